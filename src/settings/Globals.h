@@ -1,0 +1,62 @@
+// The program-wide data, gathered in one place. The program has one project open at a time;
+// tests reset it with resetGlobals().
+#pragma once
+
+#include "settings/Ports.h"
+#include "settings/Project.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+
+namespace quill {
+
+// The per-user file-type lists and switches, loaded at start-up from the settings store.
+struct FileTypeSettings {
+    QString htmlExtensions;    // space-separated, no dots; empty when the group is off
+    QString textExtensions;
+    QString officeExtensions;
+    QString imageExtensions;
+    bool indexHtmlFiles = false;
+    bool indexTextFiles = false;
+    bool indexOfficeFiles = false;
+    bool indexImageFiles = false;
+    bool indexAll = false;
+};
+
+struct Globals {
+    RunFlags flags;
+    WizardSettings wizard;
+    FormattingRows formatting;
+    AdvancedSettings advanced;
+    IndexTable index;
+    QString engineText;
+
+    FileTypeSettings fileTypes;
+    QStringList ignoredTags{QStringLiteral("(void)")};
+    QStringList eventAttributes;
+    QString titlePrefix = QStringLiteral("Quillmaze - Step ");
+    QString encryptionRoot = QStringLiteral("<default>");
+
+    // Template texts split at the marker, kept between builds; a new configuration clears them.
+    QString searchTemplateHead, searchTemplateTail, resultsTemplateHead, resultsTemplateTail;
+    // Full local paths of relative stylesheet and background references, for the preview copy.
+    QString searchStylesheetPath, resultsStylesheetPath, backgroundImagePath;
+
+    int alterTool = 1;
+    std::array<int, 10> advancedPageFields{};  // the advanced search page's form fields
+
+    Ports ports;
+};
+
+Globals &g();
+// A fresh program state (as at process start), with silent ports.
+void resetGlobals();
+
+// Shortcuts to the ports in force.
+MessagePort::Answer showMessage(const QString &text, const QString &title,
+                                MessagePort::Icon icon = MessagePort::Icon::None,
+                                MessagePort::Buttons buttons = MessagePort::Buttons::Ok);
+void pumpEvents();
+
+}  // namespace quill

@@ -1,0 +1,49 @@
+// Ports: how the engine asks the outside world. The window implements them with widgets, the
+// command-line run silently (stderr, no modal box), tests with scripted fakes.
+#pragma once
+
+#include <QString>
+#include <memory>
+
+namespace quill {
+
+// Message boxes and questions.
+class MessagePort {
+public:
+    enum class Icon { None, Information, Exclamation, Critical, Question };
+    enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+    enum class Answer { Ok, Cancel, Yes, No };
+
+    virtual ~MessagePort() = default;
+    // Shows a box and returns the answer. A silent port answers with the default
+    // (Ok, or Yes for a question) and reports the text elsewhere.
+    virtual Answer show(const QString &text, const QString &title, Icon icon = Icon::None,
+                        Buttons buttons = Buttons::Ok) = 0;
+};
+
+// Lets pending events run (the single-threaded event loop's fixed points).
+class EventPump {
+public:
+    virtual ~EventPump() = default;
+    virtual void pump() = 0;
+};
+
+// The ports in force; a default silent implementation is installed at start.
+struct Ports {
+    std::shared_ptr<MessagePort> messages;
+    std::shared_ptr<EventPump> events;
+};
+
+// Prints every message to stderr and answers with the default: the command-line run's port.
+class StderrMessagePort : public MessagePort {
+public:
+    Answer show(const QString &text, const QString &title, Icon icon, Buttons buttons) override;
+};
+
+// Runs QCoreApplication::processEvents when an application object exists.
+class QtEventPump : public EventPump {
+public:
+    void pump() override;
+};
+
+}  // namespace quill

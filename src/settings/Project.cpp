@@ -1,0 +1,168 @@
+#include "settings/Project.h"
+
+namespace quill {
+
+// ---- WizardSettings: the controls' change handlers ----
+
+void WizardSettings::setMethod(IndexMethod m, RunFlags &flags) {
+    method = m;
+    flags.indexesStale = true;
+    flags.menusChanged();
+}
+
+void WizardSettings::setConfigPath(const QString &path) {
+    configPath = path;
+    method = IndexMethod::OpenConfiguration;
+}
+
+void WizardSettings::setStartAddress(const QString &address, RunFlags &flags) {
+    startAddress = address;
+    flags.indexesStale = true;
+    if (!relativeLinksAutoSet && address.size() > 6 &&
+        (address.contains(QLatin1String("http://"), Qt::CaseInsensitive) ||
+         address.contains(QLatin1String("https://"), Qt::CaseInsensitive))) {
+        useRelativeLinks = false;
+        relativeLinksAutoSet = true;
+    }
+    flags.menusChanged();
+}
+
+void WizardSettings::setUseRelativeLinks(bool on, RunFlags &flags) {
+    useRelativeLinks = on;
+    flags.indexesStale = true;
+    flags.engineStale = true;
+    flags.menusChanged();
+}
+
+void WizardSettings::setScope(CrawlScope s, RunFlags &flags) {
+    scope = s;
+    flags.indexesStale = true;
+    flags.menusChanged();
+}
+
+void WizardSettings::setResultsWindow(ResultsWindow w, RunFlags &flags) {
+    const bool firstFrameChoice = w == ResultsWindow::Frame && !breakOutSuggested;
+    resultsWindow = w;
+    flags.engineStale = true;
+    if (firstFrameChoice) {
+        clickAction = ClickAction::BreakOut;
+        breakOutSuggested = true;
+    }
+    flags.menusChanged();
+}
+
+void WizardSettings::setFrameName(const QString &name, RunFlags &flags) {
+    frameName = name;
+    resultsWindow = ResultsWindow::Frame;
+    flags.engineStale = true;
+    if (!breakOutSuggested) {
+        clickAction = ClickAction::BreakOut;
+        breakOutSuggested = true;
+    }
+    flags.menusChanged();
+}
+
+void WizardSettings::setClickAction(ClickAction a, RunFlags &flags) {
+    clickAction = a;
+    flags.engineStale = true;
+    flags.menusChanged();
+}
+
+void WizardSettings::setNewWindowName(const QString &name, RunFlags &flags) {
+    newWindowName = name;
+    clickAction = ClickAction::Named;
+    flags.engineStale = true;
+    flags.menusChanged();
+}
+
+void WizardSettings::setIndexed(Element e, bool on) {
+    indexed[e] = on;
+    if (!on) searched[e] = false;
+}
+
+void WizardSettings::setSearched(Element e, bool on) {
+    searched[e] = on;
+    if (on) indexed[e] = true;
+}
+
+void WizardSettings::setLimitQuotes(bool on, RunFlags &flags) {
+    limitQuotes = on;
+    flags.engineStale = true;
+    flags.menusChanged();
+}
+
+void WizardSettings::validateQuoteCount() {
+    bool ok = false;
+    const int n = quoteCount.toInt(&ok);
+    bool digitsOnly = !quoteCount.isEmpty();
+    for (QChar c : quoteCount) digitsOnly = digitsOnly && c.isDigit();
+    if (!ok || !digitsOnly || n < 1 || n > 99) quoteCount = QStringLiteral("3");
+}
+
+void WizardSettings::reset() { *this = WizardSettings{}; }
+
+QStringList WizardSettings::defaultFileChoices() {
+    return {QString(), "index.html", "index.htm", "index.asp", "index.php", "index.jsp",
+            "index.cgi", "index.shtml", "default.htm", "default.html", "default.asp",
+            "default.php", "main.cfm", "welcome.htm", "home.htm", "home.html"};
+}
+
+// ---- FormattingRows ----
+
+const std::array<const char *, FormattingRows::Count> &FormattingRows::itemNames() {
+    static const std::array<const char *, Count> names{
+        "Title Link", "Description Text", "URL", "Quoted Text", "Count of Matches",
+        "Description Label", "Numbering", "Other Text", "Background"};
+    return names;
+}
+
+FormattingRows::FormattingRows() { reset(); }
+
+void FormattingRows::reset() {
+    for (int i = 0; i < Count; ++i) rows[i] = Row{QString::fromLatin1(itemNames()[i])};
+}
+
+FormattingRows::Row &FormattingRows::row(int n) { return rows[n - 1]; }
+const FormattingRows::Row &FormattingRows::row(int n) const { return rows[n - 1]; }
+
+// ---- AdvancedSettings ----
+
+QString AdvancedSettings::defaultValue(int n) {
+    switch (n) {
+    case 3: return QStringLiteral("35");
+    case 7:
+    case 8:
+    case 43:
+    case 45:
+    case 48: return QStringLiteral("No");
+    case 25: return QStringLiteral("590");
+    case 26: return QStringLiteral("500");
+    case 42: return QStringLiteral("<default>");
+    case 44: return QString();
+    case 46:
+        return QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">");
+    case 47: return QStringLiteral("description");
+    case 49: return QStringLiteral("<unlimited>");
+    default: return (n >= 1 && n <= Count) ? QStringLiteral("Yes") : QString();
+    }
+}
+
+void AdvancedSettings::setDefaults() {
+    for (int n = 1; n <= Count; ++n) values[n] = defaultValue(n);
+}
+
+void AdvancedSettings::resetSortAndSearch() {
+    sortMode = 0;
+    sortPosition = {0, 1, 2, 3};
+    searchMode = 0;
+}
+
+// ---- IndexTable ----
+
+bool IndexTable::append(const Record &r) {
+    if (isFull()) return false;
+    pages.append(r);
+    return true;
+}
+
+}  // namespace quill
