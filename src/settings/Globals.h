@@ -24,6 +24,26 @@ struct FileTypeSettings {
     bool indexAll = false;
 };
 
+// What the parser found on the page and the HTTP answer's error flags; cleared before each page.
+struct PageFlags {
+    bool noIndexFound = false;
+    bool noFollowFound = false;
+    bool http403 = false;
+    bool http404 = false;
+    bool http500 = false;
+    void clear() { *this = PageFlags{}; }
+};
+
+// The fields through which the crawl's fetches and the HTTP state-change handler meet.
+struct HttpExchange {
+    int currentRow = 0;           // 1-based queue row being fetched
+    bool requestBusy = false;     // a request is outstanding
+    QString receivedText;         // the page fetched as text
+    bool binaryDownload = false;  // the body goes to downloadFile as bytes
+    QString downloadFile;         // temporary file receiving a document
+    PageFlags pageFlags;
+};
+
 struct Globals {
     RunFlags flags;
     WizardSettings wizard;
@@ -42,6 +62,8 @@ struct Globals {
     QString searchTemplateHead, searchTemplateTail, resultsTemplateHead, resultsTemplateTail;
     // Full local paths of relative stylesheet and background references, for the preview copy.
     QString searchStylesheetPath, resultsStylesheetPath, backgroundImagePath;
+
+    HttpExchange exchange;
 
     int alterTool = 1;
     std::array<int, 10> advancedPageFields{};  // the advanced search page's form fields
