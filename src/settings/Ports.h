@@ -28,16 +28,33 @@ public:
     virtual void pump() = 0;
 };
 
+// Opens a file or address in the desktop's default program. The window implements it
+// (QDesktopServices lives in Qt Gui, which the engine does not link); without one the engine
+// reports on stderr that it cannot open anything.
+class ShellPort {
+public:
+    virtual ~ShellPort() = default;
+    // True when the desktop accepted the file or address.
+    virtual bool open(const QString &fileOrAddress) = 0;
+};
+
 // The ports in force; a default silent implementation is installed at start.
 struct Ports {
     std::shared_ptr<MessagePort> messages;
     std::shared_ptr<EventPump> events;
+    std::shared_ptr<ShellPort> shell;  // may be empty: then nothing is opened
 };
 
 // Prints every message to stderr and answers with the default: the command-line run's port.
 class StderrMessagePort : public MessagePort {
 public:
     Answer show(const QString &text, const QString &title, Icon icon, Buttons buttons) override;
+};
+
+// Opens nothing: says so on stderr and reports failure. Used while no window is there.
+class StderrShellPort : public ShellPort {
+public:
+    bool open(const QString &fileOrAddress) override;
 };
 
 // Runs QCoreApplication::processEvents when an application object exists.
