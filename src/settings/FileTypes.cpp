@@ -1,0 +1,37 @@
+#include "settings/FileTypes.h"
+
+#include "settings/Globals.h"
+#include "settings/TextRoutines.h"
+
+namespace quill::modGlobals {
+
+namespace {
+void appendPatterns(QString &out, const QString &list) {
+    const QStringList parts = SplitText(list, QStringLiteral(" "), -1, 0);
+    // A list without a blank comes back as its single element 0; otherwise the pieces are 1..n.
+    const qsizetype first = parts.size() == 1 ? 0 : 1;
+    for (qsizetype i = first; i < parts.size(); ++i)
+        if (!parts[i].isEmpty()) out += QStringLiteral("*.") + parts[i] + QStringLiteral("; ");
+}
+}  // namespace
+
+QString IndexableFilePattern() {
+    const FileTypeSettings &ft = g().fileTypes;
+    QString out;
+    if (ft.indexHtmlFiles) appendPatterns(out, ft.htmlExtensions);
+    if (ft.indexTextFiles) appendPatterns(out, ft.textExtensions);
+    if (ft.indexOfficeFiles) appendPatterns(out, ft.officeExtensions);
+    if (ft.indexImageFiles) appendPatterns(out, ft.imageExtensions);
+    return out;
+}
+
+QString NonHtmlFilePattern() {
+    const FileTypeSettings &ft = g().fileTypes;
+    QString out;
+    appendPatterns(out, ft.textExtensions);
+    appendPatterns(out, ft.officeExtensions);
+    appendPatterns(out, ft.imageExtensions);
+    return out;
+}
+
+}  // namespace quill::modGlobals

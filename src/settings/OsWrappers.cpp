@@ -1,0 +1,134 @@
+#include "settings/OsWrappers.h"
+
+#include "settings/Globals.h"
+#include "settings/Ports.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QTextStream>
+#include <QThread>
+#include <QTimer>
+
+#include <unistd.h>
+
+namespace quill {
+
+bool StderrShellPort::open(const QString &fileOrAddress) {
+    QTextStream(stderr) << "Quillmaze: no desktop to open " << fileOrAddress << Qt::endl;
+    return false;
+}
+
+namespace modApi32 {
+
+namespace {
+
+// Top-level domain names: a last segment ending in one of these is a host name, not a file.
+const QSet<QString> &domainTable() {
+    static const QSet<QString> table = [] {
+        const QString names = QStringLiteral(
+            "com org net info biz cat coop edu gov int jobs mil mobi museum name pro tel travel "
+            "ac ad ae af ag al am an ao aq ar as at au aw ax az ba bb bd be bf bg bh bj bm bn bo "
+            "br bs bt bv bw by bz ca cc cd cf cg ch ci ck cl cm cn co cr cs cu cv cx cy cz de dj "
+            "dk dm do dz ec ee eg eh er es et eu fi fj fk fm fo fr ga gb gd ge gf gg gh gi gl gm "
+            "gn gp gr gs gt gu gw gy hk hm hn hr ht hu id ie il im in io iq ir is it je jm jo jp "
+            "ke kg kh ki km kn kp kr kw ky kz la lb lc li lk lr ls lt lu lv ly ma mc md me mg mh "
+            "ml mm mn mo mp mq mr ms mt mv mw mx my mz na nc ne nf ng ni nl no np nr nu nz om pa "
+            "pe pf pg ph pk pl pm pn pr ps pt pw py qa re ro rs ru rw sa sb sc sd se sg sh si sj "
+            "sk sl sm sn so sr st su sv sy sz tc td tf tg th tj tk tl tm tn to tp tr tt tv tw tz "
+            "ua ug uk us uy uz va vc ve vg vi vn vu wf ws ye yt yu za zm zw");
+        const QStringList list = names.split(QLatin1Char(' '));
+        return QSet<QString>(list.begin(), list.end());
+    }();
+    return table;
+}
+
+ShellPort &shell() {
+    static StderrShellPort fallback;
+    ShellPort *port = g().ports.shell.get();
+    return port ? *port : fallback;
+}
+
+}  // namespace
+
+QString GetLongPath(const QString &path) {
+    if (path.isEmpty()) return {};
+    const QFileInfo info(path);
+    if (!info.exists()) return {};
+    return QDir::cleanPath(info.absoluteFilePath());
+}
+
+void ShellOpen(const QString &fileOrAddress) {
+    if (!shell().open(fileOrAddress)) g().flags.errorOccurred = true;
+}
+
+bool ShellOpenChecked(const QString &fileOrAddress) {
+    const bool ok = shell().open(fileOrAddress);
+    if (!ok) g().flags.errorOccurred = true;
+    return ok;
+}
+
+void ShellOpenFromMain(const QString &file) { shell().open(file); }
+
+QString GetTempFolder() {
+    QString folder = QDir::tempPath();
+    if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+    return folder;
+}
+
+QString WorkFolder() {
+    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (base.isEmpty() || !QFileInfo(base).isDir()) base = QDir::tempPath();
+    const QString folder = QDir(base).filePath(QStringLiteral("qmz"));
+    QDir().mkdir(folder);
+    // Refuse a folder that someone else could have put there for us to write into.
+    const QFileInfo info(folder);
+    if (info.isSymLink() || !info.isDir() || info.ownerId() != uint(::geteuid())) return {};
+    const auto privateMode = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                             QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+    if (!QFile::setPermissions(folder, privateMode)) return {};
+    return folder + QLatin1Char('/');
+}
+
+QString GetTempFile() {
+    const QString folder = WorkFolder();
+    if (folder.isEmpty()) return {};
+    QTemporaryFile file(folder + QStringLiteral("VBNXXXXXX.tmp"));
+    file.setAutoRemove(false);
+    if (!file.open()) return {};
+    return file.fileName();
+}
+
+QString LastSegmentExtension(const QString &path) {
+    const qsizetype cut =
+        std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    const QString segment = cut < 0 ? path : path.mid(cut + 1);
+    const qsizetype dot = segment.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0) return {};
+    const QString extension = segment.mid(dot);
+    // As the desktop's extension finders do, an "extension" holding a blank is none.
+    if (extension.contains(QLatin1Char(' '))) return {};
+    QString key = extension;
+    key.remove(QLatin1Char('.'));
+    if (domainTable().contains(key)) return {};
+    return extension;
+}
+
+void Pause(int milliseconds) {
+    if (milliseconds <= 0) return;
+    if (!QCoreApplication::instance()) {
+        QThread::msleep(ulong(milliseconds));
+        return;
+    }
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+}  // namespace modApi32
+}  // namespace quill

@@ -1,0 +1,37 @@
+// Wrappers of the operating-system services several subsystems call: long paths, opening a file
+// or address in its default program, temporary folders and files, a pause that keeps the
+// window responsive, and the extension test for paths and web addresses.
+#pragma once
+
+#include <QString>
+
+namespace quill::modApi32 {
+
+// The absolute, cleaned form of an existing path; empty when it does not exist.
+QString GetLongPath(const QString &path);
+
+// Opens a file or address in its default program through the shell port. ShellOpen ignores the
+// outcome (recording a failure in ErrorOccurred); ShellOpenChecked returns it.
+void ShellOpen(const QString &fileOrAddress);
+bool ShellOpenChecked(const QString &fileOrAddress);
+void ShellOpenFromMain(const QString &file);
+
+// The system's temporary folder with its trailing "/".
+QString GetTempFolder();
+// The program's private work folder "qmz" (mode 0700) under the user's runtime folder, or under
+// the temporary folder when there is none, with its trailing "/"; created when missing. Empty
+// when it cannot be made safely (for example a "qmz" owned by another user or a symbolic link).
+QString WorkFolder();
+// Full path of a new, empty, uniquely named file ("VBN" prefix) in the work folder, left for the
+// caller to delete; empty on failure.
+QString GetTempFile();
+
+// The extension, with its dot, of the last segment of a path or address; empty when the segment
+// has none, or when it is a top-level domain name (so "http://example.com" names a page, not a
+// file of type com). The domain table is compared case-sensitively.
+QString LastSegmentExtension(const QString &path);
+
+// Waits about the given time while pending events run (the window stays responsive; no busy loop).
+void Pause(int milliseconds = 1000);
+
+}  // namespace quill::modApi32

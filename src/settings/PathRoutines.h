@@ -1,0 +1,47 @@
+// Path and address routines: tell web addresses from local paths and convert between them.
+// Local paths are POSIX paths ("/home/me/site/a.html", file URL "file:///home/me/site/a.html");
+// the Windows forms found in older configuration files ("C:\site\a.htm", "\\server\share\a.htm",
+// "file:///C|/site/a.htm", "file://server/share/a.htm") are still recognised.
+#pragma once
+
+#include <QString>
+
+namespace quill::modGlobals {
+
+QString ToForwardSlashes(const QString &text);
+QString BackslashesToSlashes(const QString &text);
+QString ToBackslashes(const QString &text);
+
+// Longer than 7 characters and begins with "http://" or "https://" (any case, not trimmed).
+bool IsInternetAddress(const QString &text);
+// 7 characters or fewer, or, trimmed, begins with neither "http://" nor "https://".
+bool IsNotInternetAddress(const QString &text);
+// Contains ":" or "\\". A root-relative link "/a.htm" is not absolute: links rely on that.
+bool IsAbsoluteAddress(const QString &text);
+bool IsRelativeAddress(const QString &text);
+// The first character is "/" or "\".
+bool IsPathSeparator(const QString &text);
+
+// A local absolute path in this system's own form: begins with one "/" (not "//").
+bool IsLocalAbsolutePath(const QString &text);
+
+QString StripQuery(const QString &text);
+// The text after the last "/" or "\".
+QString FileNameFromPath(const QString &text);
+// The folder of a local path, with its trailing separator: for a POSIX path up to its last "/",
+// for a Windows path up to its last "\"; empty when there is no such separator.
+QString FolderOfPath(const QString &path);
+// True when a file or folder of that name exists; "*" and "?" in the last segment match as in a
+// directory listing.
+bool FileExists(const QString &name);
+
+// The file-URL form of a local path; other texts only get "\" turned into "/".
+QString FileUrlFromPath(const QString &path);
+// The local path of a file URL; other texts are returned unchanged.
+QString LocalPathFromUrl(const QString &text);
+
+// Opens a page of the program's "Help" folder in the default browser; shows the failure.
+void OpenHelpPage(const QString &pageName);
+void ShowHelpFailure();
+
+}  // namespace quill::modGlobals

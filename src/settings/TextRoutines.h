@@ -1,0 +1,34 @@
+// Text routines shared by every subsystem: the stored form of index text, entity decoding of
+// template text, splitting blank-separated lists and replacing occurrences.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace quill::modGlobals {
+
+// The form in which text is stored in IndexTable: runs of characters below code 33 become one
+// blank (a leading run vanishes), the Latin-1 references of the entity table are decoded (a
+// no-break space becomes a blank), double quotes and angle brackets become references and every
+// run of backslashes is made even, so the text can sit inside a script string in an HTML page.
+QString PrepareIndexText(const QString &text);
+
+// The same blank collapsing and decoding for template text, without any escaping; the no-break
+// space and the euro sign are not decoded here.
+QString DecodeEntities(const QString &text);
+
+// Cuts text at delimiter. When the delimiter occurs, element 0 is empty and the pieces stand at
+// 1..n; when it does not occur, the single element 0 holds the text; an empty text (or a limit
+// of 0 or below -1) gives an empty list. One trailing delimiter is ignored. `limit` is the
+// greatest number of occurrences that cut (-1: all); `compare` 1 ignores case in the trailing
+// test only (the cutting itself is case-sensitive).
+QStringList SplitText(const QString &text, const QString &delimiter, int limit = -1,
+                      int compare = 0);
+
+// Replaces search by replacement from the 1-based position start, all occurrences (count -1) or
+// at most count of them; the inserted replacement is never searched again. An empty text gives
+// an empty text; an empty search text gives the text unchanged.
+QString ReplaceText(const QString &text, const QString &search, const QString &replacement,
+                    int start = 1, int count = -1);
+
+}  // namespace quill::modGlobals

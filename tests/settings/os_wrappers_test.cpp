@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include "RoutineFakes.h"
+#include "settings/FileTypes.h"
+#include "settings/Globals.h"
+#include "settings/OsWrappers.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+using namespace quill;
+
+namespace {
+QString u(const char *s) { return QString::fromUtf8(s); }
+}  // namespace
+
+TEST(OsWrappers, LastSegmentExtension) {
+    const std::pair<const char *, const char *> cases[] = {
+        {"http://www.example.com", ""},  // a host name ending in a domain
+        {"http://www.example.de", ""},
+        {"http://www.example.com/", ""},
+        {"http://www.example.com/index.html", ".html"},
+        {"/home/me/report.PDF", ".PDF"},
+        {"C:\\docs\\photo.COM", ".COM"},  // the table is compared case-sensitively
+        {"form.pl", ""},
+        {"run.py", ""},
+        {"save.do", ""},
+        {"archive.tar.gz", ".gz"},
+        {"README", ""},
+        {"/home/me.d/README", ""},
+        {"a/b.docx", ".docx"},
+        {"name.with blank", ""},
+        {"", ""},
+    };
+    for (const auto &[in, out] : cases)
+        EXPECT_EQ(modApi32::LastSegmentExtension(u(in)), u(out)) << in;
+}
+
+TEST(OsWrappers, PrivateWorkFolderAndTempFiles) {
+    const QString folder = modApi32::WorkFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_TRUE(folder.endsWith(u("/qmz/")));
+    EXPECT_EQ(QFile::permissions(folder) &
+                  (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                   QFile::WriteOther | QFile::ExeOther),
+              QFile::Permissions());
+
+    const QString a = modApi32::GetTempFile();
+    const QString b = modApi32::GetTempFile();
+    ASSERT_FALSE(a.isEmpty());
+    EXPECT_NE(a, b);
+    for (const QString &name : {a, b}) {
+        const QFileInfo info(name);
+        EXPECT_TRUE(info.isFile());
+        EXPECT_EQ(info.size(), 0);
+        EXPECT_TRUE(info.fileName().startsWith(u("VBN")));
+        EXPECT_EQ(info.absolutePath() + u("/"), folder);
+        QFile::remove(name);
+    }
+    EXPECT_TRUE(modApi32::GetTempFolder().endsWith(u("/")));
+}
+
+TEST(OsWrappers, WorkFolderRefusesASymbolicLink) {
+    const QString folder = modApi32::WorkFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    const QString path = folder.chopped(1);
+    const QString aside = path + u("-aside");
+    ASSERT_TRUE(QDir().rename(path, aside));
+    QDir().mkpath(aside + u("-target"));
+    ASSERT_TRUE(QFile::link(aside + u("-target"), path));
+    EXPECT_TRUE(modApi32::WorkFolder().isEmpty());
+    EXPECT_TRUE(modApi32::GetTempFile().isEmpty());
+    QFile::remove(path);
+    QDir(aside + u("-target")).removeRecursively();
+    ASSERT_TRUE(QDir().rename(aside, path));
+    EXPECT_EQ(modApi32::WorkFolder(), folder);
+}
+
+TEST(OsWrappers, PauseLetsEventsRun) {
+    bool fired = false;
+    QTimer::singleShot(20, [&] { fired = true; });
+    QElapsedTimer clock;
+    clock.start();
+    modApi32::Pause(150);
+    EXPECT_TRUE(fired);
+    EXPECT_GE(clock.elapsed(), 140);
+}
+
+TEST(OsWrappers, ShellOpenGoesThroughThePort) {
+    resetGlobals();
+    // Without a window nothing can be opened: failure, recorded.
+    EXPECT_FALSE(modApi32::ShellOpenChecked(u("file:///tmp/x.html")));
+    EXPECT_TRUE(g().flags.errorOccurred);
+
+    resetGlobals();
+    auto shell = std::make_shared<test::RecordingShellPort>();
+    g().ports.shell = shell;
+    EXPECT_TRUE(modApi32::ShellOpenChecked(u("http://example.com/")));
+    modApi32::ShellOpen(u("/tmp/search.html"));
+    EXPECT_EQ(shell->opened, (QStringList{u("http://example.com/"), u("/tmp/search.html")}));
+    EXPECT_FALSE(g().flags.errorOccurred);
+    shell->succeed = false;
+    modApi32::ShellOpen(u("/tmp/other.html"));
+    EXPECT_TRUE(g().flags.errorOccurred);
+}
+
+TEST(OsWrappers, LongPath) {
+    EXPECT_EQ(modApi32::GetLongPath(u("/no/such/file")), u(""));
+    EXPECT_EQ(modApi32::GetLongPath(QDir::tempPath() + u("/./")), QDir::cleanPath(QDir::tempPath()));
+}
+
+TEST(FileTypes, Patterns) {
+    struct Case {
+        FileTypeSettings types;
+        const char *indexable, *nonHtml;
+    };
+    FileTypeSettings defaults;
+    defaults.htmlExtensions = u("html htm shtml");
+    defaults.textExtensions = u("txt text csv");
+    defaults.officeExtensions = u("pdf doc");
+    defaults.indexHtmlFiles = defaults.indexTextFiles = defaults.indexOfficeFiles = true;
+    FileTypeSettings off;
+    FileTypeSettings single;
+    single.textExtensions = u("txt");
+    single.indexTextFiles = true;
+    FileTypeSettings trailing;
+    trailing.textExtensions = u("txt csv ");
+    trailing.imageExtensions = u("png");
+    trailing.indexTextFiles = true;  // images off: listed as non-HTML, not as indexable
+    const Case cases[] = {
+        {defaults, "*.html; *.htm; *.shtml; *.txt; *.text; *.csv; *.pdf; *.doc; ",
+         "*.txt; *.text; *.csv; *.pdf; *.doc; "},
+        {off, "", ""},
+        {single, "*.txt; ", "*.txt; "},
+        {trailing, "*.txt; *.csv; ", "*.txt; *.csv; *.png; "},
+    };
+    for (const Case &c : cases) {
+        resetGlobals();
+        g().fileTypes = c.types;
+        EXPECT_EQ(modGlobals::IndexableFilePattern(), u(c.indexable));
+        EXPECT_EQ(modGlobals::NonHtmlFilePattern(), u(c.nonHtml));
+    }
+}

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include "RoutineFakes.h"
+#include "settings/Globals.h"
+#include "settings/IndexScans.h"
+#include "settings/PathRoutines.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace quill;
+using namespace quill::modGlobals;
+
+namespace {
+QString u(const char *s) { return QString::fromUtf8(s); }
+}  // namespace
+
+TEST(PathRoutines, SeparatorsAndParts) {
+    EXPECT_EQ(ToForwardSlashes(u("")), u(""));
+    EXPECT_EQ(ToForwardSlashes(u("a\\b/c")), u("a/b/c"));
+    EXPECT_EQ(BackslashesToSlashes(u("a\\b/c")), u("a/b/c"));
+    EXPECT_EQ(ToBackslashes(u("a\\b/c")), u("a\\b\\c"));
+    EXPECT_EQ(StripQuery(u("p.php?a=1?b")), u("p.php"));
+    EXPECT_EQ(StripQuery(u("p.php")), u("p.php"));
+
+    const std::pair<const char *, const char *> names[] = {
+        {"C:\\dir\\", ""}, {"page.htm", "page.htm"}, {"/home/me/a.html", "a.html"},
+        {"http://h/d/x.pdf", "x.pdf"}, {"", ""},
+    };
+    for (const auto &[in, out] : names) EXPECT_EQ(FileNameFromPath(u(in)), u(out)) << in;
+
+    const std::pair<const char *, const char *> folders[] = {
+        {"", ""},
+        {"C:/dir/file.css", ""},  // a Windows path: only "\" counts
+        {"C:\\dir\\file.css", "C:\\dir\\"},
+        {"C:\\dir\\", "C:\\dir\\"},
+        {"/home/me/site/index.html", "/home/me/site/"},
+        {"/home/me/site/", "/home/me/site/"},
+        {"http://host/dir/a.htm", ""},
+        {"file.css", ""},
+    };
+    for (const auto &[in, out] : folders) EXPECT_EQ(FolderOfPath(u(in)), u(out)) << in;
+}
+
+TEST(PathRoutines, AddressTests) {
+    struct Case {
+        const char *text;
+        bool internet, notInternet, absolute, separator;
+    };
+    const Case cases[] = {
+        {"http://", false, true, true, false},
+        {"http://x", true, false, true, false},
+        {"HTTPS://host/a", true, false, true, false},
+        {" http://x", false, false, true, false},
+        {"mailto:a", false, true, true, false},
+        {"a\\\\b", false, true, true, false},
+        {"\\a\\b", false, true, false, true},
+        {"/about.html", false, true, false, true},  // root-relative link, not absolute
+        {"sub/page.htm", false, true, false, false},
+        {"", false, true, false, false},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(IsInternetAddress(u(c.text)), c.internet) << c.text;
+        EXPECT_EQ(IsNotInternetAddress(u(c.text)), c.notInternet) << c.text;
+        EXPECT_EQ(IsAbsoluteAddress(u(c.text)), c.absolute) << c.text;
+        EXPECT_EQ(IsRelativeAddress(u(c.text)), !c.absolute) << c.text;
+        EXPECT_EQ(IsPathSeparator(u(c.text)), c.separator) << c.text;
+    }
+}
+
+TEST(PathRoutines, FileUrlRoundTrips) {
+    // Local path <-> file URL, both ways, in the POSIX form and the Windows forms of old files.
+    const std::pair<const char *, const char *> pairs[] = {
+        {"/home/me/site/index.html", "file:///home/me/site/index.html"},
+        {"/home/me/my site/a b.htm", "file:///home/me/my site/a b.htm"},
+        {"/a", "file:///a"},
+        {"C:\\site\\a.htm", "file:///C|/site/a.htm"},
+        {"c:\\a", "file:///c|/a"},
+        {"\\\\server\\share\\x.htm", "file://server/share/x.htm"},
+        {"\\\\server", "file://server"},
+    };
+    for (const auto &[path, url] : pairs) {
+        EXPECT_EQ(FileUrlFromPath(u(path)), u(url)) << path;
+        EXPECT_EQ(LocalPathFromUrl(u(url)), u(path)) << url;
+    }
+    // One-way forms.
+    const std::pair<const char *, const char *> toUrl[] = {
+        {"C:\\", "C:\\"},
+        {"http://h/a\\b", "http://h/a/b"},
+        {"sub\\page.htm", "sub/page.htm"},
+        {"file:///home/x", "file:///home/x"},
+    };
+    for (const auto &[in, out] : toUrl) EXPECT_EQ(FileUrlFromPath(u(in)), u(out)) << in;
+    const std::pair<const char *, const char *> toPath[] = {
+        {"FILE:///D|/x/y.pdf", "D:\\x\\y.pdf"},
+        {"file:///C:/site/a.htm", "C:\\site\\a.htm"},
+        {"file://ab", "ab"},
+        {"file://", "file://"},
+        {"http://host/a", "http://host/a"},
+        {"File:///home/me/a.html", "/home/me/a.html"},
+    };
+    for (const auto &[in, out] : toPath) EXPECT_EQ(LocalPathFromUrl(u(in)), u(out)) << in;
+}
+
+TEST(PathRoutines, FileExistsWithWildcards) {
+    QTemporaryDir dir;
+    QFile f(dir.filePath(u("report.pdf")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_TRUE(FileExists(dir.filePath(u("report.pdf"))));
+    EXPECT_TRUE(FileExists(dir.filePath(u("*.pdf"))));
+    EXPECT_TRUE(FileExists(dir.filePath(u("rep?rt.*"))));
+    EXPECT_FALSE(FileExists(dir.filePath(u("*.doc"))));
+    EXPECT_FALSE(FileExists(dir.filePath(u("missing.pdf"))));
+    EXPECT_FALSE(FileExists(u("")));
+}
+
+TEST(PathRoutines, HelpPageFailureIsShownOnce) {
+    resetGlobals();
+    auto messages = std::make_shared<test::RecordingMessagePort>();
+    auto shell = std::make_shared<test::RecordingShellPort>();
+    g().ports.messages = messages;
+    g().ports.shell = shell;
+    OpenHelpPage(u("no-such-page.html"));
+    ASSERT_EQ(messages->shown.size(), 1);
+    EXPECT_EQ(messages->shown[0].title, u("Quillmaze"));
+    EXPECT_EQ(messages->shown[0].text,
+              u("The help file could not be opened in your default browser.\r\n"
+                "You may need to reinstall the application."));
+    EXPECT_TRUE(shell->opened.isEmpty());
+}
+
+TEST(IndexScans, LocalRelativeAndCredentialScans) {
+    resetGlobals();
+    EXPECT_FALSE(AnyLocalFilePages());
+    EXPECT_EQ(CountRelativePages(), 0);
+    EXPECT_FALSE(AnyPagesWithCredentials());
+
+    auto add = [](const char *url) {
+        IndexTable::Record r;
+        r[IndexTable::Key] = u(url);
+        r[IndexTable::Url] = u(url);
+        g().index.append(r);
+    };
+    add("file:///home/me/a.htm");
+    add("FILE:///C|/a.htm");
+    add("http://host/b.htm");
+    IndexTable::Record removed;
+    removed[IndexTable::Key] = u("(removed)");
+    g().index.append(removed);
+    add("sub/page.htm");
+    add("HTTP://user:secret@HOST/");
+
+    EXPECT_TRUE(AnyLocalFilePages());
+    EXPECT_EQ(CountLocalFilePages(), 1);
+    EXPECT_TRUE(AnyRelativePages());
+    EXPECT_EQ(CountRelativePages(), 2);
+    EXPECT_TRUE(AnyPagesWithCredentials());
+    StripPageCredentials();
+    EXPECT_EQ(g().index.field(6, IndexTable::Url), u("http://HOST/"));
+    EXPECT_EQ(g().index.field(3, IndexTable::Url), u("http://host/b.htm"));
+    EXPECT_FALSE(AnyPagesWithCredentials());
+}
+
+TEST(IndexScans, CredentialStripping) {
+    const std::pair<const char *, const char *> cases[] = {
+        {"http://user:pw@host/a.htm", "http://host/a.htm"},
+        {"HTTPS://user:pw@host:81/a.htm", "https://host:81/a.htm"},
+        {"http://user:p@ss@host/", "http://host/"},
+        {"https://host:81/a.htm", "https://host:81/a.htm"},  // a port is no password
+        {"http://user@host/", "http://user@host/"},          // no password
+        // An "@" past the host belongs to the path or query: the address must stay the same.
+        {"http://host:81/mail@x.htm", "http://host:81/mail@x.htm"},
+        {"http://host/a?u=b:c@d", "http://host/a?u=b:c@d"},
+        {"ftp://user:pw@host/", "ftp://user:pw@host/"},
+    };
+    for (const auto &[in, out] : cases) {
+        EXPECT_EQ(WithoutCredentials(u(in)), u(out)) << in;
+        EXPECT_EQ(HasCredentials(u(in)), QString::fromUtf8(in) != QString::fromUtf8(out)) << in;
+    }
+}

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include "settings/TextRoutines.h"
+
+#include <QStringList>
+
+using namespace quill::modGlobals;
+
+namespace {
+
+struct TextCase {
+    const char *input;
+    const char *prepared;  // PrepareIndexText
+    const char *decoded;   // DecodeEntities
+};
+
+QString u(const char *s) { return QString::fromUtf8(s); }
+
+}  // namespace
+
+TEST(TextRoutines, PrepareAndDecodeTable) {
+    const TextCase cases[] = {
+        {"", "", ""},
+        {"  one   two  ", "one two ", "one two "},
+        {"line one\r\n\tline two", "line one line two", "line one line two"},
+        // A reference needs eight characters after the "&": at the very end it stays.
+        {"caf&eacute;", "caf&eacute;", "caf&eacute;"},
+        {"caf&eacute; au lait", "café au lait", "café au lait"},
+        {"&Eacute;clair au caf&eacute; noir", "Éclair au café noir", "Éclair au café noir"},
+        {"&EACUTE;clair and more text", "&EACUTE;clair and more text",
+         "&EACUTE;clair and more text"},
+        {"&#233;t&#xE9; long enough", "été long enough", "été long enough"},
+        {"&#xe9;t&#xE9; long enough", "&#xe9;té long enough", "&#xe9;té long enough"},
+        {"&#XE9; and more text", "&#XE9; and more text", "&#XE9; and more text"},
+        {"&#0233; and more text", "&#0233; and more text", "&#0233; and more text"},
+        {"A &amp; B and others", "A &amp; B and others", "A &amp; B and others"},
+        {"&sup2; and some more text", "&sup2; and some more text", "&sup2; and some more text"},
+        {"&times; and some more text", "&times; and some more text", "&times; and some more text"},
+        {"&Szlig;&Iquest;&szlig; more", "ß¿ß more", "ß¿ß more"},
+        {"&; nothing to see here", "&; nothing to see here", "&; nothing to see here"},
+        {"x &nbsp;yes, and more", "x  yes, and more", "x &nbsp;yes, and more"},
+        {"x&nbsp;  yes, and more", "x yes, and more", "x&nbsp; yes, and more"},
+        {"x&#xA0;y&Nbsp;z&#160;and more", "x y z and more", "x&#xA0;y&Nbsp;z&#160;and more"},
+        {"price 5&euro; per item", "price 5€ per item", "price 5&euro; per item"},
+        {"price 5&#128; per item", "price 5€ per item", "price 5&#128; per item"},
+        {"say \"hi\" <b>now</b>", "say &quot;hi&quot; &lt;b&gt;now&lt;/b&gt;",
+         "say \"hi\" <b>now</b>"},
+        {"<p>&nbsp;caf&eacute; ok</p>", "&lt;p&gt; café ok&lt;/p&gt;", "<p>&nbsp;café ok</p>"},
+        // Non-Latin text is never taken for blanks.
+        {"日本語  テキスト", "日本語 テキスト", "日本語 テキスト"},
+    };
+    for (const TextCase &c : cases) {
+        EXPECT_EQ(PrepareIndexText(u(c.input)), u(c.prepared)) << c.input;
+        EXPECT_EQ(DecodeEntities(u(c.input)), u(c.decoded)) << c.input;
+    }
+}
+
+TEST(TextRoutines, BackslashRunsAreMadeEven) {
+    const std::pair<const char *, const char *> cases[] = {
+        {"a\\b", "a\\\\b"},         {"a\\\\b", "a\\\\b"},
+        {"a\\\\\\b", "a\\\\\\\\b"}, {"end\\", "end\\\\"},
+        {"\\", "\\\\"},             {"x\\ \\\\y", "x\\\\ \\\\y"},
+    };
+    for (const auto &[in, out] : cases) {
+        EXPECT_EQ(PrepareIndexText(u(in)), u(out)) << in;
+        EXPECT_EQ(DecodeEntities(u(in)), u(in)) << in;
+    }
+}
+
+TEST(TextRoutines, EveryTableNameDecodes) {
+    // Spot checks across the table: each name, decimal and hex form of a row gives its character.
+    const std::tuple<const char *, int> rows[] = {
+        {"iexcl", 161}, {"yen", 165}, {"copy", 169}, {"reg", 174}, {"iquest", 191},
+        {"Agrave", 192}, {"Ouml", 214}, {"Oslash", 216}, {"THORN", 222}, {"divide", 247},
+        {"yuml", 255},
+    };
+    for (const auto &[name, code] : rows) {
+        const QString expected = QString(QChar(code)) + u(" tail text");
+        const QString forms[] = {u(name), QStringLiteral("#%1").arg(code),
+                                 QStringLiteral("#x") + QString::number(code, 16).toUpper()};
+        for (const QString &form : forms) {
+            const QString in = QLatin1Char('&') + form + u("; tail text");
+            EXPECT_EQ(PrepareIndexText(in), expected) << in.toStdString();
+            EXPECT_EQ(DecodeEntities(in), expected) << in.toStdString();
+        }
+    }
+}
+
+TEST(TextRoutines, SplitText) {
+    struct Case {
+        const char *text;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"a b c", {"", "a", "b", "c"}},
+        {"a b c ", {"", "a", "b", "c"}},
+        {"a b c  ", {"", "a", "b", "c", ""}},
+        {"html", {"html"}},
+        {"html ", {"html"}},
+        {" ", {""}},
+        {" a", {"", "", "a"}},
+        {"a  b", {"", "a", "", "b"}},
+        {"", {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SplitText(u(c.text), u(" ")), c.expected) << c.text;
+
+    EXPECT_EQ(SplitText(u("a b c d"), u(" "), 2), (QStringList{"", "a", "b", "c d"}));
+    EXPECT_TRUE(SplitText(u("a b"), u(" "), 0).isEmpty());
+    EXPECT_TRUE(SplitText(u("a b"), u(" "), -2).isEmpty());
+    EXPECT_EQ(SplitText(u("a b"), u(""), -1), QStringList{u("a b")});
+    // The compare mode reaches only the trailing test; the cutting stays case-sensitive.
+    EXPECT_EQ(SplitText(u("aXbx"), u("X"), -1, 1), (QStringList{"", "a", "b"}));
+    EXPECT_EQ(SplitText(u("axbX"), u("X"), -1, 0), QStringList{u("axb")});
+}
+
+TEST(TextRoutines, ReplaceText) {
+    struct Case {
+        const char *text, *search, *replacement;
+        int start, count;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"a&amp;b&amp;c", "&amp;", "&", 1, -1, "a&b&c"},
+        {"a&amp;b&amp;c", "&amp;", "&", 1, 1, "a&b&amp;c"},
+        {"xa xa xa", "xa", "y", 4, 1, "xa y xa"},
+        {"aaa", "a", "aa", 1, -1, "aaaaaa"},
+        {"abc", "b", "", 1, -1, "ac"},
+        {"aXa", "x", "y", 1, -1, "aXa"},
+        {"abab", "ab", "x", 1, 0, "abab"},
+        {"abab", "ab", "x", 1, -2, "abab"},
+        {"", "a", "b", 1, -1, ""},
+        // An empty search text leaves the text as it is.
+        {"keep me", "", "x", 1, -1, "keep me"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ReplaceText(u(c.text), u(c.search), u(c.replacement), c.start, c.count),
+                  u(c.expected))
+            << c.text << " / " << c.search;
+}
+
+TEST(TextRoutines, ReplaceTextReachesBeyondShortPositions) {
+    QString text(40000, QLatin1Char('x'));
+    text.replace(34999, 3, QStringLiteral("abc"));
+    const QString result = ReplaceText(text, QStringLiteral("abc"), QStringLiteral("Z"));
+    EXPECT_EQ(result.size(), 39998);
+    EXPECT_EQ(result.indexOf(QLatin1Char('Z')), 34999);
+    EXPECT_FALSE(result.contains(QStringLiteral("abc")));
+}
