@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 
 namespace quill {
 
@@ -69,6 +70,10 @@ struct Globals {
     std::array<int, 10> advancedPageFields{};  // the advanced search page's form fields
 
     Ports ports;
+
+    // Run by modConfig::ResetConfig after it has emptied the page and exclude lists: the owners
+    // of the progress list and the index tree empty them here.
+    std::function<void()> onProjectReset;
 };
 
 Globals &g();

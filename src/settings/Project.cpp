@@ -91,6 +91,33 @@ void WizardSettings::setLimitQuotes(bool on, RunFlags &flags) {
     flags.menusChanged();
 }
 
+void WizardSettings::setShowMatchDetails(bool on, RunFlags &flags) {
+    showMatchDetails = on;
+    flags.engineStale = true;
+    flags.menusChanged();
+}
+
+namespace {
+void setPageSixBox(QString &box, const QString &text, RunFlags &flags) {
+    box = text;
+    flags.engineStale = true;
+    flags.menusChanged();
+}
+}  // namespace
+
+void WizardSettings::setSearchTemplate(const QString &text, RunFlags &flags) {
+    setPageSixBox(searchTemplate, text, flags);
+}
+void WizardSettings::setResultsTemplate(const QString &text, RunFlags &flags) {
+    setPageSixBox(resultsTemplate, text, flags);
+}
+void WizardSettings::setSearchStylesheet(const QString &text, RunFlags &flags) {
+    setPageSixBox(searchStylesheet, text, flags);
+}
+void WizardSettings::setResultsStylesheet(const QString &text, RunFlags &flags) {
+    setPageSixBox(resultsStylesheet, text, flags);
+}
+
 void WizardSettings::validateQuoteCount() {
     bool ok = false;
     const int n = quoteCount.toInt(&ok);

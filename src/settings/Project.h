@@ -80,6 +80,12 @@ public:
     void setIndexed(Element e, bool on);
     void setSearched(Element e, bool on);
     void setLimitQuotes(bool on, RunFlags &flags);
+    void setShowMatchDetails(bool on, RunFlags &flags);
+    // The four template and stylesheet boxes of step 6.
+    void setSearchTemplate(const QString &text, RunFlags &flags);
+    void setResultsTemplate(const QString &text, RunFlags &flags);
+    void setSearchStylesheet(const QString &text, RunFlags &flags);
+    void setResultsStylesheet(const QString &text, RunFlags &flags);
     // The quote box losing the focus: anything but a whole number 1..99 becomes "3".
     void validateQuoteCount();
     // Default values of every control, as when the window is created.
