@@ -74,6 +74,9 @@ struct Globals {
     // Run by modConfig::ResetConfig after it has emptied the page and exclude lists: the owners
     // of the progress list and the index tree empty them here.
     std::function<void()> onProjectReset;
+    // The status line of the Finished step: the page build shows "Finalizing HTML code ..."
+    // there while it runs; the window sets it, tests may record it.
+    std::function<void(const QString &)> onFinishedStatus;
 };
 
 Globals &g();
