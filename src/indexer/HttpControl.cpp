@@ -1,0 +1,209 @@
+#include "indexer/HttpControl.h"
+
+#include "indexer/QtHttpClient.h"
+#include "settings/Globals.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStringDecoder>
+
+namespace quill {
+
+namespace {
+
+// Document bodies go to disk in pieces of this size as they arrive.
+constexpr qint64 DocumentChunk = 64 * 1024;
+
+std::unique_ptr<HttpControl> &controlSlot() {
+    static std::unique_ptr<HttpControl> control;
+    return control;
+}
+
+bool isHttpError(int status) { return status == 403 || status == 404 || status == 500; }
+
+// Browsers read the Latin-1 names as Windows-1252, which is what such pages really hold.
+QByteArray normalisedCharset(QByteArray label) {
+    label = label.trimmed().toLower();
+    static const QList<QByteArray> latin1 = {"iso-8859-1", "iso8859-1", "iso_8859-1", "latin1",
+                                            "l1",         "us-ascii",  "ascii",      "cp819",
+                                            "ibm819",     "iso-ir-100"};
+    if (latin1.contains(label)) return "windows-1252";
+    return label;
+}
+
+bool decodeAs(const QByteArray &label, const QByteArray &body, QString *text) {
+    if (label.isEmpty()) return false;
+    QStringDecoder decoder(normalisedCharset(label).constData());
+    if (!decoder.isValid()) return false;
+    *text = decoder.decode(body);
+    return true;
+}
+
+QByteArray charsetOfContentType(const QByteArray &contentType) {
+    static const QRegularExpression re(QStringLiteral("charset\\s*=\\s*[\"']?([A-Za-z0-9._:\\-]+)"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(QString::fromLatin1(contentType));
+    return m.hasMatch() ? m.captured(1).toLatin1() : QByteArray();
+}
+
+QByteArray declaredCharset(const QByteArray &body) {
+    static const QRegularExpression re(
+        QStringLiteral("<meta\\s[^>]*charset\\s*=\\s*[\"']?\\s*([A-Za-z0-9._:\\-]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(QString::fromLatin1(body.left(4096)));
+    if (!m.hasMatch()) return {};
+    QByteArray label = m.captured(1).toLatin1().toLower();
+    // A page that reached us as bytes and names UTF-16 inside itself is not UTF-16.
+    if (label.startsWith("utf-16")) label = "utf-8";
+    return label;
+}
+
+QString settingText(const char *key, const QString &fallback) {
+    QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quillmaze"),
+                    QStringLiteral("Quillmaze"));
+    return store.value(QStringLiteral("Options/") + QLatin1String(key), fallback).toString();
+}
+
+}  // namespace
+
+HttpControl::HttpControl(std::shared_ptr<HttpPort> port) : port_(std::move(port)) {
+    port_->onStateChanged = [this](int state) { stateChanged(state); };
+}
+
+HttpControl::~HttpControl() {
+    port_->cancel();
+    port_->onStateChanged = nullptr;
+}
+
+void HttpControl::execute(const QString &address, const QString &headerLines) {
+    download_.close();
+    completed_ = false;
+    port_->execute(address, headerLines);
+}
+
+void HttpControl::cancel() {
+    port_->cancel();
+    download_.close();
+}
+
+void HttpControl::fail() {
+    cancel();
+    g().exchange.requestBusy = false;
+    g().flags.errorOccurred = true;
+}
+
+// Writes what has arrived of a document; false when the file cannot be written.
+bool HttpControl::writeDocumentChunks() {
+    HttpExchange &ex = g().exchange;
+    if (!download_.isOpen()) {
+        download_.setFileName(ex.downloadFile);
+        if (ex.downloadFile.isEmpty() || !download_.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+    }
+    for (QByteArray chunk = port_->getChunk(DocumentChunk); !chunk.isEmpty();
+         chunk = port_->getChunk(DocumentChunk)) {
+        if (download_.write(chunk) != chunk.size()) return false;
+    }
+    return true;
+}
+
+void HttpControl::stateChanged(int state) {
+    Globals &gl = g();
+    HttpExchange &ex = gl.exchange;
+    const int status = port_->statusCode();
+    const bool ok = status >= 200 && status <= 299;
+
+    switch (state) {
+    case HttpPort::ReceivingResponse:
+        // Documents stream to disk as they come; pages are taken whole at completion. An error
+        // answer is never written: the document fetch gives up on it.
+        if (ex.binaryDownload && ok && !writeDocumentChunks()) fail();
+        break;
+
+    case HttpPort::ResponseCompleted: {
+        completed_ = true;
+        // The numeric status decides, not words somewhere in the header text.
+        PageFlags &flags = ex.pageFlags;
+        if (status == 403) flags.http403 = true;
+        if (status == 404) flags.http404 = true;
+        if (status == 500) flags.http500 = true;
+        if (ex.binaryDownload) {
+            if (ok) {
+                if (!writeDocumentChunks()) {
+                    fail();
+                    return;
+                }
+                download_.close();
+            }
+        } else if (ok || isHttpError(status)) {
+            // A 403, 404 or 500 page still gives its links; any other error page gives nothing,
+            // so the crawl reports it unopened instead of indexing the error text.
+            QByteArray body;
+            for (QByteArray c = port_->getChunk(DocumentChunk); !c.isEmpty(); c = port_->getChunk(DocumentChunk))
+                body += c;
+            ex.receivedText += decodePageText(body, port_->header("content-type"));
+        }
+        ex.requestBusy = false;
+        break;
+    }
+
+    case HttpPort::RequestError:
+        // Cleared first, so the fetch's wait ends even if the cancel goes wrong.
+        ex.requestBusy = false;
+        cancel();
+        break;
+
+    default: break;
+    }
+}
+
+HttpControl &httpControl() {
+    auto &slot = controlSlot();
+    if (!slot) {
+        slot = std::make_unique<HttpControl>(std::make_shared<QtHttpClient>());
+        // The client's network objects must go before the application object does.
+        static bool cleanupRegistered = false;
+        if (!cleanupRegistered) {
+            qAddPostRoutine([] { controlSlot().reset(); });
+            cleanupRegistered = true;
+        }
+    }
+    return *slot;
+}
+
+void installHttpPort(std::shared_ptr<HttpPort> port) {
+    auto &slot = controlSlot();
+    slot.reset();
+    if (port) slot = std::make_unique<HttpControl>(std::move(port));
+}
+
+QString decodePageText(const QByteArray &body, const QByteArray &contentType) {
+    QString text;
+    if (decodeAs(charsetOfContentType(contentType), body, &text)) return text;
+    if (decodeAs(declaredCharset(body), body, &text)) return text;
+    if (auto bom = QStringConverter::encodingForData(body); bom && *bom != QStringConverter::Utf8) {
+        QStringDecoder decoder(*bom);
+        return decoder.decode(body);
+    }
+    QStringDecoder utf8(QStringConverter::Utf8);
+    text = utf8.decode(body);
+    if (!utf8.hasError()) return text;
+    QStringDecoder windows1252("windows-1252");
+    if (windows1252.isValid()) return windows1252.decode(body);
+    return QString::fromLatin1(body);
+}
+
+QString userAgentSetting() {
+    const QString fallback = QStringLiteral("Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1)");
+    const QString agent = settingText("UserAgent", fallback);
+    return agent.isEmpty() ? fallback : agent;
+}
+
+int transferTimeoutSetting() {
+    bool ok = false;
+    const int seconds = settingText("TransferTimeout", QStringLiteral("30")).toInt(&ok);
+    return ok && seconds > 0 ? seconds : 30;
+}
+
+}  // namespace quill

@@ -1,0 +1,67 @@
+// The HTTP control the crawl runs its web requests on, and the handler of its state changes.
+// The handler hands each answer to the waiting fetch through the HTTP exchange of the
+// program-wide data: a page's text into receivedText, a document's bytes into downloadFile,
+// the 403, 404 and 500 flags into pageFlags, and clears requestBusy. It shows nothing, so the
+// main window only hosts it.
+#pragma once
+
+#include "indexer/HttpPort.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <memory>
+
+namespace quill {
+
+class HttpControl {
+public:
+    explicit HttpControl(std::shared_ptr<HttpPort> port);
+    ~HttpControl();
+    HttpControl(const HttpControl &) = delete;
+    HttpControl &operator=(const HttpControl &) = delete;
+
+    // Starts a GET of address carrying the extra header lines; returns at once.
+    void execute(const QString &address, const QString &headerLines);
+    bool stillExecuting() const { return port_->stillExecuting(); }
+    // Gives up the outstanding request and closes a download under way.
+    void cancel();
+    void setTransferTimeout(int seconds) { port_->setTransferTimeout(seconds); }
+
+    // The state-change handler (states of HttpPort).
+    void stateChanged(int state);
+
+    // Of the last request: its status code (0 when no answer came), whether a complete answer
+    // with a 2xx status arrived, and the address that finally answered.
+    int statusCode() const { return port_->statusCode(); }
+    bool succeeded() const { return completed_ && statusCode() >= 200 && statusCode() <= 299; }
+    QString finalAddress() const { return port_->finalAddress(); }
+
+    HttpPort &port() { return *port_; }
+
+private:
+    bool writeDocumentChunks();
+    void fail();
+
+    std::shared_ptr<HttpPort> port_;
+    QFile download_;
+    bool completed_ = false;
+};
+
+// The program's one HTTP control, on the installed client (a QtHttpClient unless one was
+// installed).
+HttpControl &httpControl();
+// Puts a client in place (tests, or a fresh one when port is empty); a request still
+// outstanding on the old client is cancelled.
+void installHttpPort(std::shared_ptr<HttpPort> port = {});
+
+// Text of a page body: by the charset of the Content-Type header, then the page's own
+// declaration, then a byte-order mark, then UTF-8 when the bytes are valid UTF-8, else
+// Windows-1252.
+QString decodePageText(const QByteArray &body, const QByteArray &contentType);
+
+// The per-user settings of web requests, read afresh for every request.
+QString userAgentSetting();
+int transferTimeoutSetting();  // seconds
+
+}  // namespace quill

@@ -1,0 +1,46 @@
+// The HTTP client on which every web request of the indexer runs: one request at a time,
+// asynchronous. Its events reach onStateChanged while the caller lets events run.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+namespace quill {
+
+class HttpPort {
+public:
+    enum State {
+        ReceivingResponse = 8,   // headers are in; body bytes may be waiting in getChunk
+        RequestError = 11,       // no answer: refused, timed out, bad address, broken transfer
+        ResponseCompleted = 12,  // the whole answer is in, whatever its status code
+    };
+
+    virtual ~HttpPort() = default;
+    // Starts a GET and returns at once. headerLines: extra "name:value" lines, CR LF apart.
+    virtual void execute(const QString &address, const QString &headerLines) = 0;
+    virtual bool stillExecuting() const = 0;
+    // Gives up the outstanding request without an event; harmless when none is outstanding.
+    virtual void cancel() = 0;
+    // Seconds without any transfer after which a request fails; 0 waits for ever.
+    virtual void setTransferTimeout(int seconds) = 0;
+
+    // Of the answer to the last request: the numeric status (0 before the headers or with no
+    // answer), the status line and header lines as one text, one header's value, and the
+    // address finally answered after redirects.
+    virtual int statusCode() const = 0;
+    virtual QString headerText() const = 0;
+    virtual QByteArray header(const QByteArray &name) const = 0;
+    virtual QString finalAddress() const = 0;
+    // Up to maxSize body bytes of those received so far; empty when none is waiting.
+    virtual QByteArray getChunk(qint64 maxSize) = 0;
+
+    std::function<void(int state)> onStateChanged;
+
+protected:
+    void notify(int state) {
+        if (onStateChanged) onStateChanged(state);
+    }
+};
+
+}  // namespace quill

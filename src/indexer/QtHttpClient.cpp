@@ -1,0 +1,116 @@
+#include "indexer/QtHttpClient.h"
+
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+namespace quill {
+
+namespace {
+// An answer came back from the server when the reply carries a status code and its error, if
+// any, is the one Qt derives from that status: the body is then the server's own.
+bool isAnswer(int status, QNetworkReply::NetworkError error) {
+    if (status <= 0) return false;
+    const int e = int(error);
+    return error == QNetworkReply::NoError || (e >= 201 && e <= 299) || (e >= 401 && e <= 499) ||
+           error == QNetworkReply::TooManyRedirectsError ||
+           error == QNetworkReply::InsecureRedirectError;
+}
+}  // namespace
+
+QtHttpClient::QtHttpClient(QObject *parent) : QObject(parent) {
+    // Pages must come from the server every time; a crawl is a snapshot of now.
+    manager_.setCache(nullptr);
+}
+
+QtHttpClient::~QtHttpClient() { cancel(); }
+
+void QtHttpClient::execute(const QString &address, const QString &headerLines) {
+    cancel();
+    status_ = 0;
+    headerText_.clear();
+    headers_.clear();
+    rest_.clear();
+    finalUrl_ = QUrl(address, QUrl::TolerantMode);
+
+    QNetworkRequest request(finalUrl_);
+    // Following a redirect from https to http would leak what the secure page asked for.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(MaxRedirects);
+    request.setTransferTimeout(timeoutSeconds_ > 0 ? timeoutSeconds_ * 1000 : 0);
+    const QStringList lines = QString(headerLines).replace(QLatin1String("\r\n"), QLatin1String("\n"))
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon <= 0) continue;
+        request.setRawHeader(line.left(colon).trimmed().toLatin1(), line.mid(colon + 1).trimmed().toUtf8());
+    }
+
+    reply_ = manager_.get(request);
+    connect(reply_, &QNetworkReply::readyRead, this, &QtHttpClient::onReadyRead);
+    connect(reply_, &QNetworkReply::finished, this, &QtHttpClient::onFinished);
+}
+
+void QtHttpClient::cancel() {
+    if (!reply_) return;
+    QNetworkReply *reply = reply_;
+    reply_ = nullptr;
+    disconnect(reply, nullptr, this, nullptr);
+    reply->abort();
+    reply->deleteLater();
+}
+
+void QtHttpClient::release() {
+    if (!reply_) return;
+    disconnect(reply_, nullptr, this, nullptr);
+    reply_->deleteLater();
+    reply_ = nullptr;
+}
+
+QByteArray QtHttpClient::header(const QByteArray &name) const {
+    for (const auto &h : headers_)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0) return h.second;
+    return {};
+}
+
+QByteArray QtHttpClient::getChunk(qint64 maxSize) {
+    if (maxSize <= 0) return {};
+    if (reply_) return reply_->read(maxSize);
+    QByteArray chunk = rest_.left(maxSize);
+    rest_.remove(0, chunk.size());
+    return chunk;
+}
+
+void QtHttpClient::takeMetaData() {
+    status_ = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    headers_ = reply_->rawHeaderPairs();
+    finalUrl_ = reply_->url();
+    headerText_.clear();
+    if (status_ > 0) {
+        const bool http2 = reply_->attribute(QNetworkRequest::Http2WasUsedAttribute).toBool();
+        headerText_ = QStringLiteral("HTTP/%1 %2 %3\r\n")
+                          .arg(http2 ? QStringLiteral("2") : QStringLiteral("1.1"))
+                          .arg(status_)
+                          .arg(reply_->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+    }
+    for (const auto &h : headers_)
+        headerText_ += QString::fromLatin1(h.first) + QStringLiteral(": ") + QString::fromLatin1(h.second) +
+                       QStringLiteral("\r\n");
+}
+
+void QtHttpClient::onReadyRead() {
+    if (!reply_) return;
+    takeMetaData();
+    notify(ReceivingResponse);
+}
+
+void QtHttpClient::onFinished() {
+    if (!reply_) return;
+    takeMetaData();
+    const bool answered = isAnswer(status_, reply_->error());
+    if (answered) rest_ = reply_->readAll();
+    release();
+    notify(answered ? ResponseCompleted : RequestError);
+}
+
+}  // namespace quill

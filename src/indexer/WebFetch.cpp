@@ -1,0 +1,123 @@
+#include "indexer/WebFetch.h"
+
+#include "indexer/HttpControl.h"
+#include "settings/Globals.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+
+namespace quill {
+
+namespace {
+
+// Lets events run once; when nothing has changed, sleeps until the next event instead of
+// spinning, since only an event (network, timer, a click) can end a wait.
+template <typename Waiting>
+void letEventsRun(const Waiting &waiting) {
+    pumpEvents();
+    if (waiting() && QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// Cancels a request left running by an earlier page, letting events run between tries.
+// False when the window is closing.
+bool clearOutstandingRequest(HttpControl &http) {
+    RunFlags &flags = g().flags;
+    while (http.stillExecuting() && !flags.stopIndexing && !flags.errorOccurred && !flags.closing) {
+        http.cancel();
+        pumpEvents();
+        if (flags.closing) {
+            http.cancel();
+            return false;
+        }
+    }
+    return !flags.closing;
+}
+
+void startRequest(HttpControl &http, const QString &address) {
+    http.setTransferTimeout(transferTimeoutSetting());
+    http.execute(address, requestHeaderLine());
+}
+
+// Waits for the answer. False when the window closed meanwhile.
+bool waitForAnswer(HttpControl &http) {
+    Globals &gl = g();
+    const auto waiting = [&] {
+        return http.stillExecuting() && gl.exchange.requestBusy && !gl.flags.errorOccurred &&
+               !gl.flags.stopIndexing && !gl.flags.closing;
+    };
+    while (waiting()) letEventsRun(waiting);
+    if (gl.flags.closing) {
+        http.cancel();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+QString requestHeaderLine() { return QStringLiteral("user-agent:") + userAgentSetting(); }
+
+QString documentExtension(const QString &address) {
+    QString path = address;
+    const qsizetype cut = path.indexOf(QRegularExpression(QStringLiteral("[?#]")));
+    if (cut >= 0) path.truncate(cut);
+    const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    const QString segment = path.mid(slash + 1);
+    const qsizetype dot = segment.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0) return {};
+    // The extension becomes part of a local file name: only a plain one is taken.
+    static const QRegularExpression plain(QStringLiteral("^\\.[A-Za-z0-9]{1,16}$"));
+    const QString ext = segment.mid(dot);
+    return plain.match(ext).hasMatch() ? ext : QString();
+}
+
+bool fetchWebPage(const QString &address, QString *finalAddress) {
+    Globals &gl = g();
+    HttpControl &http = httpControl();
+    gl.flags.errorOccurred = false;
+    if (!clearOutstandingRequest(http)) return false;
+
+    gl.exchange.receivedText.clear();
+    gl.exchange.requestBusy = true;
+    startRequest(http, address);
+    if (!waitForAnswer(http)) return false;
+    if (finalAddress) *finalAddress = http.statusCode() > 0 ? http.finalAddress() : address;
+    return !gl.exchange.receivedText.isEmpty();
+}
+
+bool fetchWebDocument(const QString &address, const std::function<void(const QString &)> &convert) {
+    Globals &gl = g();
+    HttpControl &http = httpControl();
+    gl.flags.errorOccurred = false;
+    if (!clearOutstandingRequest(http)) return false;
+
+    gl.exchange.requestBusy = true;
+    // Removed when this ends, converted or not.
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/VBNXXXXXX") + documentExtension(address));
+    if (!file.open()) {
+        gl.exchange.requestBusy = false;
+        return false;
+    }
+    file.close();
+    gl.exchange.downloadFile = file.fileName();
+
+    startRequest(http, address);
+    const bool open = waitForAnswer(http);
+    const PageFlags &pf = gl.exchange.pageFlags;
+    if (!open || gl.flags.stopIndexing || gl.flags.errorOccurred ||
+        gl.flags.indexState == RunFlags::Cancelling || pf.http403 || pf.http404 || pf.http500 ||
+        !http.succeeded()) {
+        http.cancel();
+        gl.exchange.requestBusy = false;
+        return false;
+    }
+
+    gl.exchange.receivedText.clear();
+    if (convert) convert(file.fileName());
+    return !gl.exchange.receivedText.isEmpty();
+}
+
+}  // namespace quill

@@ -1,0 +1,27 @@
+// The web half of the crawl's fetches: a page as text, a document through a temporary file.
+// Both issue one request on the HTTP control and wait, letting events run, until the handler
+// has the answer or Stop, Back, closing the window or an error ends the wait.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace quill {
+
+// Fetches address as page text into the exchange's receivedText; true when any text arrived.
+// finalAddress (may be null) receives the address that answered after redirects.
+bool fetchWebPage(const QString &address, QString *finalAddress = nullptr);
+
+// Downloads address to a temporary file named with the address's type extension and hands its
+// path to convert, which fills receivedText; true when text came of it. The temporary file is
+// removed whatever the outcome.
+bool fetchWebDocument(const QString &address, const std::function<void(const QString &path)> &convert);
+
+// The extension of address's last segment, query and fragment left out, with its dot, when it
+// is a plain one (letters and digits); else empty.
+QString documentExtension(const QString &address);
+
+// The extra header line of every request: "user-agent:" and the user's setting.
+QString requestHeaderLine();
+
+}  // namespace quill

@@ -1,0 +1,64 @@
+// Starts tests/indexer/http_fixture_server.py on 127.0.0.1 and a free port for one test, and
+// stops it again. The server logs every request's path and user agent to a file.
+#pragma once
+
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QThread>
+
+namespace quill::test {
+
+class FixtureServer {
+public:
+    struct Options {
+        double slowSeconds = 5;
+        int generatedPages = 0;
+    };
+
+    FixtureServer() : FixtureServer(Options{}) {}
+    explicit FixtureServer(const Options &options) {
+        logPath_ = dir_.filePath(QStringLiteral("requests.log"));
+        process_.setProgram(QStringLiteral("/usr/bin/python3"));
+        process_.setArguments({QStringLiteral(QUILL_TEST_DIR "/http_fixture_server.py"),
+                               QStringLiteral("--root"), QStringLiteral(QUILL_TEST_DIR "/http_site"),
+                               QStringLiteral("--log"), logPath_,
+                               QStringLiteral("--slow-seconds"), QString::number(options.slowSeconds),
+                               QStringLiteral("--gen-pages"), QString::number(options.generatedPages)});
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start();
+        if (!process_.waitForStarted(10000)) return;
+        while (process_.state() == QProcess::Running && !process_.canReadLine())
+            process_.waitForReadyRead(200);
+        const QByteArray line = process_.readLine().trimmed();
+        if (line.startsWith("PORT ")) port_ = line.mid(5).toInt();
+    }
+    ~FixtureServer() {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+
+    bool running() const { return port_ > 0; }
+    int port() const { return port_; }
+    QString url(const QString &path) const {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path);
+    }
+    // Every request so far as {path, user agent}.
+    QList<QStringList> requests() const {
+        QList<QStringList> out;
+        QFile f(logPath_);
+        if (!f.open(QIODevice::ReadOnly)) return out;
+        for (const QByteArray &line : f.readAll().split('\n'))
+            if (!line.isEmpty()) out.append(QString::fromUtf8(line).split(QLatin1Char('\t')));
+        return out;
+    }
+
+private:
+    QTemporaryDir dir_;
+    QString logPath_;
+    QProcess process_;
+    int port_ = 0;
+};
+
+}  // namespace quill::test

@@ -1,0 +1,232 @@
+// The HTTP control, its state-change handler and the two web fetches, against a real server.
+#include <gtest/gtest.h>
+
+#include "FixtureServer.h"
+#include "indexer/HttpControl.h"
+#include "indexer/WebFetch.h"
+#include "settings/Globals.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTimer>
+
+using namespace quill;
+
+namespace {
+
+void setOption(const QString &key, const QVariant &value) {
+    QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quillmaze"),
+                    QStringLiteral("Quillmaze"));
+    if (value.isNull())
+        store.remove(QStringLiteral("Options/") + key);
+    else
+        store.setValue(QStringLiteral("Options/") + key, value);
+}
+
+class HttpFetch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetGlobals();
+        installHttpPort();
+        g().flags.indexState = RunFlags::Indexing;
+        setOption(QStringLiteral("TransferTimeout"), 1);
+        setOption(QStringLiteral("UserAgent"), {});
+        ASSERT_TRUE(server.running());
+    }
+    void TearDown() override { setOption(QStringLiteral("TransferTimeout"), {}); }
+    test::FixtureServer server{test::FixtureServer::Options{3, 0}};
+};
+
+}  // namespace
+
+TEST_F(HttpFetch, PagesAndTheirOutcomes) {
+    struct Case {
+        const char *path;
+        bool fetched;
+        const char *textPart;  // in receivedText when fetched
+        bool f403, f404, f500;
+        const char *finalPath;
+    };
+    const Case cases[] = {
+        {"/index.html", true, "Welcome to the fixture site", false, false, false, "/index.html"},
+        // 403, 404 and 500 pages keep their body (for their links) and set their flag.
+        {"/status/403", true, "Error page 403", true, false, false, "/status/403"},
+        {"/status/404", true, "Error page 404", false, true, false, "/status/404"},
+        {"/status/500", true, "Error page 500", false, false, true, "/status/500"},
+        // Any other error answer gives no text at all, whatever its body says.
+        {"/status/401", false, "", false, false, false, "/status/401"},
+        {"/status/503", false, "", false, false, false, "/status/503"},
+        {"/status/302", false, "", false, false, false, "/status/302"},
+        {"/go/target", true, "The page behind the redirect", false, false, false, "/moved/target.html"},
+        {"/loop", false, "", false, false, false, nullptr},
+        {"/empty", false, "", false, false, false, "/empty"},
+        {"/slow", false, "", false, false, false, nullptr},   // beyond the transfer time-out
+        {"/stall", false, "", false, false, false, nullptr},  // stops sending half-way
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        g().exchange.pageFlags.clear();
+        g().exchange.receivedText = QStringLiteral("left from an earlier page");
+        QString finalAddress;
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(fetchWebPage(server.url(QString::fromLatin1(c.path)), &finalAddress), c.fetched);
+        EXPECT_LT(clock.elapsed(), 2900);  // never waits for the slow server's answer
+        if (c.fetched) EXPECT_TRUE(g().exchange.receivedText.contains(QString::fromUtf8(c.textPart)));
+        else EXPECT_TRUE(g().exchange.receivedText.isEmpty());
+        const PageFlags &pf = g().exchange.pageFlags;
+        EXPECT_EQ(pf.http403, c.f403);
+        EXPECT_EQ(pf.http404, c.f404);
+        EXPECT_EQ(pf.http500, c.f500);
+        EXPECT_FALSE(g().exchange.requestBusy);
+        if (c.finalPath) EXPECT_EQ(finalAddress, server.url(QString::fromLatin1(c.finalPath)));
+    }
+}
+
+TEST_F(HttpFetch, RefusedConnectionIsNotFetched) {
+    int freePort;
+    {
+        test::FixtureServer other;
+        freePort = other.port();
+    }
+    EXPECT_FALSE(fetchWebPage(QStringLiteral("http://127.0.0.1:%1/index.html").arg(freePort)));
+    EXPECT_FALSE(fetchWebPage(QStringLiteral("http:///nohost")));
+    EXPECT_FALSE(g().exchange.requestBusy);
+}
+
+TEST_F(HttpFetch, UserAgentIsReadAfreshForEveryRequest) {
+    ASSERT_TRUE(fetchWebPage(server.url(QStringLiteral("/about.html"))));
+    setOption(QStringLiteral("UserAgent"), QStringLiteral("QuillTest/1.0 (fixture)"));
+    ASSERT_TRUE(fetchWebPage(server.url(QStringLiteral("/index.html"))));
+    const auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[0], (QStringList{"/about.html", "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1)"}));
+    EXPECT_EQ(seen[1], (QStringList{"/index.html", "QuillTest/1.0 (fixture)"}));
+}
+
+TEST_F(HttpFetch, PagesAreDecodedByTheirCharset) {
+    const struct {
+        const char *path;
+        const char *text;
+    } cases[] = {
+        {"/charset/header/iso-8859-1.html", "Café crème à la façon"},
+        {"/charset/header/shift_jis.html", "日本語のページ"},
+        {"/charset/meta/koi8-r.html", "Привет, мир"},
+        {"/charset/meta/shift_jis.html", "日本語のページ"},
+        {"/charset/none/utf-8.html", "Grüße aus Köln, 日本語"},
+        {"/charset/none/windows-1252.html", "“Smart” quotes cost 5 € – naïve"},
+        {"/charset/none/iso-8859-1.html", "Café crème à la façon"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        ASSERT_TRUE(fetchWebPage(server.url(QString::fromLatin1(c.path))));
+        EXPECT_TRUE(g().exchange.receivedText.contains(QString::fromUtf8(c.text))) << g().exchange.receivedText.toStdString();
+    }
+}
+
+TEST(PageDecoding, HeaderThenDeclarationThenUtf8ThenWindows1252) {
+    const QByteArray latin = "<meta charset=\"koi8-r\"><p>caf\xe9</p>";
+    const struct {
+        QByteArray body, contentType;
+        QString text;
+    } cases[] = {
+        // The header wins over the page's declaration.
+        {latin, "text/html; charset=ISO-8859-1", QStringLiteral("<meta charset=\"koi8-r\"><p>café</p>")},
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=koi8-r\">\xf0\xd2", "text/html",
+         QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=koi8-r\">Пр")},
+        // An unknown charset in the header falls through to the next rule.
+        {"caf\xc3\xa9", "text/html; charset=no-such-thing", QStringLiteral("café")},
+        {"\x93quoted\x94 \x80", "text/html", QStringLiteral("“quoted” €")},
+        {QByteArray("\xff\xfe" "h\0i\0", 6), "text/html", QStringLiteral("hi")},
+        {"", "text/html", QString()},
+    };
+    for (const auto &c : cases) EXPECT_EQ(decodePageText(c.body, c.contentType), c.text) << c.body.toStdString();
+}
+
+TEST_F(HttpFetch, DocumentIsStreamedToATemporaryFileAndRemoved) {
+    QFile fixture(QStringLiteral(QUILL_TEST_DIR "/http_site/report.pdf"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray expected = fixture.readAll();
+
+    QString seenPath;
+    QByteArray seenBytes;
+    g().exchange.binaryDownload = true;
+    const bool ok = fetchWebDocument(server.url(QStringLiteral("/report.pdf?x=1")), [&](const QString &path) {
+        seenPath = path;
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly)) seenBytes = f.readAll();
+        g().exchange.receivedText = QStringLiteral("converted");
+    });
+    EXPECT_TRUE(ok);
+    // The type comes from the address without its query.
+    EXPECT_TRUE(seenPath.endsWith(QStringLiteral(".pdf"))) << seenPath.toStdString();
+    EXPECT_EQ(seenBytes, expected);
+    EXPECT_FALSE(QFileInfo::exists(seenPath));
+    EXPECT_FALSE(g().exchange.requestBusy);
+}
+
+TEST_F(HttpFetch, FailedDocumentsAreNeitherConvertedNorLeftBehind) {
+    g().exchange.binaryDownload = true;
+    for (const char *path : {"/status/403", "/status/404", "/status/500", "/status/401", "/status/503",
+                             "/missing.pdf", "/slow", "/stall"}) {
+        SCOPED_TRACE(path);
+        g().exchange.pageFlags.clear();
+        bool converted = false;
+        EXPECT_FALSE(fetchWebDocument(server.url(QString::fromLatin1(path)), [&](const QString &) { converted = true; }));
+        EXPECT_FALSE(converted);
+        EXPECT_FALSE(QFileInfo::exists(g().exchange.downloadFile));
+        EXPECT_FALSE(g().exchange.requestBusy);
+    }
+    // A conversion that gives no text fails, and its file goes too.
+    EXPECT_FALSE(fetchWebDocument(server.url(QStringLiteral("/report.pdf")), [](const QString &) {}));
+    EXPECT_FALSE(QFileInfo::exists(g().exchange.downloadFile));
+}
+
+TEST(DocumentExtension, FromTheAddressWithoutQuery) {
+    const struct {
+        const char *address, *ext;
+    } cases[] = {
+        {"http://h/report.pdf?x=1", ".pdf"}, {"http://h/a.b/Deck.PPTX#p2", ".PPTX"},
+        {"http://h/dir/", ""},                {"http://h/x.p%2Fdf", ""},
+        {"http://h/noext?y=a.pdf", ""},
+    };
+    for (const auto &c : cases) EXPECT_EQ(documentExtension(QString::fromLatin1(c.address)), QString::fromLatin1(c.ext)) << c.address;
+}
+
+// Stop, Back and the window closing reach a waiting fetch through events, as a click would.
+TEST_F(HttpFetch, StopBackAndClosingEndTheWait) {
+    setOption(QStringLiteral("TransferTimeout"), 30);
+    const struct {
+        const char *name;
+        std::function<void()> act;
+    } interruptions[] = {
+        {"stop", [] { g().flags.stopIndexing = true; httpControl().cancel(); g().exchange.requestBusy = false; }},
+        {"back", [] { g().flags.indexState = RunFlags::Cancelling; g().exchange.requestBusy = false; httpControl().cancel(); }},
+        {"closing", [] { g().flags.closing = true; }},
+    };
+    for (bool document : {false, true}) {
+        for (const auto &i : interruptions) {
+            SCOPED_TRACE(std::string(i.name) + (document ? " document" : " page"));
+            resetGlobals();
+            g().flags.indexState = RunFlags::Indexing;
+            g().exchange.binaryDownload = document;
+            QTimer::singleShot(200, i.act);
+            QElapsedTimer clock;
+            clock.start();
+            bool converted = false;
+            const bool ok = document
+                ? fetchWebDocument(server.url(QStringLiteral("/stall")), [&](const QString &) { converted = true; })
+                : fetchWebPage(server.url(QStringLiteral("/slow")));
+            EXPECT_FALSE(ok);
+            EXPECT_FALSE(converted);
+            EXPECT_LT(clock.elapsed(), 2000);
+            if (document) EXPECT_FALSE(QFileInfo::exists(g().exchange.downloadFile));
+        }
+    }
+    // The control is usable at once afterwards.
+    resetGlobals();
+    g().flags.indexState = RunFlags::Indexing;
+    EXPECT_TRUE(fetchWebPage(server.url(QStringLiteral("/about.html"))));
+}

@@ -1,0 +1,161 @@
+#!/usr/bin/python3
+"""Fixture web server for the indexer's HTTP tests (standard library only).
+
+Serves a folder of fixture files and a few special paths, on 127.0.0.1 and a free port, which it
+prints as "PORT <n>" on its first line of output. Every request is logged to the --log file as
+"<path><TAB><user agent>" before it is answered.
+
+Special paths:
+  /status/<code>             answers <code> with an HTML page holding a link to /after-<code>.html
+  /go/<name>                 302 to /moved/<name>.html
+  /loop                      302 to itself, for ever
+  /slow                      waits --slow-seconds before answering
+  /stall                     sends the headers and half a body, then waits --slow-seconds
+  /empty                     200 with an empty body
+  /charset/<where>/<enc>.html  a page in encoding <enc>; <where> is "header" (charset in the
+                             Content-Type header), "meta" (only in the page) or "none"
+  /gen/<n>.html              generated pages 0 .. --gen-pages - 1, page n linking to 2n+1, 2n+2
+"""
+import argparse
+import os
+import sys
+import threading
+import time
+import urllib.parse
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+TEXTS = {
+    "iso-8859-1": "Café crème à la façon",
+    "windows-1252": "“Smart” quotes cost 5 € – naïve",
+    "utf-8": "Grüße aus Köln, 日本語",
+    "shift_jis": "日本語のページ",
+    "koi8-r": "Привет, мир",
+}
+
+TYPES = {".html": "text/html", ".htm": "text/html", ".txt": "text/plain", ".pdf": "application/pdf",
+         ".docx": "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
+         ".png": "image/png"}
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "FixtureServer/1"
+
+    def log_message(self, fmt, *args):  # keep test output quiet
+        pass
+
+    def note(self):
+        line = "%s\t%s\n" % (self.path, self.headers.get("User-Agent", ""))
+        with self.server.log_lock:
+            with open(self.server.log_path, "a", encoding="utf-8") as f:
+                f.write(line)
+
+    def send(self, code, body=b"", ctype="text/html", extra=None):
+        self.send_response(code)
+        if ctype:
+            self.send_header("Content-Type", ctype)
+        self.send_header("Content-Length", str(len(body)))
+        for k, v in (extra or {}).items():
+            self.send_header(k, v)
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        self.note()
+        try:
+            self.route()
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+
+    def route(self):
+        path = urllib.parse.urlsplit(self.path).path
+        parts = [p for p in path.split("/") if p]
+        if len(parts) == 2 and parts[0] == "status" and parts[1].isdigit():
+            code = int(parts[1])
+            body = ("<html><head><title>Error %d</title></head><body>Error page %d "
+                    "<a href=\"/after-%d.html\">next</a></body></html>" % (code, code, code)).encode()
+            extra = {"WWW-Authenticate": "Basic realm=\"fixture\""} if code == 401 else None
+            return self.send(code, body, extra=extra)
+        if len(parts) == 2 and parts[0] == "go":
+            return self.send(302, b"", extra={"Location": "/moved/%s.html" % parts[1]})
+        if path == "/loop":
+            return self.send(302, b"", extra={"Location": "/loop"})
+        if path == "/slow":
+            time.sleep(self.server.slow_seconds)
+            return self.send(200, b"<html><head><title>Slow</title></head><body>late</body></html>")
+        if path == "/stall":
+            body = b"<html><head><title>Stalled</title></head><body>" + b"x" * 2000 + b"</body></html>"
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body[:1000])
+            self.wfile.flush()
+            time.sleep(self.server.slow_seconds)
+            self.wfile.write(body[1000:])
+            return None
+        if path == "/empty":
+            return self.send(200, b"")
+        if len(parts) == 3 and parts[0] == "charset" and parts[2].endswith(".html"):
+            return self.charset_page(parts[1], parts[2][:-5])
+        if len(parts) == 2 and parts[0] == "gen" and parts[1].endswith(".html"):
+            return self.generated_page(parts[1][:-5])
+        return self.static_file(path)
+
+    def charset_page(self, where, enc):
+        text = TEXTS.get(enc)
+        if text is None:
+            return self.send(404, b"no such encoding")
+        meta = '<meta charset="%s">' % enc if where == "meta" else ""
+        page = "<html><head>%s<title>%s</title></head><body><p>%s</p></body></html>" % (meta, text, text)
+        ctype = "text/html; charset=%s" % enc if where == "header" else "text/html"
+        return self.send(200, page.encode(enc), ctype)
+
+    def generated_page(self, stem):
+        if not stem.isdigit() or int(stem) >= self.server.gen_pages:
+            return self.send(404, b"<html><body>none</body></html>")
+        n = int(stem)
+        links = "".join('<a href="%d.html">page %d</a> ' % (k, k)
+                        for k in (2 * n + 1, 2 * n + 2) if k < self.server.gen_pages)
+        words = " ".join("word%d" % ((n * 7 + i) % 997) for i in range(120))
+        page = ('<html><head><title>Page %d</title><meta name="description" content="Generated page %d">'
+                "</head><body><h1>Page %d</h1><p>%s</p><p>%s</p></body></html>" % (n, n, n, words, links))
+        return self.send(200, page.encode())
+
+    def static_file(self, path):
+        rel = os.path.normpath(urllib.parse.unquote(path)).lstrip("/")
+        full = os.path.realpath(os.path.join(self.server.root, rel))
+        if not full.startswith(self.server.root + os.sep) and full != self.server.root:
+            return self.send(403, b"outside")
+        if os.path.isdir(full):
+            full = os.path.join(full, "index.html")
+        if not os.path.isfile(full):
+            return self.send(404, b"<html><head><title>Not here</title></head><body>Not found</body></html>")
+        with open(full, "rb") as f:
+            body = f.read()
+        return self.send(200, body, TYPES.get(os.path.splitext(full)[1].lower(), "application/octet-stream"))
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--root", required=True)
+    ap.add_argument("--log", required=True)
+    ap.add_argument("--slow-seconds", type=float, default=5.0)
+    ap.add_argument("--gen-pages", type=int, default=0)
+    a = ap.parse_args()
+    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    server.root = os.path.realpath(a.root)
+    server.log_path = a.log
+    server.log_lock = threading.Lock()
+    server.slow_seconds = a.slow_seconds
+    server.gen_pages = a.gen_pages
+    print("PORT %d" % server.server_address[1], flush=True)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+
+
+if __name__ == "__main__":
+    sys.exit(main())
