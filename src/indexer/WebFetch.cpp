@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryFile>
+#include <QUrl>
 
 namespace quill {
 
@@ -84,7 +85,13 @@ bool fetchWebPage(const QString &address, QString *finalAddress) {
     gl.exchange.requestBusy = true;
     startRequest(http, address);
     if (!waitForAnswer(http)) return false;
-    if (finalAddress) *finalAddress = http.statusCode() > 0 ? http.finalAddress() : address;
+    if (finalAddress) {
+        // Only a redirect changes the address; the row's own spelling is kept otherwise.
+        const QUrl answered(http.finalAddress());
+        *finalAddress = http.statusCode() > 0 && answered.isValid() && answered != QUrl(address, QUrl::TolerantMode)
+                            ? http.finalAddress()
+                            : address;
+    }
     return !gl.exchange.receivedText.isEmpty();
 }
 
@@ -118,6 +125,19 @@ bool fetchWebDocument(const QString &address, const std::function<void(const QSt
     gl.exchange.receivedText.clear();
     if (convert) convert(file.fileName());
     return !gl.exchange.receivedText.isEmpty();
+}
+
+bool fetchToDownloadFile(const QString &address) {
+    Globals &gl = g();
+    HttpControl &http = httpControl();
+    if (!clearOutstandingRequest(http)) return false;
+    const bool wasBinary = gl.exchange.binaryDownload;
+    gl.exchange.binaryDownload = true;
+    gl.exchange.requestBusy = true;
+    startRequest(http, address);
+    const bool open = waitForAnswer(http);
+    gl.exchange.binaryDownload = wasBinary;
+    return open && http.succeeded();
 }
 
 }  // namespace quill

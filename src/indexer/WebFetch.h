@@ -9,13 +9,17 @@
 namespace quill {
 
 // Fetches address as page text into the exchange's receivedText; true when any text arrived.
-// finalAddress (may be null) receives the address that answered after redirects.
+// finalAddress (may be null) receives the address that answered after redirects, else address.
 bool fetchWebPage(const QString &address, QString *finalAddress = nullptr);
 
 // Downloads address to a temporary file named with the address's type extension and hands its
 // path to convert, which fills receivedText; true when text came of it. The temporary file is
 // removed whatever the outcome.
 bool fetchWebDocument(const QString &address, const std::function<void(const QString &path)> &convert);
+
+// Fetches address as bytes into the exchange's downloadFile, waiting as the fetches do; true
+// when a complete 2xx answer was written.
+bool fetchToDownloadFile(const QString &address);
 
 // The extension of address's last segment, query and fragment left out, with its dot, when it
 // is a plain one (letters and digits); else empty.
