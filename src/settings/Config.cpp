@@ -1,0 +1,636 @@
+#include "settings/Config.h"
+
+#include "settings/Globals.h"
+#include "settings/Startup.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <cmath>
+#include <optional>
+
+namespace quill::modConfig {
+
+namespace {
+
+const QString MajorVersionWritten = QStringLiteral("3");
+const QString MinorVersionWritten = QStringLiteral("2");
+
+// ---- value forms ----
+
+// Values are trimmed of spaces only: a tab is part of the value.
+QString trimSpaces(const QString &s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b] == ' ') ++b;
+    while (e > b && s[e - 1] == ' ') --e;
+    return s.mid(b, e - b);
+}
+
+// A number as the program has always taken one: optional sign, digits with an optional
+// decimal point, an optional exponent; blanks around it allowed.
+std::optional<double> numericValue(const QString &text) {
+    const QString t = text.trimmed();
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
+    qsizetype digits = 0;
+    while (i < n && t[i].isDigit() && t[i].unicode() < 128) ++i, ++digits;
+    if (i < n && t[i] == '.') {
+        ++i;
+        while (i < n && t[i].isDigit() && t[i].unicode() < 128) ++i, ++digits;
+    }
+    if (digits == 0) return std::nullopt;
+    if (i < n && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
+        qsizetype exp = 0;
+        while (i < n && t[i].isDigit() && t[i].unicode() < 128) ++i, ++exp;
+        if (exp == 0) return std::nullopt;
+    }
+    if (i != n) return std::nullopt;
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+bool isNumeric(const QString &text) { return numericValue(text).has_value(); }
+
+// Rounds half to even, as the program's whole-number conversion does.
+double roundHalfEven(double v) { return v - std::remainder(v, 1.0); }
+
+// A value that must be a 16-bit whole number and is not: the reader gives up on its remaining
+// keys.
+struct NotAWholeNumber {};
+
+int wholeNumber(const QString &text) {
+    const std::optional<double> v = numericValue(text);
+    if (!v) throw NotAWholeNumber{};
+    const double r = roundHalfEven(*v);
+    if (r < -32768 || r > 32767) throw NotAWholeNumber{};
+    return int(r);
+}
+
+// " 2 ": a blank in the sign's place before the digits and one after them.
+QString numberForm(int n) { return (n < 0 ? QString::number(n) : ' ' + QString::number(n)) + ' '; }
+
+// ---- module state of one read ----
+
+struct ConfigReader {
+    QStringList lines;
+    qsizetype position = 0;
+    QString value;  // the last value read, trimmed
+    bool errors = false;
+    QString majorVersion = QStringLiteral("Unknown");
+    QString minorVersion = QStringLiteral("Unknown");
+
+    bool atEnd() const { return position >= lines.size(); }
+    void toTop() { position = 0; }
+
+    // Looks for the key line from the current position; the position ends after it, or at
+    // the end of the file.
+    bool findSection(const QString &key) {
+        const QString wanted = '[' + key + ']';
+        while (!atEnd()) {
+            const QString &line = lines[position++];
+            if (!line.isEmpty() && line[0] == '[' && trimSpaces(line) == wanted) return true;
+        }
+        return false;
+    }
+    bool findFromTop(const QString &key) {
+        toTop();
+        return findSection(key);
+    }
+
+    // The next value line: empty lines and comments are skipped, a key line ends the values
+    // (and is consumed).
+    bool readValue() {
+        while (!atEnd()) {
+            const QString &line = lines[position++];
+            if (line.isEmpty() || line[0] == ';') continue;
+            if (line[0] == '[') return false;
+            value = trimSpaces(line);
+            return true;
+        }
+        return false;
+    }
+
+    // The value of a key looked up from the top; empty when missing or without a value.
+    std::optional<QString> topValue(const QString &key) {
+        if (findFromTop(key) && readValue()) return value;
+        return std::nullopt;
+    }
+};
+
+QStringList splitLines(const QString &text) {
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c != '\r' && c != '\n') continue;
+        lines.append(text.mid(start, i - start));
+        if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < n) lines.append(text.mid(start));
+    return lines;
+}
+
+// ---- the writer's groups ----
+
+class Writer {
+public:
+    void line(const QString &item) { text_ += item + QStringLiteral("\r\n"); }
+    void key(const char *name) { line('[' + QString::fromLatin1(name) + ']'); }
+    QString text() const { return text_; }
+
+private:
+    QString text_;
+};
+
+void writeVersionAndIndexType(Writer &w, const WizardSettings &ws) {
+    w.key("MajorVersion");
+    w.line(MajorVersionWritten);
+    w.key("MinorVersion");
+    w.line(MinorVersionWritten);
+    w.key("IndexType");
+    w.line(ws.method == IndexMethod::WholeSite ? QStringLiteral("WholeSite") : QStringLiteral("PagesSpecified"));
+}
+
+void writePagesToIndex(Writer &w, const WizardSettings &ws) {
+    if (ws.method != IndexMethod::IndividualPages) return;
+    w.key("PagesToIndex");
+    if (ws.pageList.isEmpty()) w.line(QStringLiteral("(none)"));
+    for (const QString &page : ws.pageList) w.line(page);
+}
+
+void writeSiteToIndex(Writer &w, const WizardSettings &ws) {
+    if (ws.method != IndexMethod::WholeSite) return;
+    w.key("SiteToIndex");
+    w.line(ws.startAddress);
+    w.key("UseRelativeLinks");
+    w.line(ws.useRelativeLinks ? QStringLiteral("true") : QStringLiteral("false"));
+    w.key("DefaultFile");
+    w.line(ws.defaultFile.isEmpty() ? QStringLiteral("void") : ws.defaultFile);
+}
+
+void writeHowManyPages(Writer &w, const WizardSettings &ws) {
+    if (ws.method != IndexMethod::WholeSite) return;
+    w.key("HowManyPages");
+    switch (ws.scope) {
+    case CrawlScope::ThisDomain: w.line(QStringLiteral("ThisDomain")); break;
+    case CrawlScope::ThisFolderAndBelow: w.line(QStringLiteral("ForwardOnly")); break;
+    default: w.line(QStringLiteral("AllPages")); break;
+    }
+    if (ws.excludeList.isEmpty()) return;
+    w.key("DoNotIndex");
+    for (const QString &entry : ws.excludeList) w.line(entry);
+}
+
+void writeWindowOptions(Writer &w, const WizardSettings &ws) {
+    w.key("NewWindow");
+    switch (ws.resultsWindow) {
+    case ResultsWindow::New: w.line(QStringLiteral("1")); break;
+    case ResultsWindow::Same: w.line(QStringLiteral("0")); break;
+    default:
+        w.line(QStringLiteral("2"));
+        w.key("FrameName");
+        w.line(NoneIfEmpty(trimSpaces(ws.frameName)));
+        break;
+    }
+    w.key("ClickedLink");
+    w.line(QString::number(int(ws.clickAction)));
+    if (ws.clickAction == ClickAction::Named) {
+        w.key("ClickedFrameName");
+        w.line(NoneIfEmpty(trimSpaces(ws.newWindowName)));
+    }
+}
+
+void writeQuoteOptions(Writer &w, const WizardSettings &ws) {
+    // "ShowAllQuotes" is the stored name of "Don't Show Quotes".
+    w.key("QuoteMode");
+    w.line(ws.limitQuotes ? QStringLiteral("FirstQuoteOnly") : QStringLiteral("ShowAllQuotes"));
+    w.key("CountQuotes");
+    w.line(ws.showMatchDetails ? QStringLiteral("true") : QStringLiteral("false"));
+    w.key("MaxQuotes");
+    w.line(isNumeric(ws.quoteCount) ? ws.quoteCount : QStringLiteral("3"));
+}
+
+QString fontSettingValue(const FormattingRows::Row &row) {
+    if (row.setting == QLatin1String("None") || row.setting == QLatin1String("Preset")) return row.setting;
+    if (row.setting == QLatin1String("Style")) return QStringLiteral("Style=") + row.details;
+    return row.details;
+}
+
+void writeFontSettings(Writer &w, const FormattingRows &rows) {
+    for (int n = 1; n <= FormattingRows::Count; ++n) {
+        w.line(QStringLiteral("[Font ") + QString::fromLatin1(FormattingRows::itemNames()[n - 1]) + ']');
+        w.line(fontSettingValue(rows.row(n)));
+    }
+}
+
+void writeAdvancedSettings(Writer &w, const AdvancedSettings &a) {
+    for (int n = 1; n <= AdvancedSettings::Count; ++n) {
+        w.line(QStringLiteral("[AdvancedSetting:%1]").arg(n));
+        w.line(NoneIfEmpty(a[n]));
+    }
+    w.key("SortOrder");
+    w.line(numberForm(a.sortMode));
+    if (a.sortMode == 2) {
+        w.key("CustomSortOrder");
+        for (int position : a.sortPosition) w.line(numberForm(position));
+    }
+    w.key("SearchMode");
+    w.line(numberForm(a.searchMode));
+}
+
+void writeTemplates(Writer &w, const WizardSettings &ws) {
+    const std::pair<const char *, const QString *> boxes[] = {
+        {"ResultsTemplate", &ws.resultsTemplate},
+        {"SearchTemplate", &ws.searchTemplate},
+        {"ResultsStyle", &ws.resultsStylesheet},
+        {"SearchStyle", &ws.searchStylesheet},
+    };
+    for (const auto &[key, text] : boxes) {
+        if (text->isEmpty()) continue;
+        w.key(key);
+        w.line(*text);
+    }
+}
+
+// ---- the reader's groups ----
+
+void readVersion(ConfigReader &r) {
+    // The first three keys are found only in this order at the top of the file.
+    if (r.findSection(QStringLiteral("MajorVersion")) && r.readValue()) r.majorVersion = r.value;
+    if (r.findSection(QStringLiteral("MinorVersion")) && r.readValue()) r.minorVersion = r.value;
+    const std::optional<double> major = numericValue(r.majorVersion);
+    const std::optional<double> minor = numericValue(r.minorVersion);
+    if (major && minor && (roundHalfEven(*major) > 3 || (*major == 3 && *minor > 2))) {
+        showMessage(QStringLiteral("This configuration file is from a later version than 3.2\r\n"
+                                   "It may not load correctly."),
+                    QStringLiteral("Quillmaze"), MessagePort::Icon::Exclamation);
+    }
+}
+
+void readIndexType(ConfigReader &r) {
+    Globals &gl = g();
+    const bool found = r.findSection(QStringLiteral("IndexType")) && r.readValue();
+    if (found && r.value == QLatin1String("PagesSpecified")) {
+        gl.wizard.setMethod(IndexMethod::IndividualPages, gl.flags);
+        gl.flags.individualPages = true;
+        return;
+    }
+    if (!found || r.value != QLatin1String("WholeSite")) r.errors = true;
+    gl.wizard.setMethod(IndexMethod::WholeSite, gl.flags);
+    gl.flags.individualPages = false;
+}
+
+void readPagesToIndex(ConfigReader &r) {
+    WizardSettings &ws = g().wizard;
+    if (ws.method != IndexMethod::IndividualPages) return;
+    bool anyValue = false;
+    if (r.findFromTop(QStringLiteral("PagesToIndex"))) {
+        while (r.readValue()) {
+            anyValue = true;
+            if (r.value != QLatin1String("(none)")) ws.pageList.append(r.value);
+        }
+    }
+    if (!anyValue) {
+        ws.pageList.append(QStringLiteral("(error)"));
+        r.errors = true;
+    }
+}
+
+void readSiteToIndex(ConfigReader &r) {
+    Globals &gl = g();
+    WizardSettings &ws = gl.wizard;
+    if (ws.method != IndexMethod::WholeSite) return;
+    // The address first: setting it may untick the relative-links box, which the file decides.
+    if (auto v = r.topValue(QStringLiteral("SiteToIndex"))) {
+        ws.setStartAddress(*v, gl.flags);
+    } else {
+        ws.setStartAddress(QStringLiteral("(error)"), gl.flags);
+        r.errors = true;
+    }
+    const auto relative = r.topValue(QStringLiteral("UseRelativeLinks"));
+    const bool untick = relative && *relative == QLatin1String("false");
+    if (!relative || (*relative != QLatin1String("true") && !untick)) r.errors = true;
+    ws.setUseRelativeLinks(!untick, gl.flags);
+    if (auto v = r.topValue(QStringLiteral("DefaultFile"))) {
+        ws.defaultFile = *v == QLatin1String("void") ? QString() : *v;
+    } else {
+        ws.defaultFile.clear();
+        r.errors = true;
+    }
+}
+
+void readHowManyPages(ConfigReader &r) {
+    Globals &gl = g();
+    WizardSettings &ws = gl.wizard;
+    if (ws.method != IndexMethod::WholeSite) return;
+    const auto v = r.topValue(QStringLiteral("HowManyPages"));
+    CrawlScope scope = CrawlScope::ThisDomain;
+    if (v && *v == QLatin1String("ForwardOnly")) scope = CrawlScope::ThisFolderAndBelow;
+    else if (v && *v == QLatin1String("AllPages")) scope = CrawlScope::AllPages;
+    else if (!v || *v != QLatin1String("ThisDomain")) r.errors = true;
+    ws.setScope(scope, gl.flags);
+    if (r.findFromTop(QStringLiteral("DoNotIndex")))
+        while (r.readValue()) ws.excludeList.append(r.value);
+}
+
+void readWindowOptions(ConfigReader &r) {
+    Globals &gl = g();
+    WizardSettings &ws = gl.wizard;
+    const auto where = r.topValue(QStringLiteral("NewWindow"));
+    if (where && *where == QLatin1String("1")) {
+        ws.setResultsWindow(ResultsWindow::New, gl.flags);
+    } else if (where && *where == QLatin1String("2")) {
+        ws.setResultsWindow(ResultsWindow::Frame, gl.flags);
+        // The frame name follows the value of "[NewWindow]".
+        if (r.findSection(QStringLiteral("FrameName")) && r.readValue()) {
+            ws.setFrameName(EmptyIfNone(r.value), gl.flags);
+        } else {
+            ws.setResultsWindow(ResultsWindow::Same, gl.flags);
+            r.errors = true;
+        }
+    } else {
+        if (!where || *where != QLatin1String("0")) r.errors = true;
+        ws.setResultsWindow(ResultsWindow::Same, gl.flags);
+    }
+
+    const auto click = r.topValue(QStringLiteral("ClickedLink"));
+    static const QString choices[] = {"0", "1", "2", "3"};
+    int action = -1;
+    for (int i = 0; click && i < 4; ++i)
+        if (*click == choices[i]) action = i;
+    if (action < 0) {
+        r.errors = true;
+        action = 0;
+    }
+    ws.setClickAction(ClickAction(action), gl.flags);
+    if (ws.clickAction == ClickAction::Named) {
+        if (r.findSection(QStringLiteral("ClickedFrameName")) && r.readValue()) {
+            ws.setNewWindowName(EmptyIfNone(r.value), gl.flags);
+        } else {
+            ws.setClickAction(ClickAction::Default, gl.flags);
+            r.errors = true;
+        }
+    }
+}
+
+void readQuoteOptions(ConfigReader &r) {
+    Globals &gl = g();
+    WizardSettings &ws = gl.wizard;
+    const auto mode = r.topValue(QStringLiteral("QuoteMode"));
+    const bool limit = mode && *mode == QLatin1String("FirstQuoteOnly");
+    if (!limit && (!mode || *mode != QLatin1String("ShowAllQuotes"))) r.errors = true;
+    ws.setLimitQuotes(limit, gl.flags);
+
+    const auto count = r.topValue(QStringLiteral("CountQuotes"));
+    const bool untick = count && *count == QLatin1String("false");
+    if (!count || (*count != QLatin1String("true") && !untick)) r.errors = true;
+    ws.setShowMatchDetails(!untick, gl.flags);
+
+    const auto most = r.topValue(QStringLiteral("MaxQuotes"));
+    const std::optional<double> n = most ? numericValue(*most) : std::nullopt;
+    if (n && *n > 0 && *n < 100) {
+        ws.quoteCount = *most;
+    } else {
+        ws.setLimitQuotes(false, gl.flags);
+        r.errors = true;
+    }
+}
+
+void readFontSettings(ConfigReader &r) {
+    for (int n = 1; n <= FormattingRows::Count; ++n) {
+        const QString key = QStringLiteral("Font ") + QString::fromLatin1(FormattingRows::itemNames()[n - 1]);
+        if (auto v = r.topValue(key)) {
+            ApplyFontSetting(n, *v);
+        } else {
+            g().formatting.row(n).setting = QStringLiteral("Preset");
+            r.errors = true;
+        }
+    }
+}
+
+// Files of 3.0 and 3.1 lack the newest settings; their earlier slips are not reported.
+void upgradeOlderVersions(ConfigReader &r, AdvancedSettings &a) {
+    if (r.majorVersion != QLatin1String("3")) return;
+    if (r.minorVersion == QLatin1String("0")) {
+        a[48] = a[49];
+        a[49] = a[50];
+        for (int n = 50; n <= 54; ++n) a[n] = QStringLiteral("Yes");
+        r.errors = false;
+    } else if (r.minorVersion == QLatin1String("1")) {
+        a[54] = QStringLiteral("Yes");
+        r.errors = false;
+    }
+}
+
+void readAdvancedSettings(ConfigReader &r) {
+    AdvancedSettings &a = g().advanced;
+    for (int n = 1; n <= AdvancedSettings::Count; ++n) {
+        if (!r.findFromTop(QStringLiteral("AdvancedSetting:%1").arg(n))) continue;  // default stays
+        if (r.readValue()) a[n] = EmptyIfNone(r.value);
+        else r.errors = true;
+    }
+    upgradeOlderVersions(r, a);
+
+    if (r.findFromTop(QStringLiteral("SortOrder"))) {
+        if (r.readValue()) a.sortMode = wholeNumber(r.value);
+        else r.errors = true;
+    }
+    if (a.sortMode == 2 && r.findFromTop(QStringLiteral("CustomSortOrder"))) {
+        for (int &position : a.sortPosition) {
+            if (r.readValue()) position = wholeNumber(r.value);
+            else r.errors = true;
+        }
+    }
+    if (r.findFromTop(QStringLiteral("SearchMode"))) {
+        if (r.readValue()) {
+            a.searchMode = wholeNumber(r.value);
+        } else {
+            a.searchMode = 0;
+            r.errors = true;
+        }
+    }
+}
+
+void readTemplates(ConfigReader &r) {
+    Globals &gl = g();
+    WizardSettings &ws = gl.wizard;
+    using Setter = void (WizardSettings::*)(const QString &, RunFlags &);
+    const std::pair<const char *, Setter> boxes[] = {
+        {"ResultsTemplate", &WizardSettings::setResultsTemplate},
+        {"SearchTemplate", &WizardSettings::setSearchTemplate},
+        {"ResultsStyle", &WizardSettings::setResultsStylesheet},
+        {"SearchStyle", &WizardSettings::setSearchStylesheet},
+    };
+    for (const auto &[key, setter] : boxes) {
+        if (!r.findFromTop(QString::fromLatin1(key))) continue;
+        if (r.readValue()) (ws.*setter)(r.value, gl.flags);
+        else r.errors = true;
+    }
+}
+
+}  // namespace
+
+// ---- public ----
+
+QString NoneIfEmpty(const QString &text) { return text.isEmpty() ? QStringLiteral("<none>") : text; }
+
+QString EmptyIfNone(const QString &text) { return text == QLatin1String("<none>") ? QString() : text; }
+
+void ApplyFontSetting(int row, const QString &value) {
+    FormattingRows::Row &r = g().formatting.row(row);
+    if (value == QLatin1String("None") || value == QLatin1String("Preset")) {
+        r.setting = value;
+    } else if (value.startsWith(QLatin1String("Style="))) {
+        r.setting = QStringLiteral("Style");
+        r.details = value.mid(6);
+    } else {
+        r.setting = QStringLiteral("Specify");
+        r.details = value;
+    }
+}
+
+QString DecodeWindows1252(const QByteArray &bytes) {
+    // 0x80..0x9F; the five unassigned bytes map to the control character of the same number.
+    static const char16_t high[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+        0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    QString text;
+    text.reserve(bytes.size());
+    for (const char byte : bytes) {
+        const unsigned char b = static_cast<unsigned char>(byte);
+        text.append(b >= 0x80 && b < 0xA0 ? QChar(high[b - 0x80]) : QChar(b));
+    }
+    return text;
+}
+
+QString DecodeConfigBytes(const QByteArray &bytes) {
+    // Stateless, so a sequence cut off at the end counts as invalid; a leading byte-order mark
+    // is dropped.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    return utf8.hasError() ? DecodeWindows1252(bytes) : text;
+}
+
+QString ConfigText() {
+    const Globals &gl = g();
+    Writer w;
+    writeVersionAndIndexType(w, gl.wizard);
+    writePagesToIndex(w, gl.wizard);
+    writeSiteToIndex(w, gl.wizard);
+    writeHowManyPages(w, gl.wizard);
+    writeWindowOptions(w, gl.wizard);
+    writeQuoteOptions(w, gl.wizard);
+    writeFontSettings(w, gl.formatting);
+    writeAdvancedSettings(w, gl.advanced);
+    writeTemplates(w, gl.wizard);
+    return w.text();
+}
+
+void SaveConfig(const QString &path) {
+    // The text goes to a temporary file beside the target, which replaces the target only when
+    // everything was written: a failed save leaves the old file as it was.
+    QSaveFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::WriteOnly)) {
+        showMessage(QStringLiteral("File was not saved."), QStringLiteral("Error"), MessagePort::Icon::Exclamation);
+        return;
+    }
+    const QByteArray bytes = ConfigText().toUtf8();
+    const bool written = file.write(bytes) == bytes.size();
+    if (!file.commit() || !written) {
+        g().flags.errorOccurred = true;
+        showMessage(QStringLiteral("File may not have saved properly."), QStringLiteral("Error"),
+                    MessagePort::Icon::Exclamation);
+    }
+}
+
+bool LoadConfig(const QString &path) {
+    const QFileInfo info(path);
+    QFile file(path);
+    if (path.isEmpty() || info.isDir() || info.size() > MaxConfigFileSize || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.read(MaxConfigFileSize + 1);
+    file.close();
+    if (bytes.size() > MaxConfigFileSize) return false;
+
+    ConfigReader r;
+    r.lines = splitLines(DecodeConfigBytes(bytes));
+    ResetConfig();
+    using Reader = void (*)(ConfigReader &);
+    const Reader readers[] = {readVersion,         readIndexType,     readPagesToIndex,
+                              readSiteToIndex,     readHowManyPages,  readWindowOptions,
+                              readQuoteOptions,    readFontSettings,  readAdvancedSettings,
+                              readTemplates};
+    for (Reader read : readers) {
+        try {
+            read(r);
+        } catch (const NotAWholeNumber &) {
+            // The rest of this group's keys keep their new-project values.
+            g().flags.errorOccurred = true;
+            r.errors = true;
+        }
+    }
+    if (r.errors) {
+        showMessage(QStringLiteral("There were some errors processing this configuration file."),
+                    QStringLiteral("Warning"), MessagePort::Icon::Exclamation);
+    }
+    return true;
+}
+
+void ResetConfig() {
+    Globals &gl = g();
+    RunFlags &flags = gl.flags;
+    WizardSettings &ws = gl.wizard;
+
+    ws.pageList.clear();
+    ws.excludeList.clear();
+    ws.setMethod(IndexMethod::WholeSite, flags);
+    // Emptying the path box selects "open a configuration" when it held text; a load then
+    // sets the method from the file.
+    if (!ws.configPath.isEmpty()) ws.setConfigPath(QString());
+    ws.setLimitQuotes(true, flags);
+    ws.setResultsWindow(ResultsWindow::Same, flags);
+    ws.setScope(CrawlScope::ThisDomain, flags);
+    ws.setUseRelativeLinks(true, flags);
+    ws.defaultFile.clear();
+    ws.setShowMatchDetails(true, flags);
+    ws.quoteCount = QStringLiteral("3");
+    ws.setSearchTemplate(QString(), flags);
+    ws.setResultsTemplate(QString(), flags);
+    ws.setResultsStylesheet(QString(), flags);
+    ws.setSearchStylesheet(QString(), flags);
+    gl.resultsStylesheetPath.clear();
+    gl.searchStylesheetPath.clear();
+    gl.backgroundImagePath.clear();
+    gl.advanced.searchMode = 0;
+    flags.configLoaded = false;
+    flags.restartRequested = false;
+    ws.setStartAddress(QString(), flags);
+    modGlobals::ResetCommandLineState();
+    gl.searchTemplateHead.clear();
+    gl.searchTemplateTail.clear();
+    gl.resultsTemplateHead.clear();
+    gl.resultsTemplateTail.clear();
+    gl.formatting.reset();
+    modGlobals::SetDefaultAdvancedSettings();
+    flags.advancedPageMode = false;
+    ws.indexed = {true, true, true, true};
+    ws.searched = {true, true, true, true};
+    ws.breakOutSuggested = false;
+    // Emptying the window-name box selects its option, so the default choice comes after it.
+    if (!ws.newWindowName.isEmpty()) ws.setNewWindowName(QString(), flags);
+    ws.setClickAction(ClickAction::Default, flags);
+    gl.advanced.resetSortAndSearch();
+    if (gl.onProjectReset) gl.onProjectReset();
+}
+
+}  // namespace quill::modConfig

@@ -1,0 +1,165 @@
+#include "settings/SettingsStore.h"
+
+#include "settings/Globals.h"
+
+#include <QSettings>
+#include <QVariant>
+
+namespace quill {
+
+namespace {
+
+QSettings store() {
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quillmaze"),
+                     QStringLiteral("Quillmaze"));
+}
+
+QString settingKey(const QString &section, const QString &key) { return section + '/' + key; }
+
+// A value the user typed into the INI file with commas comes back as a list.
+QString asText(const QVariant &v) {
+    if (v.typeId() == QMetaType::QStringList) return v.toStringList().join(QStringLiteral(", "));
+    return v.toString();
+}
+
+// The ring's "Next": the slot 1 to 8 the next address goes to. Anything else (missing, not a
+// number, out of range, all from a hand edit) starts the ring again at slot 1.
+int nextSlot() {
+    bool ok = false;
+    const int n = modIni::ReadSetting(modIni::Recent, QStringLiteral("Next"), QStringLiteral("1"))
+                      .trimmed()
+                      .toInt(&ok);
+    return ok && n >= 1 && n <= 8 ? n : 1;
+}
+
+}  // namespace
+
+namespace modIni {
+
+QString ReadSetting(const QString &section, const QString &key, const QString &defaultValue) {
+    const QSettings s = store();
+    const QVariant v = s.value(settingKey(section, key));
+    return v.isValid() ? asText(v) : defaultValue;
+}
+
+void WriteSetting(const QString &section, const QString &key, const QString &value) {
+    QSettings s = store();
+    s.setValue(settingKey(section, key), value);
+}
+
+void DeleteSection(const QString &section) {
+    QSettings s = store();
+    s.remove(section);
+}
+
+bool IsSettingOn(const QString &section, const QString &key, const QString &defaultValue) {
+    return ReadSetting(section, key, defaultValue) == QLatin1String("Yes");
+}
+
+QString UserAgent() {
+    return ReadSetting(Options, QStringLiteral("UserAgent"), QString::fromLatin1(defaults::UserAgent));
+}
+
+std::optional<int> WordIndexHeaderFooter() {
+    bool ok = false;
+    const int n = ReadSetting(Options, QStringLiteral("WordIndexHeaderFooter"),
+                              QString::fromLatin1(defaults::WordIndexHeaderFooter))
+                      .trimmed()
+                      .toInt(&ok);
+    if (!ok || n < -32768 || n > 32767) return std::nullopt;
+    return n;
+}
+
+bool TipEnabled(const QString &key) { return IsSettingOn(Options, key, QStringLiteral("Yes")); }
+
+void DisableTip(const QString &key) { WriteSetting(Options, key, QStringLiteral("No")); }
+
+void InitSettings() {
+    g().eventAttributes = {"onClick",       "onMouseOut",    "onMouseOver", "ondblclick",
+                           "ondragstart",   "onerrorupdate", "onfilterchange", "onhelp",
+                           "onkeydown",     "onkeypress",    "onkeyup",     "onmousedown",
+                           "onmousemove",   "onmouseup",     "onselectstart"};
+}
+
+QString StripAddressCredentials(const QString &address) {
+    const qsizetype scheme = address.indexOf(QLatin1String("://"));
+    if (scheme < 0) return address;
+    const qsizetype hostStart = scheme + 3;
+    qsizetype hostEnd = address.size();
+    for (QChar stop : {QChar('/'), QChar('?'), QChar('#'), QChar('\\')}) {
+        const qsizetype at = address.indexOf(stop, hostStart);
+        if (at >= 0 && at < hostEnd) hostEnd = at;
+    }
+    const qsizetype at = address.lastIndexOf(QChar('@'), hostEnd - 1);
+    if (at < hostStart) return address;
+    return address.left(hostStart) + address.mid(at + 1);
+}
+
+void AddRecentAddress() {
+    const QString text = StripAddressCredentials(g().wizard.startAddress);
+    // An empty box is no address: it must never push a real one out of the ring.
+    if (text.trimmed().isEmpty()) return;
+    for (int k = 1; k <= 8; ++k)
+        if (ReadSetting(Recent, QString::number(k)) == text) return;
+    const int slot = nextSlot();
+    WriteSetting(Recent, QString::number(slot), text);
+    WriteSetting(Recent, QStringLiteral("Next"), QString::number(slot == 8 ? 1 : slot + 1));
+}
+
+void LoadRecentAddresses() {
+    QStringList &list = g().wizard.recentAddresses;
+    list.clear();
+    int k = nextSlot() - 1;
+    for (int i = 0; i < 8; ++i) {
+        if (k == 0) k = 8;
+        const QString value = ReadSetting(Recent, QString::number(k));
+        if (!value.isEmpty()) list.append(value);
+        --k;
+    }
+}
+
+void RefreshRecentAddresses() { LoadRecentAddresses(); }
+
+}  // namespace modIni
+
+namespace modGlobals {
+
+void LoadFileTypeSettings() {
+    using namespace modIni;
+    FileTypeSettings &ft = g().fileTypes;
+    struct Group {
+        const char *switchKey, *listKey, *switchDefault, *listDefault;
+        bool &on;
+        QString &list;
+    };
+    const Group groups[] = {
+        {"Index HTML Files", "HTML Files", "Yes", defaults::HtmlFiles, ft.indexHtmlFiles, ft.htmlExtensions},
+        {"Index Text Files", "Text Files", "Yes", defaults::TextFiles, ft.indexTextFiles, ft.textExtensions},
+        {"Index Office Files", "Office Files", "Yes", defaults::OfficeFiles, ft.indexOfficeFiles, ft.officeExtensions},
+        {"Index Image Files", "Image Files", "No", defaults::ImageFiles, ft.indexImageFiles, ft.imageExtensions},
+    };
+    for (const Group &grp : groups) {
+        grp.on = IsSettingOn(Options, QString::fromLatin1(grp.switchKey), QString::fromLatin1(grp.switchDefault));
+        grp.list = grp.on ? ReadSetting(Options, QString::fromLatin1(grp.listKey), QString::fromLatin1(grp.listDefault))
+                          : QString();
+    }
+    ft.indexAll = IsSettingOn(Options, QStringLiteral("Index All"), QStringLiteral("No"));
+}
+
+void ReadIgnoredTags() {
+    const QString text = modIni::ReadSetting(modIni::Options, QStringLiteral("Ignored Tags"),
+                                             QString::fromLatin1(modIni::defaults::IgnoredTags));
+    QStringList &tags = g().ignoredTags;
+    if (text.isEmpty()) {
+        tags = {QStringLiteral("(void)")};
+        return;
+    }
+    // Empty names (from doubled, leading or trailing blanks) are dropped: the parser would take
+    // an empty name for a match of every element and ignore the whole page.
+    tags.clear();
+    for (const QString &name : text.split(QChar(' '), Qt::SkipEmptyParts)) tags.append(name.toUpper());
+    tags.append(QString());  // the parser stops before the last entry
+}
+
+}  // namespace modGlobals
+}  // namespace quill

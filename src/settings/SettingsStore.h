@@ -1,0 +1,89 @@
+// The per-user settings store: options that apply to every search engine the user builds
+// (file types, ignored tags, user agent, page texts, tip switches, export choices, the
+// remembered start addresses). Values are texts addressed by section and key; a read passes
+// the default for a missing key. Kept in an INI file in the user's configuration folder.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace quill {
+
+namespace modIni {
+
+// Sections.
+inline constexpr const char *Options = "Options";
+inline constexpr const char *Translation = "Translation";
+inline constexpr const char *Recent = "Recent";
+inline constexpr const char *Cache = "Cache";
+
+// Defaults of section "Options", shared by every reader of a key.
+namespace defaults {
+inline constexpr const char *HtmlFiles =
+    "html htm shtml shtm stm asp aspx asa ascx asmx php6 php5 php4 php3 php2 php xml rss rdf "
+    "cfm cfml cfc jsp jst xhtml phtml thtml htt htx hta htc cgi pl py do ssi tpl inc";
+inline constexpr const char *TextFiles = "txt text csv";
+inline constexpr const char *OfficeFiles =
+    "pdf doc docx dotx docm dotm rtf dot wps pwi pwd psw ppt pptx pptm potx potm ppsx ppsm pps "
+    "pot xls xlsx xlsm xlsb xltx xltm xlt xlr";
+inline constexpr const char *ImageFiles = "jpg jpeg jpe gif png bmp";
+inline constexpr const char *IgnoredTags = "script style noscript noframes noindex";
+inline constexpr const char *UserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1)";
+inline constexpr const char *WordIndexHeaderFooter = "1";
+inline constexpr const char *TextExportDelimiter = "";
+inline constexpr const char *TextExportHeader = "Yes";
+inline constexpr const char *TextExportFormat = "Text";
+inline constexpr const char *ExportSplitHtmlFilename = "search.html";
+inline constexpr const char *ExportSplitJavaScriptFilename = "search.js";
+}  // namespace defaults
+
+// The tip switches of section "Options" ("Yes" shows the tip).
+inline const QStringList &TipKeys() {
+    static const QStringList keys{"PreviewWarningMessage", "SaveWarningMessage",
+                                  "EditWarningMessage",    "TemplateWarningMessage",
+                                  "HybridAbsRelLinkWarningMessage", "IEWarningMessage"};
+    return keys;
+}
+
+// The raw store. A store that cannot be read gives the defaults; failed writes are ignored.
+QString ReadSetting(const QString &section, const QString &key, const QString &defaultValue = {});
+void WriteSetting(const QString &section, const QString &key, const QString &value);
+void DeleteSection(const QString &section);
+// A switch is on only for the exact text "Yes".
+bool IsSettingOn(const QString &section, const QString &key, const QString &defaultValue);
+
+QString UserAgent();
+// "WordIndexHeaderFooter" as a 16-bit whole number; empty when the text is not one.
+std::optional<int> WordIndexHeaderFooter();
+// Whether a tip box is still to be shown, and the tip's "Don't show this message again".
+bool TipEnabled(const QString &key);
+void DisableTip(const QString &key);
+
+// Fills EventAttributes, the link attributes the indexer removes.
+void InitSettings();
+
+// The ring of remembered start addresses (section "Recent", keys "1" to "8" and "Next").
+// Remembers the text of the start-address box; an address is stored without its user name
+// and password, and an empty one is never stored.
+void AddRecentAddress();
+// Refills the start-address box's list from the ring, newest first.
+void LoadRecentAddresses();
+void RefreshRecentAddresses();
+// The address without a user name or password ("http://me:pw@host/" -> "http://host/").
+QString StripAddressCredentials(const QString &address);
+
+// Nothing to release; kept for the main window's unload.
+inline void EndSettings() {}
+
+}  // namespace modIni
+
+namespace modGlobals {
+// The four extension lists and five switches into g().fileTypes.
+void LoadFileTypeSettings();
+// "Ignored Tags" into g().ignoredTags: upper-case names followed by one empty entry, or the
+// single entry "(void)" for an empty setting.
+void ReadIgnoredTags();
+}  // namespace modGlobals
+
+}  // namespace quill

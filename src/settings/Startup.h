@@ -1,0 +1,61 @@
+// Start-up of the process: the run flags' first values, the one-copy-per-user lock and the
+// routines the main window runs when it loads.
+#pragma once
+
+#include <QLockFile>
+#include <QString>
+
+namespace quill {
+
+// Keeps a second copy of the program from running for the same user. The lock is a file in the
+// user's runtime folder; a lock left behind by a process that has died is taken over.
+class InstanceLock {
+public:
+    static constexpr const char *FileName = "quillmaze.lock";
+
+    // `folder` empty: the user's runtime folder (the temporary folder when there is none).
+    explicit InstanceLock(const QString &folder = QString());
+    InstanceLock(const InstanceLock &) = delete;
+    InstanceLock &operator=(const InstanceLock &) = delete;
+
+    // True when this process now holds the lock (or already held it).
+    bool tryLock();
+    bool isLocked() const { return lock_.isLocked(); }
+    QString filePath() const { return path_; }
+
+    static QString defaultFolder();
+
+private:
+    QString path_;
+    QLockFile lock_;
+};
+
+namespace modGlobals {
+
+enum class StartResult { Ready, AlreadyRunning };
+
+// What a second command-line run prints before it exits non-zero.
+inline constexpr const char *AlreadyRunningMessage =
+    "Quillmaze is already running for this user; only one copy can run at a time.";
+
+// Nothing to initialise on this platform; kept so start-up reads as it always has.
+bool InitCommonControls();
+
+// The engine's half of start-up: first values of the run flags, the one-copy test, the
+// configuration-file association and the caption prefix. AlreadyRunning means another copy
+// holds `lock`: the caller must end without creating a window.
+StartResult Main(InstanceLock &lock);
+
+// The per-user lists and a new project, in the order the main window's load runs them:
+// event attributes, ignored tags, recent addresses, command-line state, a reset project and
+// the file-type lists.
+void RunStartupRoutines();
+
+// BatchRun off, ConfigOpened on.
+void ResetCommandLineState();
+
+// The 54 defaults of a new configuration; sort order and search mode are left alone.
+void SetDefaultAdvancedSettings();
+
+}  // namespace modGlobals
+}  // namespace quill

@@ -1,0 +1,493 @@
+#include <gtest/gtest.h>
+
+#include "ConfigFakes.h"
+#include "settings/Config.h"
+#include "settings/Globals.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+
+using namespace quill;
+using quill::settingstest::freshState;
+
+namespace {
+
+const QString Later = QStringLiteral("Quillmaze: This configuration file is from a later version than 3.2\r\nIt may not load correctly.");
+const QString Errors = QStringLiteral("Warning: There were some errors processing this configuration file.");
+
+QByteArray readFile(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QString fixture(const char *name) { return QStringLiteral(QUILL_TEST_DIR "/fixtures/") + name; }
+
+// The project the golden file holds: every kind of key the writer knows.
+void populateFullProject() {
+    Globals &gl = g();
+    WizardSettings &w = gl.wizard;
+    w.method = IndexMethod::WholeSite;
+    w.startAddress = "http://www.example.com/site/index.html";
+    w.useRelativeLinks = false;
+    w.defaultFile = "index.htm";
+    w.scope = CrawlScope::ThisFolderAndBelow;
+    w.excludeList = {"http://www.example.com/site/private/", "*draft*"};
+    w.resultsWindow = ResultsWindow::Frame;
+    w.frameName = "results";
+    w.clickAction = ClickAction::Named;
+    w.newWindowName = "main";
+    w.limitQuotes = true;
+    w.showMatchDetails = false;
+    w.quoteCount = "5";
+    w.resultsTemplate = "/home/me/modèles/results.html";
+    w.searchTemplate = "/home/me/modèles/search.html";
+    w.resultsStylesheet = "styles/results.css";
+    w.searchStylesheet = "http://www.example.com/search.css";
+    const std::pair<const char *, const char *> rows[9] = {
+        {"Specify", "Arial,3,#0000CC,B"}, {"None", ""}, {"Style", "url"}, {"Preset", ""},
+        {"Specify", "Verdana,1,#808080"}, {"None", ""}, {"Style", "num"}, {"Preset", ""},
+        {"Specify", "#FFFFEE"}};
+    for (int n = 1; n <= 9; ++n) {
+        gl.formatting.row(n).setting = rows[n - 1].first;
+        gl.formatting.row(n).details = rows[n - 1].second;
+    }
+    gl.advanced[1] = "No";
+    gl.advanced[42] = "Clé7";
+    gl.advanced[49] = "25";
+    gl.advanced.sortMode = 2;
+    gl.advanced.sortPosition = {2, 0, 3, 1};
+    gl.advanced.searchMode = 1;
+}
+
+// What a save writes and a load restores; run flags and the recent list are not part of it.
+void expectSameProject(const Globals &a, const Globals &b) {
+    const WizardSettings &x = a.wizard, &y = b.wizard;
+    EXPECT_EQ(x.method, y.method);
+    EXPECT_EQ(x.pageList, y.pageList);
+    EXPECT_EQ(x.startAddress, y.startAddress);
+    EXPECT_EQ(x.useRelativeLinks, y.useRelativeLinks);
+    EXPECT_EQ(x.defaultFile, y.defaultFile);
+    EXPECT_EQ(x.scope, y.scope);
+    EXPECT_EQ(x.excludeList, y.excludeList);
+    EXPECT_EQ(x.resultsWindow, y.resultsWindow);
+    EXPECT_EQ(x.frameName, y.frameName);
+    EXPECT_EQ(x.clickAction, y.clickAction);
+    EXPECT_EQ(x.newWindowName, y.newWindowName);
+    EXPECT_EQ(x.limitQuotes, y.limitQuotes);
+    EXPECT_EQ(x.showMatchDetails, y.showMatchDetails);
+    EXPECT_EQ(x.quoteCount, y.quoteCount);
+    EXPECT_EQ(x.searchTemplate, y.searchTemplate);
+    EXPECT_EQ(x.resultsTemplate, y.resultsTemplate);
+    EXPECT_EQ(x.searchStylesheet, y.searchStylesheet);
+    EXPECT_EQ(x.resultsStylesheet, y.resultsStylesheet);
+    EXPECT_TRUE(a.formatting == b.formatting);
+    EXPECT_EQ(a.advanced.values, b.advanced.values);
+    EXPECT_EQ(a.advanced.sortMode, b.advanced.sortMode);
+    EXPECT_EQ(a.advanced.sortPosition, b.advanced.sortPosition);
+    EXPECT_EQ(a.advanced.searchMode, b.advanced.searchMode);
+}
+
+Globals snapshot() {
+    Globals copy;
+    copy.wizard = g().wizard;
+    copy.formatting = g().formatting;
+    copy.advanced = g().advanced;
+    return copy;
+}
+
+}  // namespace
+
+TEST(ConfigFile, GoldenSaveAndLoadBack) {
+    auto log = freshState();
+    modConfig::ResetConfig();
+    populateFullProject();
+    const Globals saved = snapshot();
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("site.qmc");
+    modConfig::SaveConfig(path);
+    EXPECT_EQ(readFile(path), readFile(fixture("full-project.qmc")));
+    EXPECT_TRUE(log->shown.isEmpty());
+
+    // Saving again over the file replaces it whole.
+    g().wizard.excludeList.clear();
+    modConfig::SaveConfig(path);
+    EXPECT_FALSE(readFile(path).contains("[DoNotIndex]"));
+
+    resetGlobals();
+    g().ports.messages = log;
+    ASSERT_TRUE(modConfig::LoadConfig(fixture("full-project.qmc")));
+    expectSameProject(g(), saved);
+    EXPECT_TRUE(log->shown.isEmpty()) << log->shown.join('\n').toStdString();
+    EXPECT_FALSE(g().flags.individualPages);
+}
+
+TEST(ConfigFile, WriterForms) {
+    struct Case {
+        const char *name;
+        std::function<void(Globals &)> edit;
+        QStringList present, absent;
+    };
+    const Case cases[] = {
+        {"individual pages, empty list", [](Globals &gl) { gl.wizard.method = IndexMethod::IndividualPages; gl.wizard.startAddress = "http://x.org/"; },
+         {"[IndexType]\r\nPagesSpecified\r\n[PagesToIndex]\r\n(none)\r\n[NewWindow]\r\n"},
+         {"[SiteToIndex]", "[UseRelativeLinks]", "[DefaultFile]", "[HowManyPages]", "[DoNotIndex]"}},
+        {"individual pages in order", [](Globals &gl) { gl.wizard.method = IndexMethod::IndividualPages; gl.wizard.pageList = {"b.html", "a.html"}; },
+         {"[PagesToIndex]\r\nb.html\r\na.html\r\n[NewWindow]"}, {"(none)"}},
+        {"open-configuration method", [](Globals &gl) { gl.wizard.method = IndexMethod::OpenConfiguration; },
+         {"[IndexType]\r\nPagesSpecified\r\n[NewWindow]"}, {"[PagesToIndex]", "[SiteToIndex]"}},
+        {"empty site values", [](Globals &gl) { gl.wizard.defaultFile.clear(); gl.wizard.startAddress.clear(); },
+         {"[SiteToIndex]\r\n\r\n[UseRelativeLinks]\r\ntrue\r\n[DefaultFile]\r\nvoid\r\n[HowManyPages]\r\nThisDomain\r\n[NewWindow]"}, {"[DoNotIndex]"}},
+        {"blank frame and window names", [](Globals &gl) {
+             gl.wizard.resultsWindow = ResultsWindow::Frame; gl.wizard.frameName = "   ";
+             gl.wizard.clickAction = ClickAction::Named; gl.wizard.newWindowName = " w ";
+         },
+         {"[NewWindow]\r\n2\r\n[FrameName]\r\n<none>\r\n[ClickedLink]\r\n3\r\n[ClickedFrameName]\r\nw\r\n[QuoteMode]"}, {}},
+        {"new window, no quotes, bad count", [](Globals &gl) {
+             gl.wizard.resultsWindow = ResultsWindow::New; gl.wizard.limitQuotes = false; gl.wizard.quoteCount = "";
+         },
+         {"[NewWindow]\r\n1\r\n[ClickedLink]\r\n0\r\n[QuoteMode]\r\nShowAllQuotes\r\n[CountQuotes]\r\ntrue\r\n[MaxQuotes]\r\n3\r\n"}, {"[FrameName]"}},
+        {"empty details and setting 44", [](Globals &gl) { gl.formatting.row(2).setting = "Specify"; gl.advanced[44] = ""; },
+         {"[Font Description Text]\r\n\r\n[Font URL]", "[AdvancedSetting:44]\r\n<none>\r\n"}, {}},
+        {"no sorting, negative search mode", [](Globals &gl) { gl.advanced.sortMode = 1; gl.advanced.searchMode = -1; },
+         {"[SortOrder]\r\n 1 \r\n[SearchMode]\r\n-1 \r\n"}, {"[CustomSortOrder]", "Template]", "Style]"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        freshState();
+        modConfig::ResetConfig();
+        c.edit(g());
+        const QString text = modConfig::ConfigText();
+        EXPECT_TRUE(text.startsWith("[MajorVersion]\r\n3\r\n[MinorVersion]\r\n2\r\n[IndexType]\r\n"));
+        EXPECT_TRUE(text.endsWith("\r\n"));
+        for (const QString &s : c.present) EXPECT_TRUE(text.contains(s)) << s.toStdString();
+        for (const QString &s : c.absent) EXPECT_FALSE(text.contains(s)) << s.toStdString();
+    }
+}
+
+TEST(ConfigFile, IndividualPagesRoundTrip) {
+    QTemporaryDir dir;
+    for (const QStringList &pages : {QStringList{}, QStringList{"http://x.org/a.html", "C:\\site\\b.htm", "/home/me/c.html"}}) {
+        auto log = freshState();
+        modConfig::ResetConfig();
+        g().wizard.method = IndexMethod::IndividualPages;
+        g().wizard.pageList = pages;
+        modConfig::SaveConfig(dir.filePath("pages.qmc"));
+        const Globals saved = snapshot();
+        freshState();
+        g().ports.messages = log;
+        ASSERT_TRUE(modConfig::LoadConfig(dir.filePath("pages.qmc")));
+        expectSameProject(g(), saved);
+        EXPECT_TRUE(g().flags.individualPages);
+        EXPECT_TRUE(log->shown.isEmpty());
+    }
+}
+
+TEST(ConfigFile, FailedSavesKeepTheOldFile) {
+    QTemporaryDir dir;
+    const QString good = dir.filePath("good.qmc");
+    writeFile(good, "[MajorVersion]\r\n3\r\n");
+    QDir(dir.path()).mkdir("folder.qmc");
+
+    for (const QString &target : {dir.filePath("missing/site.qmc"), dir.filePath("folder.qmc"), QString()}) {
+        auto log = freshState();
+        modConfig::SaveConfig(target);
+        EXPECT_EQ(log->shown, QStringList{"Error: File was not saved."}) << target.toStdString();
+        EXPECT_EQ(log->icons.value(0), MessagePort::Icon::Exclamation);
+    }
+    EXPECT_TRUE(QFileInfo(dir.filePath("folder.qmc")).isDir());
+    EXPECT_FALSE(QFile::exists(dir.filePath("missing")));
+    EXPECT_EQ(readFile(good), "[MajorVersion]\r\n3\r\n");
+    // No temporary file is left beside the target.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"good.qmc"});
+}
+
+namespace {
+
+// A complete, valid whole-site file; cases edit it.
+QString baseFile() {
+    return QStringLiteral(
+        "[MajorVersion]\n3\n[MinorVersion]\n2\n[IndexType]\nWholeSite\n"
+        "[SiteToIndex]\nhttp://example.com/\n[UseRelativeLinks]\nfalse\n[DefaultFile]\nvoid\n"
+        "[HowManyPages]\nAllPages\n[NewWindow]\n1\n[ClickedLink]\n2\n"
+        "[QuoteMode]\nFirstQuoteOnly\n[CountQuotes]\ntrue\n[MaxQuotes]\n7\n"
+        "[Font Title Link]\nNone\n[Font Description Text]\nPreset\n[Font URL]\nPreset\n"
+        "[Font Quoted Text]\nPreset\n[Font Count of Matches]\nPreset\n[Font Description Label]\nPreset\n"
+        "[Font Numbering]\nPreset\n[Font Other Text]\nPreset\n[Font Background]\nPreset\n");
+}
+
+QString edited(QString text, const QString &from, const QString &to) {
+    EXPECT_TRUE(text.contains(from)) << from.toStdString();
+    return text.replace(from, to);
+}
+
+QByteArray binaryBytes() {
+    static const char bytes[] = "\x00\xff\xfe[\x01\x02\r\x00\n\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR";
+    return QByteArray(bytes, sizeof bytes - 1);
+}
+
+}  // namespace
+
+TEST(ConfigFile, HandEditedFiles) {
+    using Check = std::function<void(const Globals &)>;
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        Check check;
+        QStringList messages;
+    };
+    const QString base = baseFile();
+    const Case cases[] = {
+        {"the base file", base.toUtf8(), [](const Globals &gl) {
+             EXPECT_EQ(gl.wizard.startAddress, "http://example.com/");
+             EXPECT_FALSE(gl.wizard.useRelativeLinks);
+             EXPECT_EQ(gl.wizard.defaultFile, "");
+             EXPECT_EQ(gl.wizard.scope, CrawlScope::AllPages);
+             EXPECT_EQ(gl.wizard.resultsWindow, ResultsWindow::New);
+             EXPECT_EQ(gl.wizard.clickAction, ClickAction::NewWindow);
+             EXPECT_EQ(gl.wizard.quoteCount, "7");
+             EXPECT_EQ(gl.formatting.row(1).setting, "None");
+         }, {}},
+        {"comments, blank lines, CR LF, padded values, reordered keys",
+         edited(edited(edited(base, "[SiteToIndex]\nhttp://example.com/\n", ""),
+                       "[Font Background]\nPreset\n",
+                       "; a comment\n\n[Font Background]   \n\n;Style=ignored\n   Style=bg  \n"
+                       "[SearchMode]\n 1 \n[SiteToIndex]\n\n  http://example.com/x/  \n[DoNotIndex]\n*a*\n;skip\n\n*b*\n"),
+                "[MaxQuotes]\n7\n", "[MaxQuotes]\n  12\n")
+             .replace("\n", "\r\n").toUtf8(),
+         [](const Globals &gl) {
+             EXPECT_EQ(gl.wizard.startAddress, "http://example.com/x/");
+             EXPECT_FALSE(gl.wizard.useRelativeLinks);
+             EXPECT_EQ(gl.formatting.row(9).setting, "Style");
+             EXPECT_EQ(gl.formatting.row(9).details, "bg");
+             EXPECT_EQ(gl.wizard.excludeList, (QStringList{"*a*", "*b*"}));
+             EXPECT_EQ(gl.advanced.searchMode, 1);
+             EXPECT_EQ(gl.wizard.quoteCount, "12");
+         }, {}},
+        {"key lines must start in the first column",
+         edited(base, "[ClickedLink]\n2\n", " [ClickedLink]\n2\n").toUtf8(),
+         [](const Globals &gl) { EXPECT_EQ(gl.wizard.clickAction, ClickAction::Default); }, {Errors}},
+        {"missing keys", QByteArray("[MajorVersion]\n3\n[MinorVersion]\n2\n[IndexType]\nWholeSite\n"),
+         [](const Globals &gl) {
+             EXPECT_EQ(gl.wizard.startAddress, "(error)");
+             EXPECT_TRUE(gl.wizard.useRelativeLinks);
+             EXPECT_EQ(gl.wizard.scope, CrawlScope::ThisDomain);
+             EXPECT_EQ(gl.wizard.resultsWindow, ResultsWindow::Same);
+             EXPECT_FALSE(gl.wizard.limitQuotes);  // quote mode missing: no quotes
+             EXPECT_TRUE(gl.wizard.showMatchDetails);
+             EXPECT_EQ(gl.wizard.quoteCount, "3");
+             EXPECT_EQ(gl.advanced[44], "");
+             EXPECT_EQ(gl.advanced.sortMode, 0);
+         }, {Errors}},
+        {"bad values",
+         edited(edited(edited(edited(base, "[ClickedLink]\n2\n", "[ClickedLink]\n4\n"), "[MaxQuotes]\n7\n", "[MaxQuotes]\n100\n"),
+                       "[HowManyPages]\nAllPages\n", "[HowManyPages]\nallpages\n"),
+                "[UseRelativeLinks]\nfalse\n", "[UseRelativeLinks]\nFalse\n").toUtf8(),
+         [](const Globals &gl) {
+             EXPECT_EQ(gl.wizard.clickAction, ClickAction::Default);
+             EXPECT_FALSE(gl.wizard.limitQuotes);
+             EXPECT_EQ(gl.wizard.quoteCount, "3");
+             EXPECT_EQ(gl.wizard.scope, CrawlScope::ThisDomain);
+             EXPECT_TRUE(gl.wizard.useRelativeLinks);
+         }, {Errors}},
+        {"an empty start address reads back as (error)",
+         edited(base, "[SiteToIndex]\nhttp://example.com/\n", "[SiteToIndex]\n\n").toUtf8(),
+         [](const Globals &gl) { EXPECT_EQ(gl.wizard.startAddress, "(error)"); }, {Errors}},
+        {"a setting whose key line is followed by another key",
+         (base + "[AdvancedSetting:7]\n[AdvancedSetting:8]\nYes\n[AdvancedSetting:44]\n<none>\n[AdvancedSetting:46]\n<none>\n").toUtf8(),
+         [](const Globals &gl) {
+             EXPECT_EQ(gl.advanced[7], "No");
+             EXPECT_EQ(gl.advanced[8], "Yes");
+             EXPECT_EQ(gl.advanced[46], "");
+         }, {Errors}},
+        {"frame and window names",
+         edited(edited(base, "[NewWindow]\n1\n", "[NewWindow]\n2\n[FrameName]\n<none>\n"),
+                "[ClickedLink]\n2\n", "[ClickedLink]\n3\n[ClickedFrameName]\n  top win \n").toUtf8(),
+         [](const Globals &gl) {
+             EXPECT_EQ(gl.wizard.resultsWindow, ResultsWindow::Frame);
+             EXPECT_EQ(gl.wizard.frameName, "");
+             EXPECT_EQ(gl.wizard.clickAction, ClickAction::Named);
+             EXPECT_EQ(gl.wizard.newWindowName, "top win");
+             EXPECT_TRUE(gl.wizard.breakOutSuggested);
+         }, {}},
+        {"a frame name before its window key is not found",
+         edited(base, "[NewWindow]\n1\n", "[FrameName]\nf\n[NewWindow]\n2\n").toUtf8(),
+         [](const Globals &gl) { EXPECT_EQ(gl.wizard.resultsWindow, ResultsWindow::Same); }, {Errors}},
+        {"custom sort order and a non-number",
+         (base + "[SortOrder]\n2\n[CustomSortOrder]\n3\n2.5\n1\n0\n[SearchMode]\n2\n").toUtf8(),
+         [](const Globals &gl) {
+             EXPECT_EQ(gl.advanced.sortPosition, (std::array<int, 4>{3, 2, 1, 0}));  // 2.5 rounds to even
+             EXPECT_EQ(gl.advanced.searchMode, 2);
+         }, {}},
+        {"a sort order that is no number abandons the rest of its group",
+         (base + "[SortOrder]\nabc\n[SearchMode]\n1\n[SearchTemplate]\nt.html\n").toUtf8(),
+         [](const Globals &gl) {
+             EXPECT_EQ(gl.advanced.sortMode, 0);
+             EXPECT_EQ(gl.advanced.searchMode, 0);
+             EXPECT_EQ(gl.wizard.searchTemplate, "t.html");
+             EXPECT_TRUE(gl.flags.errorOccurred);
+         }, {Errors}},
+        {"pages specified, (none)",
+         edited(base, "[IndexType]\nWholeSite\n", "[IndexType]\nPagesSpecified\n[PagesToIndex]\n(none)\n").toUtf8(),
+         [](const Globals &gl) {
+             EXPECT_EQ(gl.wizard.method, IndexMethod::IndividualPages);
+             EXPECT_TRUE(gl.wizard.pageList.isEmpty());
+             EXPECT_EQ(gl.wizard.startAddress, "");  // the site keys are not read
+         }, {}},
+        {"pages specified without pages",
+         edited(base, "[IndexType]\nWholeSite\n", "[IndexType]\nPagesSpecified\n").toUtf8(),
+         [](const Globals &gl) { EXPECT_EQ(gl.wizard.pageList, QStringList{"(error)"}); }, {Errors}},
+        {"a file without a major version",
+         edited(base, "[MajorVersion]\n3\n", "").toUtf8(),
+         [](const Globals &gl) {
+             EXPECT_EQ(gl.wizard.method, IndexMethod::WholeSite);
+             EXPECT_EQ(gl.wizard.startAddress, "http://example.com/");
+         }, {Errors}},
+        {"a major version without a value eats the next key line",
+         edited(base, "[MajorVersion]\n3\n[MinorVersion]\n2\n[IndexType]\nWholeSite\n",
+                "[MajorVersion]\n[MinorVersion]\n3.5\n[IndexType]\nPagesSpecified\n").toUtf8(),
+         [](const Globals &gl) { EXPECT_EQ(gl.wizard.method, IndexMethod::WholeSite); }, {Errors}},
+        {"a later version: 3.6", edited(base, "[MajorVersion]\n3\n", "[MajorVersion]\n3.6\n").toUtf8(), nullptr, {Later}},
+        {"a later version: 3.5", edited(base, "[MinorVersion]\n2\n", "[MinorVersion]\n5\n").toUtf8(), nullptr, {Later}},
+        {"a later version with errors", edited(base, "[MajorVersion]\n3\n", "[MajorVersion]\n4\n").replace("[Font URL]", "[Font url]").toUtf8(),
+         nullptr, {Later, Errors}},
+        {"no later version: 2.9 and unknown", edited(base, "[MajorVersion]\n3\n[MinorVersion]\n2\n", "[MajorVersion]\n2\n[MinorVersion]\nnine\n").toUtf8(),
+         nullptr, {}},
+        {"a 3.0 file",
+         QString("[MajorVersion]\r\n3\r\n[MinorVersion]\r\n0\r\n[IndexType]\r\nWholeSite\r\n[SiteToIndex]\r\nhttp://a.org/\r\n"
+                 "[UseRelativeLinks]\r\nfalse\r\n[AdvancedSetting:48]\r\nNo\r\n[AdvancedSetting:49]\r\nYes\r\n"
+                 "[AdvancedSetting:50]\r\n20\r\n[AdvancedSetting:53]\r\nNo\r\n[AdvancedSetting:54]\r\nNo\r\n").toUtf8(),
+         [](const Globals &gl) {
+             EXPECT_EQ(gl.advanced[48], "Yes");
+             EXPECT_EQ(gl.advanced[49], "20");
+             for (int n = 50; n <= 54; ++n) EXPECT_EQ(gl.advanced[n], "Yes") << n;
+             EXPECT_EQ(gl.wizard.startAddress, "http://a.org/");
+         }, {}},
+        {"a 3.1 file with a late error",
+         QString("[MajorVersion]\n3\n[MinorVersion]\n1\n[IndexType]\nWholeSite\n[AdvancedSetting:54]\nNo\n[SearchMode]\n").toUtf8(),
+         [](const Globals &gl) { EXPECT_EQ(gl.advanced[54], "Yes"); }, {Errors}},
+        {"Windows-1252 text", QByteArray("[MajorVersion]\r\n3\r\n[MinorVersion]\r\n2\r\n[IndexType]\r\nWholeSite\r\n"
+                                         "[SiteToIndex]\r\nC:\\Sites\\caf\xe9\\index.htm\r\n[AdvancedSetting:42]\r\n\x80\x93\x9f\xff\r\n"),
+         [](const Globals &gl) {
+             EXPECT_EQ(gl.wizard.startAddress, QString::fromUtf8("C:\\Sites\\café\\index.htm"));
+             EXPECT_EQ(gl.advanced[42], QString::fromUtf8("€“Ÿÿ"));
+         }, {Errors}},
+        {"UTF-8 with a byte-order mark", ("\xEF\xBB\xBF" + base).toUtf8(), nullptr, {}},
+        {"a binary file", binaryBytes(),
+         [](const Globals &gl) {
+             EXPECT_EQ(gl.wizard.method, IndexMethod::WholeSite);
+             EXPECT_EQ(gl.wizard.startAddress, "(error)");
+         }, {Errors}},
+        {"an empty file", QByteArray(), nullptr, {Errors}},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto log = freshState();
+        const QString path = dir.filePath("case.qmc");
+        writeFile(path, c.bytes);
+        ASSERT_TRUE(modConfig::LoadConfig(path));
+        if (c.check) c.check(g());
+        EXPECT_EQ(log->shown, c.messages);
+        EXPECT_NE(g().wizard.method, IndexMethod::OpenConfiguration);
+        EXPECT_TRUE(g().wizard.configPath.isEmpty());
+    }
+}
+
+TEST(ConfigFile, UnopenableFileChangesNothing) {
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("folder.qmc");
+    auto log = freshState();
+    g().wizard.startAddress = "http://kept.org/";
+    g().advanced[1] = "No";
+    for (const QString &path : {dir.filePath("none.qmc"), dir.filePath("folder.qmc"), QString()}) {
+        EXPECT_FALSE(modConfig::LoadConfig(path)) << path.toStdString();
+    }
+    EXPECT_EQ(g().wizard.startAddress, "http://kept.org/");
+    EXPECT_EQ(g().advanced[1], "No");
+    EXPECT_TRUE(log->shown.isEmpty());
+}
+
+TEST(ConfigFile, ResetGivesANewProject) {
+    freshState();
+    Globals &gl = g();
+    int hookRuns = 0;
+    gl.onProjectReset = [&] { ++hookRuns; };
+    populateFullProject();
+    gl.wizard.method = IndexMethod::IndividualPages;
+    gl.wizard.pageList = {"a"};
+    gl.wizard.recentAddresses = {"http://r.org/"};
+    gl.wizard.indexed = {false, false, true, false};
+    gl.wizard.searched = {false, false, false, false};
+    gl.wizard.breakOutSuggested = true;
+    gl.wizard.relativeLinksAutoSet = true;
+    gl.flags.batchRun = true;
+    gl.flags.configOpened = false;
+    gl.flags.configLoaded = true;
+    gl.flags.advancedPageMode = true;
+    gl.searchTemplateHead = "head";
+    gl.backgroundImagePath = "/bg.gif";
+    gl.index.append({"k", "u", "t", "d", "c"});
+
+    modConfig::ResetConfig();
+
+    const WizardSettings &w = gl.wizard;
+    EXPECT_EQ(w.method, IndexMethod::WholeSite);
+    EXPECT_TRUE(w.pageList.isEmpty());
+    EXPECT_TRUE(w.excludeList.isEmpty());
+    EXPECT_EQ(w.startAddress, "");
+    EXPECT_EQ(w.recentAddresses, QStringList{"http://r.org/"});
+    EXPECT_TRUE(w.useRelativeLinks);
+    EXPECT_EQ(w.defaultFile, "");
+    EXPECT_EQ(w.scope, CrawlScope::ThisDomain);
+    EXPECT_EQ(w.resultsWindow, ResultsWindow::Same);
+    EXPECT_EQ(w.clickAction, ClickAction::Default);
+    EXPECT_EQ(w.newWindowName, "");
+    EXPECT_FALSE(w.breakOutSuggested);
+    EXPECT_TRUE(w.relativeLinksAutoSet);  // left alone
+    EXPECT_TRUE(w.limitQuotes);
+    EXPECT_TRUE(w.showMatchDetails);
+    EXPECT_EQ(w.quoteCount, "3");
+    EXPECT_EQ(w.indexed, (std::array<bool, 4>{true, true, true, true}));
+    EXPECT_EQ(w.searched, (std::array<bool, 4>{true, true, true, true}));
+    EXPECT_TRUE(w.searchTemplate.isEmpty() && w.resultsTemplate.isEmpty() && w.searchStylesheet.isEmpty() &&
+                w.resultsStylesheet.isEmpty());
+    EXPECT_TRUE(gl.formatting == FormattingRows{});
+    EXPECT_EQ(gl.advanced.values, AdvancedSettings{}.values);
+    EXPECT_EQ(gl.advanced.sortMode, 0);
+    EXPECT_EQ(gl.advanced.sortPosition, (std::array<int, 4>{0, 1, 2, 3}));
+    EXPECT_EQ(gl.advanced.searchMode, 0);
+    EXPECT_FALSE(gl.flags.batchRun);
+    EXPECT_TRUE(gl.flags.configOpened);
+    EXPECT_FALSE(gl.flags.configLoaded);
+    EXPECT_FALSE(gl.flags.advancedPageMode);
+    EXPECT_TRUE(gl.searchTemplateHead.isEmpty());
+    EXPECT_TRUE(gl.backgroundImagePath.isEmpty());
+    EXPECT_EQ(gl.index.count(), 1);  // the indexes are not the project's settings
+    EXPECT_EQ(hookRuns, 1);
+}
+
+TEST(ConfigFile, Windows1252Table) {
+    const QByteArray all = [] {
+        QByteArray b;
+        for (int i = 0; i < 256; ++i) b.append(char(i));
+        return b;
+    }();
+    const QString text = modConfig::DecodeWindows1252(all);
+    ASSERT_EQ(text.size(), 256);
+    for (int i : {0, int('A'), 0x7F, 0xA0, 0xE9, 0xFF}) EXPECT_EQ(text[i].unicode(), i);
+    const std::pair<int, char16_t> high[] = {{0x80, 0x20AC}, {0x81, 0x81}, {0x8A, 0x160}, {0x91, 0x2018},
+                                             {0x96, 0x2013}, {0x99, 0x2122}, {0x9D, 0x9D}, {0x9F, 0x178}};
+    for (auto [byte, code] : high) EXPECT_EQ(text[byte].unicode(), code) << byte;
+    // Valid UTF-8 is taken as UTF-8, anything else as Windows-1252.
+    EXPECT_EQ(modConfig::DecodeConfigBytes("caf\xc3\xa9"), QString::fromUtf8("café"));
+    EXPECT_EQ(modConfig::DecodeConfigBytes("caf\xe9"), QString::fromUtf8("café"));
+}
