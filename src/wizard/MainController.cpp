@@ -1,0 +1,243 @@
+#include "wizard/MainController.h"
+
+#include "alter/Minimize.h"
+#include "settings/Globals.h"
+#include "settings/TextRoutines.h"
+
+namespace quill {
+
+namespace {
+const QString kTitle = QStringLiteral("Quillmaze");
+}
+
+MainController::MainController(WizardServices services)
+    : services_(std::move(services)), wizard_(*this) {
+    g().flags.onMenusChanged = [this] { wizard_.UpdateViewMenu(); };
+    wizard_.initialise();
+}
+
+MainController::~MainController() { g().flags.onMenusChanged = nullptr; }
+
+QString MainController::sizeLabelText(qsizetype engineChars) {
+    const int kb = roundToInt32(double(engineChars) / 1024.0).value_or(0);
+    return QStringLiteral("Quillmaze has successfully created the \"search.html\" search engine file.  (") +
+           QString::number(kb) + QStringLiteral(" KB)");
+}
+
+void MainController::PageCheck(int page) {
+    Globals &gl = g();
+    RunFlags &f = gl.flags;
+    WizardSettings &w = gl.wizard;
+    switch (page) {
+    case 0:
+        if (w.method == IndexMethod::OpenConfiguration) {
+            buttons.next = buttons.finish = !w.configPath.isEmpty();
+        } else {
+            buttons.next = true;
+            buttons.finish = false;
+        }
+        buttons.back = false;
+        break;
+    case 1:
+        buttons.back = true;
+        if (w.pageList.isEmpty()) {
+            buttons.next = buttons.finish = buttons.remove = buttons.up = buttons.down = false;
+        } else if (w.pageList.size() == 1) {
+            buttons.next = buttons.finish = buttons.remove = buttons.up = buttons.down = true;
+        }
+        break;
+    case 2:
+        buttons.back = true;
+        buttons.next = buttons.finish = !w.startAddress.isEmpty();
+        wizard_.UpdateViewMenu();
+        break;
+    case 6:
+        buttons.next = buttons.finish = true;
+        break;
+    case 7:
+        if (f.indexState == RunFlags::Finished && !f.indexesStale && gl.index.count() >= 1) {
+            statusLabel = QStringLiteral("Finished Creating Indexes");
+            buttons.next = buttons.finish = true;
+            focus = QStringLiteral("next");
+        } else {
+            statusLabel = QStringLiteral("Indexing Pages - Please Wait ...");
+            buttons.next = buttons.finish = false;
+        }
+        break;
+    case 8:
+        buttons.finishCaption = QStringLiteral("&Finish");
+        if (f.treeRebuildPending) buildTree();
+        buttons.next = true;
+        break;
+    case 9:
+        generate();
+        break;
+    case 10:
+        buttons.searchEdit = buttons.searchTick = !w.searchTemplate.isEmpty();
+        buttons.resultsEdit = buttons.resultsTick = !w.resultsTemplate.isEmpty();
+        break;
+    default: break;
+    }
+}
+
+void MainController::buildTree() {
+    RunFlags &f = g().flags;
+    buttons.addNode = buttons.alter = buttons.removeNode = false;
+    buttons.next = buttons.back = buttons.finish = false;
+    const QString crlf = QStringLiteral("\r\n");
+    if (services_.anyLocalFilePages && services_.anyLocalFilePages() && !f.batchRun) {
+        const auto answer = showMessage(
+            QStringLiteral("The index contains absolute links that point to local files on your own hard disk or CD.") +
+                crlf + QStringLiteral("Would you like to convert these to relative links so that the search engine can be used anywhere?"),
+            kTitle, MessagePort::Icon::Question, MessagePort::Buttons::YesNo);
+        if (answer == MessagePort::Answer::Yes && services_.showLinkConverter) services_.showLinkConverter();
+        f.navigateActive = false;
+    }
+    if (services_.anyPagesWithCredentials && services_.anyPagesWithCredentials() && !f.batchRun) {
+        const auto answer = showMessage(
+            QStringLiteral("The index contains password information that was used to access secure pages.") +
+                crlf + QStringLiteral("Would you like this information removed from the index?"),
+            kTitle, MessagePort::Icon::Question, MessagePort::Buttons::YesNo);
+        if (answer == MessagePort::Answer::Yes && services_.stripPageCredentials)
+            services_.stripPageCredentials();
+        credentialsAsked = true;
+        f.navigateActive = false;
+    }
+    if (services_.buildTree) services_.buildTree();
+    f.treeRebuildPending = false;
+    buttons.addNode = true;
+    buttons.removeNode = false;
+    buttons.alter = true;
+    buttons.next = buttons.back = buttons.finish = true;
+}
+
+// Generating without having asked the user (Finish straight to the last step, a command-line
+// run) must not publish user names and passwords found in page addresses.
+void MainController::regenerateInPlace() {
+    Globals &gl = g();
+    if ((!credentialsAsked || gl.flags.batchRun) && services_.anyPagesWithCredentials &&
+        services_.anyPagesWithCredentials() && services_.stripPageCredentials)
+        services_.stripPageCredentials();
+    if (services_.buildSearchPage) services_.buildSearchPage();
+    gl.flags.engineStale = false;
+    wizard_.UpdateToolsMenu();
+    sizeLabel = sizeLabelText(gl.engineText.size());
+}
+
+void MainController::generate() {
+    Globals &gl = g();
+    RunFlags &f = gl.flags;
+    f.finishRun = false;
+    buttons.finishCaption = QStringLiteral("&Restart");
+    buttons.next = false;
+    if (f.engineStale) {
+        buttons.back = buttons.save = buttons.viewHtml = buttons.preview = buttons.saveConfig = false;
+        if (treeEditor.selectedPage >= 0 && treeEditor.selectedField >= 0 && treeEditor.editPending) {
+            const int p = treeEditor.selectedPage, field = treeEditor.selectedField;
+            if (p >= 1 && p <= gl.index.count() && field >= 1 && field <= 4)
+                gl.index.field(p, IndexTable::Field(field)) = modGlobals::PrepareIndexText(treeEditor.text);
+            treeEditor.editPending = false;
+        }
+        regenerateInPlace();
+    }
+    buttons.finish = buttons.back = buttons.save = buttons.viewHtml = buttons.preview =
+        buttons.saveConfig = true;
+    focus = QStringLiteral("preview");
+}
+
+void MainController::CheckLastPage() {
+    const RunFlags &f = g().flags;
+    const int p = wizard_.Page();
+    if (p == 9) {
+        if (f.indexesStale) {
+            GoToStep(7);
+            pressRebuild();
+        } else if (f.engineStale) {
+            regenerateInPlace();
+        }
+    } else if (p == 8 && f.indexesStale) {
+        GoToStep(7);
+        pressRebuild();
+    } else if (p == 7 && f.indexesStale) {
+        if (buttons.rebuild) pressRebuild();
+    }
+}
+
+void MainController::GoToStep(int step) {
+    RunFlags &f = g().flags;
+    f.navigateActive = true;
+    const bool individual = g().wizard.method == IndexMethod::IndividualPages;
+    int d = step - claWizardAdmin::viewItemOfPage(wizard_.Page());
+    int presses = 0;
+    while (d != 0 && presses < 12 && f.navigateActive) {
+        if (d < 0) {
+            if (buttons.back) pressBack();
+            d += 1;
+            if (individual && wizard_.Page() == 1) d += 1;
+        } else {
+            if (buttons.next) pressNext();
+            d -= 1;
+            if (individual && wizard_.Page() == 4) d -= 1;
+        }
+        presses += 1;
+    }
+}
+
+void MainController::pressNext() {
+    g().flags.finishRun = false;
+    wizard_.MoveNext();
+}
+
+void MainController::pressBack() {
+    g().flags.finishRun = false;
+    wizard_.MoveBack();
+}
+
+void MainController::pressFinish() {
+    g().flags.finishRun = true;
+    wizard_.MoveFinish();
+}
+
+void MainController::pressRebuild() {
+    g().flags.indexesStale = true;
+    wizard_.MoveBack();
+    wizard_.MoveNext();
+}
+
+void MainController::pressStop() {
+    if (services_.stopIndexing) services_.stopIndexing();
+    else g().flags.stopIndexing = true;
+}
+
+void MainController::fileRestart() {
+    RunFlags &f = g().flags;
+    f.indexState = RunFlags::Idle;
+    f.restartRequested = true;
+    wizard_.MoveFinish();
+}
+
+void MainController::selectMethod(int option) {
+    Globals &gl = g();
+    const IndexMethod m = option == 1 ? IndexMethod::IndividualPages
+                          : option == 2 ? IndexMethod::OpenConfiguration
+                                        : IndexMethod::WholeSite;
+    gl.wizard.setMethod(m, gl.flags);
+    wizard_.UpdateViewMenu();
+    PageCheck(0);
+}
+
+void MainController::setConfigPath(const QString &path) {
+    Globals &gl = g();
+    const bool wasConfig = gl.wizard.method == IndexMethod::OpenConfiguration;
+    gl.wizard.configPath = path;
+    // Selecting the option in code raises its click, which marks the indexes stale.
+    if (!wasConfig) selectMethod(2);
+    PageCheck(0);
+}
+
+void MainController::close() {
+    g().flags.closing = true;
+    pumpEvents();
+}
+
+}  // namespace quill

@@ -1,0 +1,145 @@
+// The main window's logic without a display: page entry (buttons and the two pages that do work
+// on entry), the wizard buttons' handlers, reaching a step from the View menu, bringing the
+// current page up to date after a dialog, and the states of the buttons, labels and menus as
+// plain data. A window shows this state and forwards presses; tests and the command-line run
+// press the same handlers.
+#pragma once
+
+#include "wizard/WizardAdmin.h"
+
+#include <QString>
+#include <array>
+#include <functional>
+
+namespace quill {
+
+// What the wizard needs of the rest of the engine. engineServices() wires the real subsystems;
+// tests replace single entries (a scripted crawl, say).
+struct WizardServices {
+    std::function<bool(const QString &path)> loadConfig;
+    // The indexer: start a run (fills the first progress rows), crawl until done or stopped.
+    std::function<void()> prepareIndexing;
+    std::function<void()> startIndexing;
+    std::function<void()> stopIndexing;  // Stop: the run ends after the current page
+    std::function<QString()> firstProgressRow;  // empty when the progress list has no row
+    std::function<void()> clearProgressRows;
+    std::function<bool()> requestStillExecuting;
+    std::function<void()> cancelRequest;
+    std::function<void()> loadExtensionIcons;
+    // The generator: fills g().engineText.
+    std::function<void()> buildSearchPage;
+    // The index tree: rebuild from IndexTable (clears TreeRebuildPending); empty it.
+    std::function<void()> buildTree;
+    std::function<void()> clearTree;
+    // The link converter dialog offered on the View and Edit Indexes page.
+    std::function<void()> showLinkConverter;
+    // The recent-address list of the start-address box.
+    std::function<void()> addRecentAddress;
+    std::function<void()> loadRecentAddresses;
+    // The stored "HTML Files" list ("Options" section of the per-user store).
+    std::function<QString()> readStoredHtmlFiles;
+    std::function<void(const QString &)> writeStoredHtmlFiles;
+    // Address routines.
+    std::function<QString(const QString &)> lastSegmentExtension;
+    std::function<bool()> anyLocalFilePages;
+    std::function<bool()> anyPagesWithCredentials;
+    std::function<void()> stripPageCredentials;
+};
+WizardServices engineServices();
+
+// Buttons the wizard logic enables; each true means enabled.
+struct ButtonStates {
+    bool next = true, back = false, finish = false;
+    QString finishCaption = QStringLiteral("&Finish");
+    bool nextVisible = true;
+    // page 1: the page list's buttons
+    bool remove = false, up = false, down = false;
+    // page 7: Rebuild Indexes and Stop
+    bool rebuild = true, stop = false;
+    // page 8: the tree's buttons
+    bool addNode = false, removeNode = false, alter = false;
+    // page 9: the commands on the generated page
+    bool save = false, viewHtml = false, preview = false, saveConfig = false;
+    // page 10: the template Edit and check buttons
+    bool searchEdit = false, searchTick = false, resultsEdit = false, resultsTick = false;
+};
+
+struct ViewMenuState {
+    std::array<bool, 10> enabled{true, true, true, true, true, true, true, true, true, true};
+    std::array<bool, 10> checked{};
+};
+
+struct ToolsMenuState {
+    bool rebuildSearchEngine = false;
+    bool save = false, preview = false, viewHtml = false;
+    bool advancedSearchPage = false, saveConfiguration = false, exportMenu = false;
+    bool alterIndexes = false;
+    bool operator==(const ToolsMenuState &) const = default;
+};
+
+// The tree editor's selection, as far as the Finished page stores a pending edit.
+struct TreeEditorState {
+    int selectedPage = -1;
+    int selectedField = -1;  // 1 URL, 2 Title, 3 Description, 4 Content
+    bool editPending = false;
+    QString text;
+};
+
+class MainController {
+public:
+    explicit MainController(WizardServices services = engineServices());
+    ~MainController();
+    MainController(const MainController &) = delete;
+    MainController &operator=(const MainController &) = delete;
+
+    claWizardAdmin &wizard() { return wizard_; }
+    int page() const { return wizard_.Page(); }
+    WizardServices &services() { return services_; }
+
+    // Page entry.
+    void PageCheck(int page);
+    // After a settings or alteration dialog closed.
+    void CheckLastPage();
+    // Reaches a View-menu item (0..9) by pressing Next or Back.
+    void GoToStep(int step);
+
+    // The buttons and commands, as the user presses them.
+    void pressNext();
+    void pressBack();
+    void pressFinish();
+    void pressRebuild();   // Rebuild Indexes on page 7
+    void pressStop();      // Stop on page 7
+    void fileRestart();
+    void viewStep(int item) { GoToStep(item); }
+    // The first page: one of the three method options, the configuration path box.
+    void selectMethod(int option);
+    void setConfigPath(const QString &path);
+    // The window is closing: running work gives up at its next test.
+    void close();
+
+    ButtonStates buttons;
+    ViewMenuState viewMenu;
+    ToolsMenuState toolsMenu;
+    TreeEditorState treeEditor;
+    QString caption;
+    QString statusLabel;   // page 7
+    QString sizeLabel;     // page 9
+    bool restartEnabled = true;
+    bool busyPointer = false;
+    QString focus;         // the control that has the focus: "next", "preview"
+    // True once the user was asked about passwords in page addresses for the current indexes.
+    bool credentialsAsked = false;
+
+    static QString sizeLabelText(qsizetype engineChars);
+
+private:
+    void buildTree();
+    void generate();
+    void regenerateInPlace();
+
+    WizardServices services_;
+    claWizardAdmin wizard_;
+    friend class claWizardAdmin;
+};
+
+}  // namespace quill

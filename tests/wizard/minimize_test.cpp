@@ -1,0 +1,132 @@
+// The Auto Minimize Size model: its estimates, its boxes and what OK does to the index.
+#include <gtest/gtest.h>
+
+#include "WizardFakes.h"
+#include "alter/Minimize.h"
+
+namespace quill {
+namespace {
+
+void fillIndex(int pages, const QString &content = QString(1000, 'x')) {
+    g().index.clear();
+    for (int i = 1; i <= pages; ++i)
+        g().index.append({QStringLiteral("k%1").arg(i), "u", "t", "d", content});
+}
+
+class MinimizeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetGlobals();
+        messages = std::make_shared<test::RecordingMessages>();
+        g().ports.messages = messages;
+    }
+    std::shared_ptr<test::RecordingMessages> messages;
+};
+
+TEST_F(MinimizeTest, LoadShowsTheEstimatesForThePageCount) {
+    struct Case {
+        int pages;
+        QString allText, chars, size, perPage;
+    };
+    const QList<Case> cases{
+        {100, "Estimated page size will be 21KB", "Maximum search.html size will be 45KB", "40",
+         "Up to 197 characters will be indexed from each page."},
+        {0, "Estimated page size will be 11KB", "Maximum search.html size will be 11KB", "11",
+         "Up to ? characters will be indexed from each page."},
+        {1, "Estimated page size will be 11KB", "Maximum search.html size will be 11KB", "11",
+         "Up to ? characters will be indexed from each page."},
+        {32767, "Estimated page size will be 3211KB", "Maximum search.html size will be 11211KB",
+         "9611", "Up to 200 characters will be indexed from each page."},
+    };
+    for (const Case &c : cases) {
+        fillIndex(c.pages, "");
+        MinimizeModel m;
+        EXPECT_EQ(m.option, MinimizeModel::RemoveAllText);
+        EXPECT_EQ(m.charsText, "250");
+        EXPECT_EQ(m.estimateAllText, c.allText) << c.pages;
+        EXPECT_EQ(m.estimateChars, c.chars) << c.pages;
+        EXPECT_EQ(m.sizeText, c.size) << c.pages;
+        EXPECT_EQ(m.estimatePerPage, c.perPage) << c.pages;
+    }
+}
+
+TEST_F(MinimizeTest, BoxesKeepDigitsAndSelectTheirOption) {
+    fillIndex(100);
+    MinimizeModel m;
+    m.setCharsText("12a5");
+    EXPECT_EQ(m.charsText, "125");
+    EXPECT_EQ(m.option, MinimizeModel::CharsPerPage);
+    const QString before = m.estimateChars;
+    m.setCharsText("");
+    EXPECT_EQ(m.option, MinimizeModel::CharsPerPage);
+    EXPECT_EQ(m.estimateChars, before) << "an empty box keeps the estimate";
+    m.setCharsText("12345678901234");
+    EXPECT_EQ(m.charsText, "123456789") << "nine characters at most";
+    m.setSizeText("99999999999");
+    EXPECT_EQ(m.sizeText, "9999999");
+    EXPECT_EQ(m.option, MinimizeModel::MaximumSize);
+    m.setSizeText("x");
+    EXPECT_EQ(m.estimatePerPage, "Up to ? characters will be indexed from each page.");
+}
+
+TEST_F(MinimizeTest, OkCutsContentByTheChosenOption) {
+    struct Case {
+        const char *name;
+        std::function<void(MinimizeModel &)> choose;
+        QList<int> lengthsAfter;  // content lengths of the three pages
+        int reduced;
+        bool unloaded;
+    };
+    const QList<Case> cases{
+        {"remove all", [](MinimizeModel &) {}, {1, 1, 1}, 1000 + 300 + 0, true},
+        {"300 chars", [](MinimizeModel &m) { m.setCharsText("300"); }, {300, 300, 0}, 700, true},
+        {"250 again", [](MinimizeModel &m) { m.setCharsText("250"); }, {250, 250, 0}, 750 + 50, true},
+        {"zero chars", [](MinimizeModel &m) { m.setCharsText("0"); }, {1000, 300, 0}, 0, false},
+        // L(12) with 3 pages = 1/3 * 1024 - 100 = 241
+        {"12 KB", [](MinimizeModel &m) { m.setSizeText("12"); }, {241, 241, 0}, 759 + 59, true},
+        {"huge size", [](MinimizeModel &m) { m.setSizeText("9999999"); }, {1000, 300, 0}, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fillIndex(3);
+        g().index.field(2, IndexTable::Content) = QString(300, 'y');
+        g().index.field(3, IndexTable::Content).clear();
+        g().flags.engineStale = false;
+        messages->boxes.clear();
+        MinimizeModel m;
+        c.choose(m);
+        EXPECT_EQ(m.ok(), c.unloaded);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(g().index.field(i + 1, IndexTable::Content).size(), c.lengthsAfter[i]);
+        EXPECT_EQ(g().flags.engineStale, c.unloaded);
+        if (c.unloaded) {
+            EXPECT_EQ(m.lastReduction, c.reduced);
+            ASSERT_EQ(messages->boxes.size(), 1);
+            EXPECT_EQ(messages->boxes[0].title, "Minimize Size");
+        } else {
+            EXPECT_TRUE(messages->boxes.isEmpty());
+        }
+        EXPECT_EQ(g().index.field(1, IndexTable::Title), "t") << "only the content is cut";
+    }
+}
+
+TEST_F(MinimizeTest, CommandLineRunIsSilentAndAlwaysUnloads) {
+    fillIndex(2);
+    g().flags.batchRun = true;
+    MinimizeModel m;
+    m.setCharsText("0");
+    EXPECT_TRUE(m.ok());
+    EXPECT_TRUE(g().flags.engineStale);
+    EXPECT_TRUE(messages->boxes.isEmpty());
+    EXPECT_EQ(g().index.field(1, IndexTable::Content).size(), 1000);
+}
+
+TEST_F(MinimizeTest, ReductionMessageRoundsHalvesToEven) {
+    for (auto [chars, kb] : {std::pair{1536, 2}, {2560, 2}, {512, 0}, {513, 1}})
+        EXPECT_EQ(MinimizeModel::reductionMessage(chars),
+                  QStringLiteral("search.html file was reduced in size by %1KB").arg(kb));
+    EXPECT_FALSE(roundToInt32(3e9).has_value());
+}
+
+}  // namespace
+}  // namespace quill

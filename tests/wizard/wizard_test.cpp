@@ -1,0 +1,512 @@
+// The wizard driven as a user drives it: buttons, View menu, Finish and the indexing run, with
+// a scripted crawl and generator, the real routines and the (isolated) per-user store.
+#include <gtest/gtest.h>
+
+#include "WizardFakes.h"
+#include "settings/SettingsStore.h"
+
+namespace quill {
+namespace {
+
+using test::FakeEngine;
+using test::RecordingMessages;
+using Answer = MessagePort::Answer;
+
+class WizardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetGlobals();
+        messages = std::make_shared<RecordingMessages>();
+        g().ports.messages = messages;
+        engine.crawl.addresses = {"http://example.org/index.html", "http://example.org/a.html",
+                                  "http://example.org/b.html"};
+        main = std::make_unique<MainController>(engine.services());
+    }
+    void TearDown() override { main.reset(); }
+
+    void setAddress(const QString &a) {
+        g().wizard.setStartAddress(a, g().flags);
+        main->PageCheck(2);
+    }
+    // Whole website with an address, standing on `page`.
+    void walkTo(int page) {
+        main->pressNext();
+        setAddress("http://example.org/index.html");
+        for (int guard = 0; main->page() != page && guard < 12; ++guard) main->pressNext();
+        ASSERT_EQ(main->page(), page);
+    }
+    QString captionOf(int page) { return g().titlePrefix + claWizardAdmin::stepNames()[page]; }
+
+    FakeEngine engine;
+    std::shared_ptr<RecordingMessages> messages;
+    std::unique_ptr<MainController> main;
+};
+
+TEST_F(WizardTest, NextAndBackFollowTheMethodsPageOrderWithCaptions) {
+    EXPECT_EQ(main->caption, g().titlePrefix + "1 - Index Method");
+    main->pressNext();
+    EXPECT_EQ(main->page(), 2);
+    EXPECT_FALSE(main->buttons.next) << "no address yet";
+    setAddress("http://example.org/index.html");
+    const QList<int> forward{3, 4, 5, 10, 6, 7, 8, 9};
+    for (int expected : forward) {
+        ASSERT_TRUE(main->buttons.next) << "on page " << main->page();
+        main->pressNext();
+        EXPECT_EQ(main->page(), expected);
+        EXPECT_EQ(main->caption, captionOf(expected));
+    }
+    EXPECT_EQ(main->caption, g().titlePrefix + "10 - Finished");
+    EXPECT_FALSE(main->buttons.next);
+    EXPECT_EQ(main->buttons.finishCaption, "&Restart");
+    const QList<int> backward{8, 7, 6, 10, 5, 4, 3, 2, 0, 0};
+    for (int expected : backward) {
+        main->pressBack();
+        EXPECT_EQ(main->page(), expected);
+    }
+    EXPECT_EQ(engine.crawl.runs, 1) << "Back never starts a run";
+
+    // Individual pages: 0, 1, 4 ... and Back from 4 to 1.
+    main->selectMethod(1);
+    main->pressNext();
+    EXPECT_EQ(main->page(), 1);
+    EXPECT_EQ(main->caption, g().titlePrefix + "2,3 - Add Individual Pages");
+    EXPECT_FALSE(main->buttons.next);
+    g().wizard.pageList << "/site/a.html";
+    main->PageCheck(1);
+    EXPECT_TRUE(main->buttons.next && main->buttons.finish && main->buttons.remove);
+    main->pressNext();
+    EXPECT_EQ(main->page(), 4);
+    main->pressBack();
+    EXPECT_EQ(main->page(), 1);
+    for (int expected : {4, 5, 10, 6, 7, 8, 9}) {
+        main->pressNext();
+        EXPECT_EQ(main->page(), expected);
+    }
+}
+
+TEST_F(WizardTest, FirstPageOpensAConfigurationOrSaysWhy) {
+    engine.loadableConfigs << "/cfg/good.qmc";
+    engine.onLoad = [] {
+        g().wizard.setMethod(IndexMethod::IndividualPages, g().flags);
+        g().flags.individualPages = true;
+    };
+    main->selectMethod(2);
+    EXPECT_FALSE(main->buttons.next);
+    EXPECT_FALSE(main->buttons.finish);
+    EXPECT_FALSE(main->viewMenu.enabled[1]);
+
+    main->pressNext();  // Next is off, but a keyboard press still reaches the step machine
+    EXPECT_EQ(main->page(), 0);
+    EXPECT_EQ(messages->texts(), QStringList{"Please choose a configuration file"});
+
+    main->setConfigPath("/cfg/missing.qmc");
+    EXPECT_TRUE(main->buttons.next && main->buttons.finish);
+    g().flags.navigateActive = true;
+    main->pressNext();
+    EXPECT_EQ(main->page(), 0);
+    EXPECT_FALSE(g().flags.configOpened);
+    EXPECT_FALSE(g().flags.navigateActive);
+    EXPECT_EQ(messages->texts().last(), "Could not open file /cfg/missing.qmc");
+
+    messages->boxes.clear();
+    g().flags.batchRun = true;
+    main->pressNext();
+    EXPECT_TRUE(messages->boxes.isEmpty()) << "a command-line run shows no box";
+    g().flags.batchRun = false;
+
+    main->setConfigPath("/cfg/good.qmc");
+    main->pressNext();
+    EXPECT_EQ(main->page(), 1) << "the loaded configuration chose individual pages";
+    EXPECT_TRUE(g().flags.configLoaded);
+    EXPECT_TRUE(main->buttons.back);
+}
+
+TEST_F(WizardTest, AddressPageAsksAboutWwwAndConvertsFileAddresses) {
+    struct Case {
+        QString typed;
+        QList<Answer> answers;
+        bool batch;
+        QString expected;
+        bool asked;
+        bool relativeLinks;
+        bool navigateActive;
+    };
+    const QList<Case> cases{
+        {"  www.example.org  ", {Answer::Yes}, false, "http://www.example.org", true, false, true},
+        {"WWW.example.org", {Answer::No}, false, "WWW.example.org", true, true, false},
+        {"www.example.org", {}, true, "www.example.org", false, true, true},
+        {"ww ", {}, false, "ww ", false, true, true},  // too short to be trimmed or asked about
+        {"file:///srv/site/index.html", {}, false, "/srv/site/index.html", false, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        resetGlobals();
+        g().ports.messages = messages;
+        messages->boxes.clear();
+        messages->answers = c.answers;
+        main = std::make_unique<MainController>(engine.services());
+        main->pressNext();
+        g().wizard.startAddress = c.typed;  // as loaded, before any change handling
+        main->PageCheck(2);
+        g().flags.batchRun = c.batch;
+        g().flags.navigateActive = true;
+        main->pressNext();
+        EXPECT_EQ(main->page(), 3);
+        EXPECT_EQ(g().wizard.startAddress, c.expected);
+        EXPECT_EQ(!messages->boxes.isEmpty(), c.asked);
+        if (c.asked)
+            EXPECT_EQ(messages->boxes[0].text,
+                      "This looks like an address on the Internet.\r\nIf so it must be prefaced "
+                      "with \"http://\"\r\nDo you wish to do this?");
+        EXPECT_EQ(g().wizard.useRelativeLinks, c.relativeLinks);
+        EXPECT_EQ(g().flags.navigateActive, c.navigateActive);
+    }
+}
+
+TEST_F(WizardTest, AllDomainsWithAbsoluteLinksWarnsOnceAndMovesOn) {
+    struct Case {
+        CrawlScope scope;
+        QString setting43;
+        bool batch;
+        bool warned;
+    };
+    const QList<Case> cases{{CrawlScope::AllPages, "Yes", false, true},
+                            {CrawlScope::AllPages, "No", false, false},
+                            {CrawlScope::ThisDomain, "Yes", false, false},
+                            {CrawlScope::AllPages, "Yes", true, false}};
+    for (const Case &c : cases) {
+        walkTo(3);
+        messages->boxes.clear();
+        g().wizard.scope = c.scope;
+        g().advanced[43] = c.setting43;
+        g().advanced[44] = "http://example.org/";
+        g().flags.batchRun = c.batch;
+        main->pressNext();
+        EXPECT_EQ(main->page(), 4);
+        EXPECT_EQ(messages->boxes.size(), c.warned ? 1 : 0);
+        if (c.warned)
+            EXPECT_TRUE(messages->boxes[0].text.startsWith(
+                "Absolute links to http://example.org/ will be generated.\r\n"));
+        g().flags.batchRun = false;
+        while (main->page() != 0) main->pressBack();
+    }
+}
+
+TEST_F(WizardTest, FinishFromEachStepIndexesWhenNeededAndEndsFinished) {
+    for (int start : {2, 3, 4, 5, 10, 6}) {
+        SCOPED_TRACE(start);
+        resetGlobals();
+        g().ports.messages = messages;
+        engine.crawl.runs = 0;
+        engine.builds = 0;
+        main = std::make_unique<MainController>(engine.services());
+        walkTo(start);
+        main->pressFinish();
+        EXPECT_EQ(main->page(), 9);
+        EXPECT_EQ(engine.crawl.runs, 1);
+        EXPECT_EQ(engine.builds, 1);
+        EXPECT_FALSE(g().flags.finishRun);
+        EXPECT_TRUE(g().flags.treeRebuildPending) << "the tree page was skipped";
+        EXPECT_EQ(engine.treeBuilds, 0);
+        EXPECT_TRUE(main->buttons.finish);
+        EXPECT_EQ(main->sizeLabel, MainController::sizeLabelText(g().engineText.size()));
+    }
+    // With valid indexes Finish on 7 or 8 goes straight to 9 without a new run.
+    main->pressBack();
+    main->pressBack();
+    EXPECT_EQ(main->page(), 7);
+    main->pressFinish();
+    EXPECT_EQ(main->page(), 9);
+    main->pressBack();
+    EXPECT_EQ(main->page(), 8);
+    main->pressFinish();
+    EXPECT_EQ(main->page(), 9);
+    EXPECT_EQ(engine.crawl.runs, 1);
+
+    // Finish on the Finished page restarts the project.
+    main->pressFinish();
+    EXPECT_EQ(main->page(), 0);
+    EXPECT_EQ(main->buttons.finishCaption, "&Finish");
+}
+
+TEST_F(WizardTest, FinishOnTheFirstPageLoadsTheConfigurationAndRuns) {
+    engine.loadableConfigs << "/cfg/site.qmc";
+    engine.onLoad = [] {
+        g().wizard.setMethod(IndexMethod::WholeSite, g().flags);
+        g().wizard.setStartAddress("http://example.org/index.html", g().flags);
+    };
+    main->selectMethod(2);
+    main->pressFinish();
+    EXPECT_EQ(messages->texts(), QStringList{"Please choose a configuration file"});
+    EXPECT_EQ(main->page(), 0);
+    main->setConfigPath("/cfg/site.qmc");
+    main->pressFinish();
+    EXPECT_TRUE(g().flags.configLoaded);
+    EXPECT_EQ(main->page(), 9);
+    EXPECT_EQ(g().index.count(), 3);
+}
+
+TEST_F(WizardTest, StopBackAndCloseDuringACrawl) {
+    // Stop: the run completes with the pages so far.
+    engine.crawl.afterPage = [this](int n) { if (n == 1) main->pressStop(); };
+    walkTo(6);
+    main->pressNext();
+    EXPECT_EQ(main->page(), 7);
+    EXPECT_EQ(g().index.count(), 1);
+    EXPECT_EQ(g().flags.indexState, RunFlags::Finished);
+    EXPECT_FALSE(g().flags.indexesStale);
+    EXPECT_TRUE(g().flags.engineStale);
+    EXPECT_TRUE(g().flags.treeRebuildPending);
+    EXPECT_TRUE(main->buttons.next && main->buttons.rebuild && !main->buttons.stop);
+    EXPECT_EQ(main->statusLabel, "Finished Creating Indexes");
+    EXPECT_TRUE(main->restartEnabled);
+
+    // Back: the run is cancelled, Next on page 6 is refused until the crawl has returned.
+    engine.crawl.afterPage = [this](int n) {
+        if (n != 1) return;
+        main->pressBack();
+        EXPECT_EQ(g().flags.indexState, RunFlags::Cancelling);
+        EXPECT_EQ(main->page(), 6);
+        main->pressNext();
+        EXPECT_EQ(main->page(), 6);
+        EXPECT_TRUE(main->restartEnabled) << "a refused Next still ends with its last step";
+    };
+    main->pressRebuild();
+    EXPECT_EQ(main->page(), 6);
+    EXPECT_EQ(g().flags.indexState, RunFlags::Idle);
+    EXPECT_TRUE(g().flags.indexesStale);
+    EXPECT_TRUE(messages->texts().last().startsWith("The application is still attempting to cancel"));
+    EXPECT_TRUE(main->restartEnabled);
+    EXPECT_FALSE(main->viewMenu.enabled[8]);
+
+    // The next arrival at page 7 indexes again; closing the window mid-crawl ends MoveNext at once.
+    engine.crawl.afterPage = [this](int) { main->close(); };
+    main->pressNext();
+    EXPECT_EQ(engine.crawl.runs, 3);
+    EXPECT_EQ(g().flags.indexState, RunFlags::Indexing) << "no flag is touched after a close";
+    EXPECT_FALSE(main->restartEnabled);
+    EXPECT_EQ(g().index.field(1, IndexTable::Url), "http://example.org/index.html");
+
+    // File > Restart during a crawl ends it and leaves a new project on page 0.
+    resetGlobals();
+    g().ports.messages = messages;
+    main = std::make_unique<MainController>(engine.services());
+    engine.crawl.afterPage = [this](int) { main->fileRestart(); };
+    walkTo(6);
+    main->pressNext();
+    EXPECT_EQ(main->page(), 0);
+    EXPECT_EQ(g().flags.indexState, RunFlags::Idle);
+    EXPECT_TRUE(g().flags.indexesStale);
+    EXPECT_EQ(g().index.count(), 1);
+}
+
+TEST_F(WizardTest, LocalPagesGetFileAddressesAndTheTreePageAsks) {
+    engine.crawl.addresses = {"/srv/site/index.html", "http://me:pw@example.org/x.html"};
+    walkTo(7);
+    EXPECT_EQ(g().index.field(1, IndexTable::Url), "file:///srv/site/index.html");
+    messages->answers = {Answer::No, Answer::No};
+    g().flags.navigateActive = true;
+    main->pressNext();
+    EXPECT_EQ(main->page(), 8);
+    ASSERT_EQ(messages->boxes.size(), 2);
+    EXPECT_TRUE(messages->boxes[0].text.startsWith("The index contains absolute links"));
+    EXPECT_TRUE(messages->boxes[1].text.startsWith("The index contains password information"));
+    EXPECT_FALSE(g().flags.navigateActive);
+    EXPECT_EQ(engine.treeBuilds, 1);
+    EXPECT_FALSE(g().flags.treeRebuildPending);
+    main->pressBack();
+    main->pressNext();
+    EXPECT_EQ(engine.treeBuilds, 1) << "one tree build per run";
+    EXPECT_EQ(messages->boxes.size(), 2);
+    main->pressNext();
+    EXPECT_TRUE(g().engineText.contains("me:pw@")) << "the user chose to keep them";
+}
+
+TEST_F(WizardTest, PasswordsNeverReachAPageTheUserWasNotAskedAbout) {
+    engine.crawl.addresses = {"http://me:secret@example.org/index.html",
+                              "https://bob:pw@example.org/a.html"};
+    walkTo(3);
+    main->pressFinish();
+    ASSERT_EQ(main->page(), 9);
+    EXPECT_TRUE(messages->boxes.isEmpty());
+    EXPECT_FALSE(g().engineText.contains("secret"));
+    EXPECT_FALSE(g().engineText.contains("bob:pw"));
+    EXPECT_EQ(g().index.field(1, IndexTable::Url), "http://example.org/index.html");
+}
+
+TEST_F(WizardTest, FinishedPageStoresThePendingEditAndShowsTheSize) {
+    walkTo(8);
+    main->treeEditor = {2, int(IndexTable::Title), true, QStringLiteral("  New <title>")};
+    main->pressNext();
+    EXPECT_EQ(g().index.field(2, IndexTable::Title), "New &lt;title&gt;");
+    EXPECT_FALSE(main->treeEditor.editPending);
+    EXPECT_EQ(main->focus, "preview");
+    const int builds = engine.builds;
+    main->pressBack();
+    main->pressNext();
+    EXPECT_EQ(engine.builds, builds) << "no regeneration without a change";
+
+    for (auto [chars, kb] : {std::pair{1536, 2}, {2560, 2}, {500, 0}})
+        EXPECT_EQ(MainController::sizeLabelText(chars),
+                  QStringLiteral("Quillmaze has successfully created the \"search.html\" search "
+                                 "engine file.  (%1 KB)").arg(kb));
+}
+
+TEST_F(WizardTest, GoToStepPressesOnlyEnabledButtons) {
+    main->GoToStep(9);
+    EXPECT_EQ(main->page(), 2) << "Next is off while the address is empty";
+    EXPECT_TRUE(g().flags.navigateActive);
+    setAddress("http://example.org/index.html");
+    main->GoToStep(9);
+    EXPECT_EQ(main->page(), 9);
+    EXPECT_EQ(engine.crawl.runs, 1);
+    main->GoToStep(5);
+    EXPECT_EQ(main->page(), 10);
+    EXPECT_TRUE(main->viewMenu.checked[5]);
+
+    // Individual pages: page 1 stands for items 1 and 2.
+    main->GoToStep(0);
+    main->selectMethod(1);
+    main->pressNext();
+    g().wizard.pageList << "/site/a.html";
+    main->PageCheck(1);
+    main->GoToStep(3);
+    EXPECT_EQ(main->page(), 4);
+    main->GoToStep(0);
+    EXPECT_EQ(main->page(), 0);
+
+    // A question on the way ends the jump after the press that asked.
+    resetGlobals();
+    g().ports.messages = messages;
+    engine.crawl.addresses = {"/srv/site/index.html"};
+    main = std::make_unique<MainController>(engine.services());
+    walkTo(6);
+    main->GoToStep(9);
+    EXPECT_EQ(main->page(), 8);
+}
+
+TEST_F(WizardTest, CheckLastPageBringsTheCurrentPageUpToDate) {
+    walkTo(9);
+    g().flags.engineStale = true;
+    main->CheckLastPage();
+    EXPECT_EQ(engine.builds, 2);
+    EXPECT_FALSE(g().flags.engineStale);
+    EXPECT_EQ(main->page(), 9);
+
+    g().flags.indexesStale = true;
+    main->CheckLastPage();
+    EXPECT_EQ(main->page(), 7);
+    EXPECT_EQ(engine.crawl.runs, 2);
+    EXPECT_FALSE(g().flags.indexesStale);
+}
+
+TEST_F(WizardTest, ViewMenuFollowsMethodAndInput) {
+    struct Case {
+        int method;
+        QString address;
+        int listed;
+        bool configLoaded;
+        QString enabled0to9;
+    };
+    const QList<Case> cases{
+        {0, "", 0, false, "1100000000"},
+        {0, "http://example.org/", 0, false, "1111111100"},
+        {1, "", 1, false, "1101111100"},
+        {1, "", 0, false, "1100000000"},
+        {2, "", 0, false, "1000000000"},
+        {2, "", 0, true, "1111111100"},
+    };
+    for (const Case &c : cases) {
+        g().wizard.startAddress = c.address;
+        g().wizard.pageList.clear();
+        for (int i = 0; i < c.listed; ++i) g().wizard.pageList << "/p.html";
+        g().flags.configLoaded = c.configLoaded;
+        main->selectMethod(c.method);
+        QString got;
+        for (bool on : main->viewMenu.enabled) got += on ? '1' : '0';
+        EXPECT_EQ(got, c.enabled0to9) << c.method << " " << c.address.toStdString();
+        EXPECT_EQ(std::count(main->viewMenu.checked.begin(), main->viewMenu.checked.end(), true), 1);
+    }
+}
+
+TEST_F(WizardTest, SearchEngineMenuFollowsIndexesAndEngine) {
+    const ToolsMenuState off;
+    EXPECT_EQ(main->toolsMenu, off);
+    engine.crawl.addresses.clear();
+    walkTo(7);
+    EXPECT_FALSE(g().flags.indexesStale);
+    EXPECT_EQ(main->toolsMenu, off) << "a run without pages";
+    EXPECT_FALSE(main->viewMenu.enabled[8] || main->viewMenu.enabled[9]);
+    EXPECT_FALSE(main->buttons.next);
+
+    engine.crawl.addresses = {"http://example.org/index.html"};
+    main->pressRebuild();
+    ToolsMenuState stale;
+    stale.rebuildSearchEngine = stale.alterIndexes = true;
+    EXPECT_EQ(main->toolsMenu, stale);
+    EXPECT_TRUE(main->viewMenu.enabled[9]);
+    main->GoToStep(9);
+    ToolsMenuState built{false, true, true, true, true, true, true, true};
+    EXPECT_EQ(main->toolsMenu, built);
+}
+
+TEST_F(WizardTest, RestartGivesANewProjectAndRemembersTheAddress) {
+    walkTo(9);
+    g().wizard.setScope(CrawlScope::AllPages, g().flags);
+    g().wizard.setSearchTemplate("/t/search.html", g().flags);
+    g().advanced.sortMode = 2;
+    main->pressFinish();
+    EXPECT_EQ(main->page(), 0);
+    EXPECT_TRUE(g().wizard.startAddress.isEmpty());
+    ASSERT_FALSE(g().wizard.recentAddresses.isEmpty());
+    EXPECT_EQ(g().wizard.recentAddresses.first(), "http://example.org/index.html");
+    EXPECT_EQ(g().wizard.scope, CrawlScope::ThisDomain);
+    EXPECT_TRUE(g().wizard.searchTemplate.isEmpty());
+    EXPECT_EQ(g().advanced.sortMode, 0);
+    EXPECT_EQ(g().flags.indexState, RunFlags::Idle);
+    EXPECT_TRUE(g().flags.indexesStale);
+    EXPECT_EQ(main->buttons.finishCaption, "&Finish");
+    EXPECT_FALSE(main->buttons.finish);
+    EXPECT_FALSE(main->buttons.back);
+    EXPECT_EQ(main->toolsMenu, ToolsMenuState{});
+    QString got;
+    for (bool on : main->viewMenu.enabled) got += on ? '1' : '0';
+    EXPECT_EQ(got, "1100000000");
+    EXPECT_EQ(g().index.count(), 3) << "the reset leaves the index alone";
+}
+
+TEST_F(WizardTest, StartPageExtensionJoinsTheStoredHtmlList) {
+    struct Case {
+        QString address;
+        bool htmlGroupOn;
+        QString storedAfter;
+    };
+    const QString stored = "html htm php";
+    const QList<Case> cases{
+        {"/srv/site/start.xyz", true, "html htm php xyz"},
+        {"/srv/site/start.XYZ", true, "html htm php XYZ"},
+        {"/srv/site/start.PHP", true, stored},  // known in another letter case
+        {"/srv/site/start.txt", true, stored},  // a text file type
+        {"http://example.org/run.cgx?id=3", true, "html htm php cgx"},
+        {"/srv/site/", true, stored},
+        {"/srv/site/readme", true, stored},
+        {"http://example.org", true, stored},
+        {"/srv/site/start.abc", false, "html htm php abc"},  // group off: nothing lost
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        modIni::WriteSetting("Options", "HTML Files", stored);
+        g().fileTypes.htmlExtensions = c.htmlGroupOn ? "html htm" : "";  // memory may lag the store
+        g().fileTypes.indexHtmlFiles = c.htmlGroupOn;
+        g().fileTypes.textExtensions = "txt";
+        main->pressNext();
+        setAddress(c.address);
+        main->pressFinish();
+        EXPECT_EQ(modIni::ReadSetting("Options", "HTML Files"), c.storedAfter);
+        if (!c.htmlGroupOn) EXPECT_TRUE(g().fileTypes.htmlExtensions.isEmpty());
+        main->fileRestart();
+    }
+}
+
+}  // namespace
+}  // namespace quill
