@@ -47,14 +47,15 @@ bool waitForAnswer(HttpControl &http) {
     Globals &gl = g();
     const auto waiting = [&] {
         return http.stillExecuting() && gl.exchange.requestBusy && !gl.flags.errorOccurred &&
-               !gl.flags.stopIndexing && !gl.flags.closing;
+               !gl.flags.stopIndexing && !gl.flags.closing && gl.flags.indexState != RunFlags::Cancelling;
     };
     while (waiting()) letEventsRun(waiting);
-    if (gl.flags.closing) {
+    // Left early (Stop, Back, closing, an error): the answer is no longer wanted.
+    if (http.stillExecuting()) {
         http.cancel();
-        return false;
+        gl.exchange.requestBusy = false;
     }
-    return true;
+    return !gl.flags.closing;
 }
 
 }  // namespace

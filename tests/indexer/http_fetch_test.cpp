@@ -205,6 +205,9 @@ TEST_F(HttpFetch, StopBackAndClosingEndTheWait) {
         {"stop", [] { g().flags.stopIndexing = true; httpControl().cancel(); g().exchange.requestBusy = false; }},
         {"back", [] { g().flags.indexState = RunFlags::Cancelling; g().exchange.requestBusy = false; httpControl().cancel(); }},
         {"closing", [] { g().flags.closing = true; }},
+        // The waits also end on the flags alone.
+        {"back flag", [] { g().flags.indexState = RunFlags::Cancelling; }},
+        {"error elsewhere", [] { g().flags.errorOccurred = true; }},
     };
     for (bool document : {false, true}) {
         for (const auto &i : interruptions) {
