@@ -7,6 +7,12 @@
 // isChar ... startsearch in script order to ctx.out (through ctx.addFunction), then writes the
 // script end. A value that cannot be converted throws BuildFailure; the page then keeps the text
 // of the last build.
+//
+// Outside text in the script: anything typed by the owner or taken from a site (translations,
+// opening tags, document type, window and frame names, colours, stylesheet and template text)
+// goes through EscapeJSString before it stands in a script string; a value that becomes an
+// attribute of the results document is first QuotedAttribute(value), then EscapeJSString. The
+// index arrays are already safe: their strings hold quotes and angle brackets as references.
 #pragma once
 
 #include "generator/ScriptNames.h"
@@ -54,7 +60,7 @@ QString QuotedAttribute(const QString &text);
 // U+2028/U+2029 become script escapes.
 QString SafeStoredText(const QString &stored);
 // A raw text (an address, a title taken from one) in the stored form: quotes and angle
-// brackets as references, backslashes doubled, line breaks as script escapes.
+// brackets as references, backslashes doubled, line breaks as blanks.
 QString StoredFormOf(const QString &raw);
 
 // A setting as a 32-bit whole number: surrounding blanks ignored, halves rounded to even.

@@ -1,0 +1,407 @@
+#include "generator/SearchPage.h"
+
+#include "settings/Globals.h"
+#include "settings/TextRoutines.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+namespace quill::modJS {
+
+namespace {
+
+std::optional<std::uint64_t> &randomSeed() {
+    static std::optional<std::uint64_t> seed;
+    return seed;
+}
+
+std::function<void(PageContext &)> &functionWriter() {
+    static std::function<void(PageContext &)> writer;
+    return writer;
+}
+
+const QLatin1String kMarker("<!--QMZ-->");
+
+QString offeredOrValue(const PageContext &ctx, int field, bool on) {
+    if (ctx.g.flags.advancedPageMode && ctx.g.advancedPageFields[field] == 1)
+        return QStringLiteral(";");
+    return on ? QStringLiteral("=true;") : QStringLiteral("=false;");
+}
+
+bool offered(const PageContext &ctx, int field) {
+    return ctx.g.flags.advancedPageMode && ctx.g.advancedPageFields[field] == 1;
+}
+
+// Files are UTF-8 when their bytes are valid UTF-8, else Windows-1252 (older files).
+QString decodeFileText(const QByteArray &bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError()) {
+        if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+        return text;
+    }
+    QStringDecoder cp1252("windows-1252");
+    if (cp1252.isValid()) return cp1252.decode(bytes);
+    return QString::fromLatin1(bytes);
+}
+
+// The title a page without one gets: its address, else the start of its description or
+// content, else "Untitled". The result is in the stored form of a title.
+QString fillInTitle(const IndexTable::Record &page) {
+    const auto cut = [](const QString &text) {
+        return text.size() > 40 ? SafeStoredText(text.left(40)) + QLatin1String(" ...") : text;
+    };
+    if (!page[IndexTable::Url].isEmpty()) return StoredFormOf(page[IndexTable::Url]);
+    if (!page[IndexTable::Description].isEmpty()) return cut(page[IndexTable::Description]);
+    if (!page[IndexTable::Content].isEmpty()) return cut(page[IndexTable::Content]);
+    return QStringLiteral("Untitled");
+}
+
+QString scriptHead(const PageContext &ctx) {
+    QString head;
+    if (ctx.usesSearchTemplate()) {
+        head = ctx.searchHead;
+    } else {
+        if (ctx.advancedOn(45)) head += ctx.advanced(46) + crlf();
+        head += QLatin1String("<html>\r\n<head>\r\n") + CharsetMeta() + crlf();
+    }
+    return head + ScriptOpening() + StartBanner() + QLatin1String("\r\n\r\n") + ctx.n(Role::page) +
+           QLatin1String("=new Array();");
+}
+
+void chooseNames(PageContext &ctx, const QString &root) {
+    if (!ctx.advancedOn(41))
+        ctx.names.setPlainNames();
+    else if (root == QLatin1String("<default>") || !ScriptNames::canGiveRandomNames(root))
+        ctx.names.setShortNames();
+    else
+        ctx.names.setRandomNames(root, randomSeed());
+}
+
+// With a search template the script element and the stylesheet link move into the template's
+// own head, right after its first plain "<head>".
+void placeIntoTemplateHead(QString &page, const PageContext &ctx) {
+    const qsizetype start = page.indexOf(StartBanner());
+    const qsizetype end = page.indexOf(EndBanner(), start);
+    if (start < 0 || end < 0) throw BuildFailure("script banners missing");
+    const qsizetype anchor = page.indexOf(QLatin1String("<head>"), 0, Qt::CaseInsensitive);
+    if (anchor >= 0 && anchor + 6 <= start) {
+        const qsizetype scriptStart = start - ScriptOpening().size();
+        const qsizetype scriptEnd = end + EndBanner().size() + ScriptClosingFrame().size();
+        const QString script = page.mid(scriptStart, scriptEnd - scriptStart);
+        page.remove(scriptStart, scriptEnd - scriptStart);
+        QString inserted = CharsetMeta() + crlf() + script;
+        const QString &sheet = ctx.g.wizard.searchStylesheet;
+        if (!sheet.isEmpty())
+            inserted += QLatin1String("<link href=") + QuotedAttribute(sheet) +
+                        QLatin1String(" type=text/css rel=stylesheet>");
+        page.insert(anchor + 6, inserted);
+    }
+    page.replace(QLatin1String("No pages matched your search.&nbsp;&nbsp;V"),
+                 QLatin1String("No pages matched your search.&nbsp;&nbsp;"));
+}
+
+}  // namespace
+
+void SetRandomSeed(std::optional<std::uint64_t> seed) { randomSeed() = seed; }
+
+void SetSearchFunctionWriter(std::function<void(PageContext &)> writer) {
+    functionWriter() = std::move(writer);
+}
+
+// ---- Templates ----
+
+QString ReadTemplateFile(int n) {
+    const QString &name = n == 1 ? g().wizard.searchTemplate : g().wizard.resultsTemplate;
+    QFile file(name);
+    if (name.isEmpty() || !file.open(QIODevice::ReadOnly)) return QString();
+    return decodeFileText(file.readAll());
+}
+
+void LoadTemplates() {
+    Globals &gl = g();
+    gl.searchTemplateHead.clear();
+    gl.searchTemplateTail.clear();
+    gl.resultsTemplateHead.clear();
+    gl.resultsTemplateTail.clear();
+    bool problem = false;
+    const auto load = [&](int n, const QString &box, QString &head, QString &tail) {
+        if (box.isEmpty()) return;
+        const QString text = ReadTemplateFile(n);
+        const qsizetype at = text.indexOf(kMarker, 0, Qt::CaseInsensitive);
+        if (text.isEmpty() || at < 0) {
+            problem = true;
+            return;
+        }
+        head = text.left(at);
+        tail = text.mid(at + kMarker.size());
+    };
+    load(1, gl.wizard.searchTemplate, gl.searchTemplateHead, gl.searchTemplateTail);
+    load(2, gl.wizard.resultsTemplate, gl.resultsTemplateHead, gl.resultsTemplateTail);
+    if (problem && !gl.flags.batchRun)
+        showMessage(QStringLiteral("There was a problem including the template HTML files.\r\n"
+                                   "Please check the files are available and include the "
+                                   "<!--QMZ--> text marker."),
+                    QStringLiteral("Quillmaze"), MessagePort::Icon::Exclamation);
+}
+
+QString EnsureHtmlStart(const QString &text) {
+    if (text.isEmpty() || text.contains(QLatin1String("<html"), Qt::CaseInsensitive)) return text;
+    return QLatin1String("<html>") + text;
+}
+
+QString EnsureHtmlEnd(const QString &text) {
+    if (text.isEmpty() || text.contains(QLatin1String("</html>"))) return text;
+    return text + QLatin1String("</html>");
+}
+
+// ---- Pieces ----
+
+QString EmitPageArrays(const PageContext &ctx, IndexTable &index) {
+    qsizetype estimate = 0;
+    for (const IndexTable::Record &r : index.pages)
+        estimate += r[1].size() + r[2].size() + r[3].size() + r[4].size() + 40;
+    QString lines;
+    lines.reserve(estimate + estimate / 16);
+    const QString &page = ctx.n(Role::page);
+    int n = 0;
+    for (IndexTable::Record &record : index.pages) {
+        if (IndexTable::isRemoved(record)) continue;
+        if (record[IndexTable::Title].isEmpty()) record[IndexTable::Title] = fillInTitle(record);
+        ++n;
+        lines += page;
+        lines += QLatin1Char('[');
+        lines += QString::number(n);
+        lines += QLatin1String("]=new Array(\"");
+        lines += StoredFormOf(record[IndexTable::Url]);
+        lines += QLatin1String("\",\"");
+        lines += SafeStoredText(record[IndexTable::Title]);
+        lines += QLatin1String("\",\"");
+        lines += SafeStoredText(record[IndexTable::Description]);
+        lines += QLatin1String("\",\"");
+        lines += SafeStoredText(record[IndexTable::Content]);
+        lines += QLatin1String("\");");
+        if (ctx.lineBreaks) lines += crlf();
+        if (n % 10 == 0) pumpEvents();
+    }
+    return lines;
+}
+
+QString EmitDeclarations(const PageContext &ctx) {
+    const auto var = [&](Role r) { return QLatin1String("var ") + ctx.n(r); };
+    const Globals &gl = ctx.g;
+    QString d;
+    d += var(Role::URL) + "=0;" + var(Role::Title) + "=1;" + var(Role::Description) + "=2;";
+    d += var(Role::Content) + "=3;" + var(Role::MatchElement) + "=4;" + var(Role::MatchCount) +
+         "=5;";
+    d += var(Role::SortIndex) + "=6;" + var(Role::SortPointer) + "=7;" +
+         var(Role::MatchPosition) + "=8;";
+    d += var(Role::sOutput) + ";" + var(Role::sTarget) + ";";
+    if (ctx.advancedOn(2))
+        d += var(Role::iWildcard) + ";" + var(Role::bWildcardError) + "; " + var(Role::sOriginal) +
+             " ; ";
+
+    d += var(Role::SortResults);
+    if (offered(ctx, 8))
+        d += ";";
+    else
+        d += gl.advanced.sortMode == 1 ? "=false;" : "=true;";
+
+    if (gl.advanced.sortMode == 2) {
+        const auto &pos = gl.advanced.sortPosition;  // title, description, URL, content
+        d += ctx.n(Role::SortOrderTitle) + "=" + QString::number(pos[0]) + "; ";
+        d += ctx.n(Role::SortOrderURL) + "=" + QString::number(pos[2]) + "; ";
+        d += ctx.n(Role::SortOrderDescription) + "=" + QString::number(pos[1]) + "; ";
+        d += ctx.n(Role::SortOrderContent) + "=" + QString::number(pos[3]) + "; ";
+    } else {
+        d += var(Role::SortOrderTitle) + "=1;" + var(Role::SortOrderDescription) + "=2;" +
+             var(Role::SortOrderURL) + "=3;" + var(Role::SortOrderContent) + "=4;";
+    }
+
+    d += var(Role::ShowDetailedOutput) + offeredOrValue(ctx, 6, !gl.wizard.limitQuotes);
+    d += var(Role::ShowQuoteCount) + offeredOrValue(ctx, 7, gl.wizard.showMatchDetails);
+    d += var(Role::SearchTitle) + offeredOrValue(ctx, 0, gl.wizard.searched[Title]);
+    d += var(Role::SearchDescription) + offeredOrValue(ctx, 1, gl.wizard.searched[Description]);
+    d += var(Role::SearchURL) + offeredOrValue(ctx, 2, gl.wizard.searched[Url]);
+    d += var(Role::SearchContent) + offeredOrValue(ctx, 3, gl.wizard.searched[Content]);
+    d += var(Role::CaseSensitive) +
+         (offered(ctx, 5) || ctx.advancedOn(48) ? "=true;" : "=false;");
+
+    d += var(Role::MaxResults);
+    if (offered(ctx, 4))
+        d += ";";
+    else if (ctx.advanced(49) == QLatin1String("<unlimited>"))
+        d += "=-1;";
+    else
+        d += "=" + QString::number(WholeNumber(ctx.advanced(49))) + ";";
+
+    d += var(Role::SearchMode);
+    if (!offered(ctx, 9)) d += "=" + QString::number(gl.advanced.searchMode);
+    d += ";" + var(Role::iMatched) + ";";
+    return d;
+}
+
+QString EmitSetFocus(const PageContext &ctx) {
+    return ctx.function(Role::QMZSetFocus, {},
+                        QStringLiteral("document.formSearch.txtSearch.focus();")) +
+           crlf();
+}
+
+QString EmitScriptEnd() {
+    return QLatin1String("\r\n\r\n") + EndBanner() + QLatin1String("\r\n\r\n//-->\r\n");
+}
+
+QString EmitSearchPageHead(PageContext &ctx) {
+    QString head = QStringLiteral("</script>\r\n");
+    if (!ctx.usesSearchTemplate()) {
+        head += QLatin1String("<title>") + ctx.translation(19) + QLatin1String("</title>\r\n");
+        const QString &sheet = ctx.g.wizard.searchStylesheet;
+        if (!sheet.isEmpty())
+            head += QLatin1String("<link href=") + QuotedAttribute(sheet) +
+                    QLatin1String(" type=text/css rel=stylesheet>");
+        head += QLatin1String("</head>\r\n");
+    }
+    return head;
+}
+
+QString EmitBodyTag(PageContext &ctx) {
+    if (ctx.usesSearchTemplate()) return QString();
+    const Background b = ctx.background();
+    QString tag = QStringLiteral("<body ");
+    if (!b.image.isEmpty()) tag += QLatin1String("background=") + QuotedAttribute(b.image) + ' ';
+    if (!b.color.isEmpty()) tag += QLatin1String("bgcolor=") + QuotedAttribute(b.color) + ' ';
+    if (b.watermark) tag += QLatin1String("bgproperties=\"fixed\" ");
+    return tag + QLatin1String("onLoad=") + ctx.n(Role::QMZSetFocus) + QLatin1String("()> \r\n");
+}
+
+QString AdvancedFieldHtml(int field) {
+    switch (field) {
+    case 0:
+        return QStringLiteral(
+            "<input type=\"checkbox\" name=\"FormSearchTitle\" checked>Search Title<br>");
+    case 1:
+        return QStringLiteral("<input type=\"checkbox\" name=\"FormSearchDescription\" "
+                              "checked>Search Description<br>");
+    case 2:
+        return QStringLiteral(
+            "<input type=\"checkbox\" name=\"FormSearchURL\"  checked>Search URL<br>");
+    case 3:
+        return QStringLiteral("<input type=\"checkbox\" name=\"FormSearchContent\" "
+                              "checked>Search Page Content<br>");
+    case 4:
+        return QStringLiteral(
+            "<br>Number of results to show: <select size=\"1\" name=\"FormMaxResults\"><option "
+            "value=\"5\">5</option><option value=\"10\">10</option><option "
+            "value=\"25\">25</option><option value=\"50\">50</option><option "
+            "value=\"100\">100</option><option selected "
+            "value=\"-1\">All</option></select><br><br>");
+    case 5:
+        return QStringLiteral(
+            "<input type=\"checkbox\" name=\"FormCaseSensitive\">Case Sensitive<br>");
+    case 6:
+        return QStringLiteral(
+            "<input type=\"checkbox\" name=\"FormDisplayQuotes\" checked>Display Quotes<br>");
+    case 7:
+        return QStringLiteral("<input type=\"checkbox\" name=\"FormDisplayQuoteCount\" "
+                              "checked>Display Match Information<br>");
+    case 8:
+        return QStringLiteral(
+            "<input type=\"checkbox\" name=\"FormSortResults\" checked>Sort Results<br>");
+    case 9:
+        return QStringLiteral(
+            "<select size=\"1\" name=\"FormSearchMode\"><option value=\"0\">Search for words "
+            "\"as a phrase\"</option><option value=\"1\">Search for any of the "
+            "words</option></select><br><br>");
+    default: return QString();
+    }
+}
+
+QString EmitSearchForm(PageContext &ctx) {
+    const bool advancedPage = ctx.g.flags.advancedPageMode;
+    QString f;
+    if (ctx.advancedOn(35) && !ctx.usesSearchTemplate()) {
+        f += ctx.otherTextFont() + QLatin1String("<p>\r\n") + ctx.translation(1) + crlf() +
+             ctx.closingMarkup + QLatin1String("</p>\r\n");
+    }
+    f += QLatin1String("<form name=formSearch action=\"javascript:") + ctx.n(Role::startsearch) +
+         QLatin1String("() //\">\r\n");
+    // The caption is quoted so a text with blanks ("Find it") shows whole.
+    f += QLatin1String("<input name=txtSearch>&nbsp; <input name=send type=submit value=") +
+         QuotedAttribute(ctx.translation(2)) + QLatin1String(">\r\n");
+    if (advancedPage) {
+        f += QLatin1String("<p>");
+        const auto field = [&](int i) {
+            if (ctx.g.advancedPageFields[i] != 1) return;
+            f += ctx.otherTextFont() + AdvancedFieldHtml(i) + ctx.closingMarkup;
+        };
+        field(9);
+        for (int i = 0; i <= 8; ++i) field(i);
+    }
+    f += QLatin1String("</form>\r\n");
+    if (ctx.advancedOn(36) && !ctx.usesSearchTemplate() && !advancedPage) {
+        f += QLatin1String("<p>\r\n") + ctx.otherTextFont() + QLatin1String("<small>\r\n") +
+             ctx.translation(3) + crlf();
+        if (ctx.advancedOn(2))
+            f += QLatin1String("<br>\r\n") + ctx.translation(4) + crlf();
+        f += QLatin1String("</small>") + ctx.closingMarkup;
+    }
+    if (ctx.usesSearchTemplate())
+        f += ctx.searchTail;
+    else
+        f += QLatin1String("\r\n</p>\r\n</body>\r\n</html>");
+    return f;
+}
+
+// ---- The build ----
+
+void BuildSearchPage() {
+    Globals &gl = g();
+    try {
+        PageContext ctx(gl);
+        LoadTemplates();
+        ctx.searchHead = EnsureHtmlStart(gl.searchTemplateHead);
+        ctx.searchTail = EnsureHtmlEnd(gl.searchTemplateTail);
+        ctx.resultsHead = EnsureHtmlStart(modGlobals::DecodeEntities(gl.resultsTemplateHead));
+        ctx.resultsTail = EnsureHtmlEnd(modGlobals::DecodeEntities(gl.resultsTemplateTail));
+
+        gl.encryptionRoot = gl.advanced[42].size() < 8 ? QStringLiteral("<default>")
+                                                       : gl.advanced[42];
+        chooseNames(ctx, gl.encryptionRoot);
+
+        QString page = scriptHead(ctx) + EmitPageArrays(ctx, gl.index);
+
+        if (gl.onFinishedStatus) gl.onFinishedStatus(QStringLiteral("Finalizing HTML code ..."));
+        pumpEvents();
+
+        QString rest = EmitDeclarations(ctx) + EmitSetFocus(ctx);
+        if (functionWriter())
+            functionWriter()(ctx);
+        else
+            WriteSearchFunctions(ctx);
+        rest += ctx.out + EmitScriptEnd() + EmitSearchPageHead(ctx) + EmitBodyTag(ctx) +
+                EmitSearchForm(ctx);
+        page += rest;
+
+        if (ctx.usesSearchTemplate()) placeIntoTemplateHead(page, ctx);
+        // No "saved from url" line: that comment belongs to Windows versions this program
+        // does not behave as (see modOSVersion).
+
+        gl.engineText = std::move(page);
+    } catch (...) {
+        // Nothing of a failed build reaches EngineText: a half page would look like a working
+        // one to whoever saves or uploads it.
+        gl.flags.errorOccurred = true;
+        if (!gl.flags.batchRun) {
+            const QString kept =
+                gl.engineText.isEmpty()
+                    ? QStringLiteral("No search page was made.")
+                    : QStringLiteral("The search page was not changed: it still holds the page "
+                                     "of the last build.");
+            showMessage(QStringLiteral("There was an error creating the HTML and JavaScript.\r\n") +
+                            kept,
+                        QStringLiteral("Quillmaze"), MessagePort::Icon::Exclamation);
+        }
+    }
+}
+
+}  // namespace quill::modJS

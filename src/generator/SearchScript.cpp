@@ -1,0 +1,505 @@
+#include "generator/SearchScript.h"
+
+#include "settings/Globals.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <array>
+
+namespace quill::modJS {
+
+namespace {
+
+// Script text is written with the plain names between at-signs ("@page@", "@decode@"); this
+// puts in the names of the build's scheme. The script itself never holds an at-sign.
+class Names {
+public:
+    explicit Names(const PageContext &ctx) {
+        for (int r = 0; r < RoleCount; ++r)
+            map_.insert(ScriptNames::plainName(Role(r)), ctx.n(Role(r)));
+        const HelperNames h = MakeHelperNames(ctx);
+        map_.insert(QStringLiteral("decode"), h.decode);
+        map_.insert(QStringLiteral("fold"), h.fold);
+        map_.insert(QStringLiteral("elementText"), h.elementText);
+        map_.insert(QStringLiteral("elementUpper"), h.elementUpper);
+        map_.insert(QStringLiteral("textCache"), h.textCache);
+        map_.insert(QStringLiteral("upperCache"), h.upperCache);
+        map_.insert(QStringLiteral("entityCache"), h.entityCache);
+        map_.insert(QStringLiteral("sortKeys"), h.sortKeys);
+        map_.insert(QStringLiteral("caught"), h.caught);
+    }
+
+    QString operator()(const char *text) const { return (*this)(QString::fromUtf8(text)); }
+    QString operator()(const QString &text) const {
+        QString out;
+        out.reserve(text.size() + text.size() / 4);
+        qsizetype from = 0;
+        for (;;) {
+            const qsizetype at = text.indexOf(QLatin1Char('@'), from);
+            if (at < 0) break;
+            const qsizetype end = text.indexOf(QLatin1Char('@'), at + 1);
+            if (end < 0) break;
+            const QString key = text.mid(at + 1, end - at - 1);
+            const auto it = map_.constFind(key);
+            Q_ASSERT(it != map_.constEnd());
+            out += QStringView(text).mid(from, at - from);
+            out += it != map_.constEnd() ? *it : key;
+            from = end + 1;
+        }
+        out += QStringView(text).mid(from);
+        return out;
+    }
+
+private:
+    QHash<QString, QString> map_;
+};
+
+// A script string literal holding `text` exactly.
+QString lit(const QString &text) { return QLatin1Char('"') + EscapeJSString(text) + QLatin1Char('"'); }
+
+QString yesNo(const PageContext &ctx, int setting) {
+    return ctx.advancedOn(setting) ? QStringLiteral("yes") : QStringLiteral("no");
+}
+
+// A helper function in the common form (one line, CR LF in front in line-break mode).
+QString helperFunction(const PageContext &ctx, const QString &name, const QString &params,
+                       const QString &body) {
+    QString text;
+    if (ctx.lineBreaks) text += crlf();
+    return text + QLatin1String("function ") + name + QLatin1Char('(') + params +
+           QLatin1String("){") + body + QLatin1Char('}');
+}
+
+// The opening and closing tag of a formatting row as two script literals.
+struct Tags {
+    QString open, close;
+};
+Tags tags(PageContext &ctx, int row) {
+    const QString open = ctx.fontTag(row);
+    return {lit(open), lit(ctx.closingMarkup)};
+}
+Tags tagsWithoutColour(PageContext &ctx, int row) {
+    const QString open = ctx.fontTagWithoutColour(row);
+    return {lit(open), lit(ctx.closingMarkup)};
+}
+
+struct ElementRoles {
+    Role element, searched;
+};
+ElementRoles elementRoles(int e) {
+    switch (e) {
+    case Title: return {Role::Title, Role::SearchTitle};
+    case Description: return {Role::Description, Role::SearchDescription};
+    case Url: return {Role::URL, Role::SearchURL};
+    default: return {Role::Content, Role::SearchContent};
+    }
+}
+
+// Where the "Search Again" link leads: the search page itself, reloaded. The results replace
+// the page without a history entry, so going back in history would leave the site.
+const char *kBackLinkStart = R"("<a href=\""+@HTMLEncode@(location.href.split("#")[0])+"\">")";
+
+QString backLink(PageContext &ctx, const Names &js) {
+    const Tags t = tagsWithoutColour(ctx, 8);
+    return js(kBackLinkStart) + QLatin1Char('+') + t.open + QLatin1Char('+') +
+           lit(ctx.translation(12)) +
+           QLatin1Char('+') + t.close + QLatin1String("+\"</a></p>\"");
+}
+
+// The close link of a results window, as the text it puts into the document.
+QString closeLinkText(PageContext &ctx) {
+    const QString open = ctx.fontTagWithoutColour(8);
+    return QLatin1String("<a href=\"javascript:self.close();\">") + open + ctx.translation(13) +
+           ctx.closingMarkup + QLatin1String("</a></p>");
+}
+
+}  // namespace
+
+HelperNames MakeHelperNames(const PageContext &ctx) {
+    if (ctx.names.scheme() == NamingScheme::Plain) {
+        return {QStringLiteral("HTMLDecode"), QStringLiteral("FoldCase"),
+                QStringLiteral("ElementText"), QStringLiteral("ElementUpper"),
+                QStringLiteral("pageText"), QStringLiteral("pageUpper"),
+                QStringLiteral("EntityCache"), QStringLiteral("SortKeys"),
+                QStringLiteral("oError")};
+    }
+    // A suffix after "_" cannot give a name of the table: short names have none, and drawn
+    // names are as long as the encryption word.
+    auto d = [&](Role base, const char *suffix) { return ctx.n(base) + QLatin1String(suffix); };
+    return {d(Role::HTMLEncode, "_d"),   d(Role::sTargetUpper, "_f"), d(Role::SearchElement, "_t"),
+            d(Role::SearchElement, "_u"), d(Role::page, "_t"),         d(Role::page, "_u"),
+            d(Role::HTMLEncode, "_c"),   d(Role::SortIndex, "_k"),    d(Role::sChar, "_e")};
+}
+
+QString EmitIsChar(PageContext &ctx) {
+    const Names js(ctx);
+    return ctx.function(Role::isChar, {Role::sChar},
+                        js(R"(return (@sChar@>="a"&&@sChar@<="z")||(@sChar@>="A"&&@sChar@<="Z")||(@sChar@>="0"&&@sChar@<="9");)"));
+}
+
+// Matching works on the page texts as a reader sees them: the stored references ("&quot;",
+// "&lt;", "&amp;" and any other the page kept) are decoded once per page and element, so a
+// query never matches inside a reference and positions never fall inside one. Case folding
+// keeps every text's length, so a position found in the folded text marks the same characters
+// in the decoded text ("ß" stays "ß" instead of becoming "SS").
+QString EmitTextHelpers(PageContext &ctx) {
+    const Names js(ctx);
+    const HelperNames h = MakeHelperNames(ctx);
+    QString text;
+    if (ctx.lineBreaks) text += crlf();
+    text += js(R"(var @textCache@=[],@upperCache@=[],@sortKeys@=[],@Words@,@sOriginal@,@sTempOutput@,@hndlWindow@,@entityCache@={"&quot;":"\"","&amp;":"&","&lt;":"<","&gt;":">","&apos;":"'"};)");
+    text += helperFunction(ctx, h.decode, js("@sText@"), js(
+        R"(if(@sText@.indexOf("&")<0)return @sText@;)"
+        R"(return @sText@.replace(/&(?:#[0-9]{1,7}|#[xX][0-9a-fA-F]{1,6}|[A-Za-z][A-Za-z0-9]{1,31});/g,function(@sChar@){)"
+        R"(var @sEncoded@=@entityCache@[@sChar@];)"
+        R"(if(@sEncoded@===undefined){var @sTempOutput@=document.createElement("textarea");@sTempOutput@.innerHTML=@sChar@;@sEncoded@=@sTempOutput@.value;@entityCache@[@sChar@]=@sEncoded@;})"
+        R"(return @sEncoded@;});)"));
+    text += helperFunction(ctx, h.fold, js("@sText@"), js(
+        R"(var @sEncoded@=@sText@.toUpperCase();if(@sEncoded@.length==@sText@.length)return @sEncoded@;)"
+        R"(return @sText@.replace(/[\ud800-\udbff][\udc00-\udfff]|[a-z\u0080-\uffff]/g,function(@sChar@){var @sEncoded@=@sChar@.toUpperCase();return @sEncoded@.length==@sChar@.length?@sEncoded@:@sChar@;});)"));
+    text += helperFunction(ctx, h.elementText, js("@i@,@j@"), js(
+        R"(var @sText@=@textCache@[@i@];if(!@sText@)@sText@=@textCache@[@i@]=[];)"
+        R"(if(@sText@[@j@]===undefined)@sText@[@j@]=@decode@(String(@page@[@i@][@j@]));return @sText@[@j@];)"));
+    text += helperFunction(ctx, h.elementUpper, js("@i@,@j@"), js(
+        R"(var @sText@=@upperCache@[@i@];if(!@sText@)@sText@=@upperCache@[@i@]=[];)"
+        R"(if(@sText@[@j@]===undefined)@sText@[@j@]=@fold@(@elementText@(@i@,@j@));return @sText@[@j@];)"));
+    return text;
+}
+
+QString EmitSearchElement(PageContext &ctx) {
+    const Names js(ctx);
+    const bool wild = ctx.advancedOn(2);
+    // A star at the start lets a match follow word characters; one at the end lets word
+    // characters follow it.
+    const QString pre = wild ? js("(@iWildcard@==-2||@iWildcard@==-5)?false:") : QString();
+    const QString post = wild ? js("(@iWildcard@==-3||@iWildcard@==-5)?false:") : QString();
+    return ctx.function(Role::SearchElement, {Role::i, Role::j, Role::sTargetUpper}, js(
+        R"(var @sText@=@CaseSensitive@?@elementText@(@i@,@j@):@elementUpper@(@i@,@j@);)"
+        R"(var @iFound@=true,@iWord@,@iFoundElement@,@iPos@,@iCurrentPos@,@bPreChar@,@bPostChar@,@sChar@,@iElement@=@page@[@i@];)"
+        R"(@iElement@[@MatchCount@]=0;)"
+        R"(for(@iWord@=0;@iWord@<@Words@.length;@iWord@++){@sChar@=@Words@[@iWord@];if(@sChar@=="")continue;)"
+        R"(@iFoundElement@=@iElement@[@MatchCount@];@iCurrentPos@=0;@iPos@=@sText@.indexOf(@sChar@);)"
+        R"(while(@iPos@>=0){)") +
+        js("@bPreChar@=") + pre + js(R"((@iPos@==@iCurrentPos@?false:@isChar@(@sText@.charAt(@iPos@-1)));)") +
+        js("@bPostChar@=") + post + js(R"(@isChar@(@sText@.charAt(@iPos@+@sChar@.length));)") +
+        js(R"(if(!@bPreChar@&&!@bPostChar@){@iElement@[@MatchPosition@+@iElement@[@MatchCount@]]=@iPos@;@iElement@[@MatchCount@]++;})"
+           R"(@iCurrentPos@=@iPos@+1;while(@iCurrentPos@<@sText@.length&&@isChar@(@sText@.charAt(@iCurrentPos@)))@iCurrentPos@++;)"
+           R"(@iPos@=@sText@.indexOf(@sChar@,@iCurrentPos@);})"
+           R"(if(@iElement@[@MatchCount@]==@iFoundElement@)@iFound@=false;})"
+           R"(if(@SearchMode@==2&&!@iFound@)@iElement@[@MatchCount@]=0;)"));
+}
+
+QString EmitSearchPage(PageContext &ctx) {
+    const Names js(ctx);
+    // The owner's element order decides which element a page matched in, whatever the sort.
+    std::array<int, 4> order{Title, Description, Url, Content};
+    const auto &pos = ctx.g.advanced.sortPosition;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return pos[a] < pos[b]; });
+    QString body = js("var @iElement@=@page@[@i@];@iElement@[@MatchElement@]=-1;");
+    for (int e : order) {
+        const ElementRoles r = elementRoles(e);
+        const QString el = ctx.n(r.element);
+        body += js("if(@iElement@[@MatchElement@]==-1){if(") + ctx.n(r.searched) +
+                js(")@SearchElement@(@i@,") + el +
+                js(",@sTargetUpper@);else @iElement@[@MatchCount@]=0;if(@iElement@[@MatchCount@]>0)@iElement@[@MatchElement@]=") +
+                el + QLatin1String(";}");
+    }
+    return ctx.function(Role::SearchPage, {Role::i, Role::sTargetUpper}, body);
+}
+
+// The ranking: a band of 15000 keys per element, content matches by their count, in
+// descending order, ties in index order. The browser's sort is stable, so it gives exactly the
+// order of an insertion sort at a fraction of the cost on a large index.
+QString EmitDoSortResults(PageContext &ctx) {
+    const Names js(ctx);
+    return ctx.function(Role::DoSortResults, {}, js(
+        R"(var @i@,@j@=@page@.length-1,@iElement@,@iTempSortIndex@,@iTempSortPointer@=[];)"
+        R"(for(@i@=1;@i@<=@j@;@i@++)@page@[@i@][@SortPointer@]=@i@;)"
+        R"(if(!@SortResults@)return;)"
+        R"(for(@i@=1;@i@<=@j@;@i@++){@iElement@=@page@[@i@][@MatchElement@];)"
+        R"(@sortKeys@[@i@]=@iElement@==@Title@?(4-@SortOrderTitle@)*15000:@iElement@==@Description@?(4-@SortOrderDescription@)*15000:@iElement@==@URL@?(4-@SortOrderURL@)*15000:(4-@SortOrderContent@)*15000+@page@[@i@][@MatchCount@];)"
+        R"(@iTempSortPointer@.push(@i@);})"
+        R"(@iTempSortPointer@.sort(function(@iStart@,@iEnd@){return @sortKeys@[@iEnd@]-@sortKeys@[@iStart@];});)"
+        R"(for(@i@=1;@i@<=@j@;@i@++){@iTempSortIndex@=@iTempSortPointer@[@i@-1];@page@[@i@][@SortPointer@]=@iTempSortIndex@;@page@[@i@][@SortIndex@]=@sortKeys@[@iTempSortIndex@];})"));
+}
+
+QString EmitWriteMatchCount(PageContext &ctx) {
+    const Names js(ctx);
+    const Tags t = tags(ctx, 5);
+    return ctx.function(Role::WriteMatchCount, {Role::i}, js(
+        R"(var @iElement@=@page@[@i@];@sOutput@+=)") + t.open +
+        js(R"(;if(@iElement@[@MatchElement@]==@Title@)@sOutput@+=" "+)") + lit(ctx.translation(11)) +
+        js(R"(;else if(@iElement@[@MatchElement@]==@Description@)@sOutput@+=" "+)") + lit(ctx.translation(9)) +
+        js(R"(;else if(@iElement@[@MatchElement@]==@URL@)@sOutput@+=" "+)") + lit(ctx.translation(10)) +
+        js(R"(;else @sOutput@+=" - "+@iElement@[@MatchCount@]+" "+(@iElement@[@MatchCount@]==1?)") +
+        lit(ctx.translation(7)) + QLatin1Char(':') + lit(ctx.translation(8)) +
+        js(");@sOutput@+=") + t.close + QLatin1Char(';'));
+}
+
+// One quote around a content match. The window is cut on the decoded text and every piece is
+// encoded again, so a quote never splits a reference or a surrogate pair.
+QString EmitWriteQuote(PageContext &ctx) {
+    const Names js(ctx);
+    const QString q = QString::number(ctx.wholeNumberSetting(3));
+    const Tags t = tags(ctx, 4);
+    const QString mark = ctx.advancedOn(4) ? QStringLiteral("\"\\\"\"+") : QString();
+    const QString endMark = ctx.advancedOn(4) ? QStringLiteral("+\"\\\"\"") : QString();
+    const QString dots = ctx.advancedOn(5) ? QStringLiteral("\".. \"+") : QString();
+    const QString endDots = ctx.advancedOn(5) ? QStringLiteral("+\" ..\"") : QString();
+    return ctx.function(Role::WriteQuote, {Role::i, Role::iQuoteNumber}, js(
+        R"(var @sText@=@elementText@(@i@,@Content@),@iPosition@=@page@[@i@][@MatchPosition@+@iQuoteNumber@-1],@j@=@sTarget@.length,@iStart@,@iEnd@;)"
+        R"(@iStart@=@iPosition@<)") + q + QLatin1String("?0:") + js("@iPosition@-") + q +
+        js(R"(;@iEnd@=@iPosition@+)") + q + js(R"(>@sText@.length?@sText@.length:@iPosition@+)") + q +
+        js(R"(;while(@iStart@>=0&&@isChar@(@sText@.charAt(@iStart@)))@iStart@--;@iStart@++;)"
+           R"(while(@iEnd@>@iPosition@&&@isChar@(@sText@.charAt(@iEnd@)))@iEnd@--;)"
+           R"(if(@iStart@<@iPosition@&&/[\udc00-\udfff]/.test(@sText@.charAt(@iStart@)))@iStart@++;)"
+           R"(if(@iEnd@>@iPosition@+@j@&&/[\ud800-\udbff]/.test(@sText@.charAt(@iEnd@-1)))@iEnd@--;)"
+           R"(@sOutput@+="<BR>"+)") + t.open + QLatin1Char('+') + mark + dots +
+        js(R"((@iStart@<@iPosition@?@HTMLEncode@(@sText@.substring(@iStart@,@iPosition@)):"")+"<B>"+@HTMLEncode@(@sText@.substr(@iPosition@,@j@))+"</B>"+(@iEnd@>@iPosition@+@j@?@HTMLEncode@(@sText@.substring(@iPosition@+@j@,@iEnd@)):""))") +
+        endDots + endMark + QLatin1Char('+') + t.close + QLatin1Char(';'));
+}
+
+QString EmitWriteContentQuotes(PageContext &ctx) {
+    const Names js(ctx);
+    const QString count = QString::number(WholeNumber(ctx.g.wizard.quoteCount));
+    return ctx.function(Role::WriteContentQuotes, {Role::i}, js(
+        R"(var @j@;if(!@ShowDetailedOutput@){for(@j@=1;@j@<=)") + count +
+        js(R"(&&@j@<=@page@[@i@][@MatchCount@];@j@++)@WriteQuote@(@i@,@j@);})"));
+}
+
+QString EmitWriteHighlighted(PageContext &ctx) {
+    const Names js(ctx);
+    return ctx.function(Role::WriteHighlighted, {Role::sText, Role::iPosition}, js(
+        R"(var @j@=@sTarget@.length;)"
+        R"(@sOutput@+=@HTMLEncode@(@sText@.substring(0,@iPosition@))+"<B>"+@HTMLEncode@(@sText@.substr(@iPosition@,@j@))+"</B>"+@HTMLEncode@(@sText@.substring(@iPosition@+@j@));)"));
+}
+
+QString EmitWritePage(PageContext &ctx) {
+    const Names js(ctx);
+    const WizardSettings &w = ctx.g.wizard;
+    QString target;
+    switch (w.clickAction) {
+    case ClickAction::Default: break;
+    case ClickAction::BreakOut: target = QStringLiteral("target=\\\"_top\\\" "); break;
+    case ClickAction::NewWindow: target = QStringLiteral("target=\\\"_blank\\\" "); break;
+    case ClickAction::Named:
+        target = QLatin1String("target=") + EscapeJSString(w.newWindowName) + QLatin1Char(' ');
+        break;
+    }
+    QString body = js(R"(var @iElement@=@page@[@i@],@bTrimmed@=@SearchMode@==0;@sOutput@+="<p>";)");
+    if (ctx.advancedOn(1)) {
+        const Tags t = tags(ctx, 7);
+        body += js("@sOutput@+=") + t.open + js(R"(+@iMatched@+"."+)") + t.close + QLatin1String("+\" \";");
+    }
+    const Tags link = tags(ctx, 1);
+    body += js(R"(@sOutput@+="<a )") + target + js(R"(href=\""+@iElement@[@URL@]+"\">"+)") + link.open +
+            js("+@iElement@[@Title@]+") + link.close + QLatin1String("+\"</a>\";");
+    body += js(R"(if(@iElement@[@MatchElement@]==@Content@&&@bTrimmed@)@WriteContentQuotes@(@i@);)");
+
+    QString label;
+    if (ctx.advancedOn(34)) {
+        const Tags t = tags(ctx, 6);
+        label = t.open + QLatin1Char('+') + lit(ctx.translation(6)) + QLatin1Char('+') + t.close + QLatin1Char('+');
+    }
+    const Tags desc = tags(ctx, 2);
+    body += js(R"(if((@iElement@[@MatchElement@]==@Description@&&@bTrimmed@)||@iElement@[@Description@]!=""){@sOutput@+="<br>"+)") +
+            label + desc.open + QLatin1String("+\" \";") +
+            js(R"(if(@iElement@[@MatchElement@]==@Description@&&@bTrimmed@)@WriteHighlighted@(@elementText@(@i@,@Description@),@iElement@[@MatchPosition@]);else @sOutput@+=@iElement@[@Description@];@sOutput@+=)") +
+            desc.close + QLatin1String(";}");
+    if (w.indexed[Url]) {
+        const Tags t = tags(ctx, 3);
+        body += js(R"(@sOutput@+="<br>"+)") + t.open +
+                js(R"(;if(@iElement@[@MatchElement@]==@URL@&&@bTrimmed@)@WriteHighlighted@(@elementText@(@i@,@URL@),@iElement@[@MatchPosition@]);else @sOutput@+=@iElement@[@URL@];@sOutput@+=)") +
+                t.close + QLatin1Char(';');
+    }
+    body += js(R"(if(@ShowQuoteCount@)@WriteMatchCount@(@i@);@sOutput@+="<br>";)");
+    return ctx.function(Role::WritePage, {Role::i, Role::iMatched}, body);
+}
+
+QString EmitWriteMatchedPages(PageContext &ctx) {
+    const Names js(ctx);
+    QString body = js("var @i@,@j@;@iMatched@=0;");
+    if (ctx.advancedOn(2)) {
+        const Tags t = tags(ctx, 8);
+        body += js(R"(if(@bWildcardError@){@sOutput@+="<BR>"+)") + t.open + QLatin1Char('+') +
+                lit(ctx.translation(14)) + QLatin1Char('+') + t.close + QLatin1String(";return;}");
+    }
+    body += js(
+        R"(for(@i@=1;@i@<@page@.length;@i@++){if(@MaxResults@!=-1&&@iMatched@>=@MaxResults@)break;)"
+        R"(@j@=@page@[@i@][@SortPointer@];if(@page@[@j@][@MatchCount@]>0){@iMatched@++;@WritePage@(@j@,@iMatched@);}})");
+    return ctx.function(Role::WriteMatchedPages, {}, body);
+}
+
+QString EmitWriteDocTop(PageContext &ctx) {
+    const Names js(ctx);
+    QString body;
+    if (!ctx.resultsHead.isEmpty()) {
+        body += js("@sOutput@+=") +
+                QLatin1Char('"') + SplitScriptEndTag(EscapeJSString(ctx.resultsHead), ctx.n(Role::sOutput)) +
+                QLatin1String("\";");
+    } else {
+        QString doctype;
+        if (ctx.advancedOn(45)) doctype = EscapeJSString(ctx.advanced(46));
+        body += js("@sOutput@+=\"") + doctype + QLatin1String("<html><head><title>") +
+                ctx.jsTranslation(18) + js(R"( \""+@sOriginal@+"\"</title>)");
+        if (!ctx.g.wizard.resultsStylesheet.isEmpty()) {
+            body += EscapeJSString(QLatin1String("<link href=\"") + ctx.g.wizard.resultsStylesheet +
+                                   QLatin1String("\" type=text/css rel=stylesheet>"));
+        }
+        body += QLatin1String("</head><body");
+        const Background bg = ctx.background();
+        if (!bg.image.isEmpty())
+            body += QLatin1String(" background=\\\"") + StoredFormOf(bg.image) + QLatin1String("\\\"");
+        if (!bg.color.isEmpty())
+            body += QLatin1String(" bgcolor=\\\"") + EscapeJSString(bg.color) + QLatin1String("\\\"");
+        if (bg.watermark) body += QLatin1String(" bgproperties=\\\"fixed\\\"");
+        body += QLatin1String(">\";");
+    }
+    if (ctx.advancedOn(39)) {
+        const Tags t = tags(ctx, 8);
+        body += js("@sOutput@+=") + t.open + QLatin1String("+\"<p>\"+") + lit(ctx.translation(5)) +
+                js(R"(+" <b>"+@sOriginal@+".</b>"+)") + t.close + QLatin1Char(';');
+    }
+    return ctx.function(Role::WriteDocTop, {}, body);
+}
+
+QString EmitWriteDocEnd(PageContext &ctx) {
+    const Names js(ctx);
+    QString body;
+    if (ctx.advancedOn(40)) {
+        const Tags t = tags(ctx, 8);
+        body += js(R"(if(@iMatched@==0)@sOutput@+="<p>"+)") + t.open + QLatin1Char('+') +
+                lit(ctx.translation(15)) + QLatin1String("+\"&nbsp;&nbsp;\"+") + t.close +
+                js(R"(;else @sOutput@+="<p>"+)") + t.open + js(R"(+@iMatched@+" "+(@iMatched@==1?)") +
+                lit(ctx.translation(16)) + QLatin1Char(':') + lit(ctx.translation(17)) +
+                QLatin1String(")+\"&nbsp;\"+") + t.close + QLatin1Char(';');
+    } else {
+        body += js(R"(@sOutput@+="<p>";)");
+    }
+    const ResultsWindow where = ctx.g.wizard.resultsWindow;
+    if (ctx.advancedOn(38) && where == ResultsWindow::New) {
+        body += js("@sOutput@+=") + lit(closeLinkText(ctx)) + QLatin1Char(';');
+    } else if (ctx.advancedOn(37) && where == ResultsWindow::Same) {
+        body += js("@sOutput@+=") + backLink(ctx, js) + QLatin1Char(';');
+    }
+    if (!ctx.resultsTail.isEmpty()) {
+        body += js("@sOutput@+=") +
+                QLatin1Char('"') + SplitScriptEndTag(EscapeJSString(ctx.resultsTail), ctx.n(Role::sOutput)) +
+                QLatin1String("\";");
+    } else {
+        body += js(R"(@sOutput@+="</p></body></html>";)");
+    }
+    return ctx.function(Role::WriteDocEnd, {}, body);
+}
+
+// Writes the results document where the owner chose. A window that cannot be opened (a pop-up
+// blocker) or a frame that cannot be reached never leaves the visitor without results: the
+// document then replaces the search page, with a "Search Again" link in place of the close link.
+QString EmitWriteHTML(PageContext &ctx) {
+    const Names js(ctx);
+    const WizardSettings &w = ctx.g.wizard;
+    const QString writeInto = js("@hndlWindow@.document.open();@hndlWindow@.document.write(@sTempOutput@);@hndlWindow@.document.close();");
+    QString body = js("@sTempOutput@=@sOutput@;");
+    if (w.resultsWindow == ResultsWindow::New) {
+        const QString features =
+            QLatin1String("resizable=") + yesNo(ctx, 27) + QLatin1String(",scrollbars=") + yesNo(ctx, 33) +
+            QLatin1String(",toolbar=") + yesNo(ctx, 29) + QLatin1String(",menubar=") + yesNo(ctx, 28) +
+            QLatin1String(",location=") + yesNo(ctx, 30) + QLatin1String(",directories=") + yesNo(ctx, 31) +
+            QLatin1String(",status=") + yesNo(ctx, 32) +
+            QLatin1String(",width=") + QString::number(ctx.wholeNumberSetting(25)) +
+            QLatin1String(",height=") + QString::number(ctx.wholeNumberSetting(26));
+        body += js(R"(@hndlWindow@=null;try{@hndlWindow@=window.open("","Object",)") + lit(features) +
+                js(R"();}catch(@caught@){@hndlWindow@=null;})"
+                   R"(if(@hndlWindow@){try{if(navigator.appName.indexOf("Microsoft")!=-1&&navigator.appVersion.indexOf("3.0")!=-1)alert("Click to see results");)") +
+                writeInto + js(R"(if(@hndlWindow@.focus)@hndlWindow@.focus();return;}catch(@caught@){}})");
+        if (ctx.advancedOn(38)) {
+            const QString replacement =
+                ctx.advancedOn(37) ? backLink(ctx, js) : QStringLiteral("\"</p>\"");
+            body += js("@sTempOutput@=@sTempOutput@.split(") + lit(closeLinkText(ctx)) +
+                    QLatin1String(").join(") + replacement + QLatin1String(");");
+        }
+    } else if (w.resultsWindow == ResultsWindow::Frame) {
+        body += js("try{@hndlWindow@=parent.frames[") + lit(w.frameName.trimmed()) +
+                js("];if(@hndlWindow@&&@hndlWindow@!=window){") + writeInto +
+                js("return;}}catch(@caught@){}");
+    }
+    body += js("document.open();document.write(@sTempOutput@);document.close();");
+    return ctx.function(Role::WriteHTML, {}, body);
+}
+
+// Encodes a text for the results document; "&" too, so a query is shown exactly as typed.
+QString EmitHTMLEncode(PageContext &ctx) {
+    const Names js(ctx);
+    return ctx.function(Role::HTMLEncode, {Role::sText}, js(
+        R"(var @sEncoded@=String(@sText@);return @sEncoded@.replace(/&/g,"&amp;").replace(/</g,"&lt;").replace(/>/g,"&gt;").replace(/"/g,"&quot;");)"));
+}
+
+QString EmitCheckWildcard(PageContext &ctx) {
+    if (!ctx.advancedOn(2)) return QString();
+    const Names js(ctx);
+    return ctx.function(Role::CheckWildcard, {}, js(
+        R"(var @iStart@=@sTarget@.indexOf("*"),@iEnd@=@sTarget@.lastIndexOf("*");@iWildcard@=@iStart@;@bWildcardError@=false;)"
+        R"(if(@iWildcard@==0)@iWildcard@=-2;else if(@iWildcard@==@sTarget@.length-1)@iWildcard@=-3;else if(@iWildcard@>0){@iWildcard@=-4;@bWildcardError@=true;})"
+        R"(if(@iStart@!=@iEnd@&&@iWildcard@==-2){if(@iEnd@==@sTarget@.length-1)@iWildcard@=-5;else{@iWildcard@=-4;@bWildcardError@=true;}})"
+        R"(if(@iWildcard@==-2||@iWildcard@==-5)@sTarget@=@sTarget@.substring(1);)"
+        R"(if(@iWildcard@==-3||@iWildcard@==-5)@sTarget@=@sTarget@.substring(0,@sTarget@.length-1);)"));
+}
+
+// The form's action. The query is taken with its blanks collapsed and trimmed, so stray blanks
+// never make a phrase miss (the index holds single blanks only).
+QString EmitStartSearch(PageContext &ctx) {
+    const Names js(ctx);
+    const bool wild = ctx.advancedOn(2);
+    QString body = js(R"(var @i@,@sTargetUpper@,@sText@=document.forms["formSearch"];)");
+    if (ctx.g.flags.advancedPageMode) {
+        static const char *const fields[10] = {
+            "@SearchTitle@=@sText@.FormSearchTitle.checked;",
+            "@SearchDescription@=@sText@.FormSearchDescription.checked;",
+            "@SearchURL@=@sText@.FormSearchURL.checked;",
+            "@SearchContent@=@sText@.FormSearchContent.checked;",
+            "@MaxResults@=Number(@sText@.FormMaxResults.value);",
+            "@CaseSensitive@=@sText@.FormCaseSensitive.checked;",
+            "@ShowDetailedOutput@=!@sText@.FormDisplayQuotes.checked;",
+            "@ShowQuoteCount@=@sText@.FormDisplayQuoteCount.checked;",
+            "@SortResults@=@sText@.FormSortResults.checked;",
+            "@SearchMode@=Number(@sText@.FormSearchMode.value);",
+        };
+        for (int f = 0; f < 10; ++f)
+            if (ctx.g.advancedPageFields[f] == 1) body += js(fields[f]);
+    }
+    body += js(
+        R"(@sTarget@=String(@sText@.txtSearch.value).replace(/[\x00-\x20]+/g," ").replace(/^ | $/g,"");)"
+        R"(if(@sTarget@==""||@sTarget@=="*")return;)"
+        R"(@sOutput@="";@sOriginal@=@HTMLEncode@(@sTarget@);)");
+    if (wild) body += js(R"(@CheckWildcard@();@sTarget@=@sTarget@.replace(/^ | $/g,"");)");
+    body += js(
+        R"(@sTargetUpper@=@CaseSensitive@?@sTarget@:@fold@(@sTarget@);)"
+        R"(@Words@=@SearchMode@!=0?@sTargetUpper@.split(" "):[@sTargetUpper@];)");
+    const QString search = js("for(@i@=1;@i@<@page@.length;@i@++)@SearchPage@(@i@,@sTargetUpper@);@DoSortResults@();");
+    body += wild ? js("if(!@bWildcardError@){") + search + QLatin1Char('}') : search;
+    body += js("@WriteDocTop@();@WriteMatchedPages@();@WriteDocEnd@();@WriteHTML@();");
+    return ctx.function(Role::startsearch, {}, body);
+}
+
+void WriteSearchFunctions(PageContext &ctx) {
+    ctx.out += EmitIsChar(ctx);
+    ctx.out += EmitTextHelpers(ctx);
+    ctx.out += EmitSearchElement(ctx);
+    ctx.out += EmitSearchPage(ctx);
+    ctx.out += EmitDoSortResults(ctx);
+    ctx.out += EmitWriteMatchCount(ctx);
+    ctx.out += EmitWriteQuote(ctx);
+    ctx.out += EmitWriteContentQuotes(ctx);
+    ctx.out += EmitWriteHighlighted(ctx);
+    ctx.out += EmitWritePage(ctx);
+    ctx.out += EmitWriteMatchedPages(ctx);
+    ctx.out += EmitWriteDocTop(ctx);
+    ctx.out += EmitWriteDocEnd(ctx);
+    ctx.out += EmitWriteHTML(ctx);
+    ctx.out += EmitHTMLEncode(ctx);
+    ctx.out += EmitCheckWildcard(ctx);
+    ctx.out += EmitStartSearch(ctx);
+}
+
+}  // namespace quill::modJS

@@ -1,0 +1,40 @@
+// The search functions of the generated page: reading the visitor's query, matching it against
+// the index, ranking, writing the result entries and the results document, and putting that
+// document where the owner chose (same window, new window, named frame).
+//
+// The build driver calls WriteSearchFunctions(ctx) (declared in JsBuilder.h); the single
+// emitters are declared here so tests can look at one function's text.
+#pragma once
+
+#include "generator/JsBuilder.h"
+
+namespace quill::modJS {
+
+// Names of the few helpers the script needs beyond the identifier table (entity decoding,
+// length-keeping case folding, the per-page text caches). With plain names they read as words;
+// otherwise they are a table name with a suffix, which no drawn or short name can equal.
+struct HelperNames {
+    QString decode, fold, elementText, elementUpper, textCache, upperCache, entityCache, sortKeys;
+    QString caught;
+};
+HelperNames MakeHelperNames(const PageContext &ctx);
+
+QString EmitIsChar(PageContext &ctx);
+QString EmitTextHelpers(PageContext &ctx);
+QString EmitSearchElement(PageContext &ctx);
+QString EmitSearchPage(PageContext &ctx);
+QString EmitDoSortResults(PageContext &ctx);
+QString EmitWriteMatchCount(PageContext &ctx);
+QString EmitWriteQuote(PageContext &ctx);
+QString EmitWriteContentQuotes(PageContext &ctx);
+QString EmitWriteHighlighted(PageContext &ctx);
+QString EmitWritePage(PageContext &ctx);
+QString EmitWriteMatchedPages(PageContext &ctx);
+QString EmitWriteDocTop(PageContext &ctx);
+QString EmitWriteDocEnd(PageContext &ctx);
+QString EmitWriteHTML(PageContext &ctx);
+QString EmitHTMLEncode(PageContext &ctx);
+QString EmitCheckWildcard(PageContext &ctx);  // empty unless wildcards are allowed
+QString EmitStartSearch(PageContext &ctx);
+
+}  // namespace quill::modJS

@@ -1,0 +1,51 @@
+// Fakes and helpers shared by the generator tests.
+#pragma once
+
+#include "generator/SearchPage.h"
+#include "settings/Globals.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace quill::test {
+
+struct RecordedMessage {
+    QString text;
+    QString title;
+    MessagePort::Icon icon;
+};
+
+class RecordingMessagePort : public MessagePort {
+public:
+    Answer show(const QString &text, const QString &title, Icon icon, Buttons) override {
+        messages.push_back({text, title, icon});
+        return Answer::Ok;
+    }
+    std::vector<RecordedMessage> messages;
+};
+
+class CountingEventPump : public EventPump {
+public:
+    void pump() override { ++count; }
+    int count = 0;
+};
+
+// Fresh program state with recording ports; returns the message port.
+inline std::shared_ptr<RecordingMessagePort> FreshGeneratorState() {
+    resetGlobals();
+    auto messages = std::make_shared<RecordingMessagePort>();
+    g().ports.messages = messages;
+    g().ports.events = std::make_shared<CountingEventPump>();
+    modJS::SetRandomSeed(std::nullopt);
+    modJS::SetSearchFunctionWriter({});
+    return messages;
+}
+
+// A record in the stored form.
+inline IndexTable::Record Page(const QString &key, const QString &url, const QString &title,
+                               const QString &description, const QString &content) {
+    return {key, url, title, description, content};
+}
+
+}  // namespace quill::test
