@@ -2,10 +2,10 @@
 
 #include "indexer/QtHttpClient.h"
 #include "settings/Globals.h"
+#include "settings/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QStringDecoder>
 
 namespace quill {
@@ -57,12 +57,6 @@ QByteArray declaredCharset(const QByteArray &body) {
     // A page that reached us as bytes and names UTF-16 inside itself is not UTF-16.
     if (label.startsWith("utf-16")) label = "utf-8";
     return label;
-}
-
-QString settingText(const char *key, const QString &fallback) {
-    QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quillmaze"),
-                    QStringLiteral("Quillmaze"));
-    return store.value(QStringLiteral("Options/") + QLatin1String(key), fallback).toString();
 }
 
 }  // namespace
@@ -195,14 +189,14 @@ QString decodePageText(const QByteArray &body, const QByteArray &contentType) {
 }
 
 QString userAgentSetting() {
-    const QString fallback = QStringLiteral("Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1)");
-    const QString agent = settingText("UserAgent", fallback);
-    return agent.isEmpty() ? fallback : agent;
+    const QString agent = modIni::UserAgent();
+    return agent.isEmpty() ? QString::fromLatin1(modIni::defaults::UserAgent) : agent;
 }
 
 int transferTimeoutSetting() {
     bool ok = false;
-    const int seconds = settingText("TransferTimeout", QStringLiteral("30")).toInt(&ok);
+    const int seconds =
+        modIni::ReadSetting(modIni::Options, QStringLiteral("TransferTimeout"), QStringLiteral("30")).toInt(&ok);
     return ok && seconds > 0 ? seconds : 30;
 }
 

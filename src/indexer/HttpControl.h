@@ -60,7 +60,8 @@ void installHttpPort(std::shared_ptr<HttpPort> port = {});
 // Windows-1252.
 QString decodePageText(const QByteArray &body, const QByteArray &contentType);
 
-// The per-user settings of web requests, read afresh for every request.
+// The per-user settings of web requests ("UserAgent", and "TransferTimeout" in seconds, 30 when
+// missing or not a positive number), read afresh for every request.
 QString userAgentSetting();
 int transferTimeoutSetting();  // seconds
 
