@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include "ConfigFakes.h"
+#include "settings/FileAssoc.h"
+#include "settings/Globals.h"
+#include "settings/OSVersion.h"
+#include "settings/SettingsStore.h"
+#include "settings/Startup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+using namespace quill;
+
+namespace {
+
+QString dataFolder() { return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation); }
+
+QString readText(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+}  // namespace
+
+TEST(Startup, MainSetsTheRunFlagsAndRefusesASecondCopy) {
+    QTemporaryDir runtime;
+    settingstest::freshState();
+    g().flags.indexesStale = false;
+    g().flags.closing = true;
+    g().titlePrefix.clear();
+
+    InstanceLock first(runtime.path());
+    EXPECT_EQ(modGlobals::Main(first), modGlobals::StartResult::Ready);
+    EXPECT_TRUE(first.isLocked());
+    EXPECT_TRUE(g().flags.indexesStale);
+    EXPECT_FALSE(g().flags.closing);
+    EXPECT_EQ(g().titlePrefix, "Quillmaze - Step ");
+    EXPECT_TRUE(QFile::exists(dataFolder() + "/applications/quillmaze.desktop"));
+
+    {
+        g().titlePrefix.clear();
+        InstanceLock second(runtime.path());
+        EXPECT_EQ(modGlobals::Main(second), modGlobals::StartResult::AlreadyRunning);
+        EXPECT_FALSE(second.isLocked());
+        EXPECT_TRUE(g().titlePrefix.isEmpty());  // start-up stopped before the caption prefix
+    }
+    EXPECT_TRUE(first.isLocked());  // the running copy is untouched
+}
+
+TEST(Startup, LockOfAProcessThatDiedIsTakenOver) {
+    QTemporaryDir runtime;
+    {
+        InstanceLock held(runtime.path());
+        ASSERT_TRUE(held.tryLock());
+    }
+    {
+        InstanceLock afterExit(runtime.path());
+        EXPECT_TRUE(afterExit.tryLock());
+    }
+
+    // A lock file left by a crashed copy names a process that no longer runs.
+    QProcess gone;
+    gone.start("true");
+    ASSERT_TRUE(gone.waitForStarted());
+    const qint64 deadPid = gone.processId();
+    ASSERT_TRUE(gone.waitForFinished());
+    InstanceLock next(runtime.path());
+    QFile stale(next.filePath());
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write(QByteArray::number(deadPid) + "\nquillapp\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    stale.close();
+    EXPECT_TRUE(next.tryLock());
+    EXPECT_EQ(InstanceLock::defaultFolder(), QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+}
+
+TEST(Startup, CommandLineStateAndAdvancedDefaults) {
+    settingstest::freshState();
+    Globals &gl = g();
+    gl.flags.batchRun = true;
+    gl.flags.configOpened = false;
+    modGlobals::ResetCommandLineState();
+    EXPECT_FALSE(gl.flags.batchRun);
+    EXPECT_TRUE(gl.flags.configOpened);
+
+    gl.advanced[44] = "http://x.org/";
+    gl.advanced[43] = "Yes";
+    gl.advanced.sortMode = 2;
+    gl.advanced.sortPosition = {3, 2, 1, 0};
+    gl.advanced.searchMode = 2;
+    modGlobals::SetDefaultAdvancedSettings();
+    EXPECT_EQ(gl.advanced[43], "No");
+    EXPECT_EQ(gl.advanced[44], "");
+    EXPECT_EQ(gl.advanced.sortMode, 2);
+    EXPECT_EQ(gl.advanced.sortPosition, (std::array<int, 4>{3, 2, 1, 0}));
+    EXPECT_EQ(gl.advanced.searchMode, 2);
+}
+
+TEST(Startup, StartupRoutinesFillTheListsAndResetTheProject) {
+    QSettings(QSettings::IniFormat, QSettings::UserScope, "Quillmaze", "Quillmaze").clear();
+    settingstest::freshState();
+    modIni::WriteSetting(modIni::Options, "Ignored Tags", "script");
+    modIni::WriteSetting(modIni::Recent, "1", "http://remembered.org/");
+    modIni::WriteSetting(modIni::Recent, "Next", "2");
+    g().wizard.startAddress = "http://old.org/";
+    g().flags.batchRun = true;
+
+    modGlobals::RunStartupRoutines();
+    EXPECT_EQ(g().eventAttributes.size(), 15);
+    EXPECT_EQ(g().ignoredTags, (QStringList{"SCRIPT", ""}));
+    EXPECT_EQ(g().wizard.recentAddresses, QStringList{"http://remembered.org/"});
+    EXPECT_EQ(g().wizard.startAddress, "");
+    EXPECT_FALSE(g().flags.batchRun);
+    EXPECT_TRUE(g().fileTypes.indexHtmlFiles);
+}
+
+TEST(FileAssoc, WritesDesktopEntryAndMimeType) {
+    const QString folder = "/opt/Quill maze/bin";
+    modFileAssoc::AssociateConfigFiles(folder);
+    const QString desktop = readText(dataFolder() + "/applications/quillmaze.desktop");
+    EXPECT_TRUE(desktop.startsWith("[Desktop Entry]\n"));
+    EXPECT_TRUE(desktop.contains("\nExec=\"/opt/Quill maze/bin/quillapp\" %f\n")) << desktop.toStdString();
+    EXPECT_TRUE(desktop.contains("\nMimeType=application/x-quillmaze;\n"));
+    const QString mime = readText(dataFolder() + "/mime/packages/quillmaze.xml");
+    EXPECT_TRUE(mime.contains("<mime-type type=\"application/x-quillmaze\">"));
+    EXPECT_TRUE(mime.contains("<glob pattern=\"*.qmc\"/>"));
+
+    // A start from another folder names the program there.
+    modFileAssoc::AssociateConfigFiles("/usr/local/bin");
+    EXPECT_TRUE(readText(dataFolder() + "/applications/quillmaze.desktop").contains("Exec=\"/usr/local/bin/quillapp\" %f\n"));
+}
+
+TEST(FileAssoc, QuotesSpecialCharactersOfThePath) {
+    const std::pair<const char *, const char *> cases[] = {
+        {"/a/b", "\"/a/b/quillapp\" %f"},
+        {"/a \"q\"", "\"/a \\\\\"q\\\\\"/quillapp\" %f"},
+        {"/cost$/100%", "\"/cost\\\\$/100%%/quillapp\" %f"},
+        {"/back\\slash", "\"/back\\\\\\\\slash/quillapp\" %f"},
+    };
+    for (auto [folder, command] : cases) EXPECT_EQ(modFileAssoc::OpenCommand(folder), command) << folder;
+}
+
+TEST(FileAssoc, FailuresAreIgnored) {
+    // The data folder cannot be created: a file stands where it should be.
+    QTemporaryDir dir;
+    const QString blocked = dir.filePath("blocked");
+    QFile f(blocked);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", (blocked + "/data").toUtf8());
+    modFileAssoc::AssociateConfigFiles("/opt/q");  // nothing written, nothing thrown
+    qputenv("XDG_DATA_HOME", saved);
+    EXPECT_TRUE(QFileInfo(blocked).isFile());
+}
+
+TEST(OSVersion, AnswersForEachWindows) {
+    using namespace modOSVersion;
+    struct Case {
+        const char *name;
+        VersionRecord v;
+        bool xpOrLater, xp, xpSp2, nt6;
+    };
+    const Case cases[] = {
+        {"Windows 98", {1, 4, 10, 2222, ""}, false, false, false, false},
+        {"Windows 2000", {2, 5, 0, 2195, "Service Pack 4"}, false, false, false, false},
+        {"XP SP2", {2, 5, 1, 2600, "Service Pack 2"}, true, true, true, false},
+        {"XP SP3", {2, 5, 1, 2600, "Service Pack 3"}, true, true, false, false},
+        {"Server 2003", {2, 5, 2, 3790, "Service Pack 2"}, true, false, false, false},
+        {"Windows 7", {2, 6, 1, 7601, "Service Pack 1"}, true, false, false, true},
+        {"current Windows", CurrentWindows, true, false, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsWinXPOrLater(c.v), c.xpOrLater);
+        EXPECT_EQ(IsWinXP(c.v), c.xp);
+        EXPECT_EQ(IsWinXPSP2(c.v), c.xpSp2);
+        EXPECT_EQ(IsNTVersion6(c.v), c.nt6);
+    }
+    static_assert(IsWinXPOrLater() && !IsWinXPSP2() && !IsNTVersion6());
+}
