@@ -15,6 +15,7 @@ public:
     struct Options {
         double slowSeconds = 5;
         int generatedPages = 0;
+        bool tls = false;  // https with the self-signed certificate of tests/indexer/tls
     };
 
     FixtureServer() : FixtureServer(Options{}) {}
@@ -26,6 +27,12 @@ public:
                                QStringLiteral("--log"), logPath_,
                                QStringLiteral("--slow-seconds"), QString::number(options.slowSeconds),
                                QStringLiteral("--gen-pages"), QString::number(options.generatedPages)});
+        if (options.tls) {
+            scheme_ = QStringLiteral("https");
+            process_.setArguments(process_.arguments() +
+                                  QStringList{QStringLiteral("--tls-cert"), QStringLiteral(QUILL_TEST_DIR "/tls/fixture-cert.pem"),
+                                              QStringLiteral("--tls-key"), QStringLiteral(QUILL_TEST_DIR "/tls/fixture-key.pem")});
+        }
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start();
         if (!process_.waitForStarted(10000)) return;
@@ -42,7 +49,7 @@ public:
     bool running() const { return port_ > 0; }
     int port() const { return port_; }
     QString url(const QString &path) const {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path);
+        return QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme_).arg(port_).arg(path);
     }
     // Every request so far as {path, user agent}.
     QList<QStringList> requests() const {
@@ -58,6 +65,7 @@ private:
     QTemporaryDir dir_;
     QString logPath_;
     QProcess process_;
+    QString scheme_ = QStringLiteral("http");
     int port_ = 0;
 };
 

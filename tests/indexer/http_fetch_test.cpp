@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTimer>
 
 using namespace quill;
@@ -184,6 +186,14 @@ TEST_F(HttpFetch, FailedDocumentsAreNeitherConvertedNorLeftBehind) {
     EXPECT_FALSE(QFileInfo::exists(g().exchange.downloadFile));
 }
 
+TEST_F(HttpFetch, UnwritableDownloadFileIsAnError) {
+    g().exchange.downloadFile = QStringLiteral("/nonexistent-folder/VBN0001.pdf");
+    EXPECT_FALSE(fetchToDownloadFile(server.url(QStringLiteral("/report.pdf"))));
+    EXPECT_TRUE(g().flags.errorOccurred);
+    EXPECT_FALSE(g().exchange.requestBusy);
+    EXPECT_FALSE(httpControl().stillExecuting());
+}
+
 TEST(DocumentExtension, FromTheAddressWithoutQuery) {
     const struct {
         const char *address, *ext;
@@ -232,4 +242,27 @@ TEST_F(HttpFetch, StopBackAndClosingEndTheWait) {
     resetGlobals();
     g().flags.indexState = RunFlags::Indexing;
     EXPECT_TRUE(fetchWebPage(server.url(QStringLiteral("/about.html"))));
+}
+
+// The certificate is checked: a server whose certificate nothing trusts gives no page, the
+// same server trusted gives it.
+TEST(HttpsFetch, CertificatesAreVerified) {
+    ASSERT_TRUE(QSslSocket::supportsSsl());
+    resetGlobals();
+    installHttpPort();
+    g().flags.indexState = RunFlags::Indexing;
+    test::FixtureServer server{test::FixtureServer::Options{3, 0, true}};
+    ASSERT_TRUE(server.running());
+    EXPECT_FALSE(fetchWebPage(server.url(QStringLiteral("/index.html"))));
+    EXPECT_TRUE(g().exchange.receivedText.isEmpty());
+
+    const QSslConfiguration original = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = original;
+    trusting.addCaCertificates(QStringLiteral(QUILL_TEST_DIR "/tls/fixture-cert.pem"));
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    installHttpPort();  // a client that starts from the new default
+    EXPECT_TRUE(fetchWebPage(server.url(QStringLiteral("/index.html"))));
+    EXPECT_TRUE(g().exchange.receivedText.contains(QStringLiteral("Welcome")));
+    QSslConfiguration::setDefaultConfiguration(original);
+    installHttpPort();
 }

@@ -2,7 +2,7 @@
 """Fixture web server for the indexer's HTTP tests (standard library only).
 
 Serves a folder of fixture files and a few special paths, on 127.0.0.1 and a free port, which it
-prints as "PORT <n>" on its first line of output. Every request is logged to the --log file as
+prints as "PORT <n>" on its first line of output; over TLS with --tls-cert and --tls-key. Every request is logged to the --log file as
 "<path><TAB><user agent>" before it is answered.
 
 Special paths:
@@ -18,6 +18,7 @@ Special paths:
 """
 import argparse
 import os
+import ssl
 import sys
 import threading
 import time
@@ -142,9 +143,15 @@ def main():
     ap.add_argument("--log", required=True)
     ap.add_argument("--slow-seconds", type=float, default=5.0)
     ap.add_argument("--gen-pages", type=int, default=0)
+    ap.add_argument("--tls-cert")
+    ap.add_argument("--tls-key")
     a = ap.parse_args()
     server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
+    if a.tls_cert:
+        ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        ctx.load_cert_chain(a.tls_cert, a.tls_key)
+        server.socket = ctx.wrap_socket(server.socket, server_side=True)
     server.root = os.path.realpath(a.root)
     server.log_path = a.log
     server.log_lock = threading.Lock()
