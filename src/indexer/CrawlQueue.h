@@ -1,0 +1,57 @@
+// The crawl queue: the rows of the indexing progress list. One row per queued address, appended
+// at the end and never reordered; the crawl takes the rows "To Be Indexed" in list order. The
+// window's progress list shows these rows; the indexer is the only writer besides a reset.
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <functional>
+
+namespace quill {
+
+class CrawlQueue {
+public:
+    struct Row {
+        QString address;       // column "Page": the address as queued
+        QString status;        // column "Status"
+        QString absoluteMark;  // hidden third column: " " = store as written, "" = may be made relative
+        QString iconKey;       // key of the window's image list
+    };
+
+    // Rows are numbered from 1, as the progress list numbers them.
+    int count() const { return int(rows_.size()); }
+    bool isEmpty() const { return rows_.isEmpty(); }
+    const Row &row(int n) const { return rows_[n - 1]; }
+    const QList<Row> &rows() const { return rows_; }
+
+    // Appends a row and returns its number.
+    int append(const Row &row);
+    void setStatus(int n, const QString &status);
+    void setIconKey(int n, const QString &key);
+    // Removes every row (a new run, or a reset of the project).
+    void clear();
+
+    // True when a row with this address exists, letter case ignored. Kept as a keyed set beside
+    // the rows so a large crawl does not rescan the list for every link it finds.
+    bool contains(const QString &address) const;
+
+    // The row the list shows as selected (0: none) and whether the list has the keyboard focus.
+    int selectedRow = 0;
+    bool hasFocus = false;
+
+    // "Do Not Index This Page" on a waiting row: it is never taken. Returns false when the row is
+    // not waiting (or is the row being fetched, which the caller passes as busyRow).
+    bool skipRow(int n, int busyRow, const QString &skippedIcon);
+
+    // Called after a row was added or changed (row number) and after clear() (0), so a view can
+    // follow the model.
+    std::function<void(int)> onChanged;
+
+private:
+    void changed(int n) const { if (onChanged) onChanged(n); }
+    QList<Row> rows_;
+    QHash<QString, int> keys_;  // upper-cased address -> number of rows with it
+};
+
+}  // namespace quill

@@ -1,0 +1,341 @@
+// The HTML parser of the indexer: a character machine over the page text that collects the
+// visible text, the title and the META data, and hands every link it meets to the link rules.
+// It builds no document tree and recognises the tags it needs by the beginning of their text.
+#include "indexer/IndexAdmin.h"
+
+#include "indexer/LinkRules.h"
+#include "settings/Globals.h"
+#include "settings/TextRoutines.h"
+
+#include <QStringView>
+#include <utility>
+
+namespace quill {
+
+namespace {
+
+enum ParserState { Text = 1, Tag = 2, TitleText = 3, Comment = 8, Ignored = 9, TagInIgnored = 92 };
+
+bool startsCI(QStringView text, QLatin1StringView prefix) { return text.startsWith(prefix, Qt::CaseInsensitive); }
+bool equalsCI(QStringView text, QLatin1StringView word) {
+    return text.size() == word.size() && text.startsWith(word, Qt::CaseInsensitive);
+}
+
+// The labelled META names and the advanced setting that switches each on.
+struct MetaName {
+    const char *name;
+    int setting;
+    const char *label;
+};
+const MetaName kMetaNames[] = {
+    {"DESCRIPTION", 6, "Description: "}, {"KEYWORDS", 6, "Keywords: "},
+    {"RATING", 7, "Rating: "},           {"GENERATOR", 8, "Generator: "},
+    {"AUTHOR", 9, "Author: "},           {"ROBOTS", 54, nullptr},
+    {"DC.TITLE", 10, "DC.Title: "},      {"DC.CREATOR", 11, "DC.Creator: "},
+    {"DC.SUBJECT", 12, "DC.Subject: "},  {"DC.DESCRIPTION", 13, "DC.Description: "},
+    {"DC.PUBLISHER", 14, "DC.Publisher: "}, {"DC.CONTRIBUTOR", 15, "DC.Contributor: "},
+    {"DC.DATE", 16, "DC.Date: "},        {"DC.TYPE", 17, "DC.Type: "},
+    {"DC.FORMAT", 18, "DC.Format: "},    {"DC.IDENTIFIER", 19, "DC.Identifier: "},
+    {"DC.SOURCE", 20, "DC.Source: "},    {"DC.LANGUAGE", 21, "DC.Language: "},
+    {"DC.RELATION", 22, "DC.Relation: "}, {"DC.COVERAGE", 23, "DC.Coverage: "},
+    {"DC.RIGHTS", 24, "DC.Rights: "},
+};
+
+// Reads an attribute value starting right after "name=" or "content=" at position i: quoted in
+// either quote, or unquoted. `spaceEnds`: an unquoted value ends at a space. Characters below
+// code 32 are dropped; `escape` passes the rest through the one-character escape.
+QString readValue(const QString &tag, qsizetype i, bool spaceEnds, bool escape) {
+    bool singleQuoted = false, quoted = false;
+    if (i < tag.size() && tag[i] == u'"') { quoted = true; ++i; }
+    else if (i < tag.size() && tag[i] == u'\'') { quoted = singleQuoted = true; ++i; }
+    QString value;
+    for (; i < tag.size(); ++i) {
+        const QChar c = tag[i];
+        if (c == u'"' || c == u'>') break;
+        if (singleQuoted && c == u'\'') break;
+        if (spaceEnds && !quoted && c == u' ') break;
+        if (c.unicode() < 32) continue;
+        if (escape) claIndexAdmin::EscapeChar(c, value);
+        else value.append(c);
+    }
+    return value;
+}
+
+}  // namespace
+
+void claIndexAdmin::EscapeChar(QChar c, QString &out) {
+    switch (c.unicode()) {
+    case u'"': out += QLatin1StringView("&quot;"); break;
+    case u'\\': out += QLatin1StringView("\\\\"); break;
+    case u'<': out += QLatin1StringView("&lt;"); break;
+    case u'>': out += QLatin1StringView("&gt;"); break;
+    default: out += c;
+    }
+}
+
+bool claIndexAdmin::ParseHTML() {
+    const Globals &gl = g();
+    const RunFlags &flags = gl.flags;
+    const QString text = gl.exchange.receivedText;  // shared, not copied
+    parserState = Text;
+    pageContent.clear();
+    pageTitle.clear();
+    pageDescription.clear();
+    metaText.clear();
+    titleClosed = false;
+    bool blank = true;
+    contentBuilder_.clear();
+    contentBuilder_.reserve(text.size());
+    tagBuilder_.clear();
+
+    const QChar *s = text.constData();
+    const qsizetype n = text.size();
+    for (qsizetype p = 0; p < n; ++p) {
+        if (p % 50 == 0) {
+            LetEventsRun();
+            if (flags.closing || flags.indexState == RunFlags::Cancelling || flags.stopIndexing) {
+                contentBuilder_.clear();
+                tagBuilder_.clear();
+                return false;
+            }
+        }
+        const QChar c = s[p];
+        switch (parserState) {
+        case Text:
+            if (c == u'<') {
+                tagBuilder_.truncate(0);
+                parserState = Tag;
+            } else if (c.unicode() < 33) {
+                if (!blank) {
+                    contentBuilder_ += u' ';
+                    blank = true;
+                }
+            } else {
+                blank = false;
+                EscapeChar(c, contentBuilder_);
+            }
+            break;
+        case Tag:
+            if (c == u'>') {
+                std::swap(lastTag, tagBuilder_);
+                tagBuilder_.truncate(0);
+                ProcessTag();
+                if (parserState == Comment) tagBuilder_ = lastTag;  // a comment collects on
+            } else {
+                tagBuilder_ += c.unicode() < 33 ? QChar(u' ') : c;
+            }
+            break;
+        case TitleText:
+            if (c == u'<') {
+                tagBuilder_.truncate(0);
+                parserState = Tag;
+            } else if (c.unicode() >= 32 && !titleClosed) {
+                EscapeChar(c, pageTitle);
+            }
+            break;
+        case Comment:
+            if (c == u'>') {
+                if (tagBuilder_.size() >= 2 && tagBuilder_.endsWith(QLatin1StringView("--"))) {
+                    lastTag = tagBuilder_;
+                    parserState = Text;
+                }
+            } else {
+                tagBuilder_ += c;
+            }
+            break;
+        case Ignored:
+            if (c == u'<') {
+                tagBuilder_.truncate(0);
+                parserState = TagInIgnored;
+            }
+            break;
+        case TagInIgnored:
+            if (c == u'<') {
+                tagBuilder_.truncate(0);
+            } else if (c == u'>') {
+                std::swap(lastTag, tagBuilder_);
+                tagBuilder_.truncate(0);
+                parserState = lastTag.startsWith(closingTag, Qt::CaseInsensitive) ? Text : Ignored;
+            } else {
+                tagBuilder_ += c;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    pageContent = modGlobals::PrepareIndexText(contentBuilder_) + modGlobals::PrepareIndexText(metaText);
+    contentBuilder_.clear();
+    tagBuilder_.clear();
+    return true;
+}
+
+void claIndexAdmin::ProcessTag() {
+    const Globals &gl = g();
+    const QStringView t(lastTag);
+    const qsizetype n = t.size();
+
+    // A comment: closed inside the tag text already, or running on to a later "--".
+    if (n > 2 && t.startsWith(QLatin1StringView("!--"))) {
+        parserState = t.endsWith(QLatin1StringView("--")) ? Text : Comment;
+        return;
+    }
+
+    // An ignored element (SCRIPT, STYLE, ...): its content is skipped up to its closing tag.
+    // The match is on the beginning of the tag text, so a tag with attributes opens it too.
+    // Empty entries (from doubled blanks in the setting) and the "(void)" of an empty setting
+    // name no element.
+    for (const QString &e : gl.ignoredTags) {
+        if (e.isEmpty() || e == QLatin1String("(void)")) continue;
+        if (n >= e.size() && t.startsWith(e, Qt::CaseInsensitive)) {
+            parserState = Ignored;
+            closingTag = u'/' + e;
+            return;
+        }
+    }
+
+    parserState = Text;
+    if (n <= 4) {
+        // Tags that separate words.
+        if (equalsCI(t, QLatin1StringView("BR")) || equalsCI(t, QLatin1StringView("/TD")) ||
+            equalsCI(t, QLatin1StringView("P")) || equalsCI(t, QLatin1StringView("LI")) ||
+            (n >= 2 && (startsCI(t, QLatin1StringView("TD")) || startsCI(t, QLatin1StringView("P ")) ||
+                        startsCI(t, QLatin1StringView("HR")))))
+            contentBuilder_ += u' ';
+        return;
+    }
+
+    const bool individual = gl.flags.individualPages;
+    if (startsCI(t, QLatin1StringView("TITLE"))) {
+        if (!titleClosed) pageTitle.clear();
+        parserState = TitleText;
+    } else if (startsCI(t, QLatin1StringView("A "))) {
+        if (!individual) {
+            FollowHref();
+            contentBuilder_ += u' ';
+        }
+    } else if (startsCI(t, QLatin1StringView("AREA"))) {
+        if (!individual) FollowHref();
+    } else if (n == 5) {
+        // nothing more to recognise
+    } else if (startsCI(t, QLatin1StringView("BASE H"))) {
+        SetBaseHref();
+    } else if (startsCI(t, QLatin1StringView("/TITLE"))) {
+        titleClosed = true;
+    } else if (startsCI(t, QLatin1StringView("FRAME "))) {
+        if (!individual) FollowFrameSrc();
+    } else if (startsCI(t, QLatin1StringView("META"))) {
+        ProcessMeta();
+    } else if (startsCI(t, QLatin1StringView("/OPTIO"))) {
+        contentBuilder_ += u' ';
+    } else if (startsCI(t, QLatin1StringView("OPTION")) && gl.advanced.isOn(50)) {
+        FollowOptionValue();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// META and link attributes
+
+QString claIndexAdmin::GetMetaContent() const {
+    const qsizetype p = lastTag.indexOf(QLatin1StringView("content="), 0, Qt::CaseInsensitive);
+    if (p < 0) return QString();
+    // A space does not end the value, even an unquoted one. Whatever cannot be read gives an
+    // empty text.
+    return readValue(lastTag, p + 8, false, true);
+}
+
+void claIndexAdmin::ProcessMeta() {
+    Globals &gl = g();
+    const qsizetype p = lastTag.indexOf(QLatin1StringView("name="), 0, Qt::CaseInsensitive);
+    if (p >= 0) {
+        const QString name = readValue(lastTag, p + 5, true, false).toUpper();
+        if (name == gl.advanced[47].toUpper()) {
+            pageDescription = GetMetaContent();
+            return;
+        }
+        for (const MetaName &m : kMetaNames) {
+            if (name != QLatin1StringView(m.name)) continue;
+            if (!gl.advanced.isOn(m.setting)) return;
+            if (m.label) {
+                metaText += QLatin1StringView(m.label) + GetMetaContent() + u' ';
+            } else {
+                const QString r = GetMetaContent().toUpper();
+                if (r.contains(QLatin1StringView("NOFOLLOW"))) gl.exchange.pageFlags.noFollowFound = true;
+                if (r.contains(QLatin1StringView("NOINDEX"))) gl.exchange.pageFlags.noIndexFound = true;
+            }
+            return;
+        }
+        return;
+    }
+    // A refresh META: its target is a link.
+    if (!lastTag.contains(QLatin1StringView("HTTP-EQUIV=\"REFRESH\""), Qt::CaseInsensitive)) return;
+    if (!lastTag.contains(QLatin1StringView("content="), Qt::CaseInsensitive)) return;
+    const QString value = GetMetaContent();
+    const qsizetype u = value.indexOf(QLatin1StringView("URL="), 0, Qt::CaseInsensitive);
+    if (u >= 0 && value.size() >= 5) FollowLink(value.mid(u + 4));
+}
+
+void claIndexAdmin::SetBaseHref() {
+    QString folder = links::AddressFolder(links::GetAttributeValue(lastTag, QLatin1StringView("href=")));
+    if (!links::isSeparator(folder.back())) folder += u'/';
+    baseFolder = folder;
+}
+
+void claIndexAdmin::FollowHref() {
+    const RunFlags &flags = g().flags;
+    LetEventsRun();
+    if (flags.closing) return;
+    if (flags.indexState == RunFlags::Indexing && lastTag.contains(QLatin1StringView("href="), Qt::CaseInsensitive))
+        FollowLink(links::GetAttributeValue(lastTag, QLatin1StringView("href=")));
+}
+
+void claIndexAdmin::FollowFrameSrc() {
+    if (g().flags.indexState == RunFlags::Indexing && lastTag.contains(QLatin1StringView("src="), Qt::CaseInsensitive))
+        FollowLink(links::GetAttributeValue(lastTag, QLatin1StringView("src=")));
+}
+
+void claIndexAdmin::FollowOptionValue() {
+    const RunFlags &flags = g().flags;
+    LetEventsRun();
+    if (flags.closing) return;
+    if (flags.indexState != RunFlags::Indexing || !lastTag.contains(QLatin1StringView("value="), Qt::CaseInsensitive))
+        return;
+    const QString v = links::GetAttributeValue(lastTag, QLatin1StringView("value="));
+    if (LooksLikePage(v)) FollowLink(v);
+}
+
+bool claIndexAdmin::LooksLikePage(const QString &value) const {
+    return value.size() >= 2 && value.contains(u'.') &&
+           (value.startsWith(u'/') || links::IsWebAddress(value)) && ValidExtension(value);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Plain-text pages
+
+bool claIndexAdmin::NormalizePageText() {
+    const RunFlags &flags = g().flags;
+    pageContent.clear();
+    // Only a Stop or Back from before the call is seen here: no events run while it works.
+    if (flags.indexState == RunFlags::Cancelling || flags.stopIndexing) return g().exchange.receivedText.isEmpty();
+    pageContent = NormalizeText(g().exchange.receivedText);
+    return true;
+}
+
+QString claIndexAdmin::NormalizeText(const QString &text) {
+    QString out;
+    out.reserve(text.size());
+    bool blank = true;
+    for (QChar c : text) {
+        if (c.unicode() < 33) {
+            if (!blank) out += u' ';
+            blank = true;
+        } else {
+            blank = false;
+            EscapeChar(c, out);
+        }
+    }
+    return out;
+}
+
+}  // namespace quill

@@ -1,0 +1,441 @@
+#include "indexer/IndexAdmin.h"
+
+#include "indexer/LinkRules.h"
+#include "settings/Globals.h"
+#include "settings/OsWrappers.h"
+#include "settings/PathRoutines.h"
+#include "settings/SettingsStore.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+namespace quill {
+
+namespace {
+
+const QString kToBeIndexed = QStringLiteral("To Be Indexed");
+
+// " " + extension + " " inside " " + list + " ", letter case ignored; an empty extension
+// matches no list.
+bool inList(const QString &list, const QString &ext) {
+    if (ext.isEmpty()) return false;
+    return (u' ' + list + u' ').contains(u' ' + ext + u' ', Qt::CaseInsensitive);
+}
+
+QString withoutDot(const QString &ext) { return ext.startsWith(u'.') ? ext.mid(1) : ext; }
+
+// Removes blanks (code below 33) from both ends.
+QString trimBlanks(const QString &s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b].unicode() < 33) ++b;
+    while (e > b && s[e - 1].unicode() < 33) --e;
+    return s.mid(b, e - b);
+}
+
+QString decode1252(const QByteArray &bytes) {
+    static const char16_t high[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    QString out(bytes.size(), Qt::Uninitialized);
+    QChar *d = out.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const uchar b = uchar(bytes[i]);
+        d[i] = QChar(b >= 0x80 && b < 0xA0 ? high[b - 0x80] : char16_t(b));
+    }
+    return out;
+}
+
+// The charset a page declares in a META tag near its start, lower-cased; empty when none.
+QByteArray declaredCharset(const QByteArray &bytes) {
+    const QByteArray head = bytes.left(4096).toLower();
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype meta = head.indexOf("<meta", from);
+        if (meta < 0) return {};
+        const qsizetype end = head.indexOf('>', meta);
+        const QByteArray tag = head.mid(meta, end < 0 ? -1 : end - meta);
+        const qsizetype cs = tag.indexOf("charset=");
+        if (cs >= 0) {
+            qsizetype i = cs + 8;
+            while (i < tag.size() && (tag[i] == '"' || tag[i] == '\'' || tag[i] == ' ')) ++i;
+            qsizetype j = i;
+            while (j < tag.size() && (std::isalnum(uchar(tag[j])) || tag[j] == '-' || tag[j] == '_' ||
+                                      tag[j] == ':' || tag[j] == '.'))
+                ++j;
+            if (j > i) return tag.mid(i, j - i);
+        }
+        if (end < 0) return {};
+        from = end;
+    }
+}
+
+}  // namespace
+
+QString DecodePageBytes(const QByteArray &bytes, bool sniffMeta) {
+    if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.mid(3));
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder utf16(QStringDecoder::Utf16);  // the mark gives the byte order
+        return utf16.decode(bytes);
+    }
+    if (sniffMeta) {
+        const QByteArray cs = declaredCharset(bytes);
+        if (cs == "utf-8" || cs == "utf8") return QString::fromUtf8(bytes);
+        if (cs == "iso-8859-1" || cs == "latin1" || cs == "us-ascii" || cs == "windows-1252" ||
+            cs == "cp1252" || cs == "ascii")
+            return decode1252(bytes);  // as browsers read these
+        if (!cs.isEmpty()) {
+            QStringDecoder declared(cs.constData());
+            if (declared.isValid()) return declared.decode(bytes);
+        }
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError()) return text;
+    return decode1252(bytes);
+}
+
+claIndexAdmin &IndexAdmin() {
+    static claIndexAdmin admin;
+    return admin;
+}
+
+claIndexAdmin::claIndexAdmin() { sincePump_.start(); }
+
+void claIndexAdmin::LetEventsRun(bool force) {
+    if (!force && sincePump_.isValid() && sincePump_.elapsed() < pumpIntervalMs) return;
+    pumpEvents();
+    sincePump_.restart();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Prepare and the run
+
+void claIndexAdmin::Prepare() {
+    Globals &gl = g();
+    RunFlags &flags = gl.flags;
+    flags.indexState = RunFlags::Indexing;
+    gl.index.clear();
+
+    HybridHintShown = false;
+    gl.wizard.relativeLinksAutoSet = true;
+    DuplicateCheck = true;
+    flags.stopIndexing = false;
+
+    view.rebuildEnabled = false;
+    view.stopEnabled = true;
+
+    startDomain.clear();
+    startFolder.clear();
+    baseFolder.clear();
+    defaultFile = gl.wizard.defaultFile;
+
+    queue_.clear();
+    searchFrom_ = 1;
+    gl.exchange.currentRow = 0;
+    view.busyPointer = true;
+
+    seeding_ = true;
+    if (gl.wizard.method == IndexMethod::WholeSite) {
+        AddingStartAddress = true;
+        QueuePage(gl.wizard.startAddress);
+        AddingStartAddress = false;
+    } else if (gl.wizard.method == IndexMethod::IndividualPages) {
+        LetEventsRun(true);
+        if (flags.closing) {
+            seeding_ = false;
+            return;
+        }
+        DuplicateCheck = false;
+        for (const QString &page : gl.wizard.pageList) QueuePage(page);
+        DuplicateCheck = true;
+    }
+    seeding_ = false;
+
+    view.progressLabel = QStringLiteral("Creating Indexes - Please Wait ...");
+}
+
+void claIndexAdmin::AddStartPageExtension() {
+    FileTypeSettings &ft = g().fileTypes;
+    if (!ft.indexHtmlFiles || queue_.isEmpty()) return;
+    const QString first = queue_.row(1).address;
+    if (!first.contains(u'.') || first.endsWith(u'/') || first.endsWith(u'\\')) return;
+    const QString ext = withoutDot(modApi32::LastSegmentExtension(first));
+    if (ext.isEmpty()) return;
+    for (const QString *list : {&ft.htmlExtensions, &ft.officeExtensions, &ft.textExtensions, &ft.imageExtensions})
+        if ((u' ' + *list + u' ').contains(u' ' + ext + u' ')) return;
+    ft.htmlExtensions += u' ' + ext;
+    modIni::WriteSetting(QString::fromLatin1(modIni::Options), QStringLiteral("HTML Files"), ft.htmlExtensions);
+}
+
+void claIndexAdmin::StartIndexing() {
+    Globals &gl = g();
+    RunFlags &flags = gl.flags;
+    OfficeWarned = false;
+    startFolder.clear();
+    if (queue_.isEmpty()) return;
+
+    const QString first = queue_.row(1).address;
+    if (first.size() > 8 && first.right(9).toUpper() == QLatin1String("LOCALHOST") &&
+        links::IsWebAddress(first) && !first.contains(u'.'))
+        startFolder = first + u'/';
+    else
+        startFolder = links::AddressFolder(first);
+    startDomain = DomainFromPath(startFolder);
+    siteDomain = gl.advanced.isOn(43) ? gl.advanced[44] : startDomain;
+    if (flags.indexState == RunFlags::Indexing) queue_.hasFocus = true;
+
+    searchFrom_ = 1;
+    while (true) {
+        const bool found = NextPageToIndex();
+        if (!(found && flags.indexState == RunFlags::Indexing && !flags.stopIndexing && !flags.restartRequested))
+            break;
+        if (!IndexCurrentPage()) return;
+    }
+}
+
+bool claIndexAdmin::NextPageToIndex() {
+    HttpExchange &ex = g().exchange;
+    bool found = false;
+    // Rows only ever leave "To Be Indexed" and new rows come at the end, so the search resumes
+    // where the last one stopped.
+    for (int n = qMax(1, searchFrom_); n <= queue_.count(); ++n) {
+        if (queue_.row(n).status == kToBeIndexed) {
+            ex.currentRow = n;
+            currentAddress = queue_.row(n).address;
+            searchFrom_ = n;
+            found = true;
+            break;
+        }
+    }
+    if (!found) searchFrom_ = queue_.count() + 1;
+    LetEventsRun();
+    return found;
+}
+
+bool claIndexAdmin::IndexCurrentPage() {
+    Globals &gl = g();
+    RunFlags &flags = gl.flags;
+    HttpExchange &ex = gl.exchange;
+    const FileTypeSettings &ft = gl.fileTypes;
+    if (flags.closing) return false;
+
+    const int row = ex.currentRow;
+    pageTitle.clear();
+    pageDescription.clear();
+    pageContent.clear();
+    ex.pageFlags.clear();
+    bool fetched = false, asHtml = false, isImage = false;
+
+    queue_.setStatus(row, QStringLiteral("Retrieving ..."));
+    queue_.selectedRow = row;
+    LetEventsRun();
+    if (flags.closing) return false;
+
+    // The type of the page decides how it is fetched and read.
+    QString ext = withoutDot(modApi32::LastSegmentExtension(modGlobals::StripQuery(currentAddress)));
+    const QString defaultName = gl.wizard.defaultFile;
+    if (ext.isEmpty() && !defaultName.isEmpty()) ext = withoutDot(modApi32::LastSegmentExtension(defaultName));
+
+    const bool web = links::IsWebAddress(currentAddress);
+    const QString noQuery = modGlobals::StripQuery(currentAddress);
+    auto fetchAsPage = [&] {
+        if (web) {
+            ex.binaryDownload = false;
+            return OpenWebPage();
+        }
+        currentAddress = links::UnescapePath(currentAddress);
+        return ReadLocalPage(asHtml);
+    };
+    if (ft.indexOfficeFiles && inList(ft.officeExtensions, ext)) {
+        if (web) {
+            ex.binaryDownload = true;
+            fetched = OpenWebDocument();
+        } else {
+            currentAddress = links::UnescapePath(currentAddress);
+            fetched = ConvertDocument();
+        }
+    } else if (ft.indexHtmlFiles && (inList(ft.htmlExtensions, ext) || links::NoExtension(noQuery) ||
+                                     links::EndsWithSlash(noQuery))) {
+        asHtml = true;
+        fetched = fetchAsPage();
+    } else if (ft.indexTextFiles && inList(ft.textExtensions, ext)) {
+        fetched = fetchAsPage();
+    } else if (ft.indexImageFiles && inList(ft.imageExtensions, ext)) {
+        fetched = true;
+        isImage = true;
+        ex.receivedText.clear();
+    } else if (ft.indexAll) {
+        asHtml = true;
+        fetched = fetchAsPage();
+    }
+    if (flags.closing) return false;
+
+    // The icon's extension: only types with an icon of their own keep it.
+    QString iconExt = modApi32::LastSegmentExtension(currentAddress).toLower();
+    if (iconExt != QLatin1String(".xml")) {
+        const QString lists = u' ' + ft.officeExtensions + u' ' + ft.textExtensions + u' ' + ft.imageExtensions + u' ';
+        if (iconExt.size() < 2 || !lists.contains(u' ' + iconExt.mid(1) + u' ')) iconExt.clear();
+    }
+    auto icon = [&](bool ok) {
+        const QString suffix = ok ? QStringLiteral("tick") : QStringLiteral("cross");
+        return iconExt.isEmpty() ? suffix : u'x' + iconExt + u'-' + suffix;
+    };
+    auto httpError = [&]() -> QString {
+        if (ex.pageFlags.http500) return QStringLiteral("500 Server Error");
+        if (ex.pageFlags.http404) return QStringLiteral("404 Not Found");
+        if (ex.pageFlags.http403) return QStringLiteral("403 Forbidden");
+        return QString();
+    };
+
+    if (fetched && !flags.restartRequested) {
+        if (flags.indexState != RunFlags::Indexing) return true;
+        queue_.setStatus(row, QStringLiteral("Indexing ..."));
+        LetEventsRun();
+        if (flags.closing) return false;
+        baseFolder = links::AddressFolder(currentAddress);
+
+        bool complete = true;
+        if (isImage) {
+            ex.receivedText.clear();
+            pageTitle = modGlobals::FileNameFromPath(currentAddress);
+        } else if (asHtml) {
+            complete = ParseHTML();
+        } else {
+            complete = NormalizePageText();
+            if (pageTitle.isEmpty()) pageTitle = modGlobals::FileNameFromPath(currentAddress);
+        }
+        if (flags.closing) return false;
+
+        // A page whose reading was cut short, or whose run was cancelled meanwhile, gets no
+        // record: it must not read "Indexed" with a tick.
+        QString status = httpError();
+        if (status.isEmpty() && ex.pageFlags.noIndexFound) status = QStringLiteral("Skipped - noindex Tag");
+        if (status.isEmpty() && (!complete || flags.indexState != RunFlags::Indexing))
+            status = QStringLiteral("Skipped");
+        const bool indexed = status.isEmpty();
+        if (indexed) status = QStringLiteral("Indexed");
+        queue_.setStatus(row, status);
+        queue_.setIconKey(row, icon(indexed));
+        if (indexed) {
+            linkMarker = queue_.row(row).absoluteMark;
+            AddIndexRecord();
+        }
+        LetEventsRun();
+        return !flags.closing;
+    }
+
+    if (flags.indexState != RunFlags::Indexing) return true;
+    QString status = httpError();
+    if (status.isEmpty()) status = QStringLiteral("Error Opening Page");
+    queue_.setStatus(row, status);
+    queue_.setIconKey(row, icon(false));
+    LetEventsRun();
+    return !flags.closing;
+}
+
+void claIndexAdmin::StopNow() {
+    Globals &gl = g();
+    queue_.setStatus(gl.exchange.currentRow, QStringLiteral("Finishing ..."));
+    gl.flags.stopIndexing = true;
+    if (cancelRequest) cancelRequest();
+    gl.exchange.requestBusy = false;
+}
+
+bool claIndexAdmin::SkipRow(int row) {
+    if (g().flags.indexState != RunFlags::Indexing || row < 1 || row > queue_.count()) return false;
+    // The icon rule of the run: a file type with its own icon keeps it, crossed.
+    const FileTypeSettings &ft = g().fileTypes;
+    QString iconExt = modApi32::LastSegmentExtension(queue_.row(row).address).toLower();
+    if (iconExt != QLatin1String(".xml")) {
+        const QString lists = u' ' + ft.officeExtensions + u' ' + ft.textExtensions + u' ' + ft.imageExtensions + u' ';
+        if (iconExt.size() < 2 || !lists.contains(u' ' + iconExt.mid(1) + u' ')) iconExt.clear();
+    }
+    const QString key = iconExt.isEmpty() ? QStringLiteral("cross") : u'x' + iconExt + QStringLiteral("-cross");
+    return queue_.skipRow(row, g().exchange.currentRow, key);
+}
+
+bool claIndexAdmin::EndOfRun() {
+    Globals &gl = g();
+    RunFlags &flags = gl.flags;
+    view.progressLabel = QStringLiteral("Finished Creating Indexes");
+    if (flags.closing) return false;
+    for (int n = 1; n <= gl.index.count(); ++n)
+        gl.index.field(n, IndexTable::Url) = modGlobals::FileUrlFromPath(gl.index.field(n, IndexTable::Url));
+    bool goToFinished = false;
+    if (flags.indexState == RunFlags::Indexing) {
+        flags.indexState = RunFlags::Finished;
+        flags.indexesStale = false;
+        flags.treeRebuildPending = true;
+        flags.engineStale = true;
+        view.rebuildEnabled = true;
+        view.stopEnabled = false;
+        goToFinished = flags.finishRun && gl.index.count() > 0;
+    } else {
+        flags.indexState = RunFlags::Idle;
+    }
+    view.busyPointer = false;
+    return goToFinished;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fetching from disk
+
+QString claIndexAdmin::DomainFromPath(const QString &address) { return links::DomainFromPath(address); }
+
+bool claIndexAdmin::ReadLocalPage(bool asHtml) {
+    QString &received = g().exchange.receivedText;
+    received.clear();
+    QString path = currentAddress;
+    if (links::AddressFolder(path) == path) path += g().wizard.defaultFile;
+    if (path.contains(QLatin1String("file://"), Qt::CaseInsensitive)) path = modGlobals::LocalPathFromUrl(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFile::NoError) return false;
+    received = DecodePageBytes(bytes, asHtml);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Index records
+
+QString claIndexAdmin::IndexLink() const {
+    const Globals &gl = g();
+    auto relativeOfPage = [&] {
+        const QString folder = links::AddressFolder(currentAddress);
+        if (folder == startFolder) return modGlobals::FileNameFromPath(currentAddress);
+        return links::RelativeFolderPath(startFolder, folder) + modGlobals::FileNameFromPath(currentAddress);
+    };
+    QString link;
+    if (gl.flags.individualPages) {
+        link = currentAddress;
+    } else if (gl.wizard.useRelativeLinks) {
+        if (currentAddress.isEmpty() || startFolder.isEmpty() || linkMarker == QLatin1String(" "))
+            link = currentAddress;
+        else
+            link = relativeOfPage();
+    } else if (gl.advanced[43] == QLatin1String("Yes")) {
+        link = modGlobals::ToForwardSlashes(ResolveRelativePath(relativeOfPage(), gl.advanced[44]));
+    } else {
+        link = currentAddress;  // a marked link, setting 43 "No", or any other value of it
+    }
+    if (link.isEmpty()) link = gl.wizard.defaultFile;
+    return link;
+}
+
+void claIndexAdmin::AddIndexRecord() {
+    Globals &gl = g();
+    const int n = gl.index.count() + 1;
+    const QString link = IndexLink();
+    IndexTable::Record r;
+    r[IndexTable::Key] = QStringLiteral("Page %1: ").arg(n) + link;
+    r[IndexTable::Url] = link;
+    const auto &on = gl.wizard.indexed;
+    if (on[Title]) r[IndexTable::Title] = pageTitle;
+    if (on[Description]) r[IndexTable::Description] = pageDescription;
+    if (on[Content]) r[IndexTable::Content] = trimBlanks(pageContent);
+    gl.index.append(r);
+}
+
+}  // namespace quill

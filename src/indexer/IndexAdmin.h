@@ -1,0 +1,144 @@
+// The indexer: the crawl over the queue of pages, the fetch of each page by its file type, the
+// HTML parser with its META and link handling, the link rules that grow the queue, and the
+// records appended to IndexTable. One instance lives for the program's life; the wizard calls
+// Prepare and StartIndexing, the window reads the queue and the view state it shows.
+#pragma once
+
+#include "indexer/CrawlQueue.h"
+
+#include <QElapsedTimer>
+#include <QString>
+#include <functional>
+
+namespace quill {
+
+class claIndexAdmin {
+public:
+    // What the window shows around the progress list while a run is prepared and ends.
+    struct ViewState {
+        QString progressLabel = QStringLiteral("Indexing Pages - Please Wait ...");
+        bool rebuildEnabled = true;  // "Rebuild Indexes"
+        bool stopEnabled = false;    // "Stop Indexing Now"
+        bool busyPointer = false;
+    };
+
+    claIndexAdmin();
+
+    // ---- The run ----
+    // Starts a run: resets the run state and seeds the queue with the start address or the
+    // chosen pages.
+    void Prepare();
+    // Crawls until the queue is exhausted, Stop, Back, Restart or the window closing.
+    void StartIndexing();
+    // The wizard's steps around the run: before StartIndexing, a start page whose extension no
+    // file-type list knows is made an HTML extension (and saved as the user's "HTML Files");
+    // after it, the end-of-run bookkeeping. EndOfRun returns true when the wizard should go
+    // straight to the Finished step.
+    void AddStartPageExtension();
+    bool EndOfRun();
+    // The Stop button: the current row reads "Finishing ...", the run ends after this page.
+    void StopNow();
+    // "Do Not Index This Page" on a waiting row.
+    bool SkipRow(int row);
+
+    CrawlQueue &queue() { return queue_; }
+    const CrawlQueue &queue() const { return queue_; }
+    ViewState view;
+
+    // Shows the tip about root-relative links on disk (frmTip5), modally. Set by the window.
+    std::function<void()> showHybridHint;
+    // Cancels a request running on the HTTP control (the Stop button); set by its owner.
+    std::function<void()> cancelRequest;
+    // Events are let run at the fixed points of the crawl only when this many milliseconds have
+    // passed since they last ran, so a fast local crawl is not dominated by the event loop.
+    // The stop flags are tested at every point regardless.
+    int pumpIntervalMs = 15;
+
+    // ---- Fetching ----
+    bool OpenWebPage();                          // web page as text (the HTTP side)
+    bool OpenWebDocument();                      // web document to a file, then converted
+    void DownloadBinaryFile();                   // synchronous download to DownloadFile
+    bool ReadLocalPage(bool asHtml);             // local file into ReceivedText
+    bool ConvertDocument();                      // office/PDF text of currentAddress
+    static QString DomainFromPath(const QString &address);
+
+    // ---- Link rules ----
+    void FollowLink(const QString &link);
+    void QueuePage(QString address);
+    bool ValidExtension(const QString &link) const;
+    bool PageListed(const QString &address) const;
+    bool PageExcluded(const QString &address) const;
+    bool OutsideScope(const QString &address) const;
+    QString AddDefaultFile(const QString &address) const;
+    QString ResolveRelativePath(const QString &link, const QString &base) const;
+    QString IndexLink() const;
+    void AddIndexRecord();
+
+    // ---- HTML parser and text builders ----
+    // Returns false when Stop, Back or closing cut the parse short (the content is then empty).
+    bool ParseHTML();
+    void ProcessTag();
+    void ProcessMeta();
+    QString GetMetaContent() const;
+    void SetBaseHref();
+    void FollowHref();
+    void FollowFrameSrc();
+    void FollowOptionValue();
+    bool LooksLikePage(const QString &value) const;
+    // Returns false when a Stop or Back seen before the call left the content empty.
+    bool NormalizePageText();
+    static QString NormalizeText(const QString &text);
+    static void EscapeChar(QChar c, QString &out);
+    void AppendContent(const QString &text) { contentBuilder_ += text; }
+    QString GetContent() const { return contentBuilder_; }
+    void AppendTag(const QString &text) { tagBuilder_ += text; }
+    QString GetTag() const { return tagBuilder_; }
+
+    // ---- Run state ----
+    QString currentAddress;
+    QString defaultFile;
+    QString startFolder;
+    QString startDomain;
+    QString siteDomain;
+    QString baseFolder;
+    QString pageTitle;
+    QString pageDescription;
+    QString pageContent;
+    QString linkMarker;
+    QString metaText;
+    QString lastTag;
+    QString closingTag;
+    int parserState = 1;
+    bool titleClosed = false;
+
+    bool OfficeWarned = false;
+    bool HybridHintShown = false;
+    bool AddingStartAddress = false;
+    bool DuplicateCheck = true;
+
+    // Lets pending events run when pumpIntervalMs have passed since they last ran.
+    void LetEventsRun(bool force = false);
+
+private:
+    bool NextPageToIndex();
+    // Returns false when the window is closing and the run must return at once.
+    bool IndexCurrentPage();
+    QChar LinkSeparator() const;
+    bool HybridHintWanted() const;
+
+    CrawlQueue queue_;
+    QString contentBuilder_;
+    QString tagBuilder_;
+    int searchFrom_ = 1;      // rows before this one are no longer waiting
+    bool seeding_ = false;    // Prepare is queueing the start address or the chosen pages
+    QElapsedTimer sincePump_;
+};
+
+// Decodes the bytes of a page or text file: a byte-order mark, else (for an HTML page) the
+// charset its META declares, else UTF-8 when the bytes are valid UTF-8, else Windows-1252.
+QString DecodePageBytes(const QByteArray &bytes, bool sniffMeta);
+
+// The program's indexer.
+claIndexAdmin &IndexAdmin();
+
+}  // namespace quill

@@ -1,0 +1,158 @@
+// How an address enters the crawl queue: the link filter for links found in pages, and the
+// queueing that puts every address in one normal form (absolute, default file handled,
+// separators by kind), decides whether it is stored as written, and drops what is excluded,
+// out of scope or already queued.
+#include "indexer/IndexAdmin.h"
+
+#include "indexer/LinkRules.h"
+#include "settings/Globals.h"
+#include "settings/OsWrappers.h"
+#include "settings/PathRoutines.h"
+#include "settings/SettingsStore.h"
+
+namespace quill {
+
+namespace {
+constexpr int kMaxRows = 32767;
+}
+
+void claIndexAdmin::FollowLink(const QString &raw) {
+    const Globals &gl = g();
+    if (gl.exchange.pageFlags.noFollowFound || gl.flags.individualPages) return;
+    QString link = links::RemoveEventAttributes(raw, gl.eventAttributes);
+    link = links::StripAnchor(link);
+    link = links::DecodeAmp(link);
+    if (link == QLatin1String("(void)")) return;
+    if (!ValidExtension(link) || !links::AllowedScheme(link)) return;
+    if (link.size() > 10 && link.left(11).toUpper() == QLatin1String("JAVASCRIPT:")) return;
+    QueuePage(link);
+}
+
+bool claIndexAdmin::ValidExtension(const QString &link) const {
+    const FileTypeSettings &ft = g().fileTypes;
+    if (ft.indexAll) return true;
+    const QString noQuery = modGlobals::StripQuery(link);
+    if (noQuery.isEmpty()) return false;
+    if (noQuery.endsWith(u'/') || noQuery.endsWith(u'\\')) return true;
+    if (!modGlobals::FileNameFromPath(noQuery).contains(u'.')) return true;
+    QString ext = modApi32::LastSegmentExtension(modGlobals::StripQuery(AddDefaultFile(link)));
+    if (ext.startsWith(u'.')) ext.remove(0, 1);
+    if (ext.isEmpty()) return false;
+    const QString word = u' ' + ext + u' ';
+    // Case-sensitive, unlike the run's own type test.
+    return (ft.indexHtmlFiles && (u' ' + ft.htmlExtensions + u' ').contains(word)) ||
+           (ft.indexTextFiles && (u' ' + ft.textExtensions + u' ').contains(word)) ||
+           (ft.indexOfficeFiles && (u' ' + ft.officeExtensions + u' ').contains(word)) ||
+           (ft.indexImageFiles && (u' ' + ft.imageExtensions + u' ').contains(word));
+}
+
+QString claIndexAdmin::AddDefaultFile(const QString &address) const {
+    return links::AddDefaultFile(address, defaultFile, seeding_);
+}
+
+QChar claIndexAdmin::LinkSeparator() const {
+    // New segments follow the page being parsed: "\" only on a page of a Windows path.
+    return links::IsWindowsLocalPath(baseFolder) ? QChar(u'\\') : QChar(u'/');
+}
+
+QString claIndexAdmin::ResolveRelativePath(const QString &link, const QString &base) const {
+    return links::ResolveRelativePath(link, base, LinkSeparator());
+}
+
+bool claIndexAdmin::PageListed(const QString &address) const {
+    if (g().flags.indexState != RunFlags::Indexing) return true;
+    return queue_.contains(address);
+}
+
+bool claIndexAdmin::PageExcluded(const QString &address) const {
+    return links::PageExcluded(address, g().wizard.excludeList);
+}
+
+bool claIndexAdmin::OutsideScope(const QString &address) const {
+    const Globals &gl = g();
+    links::ScopeInputs in;
+    in.mode = int(gl.wizard.scope);
+    in.startFolder = startFolder;
+    in.startDomain = startDomain;
+    in.siteDomain = siteDomain;
+    in.subdomains = gl.advanced.isOn(53);
+    in.secondSite = gl.advanced.isOn(43);
+    in.siteAddress = gl.advanced[44];
+    return links::OutsideScope(address, in);
+}
+
+bool claIndexAdmin::HybridHintWanted() const {
+    return modIni::ReadSetting(QString::fromLatin1(modIni::Options), QStringLiteral("HybridAbsRelLinkWarningMessage"),
+                               QStringLiteral("Yes")) == QLatin1String("Yes");
+}
+
+void claIndexAdmin::QueuePage(QString address) {
+    const Globals &gl = g();
+    if (queue_.count() >= kMaxRows) return;  // the list holds at most this many rows
+
+    // While the start address and the chosen pages are queued, a text beginning with "/" is a
+    // local path; in a page it is a link relative to the site's root.
+    const bool localPath = seeding_ && links::IsPosixPath(address);
+    const bool absolute = modGlobals::IsAbsoluteAddress(address) || localPath;
+
+    // 1. Absolute mark.
+    QString mark = absolute && !AddingStartAddress ? QStringLiteral(" ") : QString();
+    // 2. Default file.
+    address = AddDefaultFile(address);
+    // 3. Absolute form.
+    if (!absolute) {
+        if (!address.isEmpty() && links::isSeparator(address[0])) {
+            if (!links::IsWebAddress(startDomain) && !HybridHintShown && address != QLatin1String("/") &&
+                address != QLatin1String("\\") && !gl.flags.batchRun) {
+                if (HybridHintWanted() && showHybridHint) showHybridHint();
+                HybridHintShown = true;
+            }
+            address = DomainFromPath(baseFolder) + address.mid(1);
+        } else {
+            address = ResolveRelativePath(address, baseFolder);
+        }
+    } else if (!AddingStartAddress && !address.contains(QLatin1String("http://"), Qt::CaseInsensitive) &&
+               !address.contains(QLatin1String("https://"), Qt::CaseInsensitive)) {
+        address = modGlobals::FileUrlFromPath(address);
+    }
+    // 4. Absolute mark, second look: links into the site itself may be stored relative, links
+    // to other sites stay absolute.
+    const QString domain = DomainFromPath(links::AddressFolder(address));
+    if (mark == QLatin1String(" ")) {
+        if (address.contains(u'\\')) {
+            mark.clear();
+        } else if (gl.wizard.useRelativeLinks && !gl.flags.individualPages && !startFolder.isEmpty() &&
+                   domain == DomainFromPath(startFolder)) {
+            mark.clear();
+        }
+    } else if (modGlobals::IsInternetAddress(address) && !AddingStartAddress &&
+               domain != DomainFromPath(startFolder)) {
+        mark = QStringLiteral(" ");
+    }
+    // 5. The default file name is dropped, except from file URLs.
+    if (address.size() > 6 && address.left(7).toUpper() != QLatin1String("FILE://") &&
+        modGlobals::FileNameFromPath(address) == gl.wizard.defaultFile)
+        address = links::AddressFolder(address);
+    // 6. Separators by kind.
+    if (links::IsWindowsLocalPath(address) && !links::IsWebOrFileAddress(address))
+        address = links::SlashToBackslash(address);
+    else
+        address = modGlobals::ToForwardSlashes(address);
+    // 7. Exclusions and scope (both run).
+    const bool excluded = PageExcluded(address);
+    const bool outside = OutsideScope(address);
+    const bool dropped = excluded || outside;
+    // 8. Icon.
+    const FileTypeSettings &ft = gl.fileTypes;
+    QString ext = modApi32::LastSegmentExtension(address).toLower();
+    if (!ext.isEmpty() && ext != QLatin1String(".xml")) {
+        const QString lists = u' ' + ft.officeExtensions + u' ' + ft.textExtensions + u' ' + ft.imageExtensions + u' ';
+        if (!lists.contains(u' ' + ext.mid(1) + u' ')) ext.clear();
+    }
+    const QString icon = ext.isEmpty() ? QStringLiteral("internet") : u'x' + ext;
+    // 9. Duplicates; 10. the new row.
+    const bool add = DuplicateCheck ? !dropped && !PageListed(address) : !dropped;
+    if (add) queue_.append({address, QStringLiteral("To Be Indexed"), mark, icon});
+}
+
+}  // namespace quill

@@ -1,0 +1,491 @@
+#include "indexer/LinkRules.h"
+
+#include <QByteArray>
+#include <QStringDecoder>
+
+namespace quill::links {
+
+namespace {
+
+bool startsWithCI(const QString &s, QLatin1StringView prefix) {
+    return s.startsWith(prefix, Qt::CaseInsensitive);
+}
+
+int lastSeparator(const QString &s) {
+    for (int i = int(s.size()) - 1; i >= 0; --i)
+        if (isSeparator(s[i])) return i;
+    return -1;
+}
+
+bool endsWithSeparator(const QString &s) { return !s.isEmpty() && isSeparator(s.back()); }
+
+// Trims blanks of code below 33 from both ends, as the address tests do.
+QString trimBlanks(const QString &s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b].unicode() < 33) ++b;
+    while (e > b && s[e - 1].unicode() < 33) --e;
+    return s.mid(b, e - b);
+}
+
+int hexValue(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9') return u - '0';
+    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
+    return -1;
+}
+
+// Windows-1252 for the bytes 0x80..0x9F; the rest of the upper half is Latin-1.
+QString decode1252(const QByteArray &bytes) {
+    static const char16_t high[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    QString out(bytes.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const uchar b = uchar(bytes[i]);
+        out[i] = QChar(b >= 0x80 && b < 0xA0 ? high[b - 0x80] : char16_t(b));
+    }
+    return out;
+}
+
+}  // namespace
+
+bool IsWebAddress(const QString &text) {
+    if (text.size() <= 7) return false;
+    const QString t = trimBlanks(text);
+    return startsWithCI(t, QLatin1StringView("http://")) || startsWithCI(t, QLatin1StringView("https://"));
+}
+
+bool IsWebOrFileAddress(const QString &text) {
+    if (text.size() <= 7) return false;
+    const QString t = trimBlanks(text);
+    return startsWithCI(t, QLatin1StringView("http://")) || startsWithCI(t, QLatin1StringView("https://")) ||
+           startsWithCI(t, QLatin1StringView("file://"));
+}
+
+bool IsWindowsLocalPath(const QString &text) {
+    if (text.size() >= 3 && text[1] == u':' && text[2] == u'\\') return true;
+    return text.startsWith(QLatin1StringView("\\\\"));
+}
+
+bool IsPosixPath(const QString &text) {
+    return text.startsWith(u'/') && !text.startsWith(QLatin1StringView("//"));
+}
+
+bool NoExtension(const QString &text) {
+    for (int i = int(text.size()) - 1; i >= 0; --i) {
+        if (text[i] == u'/') return i != text.size() - 1;
+        if (text[i] == u'.') return false;
+    }
+    return false;
+}
+
+bool EndsWithSlash(const QString &text) { return text.size() >= 2 && text.back() == u'/'; }
+
+QString AddressFolder(const QString &text) {
+    const int i = lastSeparator(text);
+    if (i < 0) return QStringLiteral("error://");
+    const QString folder = text.left(i + 1);
+    if (folder == QLatin1StringView("http://") || folder == QLatin1StringView("https://"))
+        return text + u'/';
+    return folder;
+}
+
+QStringList SplitPath(const QString &text) {
+    QStringList segments;
+    QString current;
+    for (QChar c : text) {
+        if (isSeparator(c)) {
+            segments.append(current);
+            current.clear();
+        } else {
+            current.append(c);
+        }
+    }
+    if (!current.isEmpty()) segments.append(current);
+    return segments;
+}
+
+QString SlashToBackslash(const QString &text) {
+    QString s = text;
+    s.replace(u'/', u'\\');
+    return s;
+}
+
+int CountSeparators(const QString &text) {
+    int n = 0;
+    for (QChar c : text) n += isSeparator(c) ? 1 : 0;
+    return n;
+}
+
+QString DomainFromPath(const QString &address) {
+    if (!IsWebAddress(address)) return AddressFolder(address);
+    const int colon = int(address.indexOf(u':'));
+    int i = colon + 1;
+    while (i < address.size() && isSeparator(address[i])) ++i;
+    if (i >= address.size()) return address;
+    for (int j = i; j < address.size(); ++j)
+        if (isSeparator(address[j])) return address.left(j + 1);
+    return address;
+}
+
+bool AtDomainRoot(const QString &address) {
+    int marker = int(address.indexOf(u':'));
+    if (marker < 0) {
+        const int share = int(address.indexOf(QLatin1StringView("\\\\")));
+        if (share >= 0) marker = share + 1;
+        else if (IsPosixPath(address)) marker = 0;  // the root of a POSIX path
+    }
+    if (marker < 0) return true;
+    int i = marker + 1;
+    while (i < address.size() && isSeparator(address[i])) ++i;
+    if (i >= address.size()) return true;
+    int count = 0;
+    for (int j = i; j < address.size(); ++j) count += isSeparator(address[j]) ? 1 : 0;
+    return count == 0;
+}
+
+QString AddDefaultFile(const QString &address, const QString &defaultFile, bool posixLocal) {
+    if (address.isEmpty()) return address;
+    const int n = int(address.size());
+
+    // 1. Folder or file, judged by the end of the address.
+    bool folder = true;
+    for (int i = n - 1; i >= 0; --i) {
+        const QChar c = address[i];
+        if (isSeparator(c)) break;  // no dot in the last segment
+        if (c == u'.') {
+            folder = false;  // reaching the start means a file
+            for (int k = i - 1; k >= 0; --k) {
+                const QChar d = address[k];
+                if (d == u'.') { folder = true; break; }  // two dots: a host name
+                if (d == u'\\') { folder = false; break; }
+                if (d == u'/') { folder = k > 0 && address[k - 1] == u'/'; break; }
+            }
+            break;
+        }
+    }
+    if (!folder) return address;
+
+    // 2. A last segment with two or more dots is a folder only as a bare web host.
+    const int sep = lastSeparator(address);
+    const QString last = sep == n - 1 ? QString() : address.mid(sep + 1);
+    if (last.count(u'.') >= 2) {
+        const QString up = address.toUpper();
+        const bool bareHost = n > 7 &&
+                              (up.startsWith(QLatin1StringView("HTTP://")) || up.startsWith(QLatin1StringView("HTTPS://"))) &&
+                              CountSeparators(address) == 2;
+        if (!bareHost) return address;
+    }
+
+    // 3. Make it end with a separator.
+    QString result = address;
+    if (!endsWithSeparator(result)) {
+        if (IsWebAddress(result)) {
+            if (result.contains(u'?')) return result;
+            for (int i = n - 1; i >= 0; --i) {
+                if (result[i] == u'/') break;
+                if (result[i] == u'.') { result.append(u'/'); break; }
+            }
+        } else if (n >= 3 && ((result[1] == u':' && result[2] == u'\\') || result.startsWith(QLatin1StringView("\\\\")))) {
+            if (!result.contains(u'?')) result.append(u'\\');
+        } else if (posixLocal && IsPosixPath(result)) {
+            if (!result.contains(u'?')) result.append(u'/');
+        } else {
+            return result;
+        }
+    }
+    // 4.
+    if (endsWithSeparator(result)) result += defaultFile;
+    return result;
+}
+
+QString ResolveRelativePath(const QString &link, const QString &base, QChar separator) {
+    QString result = base;
+    QString segment;
+    auto apply = [&](const QString &seg) {
+        if (seg == QLatin1StringView("..")) {
+            if (AtDomainRoot(result)) {
+                result += QLatin1StringView("../");
+                return;
+            }
+            QString climbed = result;
+            if (endsWithSeparator(climbed) && climbed.size() > 1) climbed.chop(1);
+            if (climbed.size() > 1) {
+                const int i = lastSeparator(climbed);
+                if (i >= 0) result = climbed.left(i + 1);
+            }
+        } else if (seg.isEmpty() || seg == QLatin1StringView(".")) {
+            // dropped
+        } else {
+            result += seg;
+            result += separator;
+        }
+    };
+    for (int i = 0; i < link.size(); ++i) {
+        const QChar c = link[i];
+        if (c == u'?') {
+            // A query is no path: its text, "//" and ".." included, stays as written.
+            result += segment;
+            result += link.mid(i);
+            return result;
+        }
+        if (isSeparator(c)) {
+            apply(segment);
+            segment.clear();
+        } else {
+            segment.append(c);
+        }
+    }
+    result += segment;
+    return result;
+}
+
+QString UnescapePath(const QString &address) {
+    if (!address.contains(u'%')) return address;
+    QString out;
+    out.reserve(address.size());
+    const int n = int(address.size());
+    int i = 0;
+    while (i < n) {
+        if (address[i] == u'%' && i + 2 < n && hexValue(address[i + 1]) >= 0 &&
+            hexValue(address[i + 2]) >= 0) {
+            // Gather a run of escaped bytes and decode them together, so that escaped UTF-8
+            // sequences give their characters.
+            QByteArray bytes;
+            while (i + 2 < n && address[i] == u'%' && hexValue(address[i + 1]) >= 0 &&
+                   hexValue(address[i + 2]) >= 0) {
+                bytes.append(char(hexValue(address[i + 1]) * 16 + hexValue(address[i + 2])));
+                i += 3;
+            }
+            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            QString text = utf8.decode(bytes);
+            if (utf8.hasError()) text = decode1252(bytes);
+            out += text;
+        } else {
+            out += address[i];
+            ++i;
+        }
+    }
+    return out;
+}
+
+QString FileUrlToPath(const QString &text) {
+    if (text.size() > 11 && text.left(8).toUpper() == QLatin1StringView("FILE:///"))
+        return text.mid(8, 1) + QLatin1StringView(":\\") + SlashToBackslash(text.mid(11));
+    return text;
+}
+
+QString RelativeFolderPath(const QString &startFolder, const QString &pageFolder) {
+    const QStringList p = SplitPath(pageFolder);
+    const QStringList s = SplitPath(startFolder);
+    QString climb, descent;
+    const int common = int(qMin(p.size(), s.size()));
+    bool differed = false;
+    for (int i = 0; i < common; ++i) {
+        if (!differed && p[i] == s[i]) continue;
+        differed = true;
+        climb += QLatin1StringView("../");
+        descent += p[i] + u'/';
+    }
+    for (int i = common; i < p.size(); ++i) descent += p[i] + u'/';
+    for (int i = common; i < s.size(); ++i) climb += QLatin1StringView("../");
+    return climb + descent;
+}
+
+QString DecodeAmp(const QString &link) {
+    QString s = link;
+    s.replace(QLatin1StringView("&amp;"), QLatin1StringView("&"));
+    return s;
+}
+
+QString StripAnchor(const QString &link) {
+    const qsizetype i = link.indexOf(u'#');
+    if (i < 0) return link;
+    if (i == 0) return QStringLiteral("(void)");
+    return link.left(i);
+}
+
+int AttributeEnd(const QString &text, int start1) {
+    const int n = int(text.size());
+    if (start1 < 1) start1 = 1;
+    for (int i = start1 - 1; i < n; ++i)
+        if (text[i] == u'"' || text[i] == u'>') return i + 1;
+    return n;
+}
+
+QString RemoveEventAttributes(const QString &link, const QStringList &names) {
+    QString text = link;
+    for (const QString &name : names) {
+        if (name.isEmpty()) continue;
+        const qsizetype q0 = text.indexOf(name, 0, Qt::CaseInsensitive);
+        if (q0 < 0) continue;
+        const int e = AttributeEnd(text, int(q0 + 1 + name.size() + 2));
+        text = text.left(q0) + text.mid(e);
+    }
+    return text;
+}
+
+QString GetAttributeValue(const QString &tag, QLatin1StringView name) {
+    const qsizetype p = tag.indexOf(name, 0, Qt::CaseInsensitive);
+    if (p < 0) return QString();
+    qsizetype i = p + name.size();
+    bool doubleQuoted = false, singleQuoted = false;
+    if (i < tag.size() && tag[i] == u'"') { doubleQuoted = true; ++i; }
+    else if (i < tag.size() && tag[i] == u'\'') { singleQuoted = true; ++i; }
+    QString value;
+    for (; i < tag.size(); ++i) {
+        const QChar c = tag[i];
+        if (c == u'"' || c == u'>') break;
+        if (!doubleQuoted && !singleQuoted && c == u' ') break;
+        if (singleQuoted && c == u'\'') break;
+        if (c.unicode() < 32) continue;
+        value.append(c);
+    }
+    qsizetype b = 0, e = value.size();
+    while (b < e && value[b] == u' ') ++b;
+    while (e > b && value[e - 1] == u' ') --e;
+    return value.mid(b, e - b);
+}
+
+bool AllowedScheme(const QString &link) {
+    // Only the part before a query can name a scheme: "p.php?u=http://x/" is a relative link.
+    const QString head = link.left(link.indexOf(u'?'));
+    if (!head.contains(QLatin1StringView("://"))) return true;
+    const QString up = link.toUpper();
+    return up.startsWith(QLatin1StringView("HTTP://")) || up.startsWith(QLatin1StringView("HTTPS://")) ||
+           up.startsWith(QLatin1StringView("FILE://"));
+}
+
+namespace {
+bool matchAt(const QString &t, int ti, const QString &p, int pi) {
+    while (pi < p.size()) {
+        const QChar pc = p[pi];
+        if (pc == u'*') {
+            while (pi < p.size() && p[pi] == u'*') ++pi;
+            if (pi == p.size()) return true;
+            for (int k = ti; k <= t.size(); ++k)
+                if (matchAt(t, k, p, pi)) return true;
+            return false;
+        }
+        if (ti >= t.size()) return false;
+        const QChar tc = t[ti];
+        if (pc == u'?') {
+            // any one character
+        } else if (pc == u'#') {
+            if (!tc.isDigit()) return false;
+        } else if (pc == u'[') {
+            const int close = int(p.indexOf(u']', pi + 1));
+            if (close < 0) {
+                if (tc != pc) return false;  // a lone "[" stands for itself
+            } else {
+                int k = pi + 1;
+                bool negate = false;
+                if (k < close && p[k] == u'!') { negate = true; ++k; }
+                bool found = false;
+                for (; k < close; ++k) {
+                    if (k + 2 < close && p[k + 1] == u'-') {
+                        if (tc >= p[k] && tc <= p[k + 2]) found = true;
+                        k += 2;
+                    } else if (p[k] == tc) {
+                        found = true;
+                    }
+                }
+                if (found == negate) return false;
+                pi = close;
+            }
+        } else if (tc != pc) {
+            return false;
+        }
+        ++ti;
+        ++pi;
+    }
+    return ti == t.size();
+}
+}  // namespace
+
+bool WildcardMatch(const QString &text, const QString &pattern) { return matchAt(text, 0, pattern, 0); }
+
+bool PageExcluded(const QString &address, const QStringList &excludeList) {
+    const QString up = address.toUpper();
+    for (const QString &entry : excludeList) {
+        if (entry.startsWith(u'*')) {
+            if (entry.size() < 2) return true;  // "*" alone: its middle cannot be taken
+            if (up.contains(entry.mid(1, entry.size() - 2).toUpper())) return true;
+        } else if (entry.toUpper() == up) {
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+// The sub-domain patterns of a reference: the first two are its own form, the last two the
+// other form (with or without "www.").
+QStringList subdomainPatterns(const QString &reference) {
+    struct Form { const char *prefix; int skip; const char *p1, *p2, *p3, *p4; };
+    static const Form forms[] = {
+        {"http://www.", 11, "http://www.*.", "https://www.*.", "http://*.", "https://*."},
+        {"https://www.", 12, "https://www.*.", "http://www.*.", "https://*.", "http://*."},
+        {"http://", 7, "http://*.", "https://*.", "http://www.*.", "https://www.*."},
+        {"https://", 8, "https://*.", "http://*.", "https://www.*.", "http://www.*."},
+    };
+    for (const Form &f : forms) {
+        if (reference.contains(QLatin1StringView(f.prefix), Qt::CaseInsensitive)) {
+            const QString r = reference.mid(f.skip);
+            return {QLatin1StringView(f.p1) + r, QLatin1StringView(f.p2) + r, QLatin1StringView(f.p3) + r,
+                    QLatin1StringView(f.p4) + r};
+        }
+    }
+    return {};
+}
+}  // namespace
+
+bool IsSubdomainOf(const QString &domain, const QString &reference) {
+    if (domain.isEmpty()) return false;
+    const QStringList p = subdomainPatterns(reference);
+    for (int i = 0; i < p.size() && i < 2; ++i)
+        if (WildcardMatch(domain, p[i])) return true;
+    return false;
+}
+
+bool IsSubdomainOfAnyForm(const QString &domain, const QString &reference) {
+    if (domain.isEmpty()) return false;
+    for (const QString &pattern : subdomainPatterns(reference))
+        if (WildcardMatch(domain, pattern)) return true;
+    return false;
+}
+
+bool OutsideScope(const QString &address, const ScopeInputs &in) {
+    if (in.startDomain.isEmpty()) return false;
+    switch (in.mode) {
+    case 0: {
+        if (IsWebAddress(address)) {
+            const QString domain = DomainFromPath(AddressFolder(address));
+            if (domain == in.siteDomain || domain == in.startDomain) return false;
+            if (in.subdomains &&
+                (IsSubdomainOf(domain, in.siteDomain) || IsSubdomainOf(domain, in.startDomain) ||
+                 IsSubdomainOfAnyForm(domain, in.siteDomain) || IsSubdomainOfAnyForm(domain, in.startDomain)))
+                return false;
+            return true;
+        }
+        if (address.size() < 2) return true;
+        const QChar first = address[0];
+        const bool drive = ((first >= u'A' && first <= u'Z') || (first >= u'a' && first <= u'z')) && address[1] == u':';
+        const bool share = address.startsWith(QLatin1StringView("\\\\"));
+        const bool fileUrl = address.size() >= 7 && startsWithCI(address, QLatin1StringView("file://"));
+        return !(drive || share || fileUrl || IsPosixPath(address));
+    }
+    case 1: {
+        const QString folder = AddressFolder(address);
+        if (folder.startsWith(in.startFolder)) return false;
+        if (in.secondSite && folder.startsWith(in.siteAddress)) return false;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+}  // namespace quill::links

@@ -1,0 +1,94 @@
+// Address rules of the crawl: the tests that tell web addresses, file URLs and local paths apart,
+// the folder and domain of an address, the default file, relative resolution, escapes, the path
+// stored for a page relative to the start folder, the attribute readers and link cleaners, and
+// the exclusion and scope tests. Plain text work: nothing here touches the network or the disk.
+//
+// Separators: both "/" and "\" count as separators everywhere. Local paths are POSIX paths
+// ("/home/me/site/index.html"); the Windows forms ("C:\site\", "\\server\share\") are still
+// recognised, so configurations and pages made on Windows keep working.
+#pragma once
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+
+namespace quill::links {
+
+inline bool isSeparator(QChar c) { return c == u'/' || c == u'\\'; }
+
+// Longer than 7 characters (counted before trimming) and, trimmed and upper-cased, beginning
+// with "HTTP://" or "HTTPS://" (and "FILE://" for the second test).
+bool IsWebAddress(const QString &text);
+bool IsWebOrFileAddress(const QString &text);
+// A Windows drive path ("C:\...") or share ("\\server\...").
+bool IsWindowsLocalPath(const QString &text);
+// A POSIX local path: begins with one "/" (not "//").
+bool IsPosixPath(const QString &text);
+
+// True when the text after the last "/" holds no "." and the text does not end with that "/".
+bool NoExtension(const QString &text);
+// At least 2 characters and a final "/" (a final "\" does not count).
+bool EndsWithSlash(const QString &text);
+// The text up to and including its last separator; "error://" without any; a bare web host
+// ("http://site") gets "/" appended instead.
+QString AddressFolder(const QString &text);
+// The segments between separators, in order; a trailing separator gives no empty last segment,
+// two separators in a row give an empty segment between them.
+QStringList SplitPath(const QString &text);
+QString SlashToBackslash(const QString &text);
+int CountSeparators(const QString &text);
+// Scheme, host (and port) with the separator after them for a web address; the folder of any
+// other address.
+QString DomainFromPath(const QString &address);
+// True when ".." can climb no further in the address being built.
+bool AtDomainRoot(const QString &address);
+
+// An address that names a folder gets the default file name. `posixLocal`: a text beginning
+// with "/" is a local path (the start address and chosen pages), not a root-relative link.
+QString AddDefaultFile(const QString &address, const QString &defaultFile, bool posixLocal);
+// Resolves a relative link against a folder that ends with a separator; new segments are
+// joined with `separator`. Empty and "." segments are dropped and ".." climbs, but only in the
+// path: from the first "?" on the link is kept as written.
+QString ResolveRelativePath(const QString &link, const QString &base, QChar separator);
+// Decodes %XX escapes of a local path (as UTF-8 when the bytes form it, else Windows-1252);
+// a "%" not followed by two hexadecimal digits stays.
+QString UnescapePath(const QString &address);
+// "file:///C|/a/b" -> "C:\a\b"; any other text unchanged.
+QString FileUrlToPath(const QString &text);
+// The relative path ("../b/c/") leading from startFolder to pageFolder.
+QString RelativeFolderPath(const QString &startFolder, const QString &pageFolder);
+
+// Link cleaners and attribute readers.
+QString DecodeAmp(const QString &link);
+QString StripAnchor(const QString &link);
+int AttributeEnd(const QString &text, int start1);  // 1-based positions
+QString RemoveEventAttributes(const QString &link, const QStringList &names);
+// Value of the first `name` (for example "href=") in the tag text: quoted or unquoted, control
+// characters skipped, surrounding spaces removed; empty when the attribute is missing.
+QString GetAttributeValue(const QString &tag, QLatin1StringView name);
+// True for a link that names a scheme other than web or file.
+bool AllowedScheme(const QString &link);
+
+// Case-sensitive match of the whole text against a pattern with "*", "?", "#" (a digit) and
+// bracketed character lists ("[a-c]", "[!x]").
+bool WildcardMatch(const QString &text, const QString &pattern);
+
+// The exclude list: an entry beginning with "*" excludes every address that contains the text
+// between its first and last characters; any other entry excludes the address it equals.
+// Letter case is ignored.
+bool PageExcluded(const QString &address, const QStringList &excludeList);
+bool IsSubdomainOf(const QString &domain, const QString &reference);
+bool IsSubdomainOfAnyForm(const QString &domain, const QString &reference);
+
+struct ScopeInputs {
+    int mode = 0;  // 0 this domain, 1 this folder and below, 2 every page
+    QString startFolder;
+    QString startDomain;
+    QString siteDomain;
+    bool subdomains = false;   // sub-domains count as the site (mode 0)
+    bool secondSite = false;   // siteAddress counts as the site
+    QString siteAddress;
+};
+bool OutsideScope(const QString &address, const ScopeInputs &in);
+
+}  // namespace quill::links

@@ -1,0 +1,215 @@
+// Address rules of the crawl: normalisation, relative resolution, folders and domains, scope
+// and exclusions, attribute readers and link cleaners.
+#include <gtest/gtest.h>
+
+#include "IndexerTestSupport.h"
+#include "indexer/LinkRules.h"
+
+using namespace quill;
+using namespace quill::links;
+
+TEST(LinkRules, AddDefaultFile) {
+    struct Case { const char *in; bool posix; const char *out; };
+    const Case cases[] = {
+        {"", false, ""},
+        {"http://site.test", false, "http://site.test/index.html"},
+        {"http://www.site.test", false, "http://www.site.test/index.html"},
+        {"http://site.test:8080", false, "http://site.test:8080/index.html"},
+        {"dir/", false, "dir/index.html"},
+        {"C:\\site\\readme", false, "C:\\site\\readme\\index.html"},
+        {"\\\\server\\share\\dir", false, "\\\\server\\share\\dir\\index.html"},
+        {"file:///C|/site/dir/", false, "file:///C|/site/dir/index.html"},
+        {"file:///home/me/dir", false, "file:///home/me/dir"},
+        {"http://site/readme", false, "http://site/readme"},
+        {"page.html", false, "page.html"},
+        {"about", false, "about"},
+        {"http://site/dir?x=1", false, "http://site/dir?x=1"},
+        {"http://site/page.php?a=b.c", false, "http://site/page.php?a=b.c"},
+        {"a.tar.gz", false, "a.tar.gz"},
+        {"http://site/a.b.c", false, "http://site/a.b.c"},
+        // A POSIX path is a local folder only where local paths are given (start address,
+        // chosen pages); in a page "/readme" is a link relative to the site's root.
+        {"/home/me/site", true, "/home/me/site/index.html"},
+        {"/home/me/site/", true, "/home/me/site/index.html"},
+        {"/readme", false, "/readme"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(AddDefaultFile(c.in, "index.html", c.posix), QString(c.out)) << c.in;
+    EXPECT_EQ(AddDefaultFile("http://site/dir/", "", false), QString("http://site/dir/"));
+}
+
+TEST(LinkRules, ResolveRelativePath) {
+    struct Case { const char *link; const char *base; char sep; const char *out; };
+    const Case cases[] = {
+        {"c.html", "http://site/a/b/", '/', "http://site/a/b/c.html"},
+        {"../c.html", "http://site/a/b/", '/', "http://site/a/c.html"},
+        {"./x/../y.htm", "http://site/a/b/", '/', "http://site/a/b/y.htm"},
+        {"a//b.htm", "http://s/x/", '/', "http://s/x/a/b.htm"},
+        {"../img/p.jpg", "C:\\site\\sub\\", '\\', "C:\\site\\img\\p.jpg"},
+        {"sub/p.htm", "C:\\site\\", '\\', "C:\\site\\sub\\p.htm"},
+        // A query is no path: its "//" and ".." stay.
+        {"p.php?u=http://x/", "http://s/x/", '/', "http://s/x/p.php?u=http://x/"},
+        {"../p.php?a=../b//c", "http://s/x/y/", '/', "http://s/x/p.php?a=../b//c"},
+        // Local POSIX folders, and links written with "\" on Windows-made pages.
+        {"../img/p.jpg", "/home/me/site/sub/", '/', "/home/me/site/img/p.jpg"},
+        {"docs\\guide.html", "/home/me/site/", '/', "/home/me/site/docs/guide.html"},
+        {"..\\index.html", "/home/me/site/docs/", '/', "/home/me/site/index.html"},
+        {"../../x.htm", "/home/me/", '/', "/x.htm"},
+        // The last segment is kept as written, even "..".
+        {"a/..", "http://s/x/", '/', "http://s/x/a/.."},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ResolveRelativePath(c.link, c.base, QChar(c.sep)), QString(c.out)) << c.link << " on " << c.base;
+}
+
+TEST(LinkRules, FoldersDomainsAndTests) {
+    EXPECT_EQ(AddressFolder("abc"), QString("error://"));
+    EXPECT_EQ(AddressFolder("http://site"), QString("http://site/"));
+    EXPECT_EQ(AddressFolder("https://site"), QString("https://site/"));
+    EXPECT_EQ(AddressFolder("/home/me/a.htm"), QString("/home/me/"));
+    EXPECT_EQ(AddressFolder("C:\\site\\a.htm"), QString("C:\\site\\"));
+
+    EXPECT_EQ(DomainFromPath("http://site:81/a/b.htm"), QString("http://site:81/"));
+    EXPECT_EQ(DomainFromPath("https://host"), QString("https://host"));
+    EXPECT_EQ(DomainFromPath("/home/me/site/a.htm"), QString("/home/me/site/"));
+    EXPECT_EQ(DomainFromPath("C:\\site\\a.htm"), QString("C:\\site\\"));
+
+    EXPECT_EQ(SplitPath("C:\\site\\"), QStringList({"C:", "site"}));
+    EXPECT_EQ(SplitPath("http://a//b"), QStringList({"http:", "", "a", "", "b"}));
+    EXPECT_TRUE(SplitPath("").isEmpty());
+
+    struct Rel { QStringList start, page; const char *out; };
+    const Rel rels[] = {
+        {{"C:", "site", "a"}, {"C:", "site", "b", "c"}, "../b/c/"},
+        {{"C:", "site", "a", "x"}, {"C:", "site", "b", "x"}, "../../b/x/"},
+        {{"C:", "site"}, {"C:", "site", "sub"}, "sub/"},
+        {{"C:", "site", "a"}, {"C:", "site"}, "../"},
+        {{"", "home", "me"}, {"", "home", "me", "d"}, "d/"},
+    };
+    for (const Rel &r : rels)
+        EXPECT_EQ(RelativeFolderPath(r.start.join('\\') + '\\', r.page.join('/') + '/'), QString(r.out));
+
+    EXPECT_TRUE(AtDomainRoot("C:\\"));
+    EXPECT_FALSE(AtDomainRoot("C:\\site\\"));
+    EXPECT_TRUE(AtDomainRoot("http://site"));
+    EXPECT_FALSE(AtDomainRoot("http://site/"));
+    EXPECT_TRUE(AtDomainRoot("/"));
+    EXPECT_FALSE(AtDomainRoot("/home/"));
+
+    EXPECT_FALSE(NoExtension("about"));
+    EXPECT_TRUE(NoExtension("http://site/dir/about"));
+    EXPECT_FALSE(NoExtension("http://site/dir/"));
+    EXPECT_FALSE(NoExtension("page.html"));
+    EXPECT_TRUE(IsWebAddress("  http://site"));
+    EXPECT_FALSE(IsWebAddress("http://"));
+    EXPECT_TRUE(IsWebOrFileAddress("FILE:///home/x"));
+    EXPECT_TRUE(EndsWithSlash("a/"));
+    EXPECT_FALSE(EndsWithSlash("a\\"));
+
+    EXPECT_EQ(UnescapePath("C:\\My%20Site\\a%2Bb.htm"), QString("C:\\My Site\\a+b.htm"));
+    EXPECT_EQ(UnescapePath("a%4"), QString("a%4"));
+    EXPECT_EQ(UnescapePath("/site/caf%C3%A9%zz.htm"), QString("/site/café%zz.htm"));
+    EXPECT_EQ(UnescapePath("/site/caf%E9.htm"), QString("/site/café.htm"));
+    EXPECT_EQ(FileUrlToPath("file:///C|/a/b.htm"), QString("C:\\a\\b.htm"));
+}
+
+TEST(LinkRules, Scope) {
+    ScopeInputs web;
+    web.startFolder = web.startDomain = web.siteDomain = "http://www.site.test/";
+    ScopeInputs webSub = web;
+    webSub.subdomains = true;
+    ScopeInputs disk;
+    disk.startFolder = disk.startDomain = disk.siteDomain = "/home/me/site/";
+    ScopeInputs folder;
+    folder.mode = 1;
+    folder.startFolder = "http://site/docs/";
+    folder.startDomain = folder.siteDomain = "http://site/";
+    ScopeInputs copy = disk;
+    copy.mode = 1;
+    copy.secondSite = true;
+    copy.siteAddress = "http://www.site.test/";
+    ScopeInputs all = web;
+    all.mode = 2;
+    ScopeInputs seeding;  // the start address and chosen pages: no start domain yet
+
+    struct Case { const ScopeInputs *in; const char *address; bool outside; };
+    const Case cases[] = {
+        {&web, "http://www.site.test/a.htm", false},
+        {&web, "http://shop.site.test/", true},
+        {&webSub, "http://shop.site.test/", false},
+        {&webSub, "https://www.shop.site.test/", false},
+        {&web, "http://site.test/", true},
+        {&webSub, "http://site.test/", true},
+        {&web, "HTTP://WWW.SITE.TEST/", true},
+        {&disk, "/home/me/site/a.htm", false},
+        {&disk, "/other/b.htm", false},
+        {&disk, "C:\\site\\a.htm", false},
+        {&disk, "\\\\server\\share\\c.htm", false},
+        {&disk, "file:///C|/x/d.htm", false},
+        {&disk, "mailto:a", true},
+        {&disk, "x", true},
+        {&folder, "http://site/docs/a/b.htm", false},
+        {&folder, "http://site/a.htm", true},
+        {&folder, "http://site/docsold/x.htm", true},
+        {&copy, "http://www.site.test/x/y.htm", false},
+        {&copy, "/home/me/site/sub/a.htm", false},
+        {&copy, "/home/me/a.htm", true},
+        {&all, "http://other/a.htm", false},
+        {&seeding, "http://other/a.htm", false},
+    };
+    for (const Case &c : cases) EXPECT_EQ(OutsideScope(c.address, *c.in), c.outside) << c.address;
+
+    EXPECT_FALSE(IsSubdomainOf("http://site.test/", "http://www.site.test/"));
+    EXPECT_TRUE(IsSubdomainOf("https://www.a.site.test/", "http://www.site.test/"));
+    EXPECT_FALSE(IsSubdomainOf("", "http://www.site.test/"));
+    EXPECT_FALSE(IsSubdomainOfAnyForm("http://a.site/", "site/"));
+}
+
+TEST(LinkRules, ExclusionsAndWildcards) {
+    const QStringList list = {"*private*", "http://site/dir/index.html"};
+    EXPECT_TRUE(PageExcluded("http://site/Private/a.htm", list));
+    EXPECT_FALSE(PageExcluded("http://site/dir/", list));
+    EXPECT_TRUE(PageExcluded("HTTP://SITE/DIR/INDEX.HTML", list));
+    EXPECT_FALSE(PageExcluded("http://site/a.htm", {}));
+    EXPECT_TRUE(PageExcluded("anything", {"*"}));
+    EXPECT_TRUE(PageExcluded("anything", {"**"}));
+
+    struct Case { const char *text, *pattern; bool match; };
+    const Case cases[] = {
+        {"a1", "a#", true}, {"ab", "a#", false}, {"ab", "a[!b]", false}, {"ac", "a[a-c]", true},
+        {"abc", "a*", true}, {"abc", "a?c", true}, {"abc", "A*", false}, {"", "*", true},
+        {"http://x.site/", "http://*.site/", true}, {"http://site/", "http://*.site/", false},
+    };
+    for (const Case &c : cases) EXPECT_EQ(WildcardMatch(c.text, c.pattern), c.match) << c.text << " " << c.pattern;
+}
+
+TEST(LinkRules, AttributesAndCleaners) {
+    struct Case { const char *tag, *name, *value; };
+    const Case cases[] = {
+        {"A href=\"my page's.htm\" x", "href=", "my page's.htm"},
+        {"A href=plain.htm title=x", "href=", "plain.htm"},
+        {"A href='one two.htm\"x'", "href=", "one two.htm"},
+        {"A HREF=\" spaced.htm \"", "href=", "spaced.htm"},
+        {"A href =\"gap.htm\"", "href=", ""},
+        {"FRAME src=\"f.htm\"", "src=", "f.htm"},
+        {"OPTION value=\"/a.htm\"", "value=", "/a.htm"},
+        {"BASE", "href=", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(GetAttributeValue(c.tag, QLatin1StringView(c.name)), QString(c.value)) << c.tag;
+
+    EXPECT_EQ(StripAnchor("#top"), QString("(void)"));
+    EXPECT_EQ(StripAnchor("page.html#part"), QString("page.html"));
+    EXPECT_EQ(DecodeAmp("a.php?x=1&amp;y=2&amp;z"), QString("a.php?x=1&y=2&z"));
+    const QStringList events = {"onClick", "onMouseOver"};
+    EXPECT_EQ(RemoveEventAttributes("page.htm onclick=\"go()\" x", events), QString("page.htm  x"));
+    EXPECT_EQ(RemoveEventAttributes("a.htm\" onclick=\"go()", events), QString("a.htm\" "));
+    EXPECT_EQ(RemoveEventAttributes("a.htm onMouseOver=x", events), QString("a.htm "));
+    EXPECT_EQ(RemoveEventAttributes("plain.htm", events), QString("plain.htm"));
+
+    EXPECT_TRUE(AllowedScheme("mailto:a"));
+    EXPECT_TRUE(AllowedScheme("HTTPS://x/"));
+    EXPECT_TRUE(AllowedScheme("file:///home/x"));
+    EXPECT_FALSE(AllowedScheme("ftp://host/file"));
+    EXPECT_TRUE(AllowedScheme("p.php?u=http://x/"));
+}
