@@ -539,13 +539,16 @@ QString ConfigText() {
 void SaveConfig(const QString &path) {
     // The text goes to a temporary file beside the target, which replaces the target only when
     // everything was written: a failed save leaves the old file as it was.
+    // Unbuffered, so a short write (a full disk) shows in write()'s count: a buffered flush can
+    // drop the rest silently and the temporary file would then be committed cut short.
     QSaveFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::WriteOnly)) {
+    if (path.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         showMessage(QStringLiteral("File was not saved."), QStringLiteral("Error"), MessagePort::Icon::Exclamation);
         return;
     }
     const QByteArray bytes = ConfigText().toUtf8();
     const bool written = file.write(bytes) == bytes.size();
+    if (!written) file.cancelWriting();
     if (!file.commit() || !written) {
         g().flags.errorOccurred = true;
         showMessage(QStringLiteral("File may not have saved properly."), QStringLiteral("Error"),
@@ -556,7 +559,8 @@ void SaveConfig(const QString &path) {
 bool LoadConfig(const QString &path) {
     const QFileInfo info(path);
     QFile file(path);
-    if (path.isEmpty() || info.isDir() || info.size() > MaxConfigFileSize || !file.open(QIODevice::ReadOnly))
+    // Only a regular file: a folder or a pipe is no configuration (and a pipe could block).
+    if (path.isEmpty() || !info.isFile() || info.size() > MaxConfigFileSize || !file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray bytes = file.read(MaxConfigFileSize + 1);
     file.close();

@@ -34,8 +34,8 @@ bool writeIfChanged(const QString &path, const QString &text) {
     existing.close();
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    file.write(bytes);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
+    if (file.write(bytes) != bytes.size()) file.cancelWriting();  // never commit a short file
     return file.commit();
 }
 

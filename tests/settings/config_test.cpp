@@ -7,7 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <csignal>
 #include <functional>
+
+#include <sys/resource.h>
 
 using namespace quill;
 using quill::settingstest::freshState;
@@ -208,6 +211,31 @@ TEST(ConfigFile, FailedSavesKeepTheOldFile) {
     EXPECT_EQ(readFile(good), "[MajorVersion]\r\n3\r\n");
     // No temporary file is left beside the target.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"good.qmc"});
+}
+
+TEST(ConfigFile, WriteFailureKeepsTheGoodFile) {
+    // A disk that fills up during the save: the file-size limit makes every write past 1 KB fail.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("site.qmc");
+    writeFile(path, "[MajorVersion]\r\n3\r\n");
+    auto log = freshState();
+    modConfig::ResetConfig();
+    populateFullProject();
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    modConfig::SaveConfig(path);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(log->shown, QStringList{"Error: File may not have saved properly."});
+    EXPECT_TRUE(g().flags.errorOccurred);
+    EXPECT_EQ(readFile(path), "[MajorVersion]\r\n3\r\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"site.qmc"});
 }
 
 namespace {
