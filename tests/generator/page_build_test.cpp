@@ -1,0 +1,327 @@
+#include "GeneratorFakes.h"
+#include "settings/Globals.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+using namespace quill;
+using modJS::PageContext;
+using modJS::Role;
+
+namespace {
+
+class PageBuildTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        messages = test::FreshGeneratorState();
+        QSettings(QSettings::IniFormat, QSettings::UserScope, "Quillmaze", "Quillmaze")
+            .remove("Translation");
+    }
+    QString writeFile(const QString &name, const QByteArray &bytes) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    std::shared_ptr<test::RecordingMessagePort> messages;
+    QTemporaryDir dir;
+};
+
+// ---- Formatting tags ----
+
+TEST_F(PageBuildTest, FontTags) {
+    struct Case {
+        const char *setting, *details;
+        int row;
+        bool linkFont;
+        const char *open, *close;
+    } cases[] = {
+        {"Preset", "", 1, false, "<font face=\"Arial\" size=\"3\" color=#0000FF>", "</font>"},
+        {"Preset", "", 5, false, "<font face=\"Arial\" size=\"2\" color=gray>", "</font>"},
+        {"Preset", "", 8, true, "<font face=\"Arial\" size=\"2\">", "</font>"},
+        {"Preset", "", 1, true, "<font face=\"Arial\" size=\"3\" color=#0000FF>", "</font>"},
+        {"None", "", 3, false, "", ""},
+        {"Style", "hl", 2, false, "<span class=\"hl\">", "</span>"},
+        {"Style", "a\"b", 2, false, "<span class=\"a&quot;b\">", "</span>"},
+        {"Specify", "Font=Arial,Bold,Size=3 Color=#0000FF", 1, false,
+         "<font face=\"Arial\" size=\"3\" color=\"#0000FF\"><b>", "</b></font>"},
+        {"Specify", "Color=#0000FF", 4, false, "<font color=\"#0000FF\">", "</font>"},
+        {"Specify", "Color=#0000FF", 4, true, "<font >", "</font>"},
+        {"Specify", "Font=Verdana,Regular,Size=2", 6, false, "<font face=\"Verdana\" size=\"2\">",
+         "</font>"},
+        {"Specify", "Font=Verdana,Bold Italic,Size=2", 6, false,
+         "<font face=\"Verdana\" size=\"2\"><b><i>", "</i></b></font>"},
+    };
+    for (const Case &c : cases) {
+        g().formatting.row(c.row).setting = c.setting;
+        g().formatting.row(c.row).details = c.details;
+        PageContext ctx(g());
+        ctx.linkFontFlag = c.linkFont;
+        EXPECT_EQ(ctx.fontTag(c.row), c.open) << c.setting << " " << c.details;
+        EXPECT_EQ(ctx.closingMarkup, c.close) << c.setting << " " << c.details;
+    }
+}
+
+TEST_F(PageBuildTest, BackgroundDetails) {
+    struct Case {
+        const char *details, *image, *color;
+        bool watermark;
+    } cases[] = {
+        {"Image=back.jpg,Watermark,Color=#FFFFCC", "back.jpg", "#FFFFCC", true},
+        {"Image=dir/back image.jpg", "dir/back image.jpg", "", false},
+        {"Color=#FFFFCC", "", "#FFFFCC", false},
+        {"Image=", "", "", false},  // six characters or fewer: nothing
+        {"", "", "", false},
+    };
+    for (const Case &c : cases) {
+        const modJS::Background b = modJS::ParseBackground(c.details);
+        EXPECT_EQ(b.image, c.image) << c.details;
+        EXPECT_EQ(b.color, c.color) << c.details;
+        EXPECT_EQ(b.watermark, c.watermark) << c.details;
+    }
+}
+
+// ---- Templates ----
+
+TEST_F(PageBuildTest, HtmlGuards) {
+    EXPECT_EQ(modJS::EnsureHtmlStart(""), "");
+    EXPECT_EQ(modJS::EnsureHtmlStart("<HTML lang=en><p>"), "<HTML lang=en><p>");
+    EXPECT_EQ(modJS::EnsureHtmlStart("<p>"), "<html><p>");
+    EXPECT_EQ(modJS::EnsureHtmlEnd(""), "");
+    EXPECT_EQ(modJS::EnsureHtmlEnd("x</html>\n"), "x</html>\n");
+    EXPECT_EQ(modJS::EnsureHtmlEnd("x</HTML>"), "x</HTML></html>");
+}
+
+TEST_F(PageBuildTest, TemplatesSplitAtTheFirstMarkerInAnyCase) {
+    g().wizard.searchTemplate = writeFile("s.html", "<p>a<!--qmz-->b<!--QMZ-->c");
+    g().wizard.resultsTemplate = writeFile("r.html", "\xE9t\xE9<!--QMZ-->");  // Windows-1252
+    modJS::LoadTemplates();
+    EXPECT_EQ(g().searchTemplateHead, "<p>a");
+    EXPECT_EQ(g().searchTemplateTail, "b<!--QMZ-->c");
+    EXPECT_EQ(g().resultsTemplateHead, QString::fromUtf8("\u00e9t\u00e9"));
+    EXPECT_EQ(g().resultsTemplateTail, "");
+    EXPECT_TRUE(messages->messages.empty());
+}
+
+TEST_F(PageBuildTest, UnusableTemplatesWarnOncePerBuild) {
+    // Both boxes empty: nothing read, no warning.
+    modJS::LoadTemplates();
+    EXPECT_TRUE(messages->messages.empty());
+
+    g().wizard.searchTemplate = writeFile("empty.html", "");
+    g().wizard.resultsTemplate = dir.filePath("missing.html");
+    g().searchTemplateHead = "stale";
+    modJS::LoadTemplates();
+    EXPECT_TRUE(g().searchTemplateHead.isEmpty());
+    ASSERT_EQ(messages->messages.size(), 1u);
+    EXPECT_EQ(messages->messages[0].text,
+              "There was a problem including the template HTML files.\r\nPlease check the files "
+              "are available and include the <!--QMZ--> text marker.");
+    EXPECT_EQ(messages->messages[0].title, "Quillmaze");
+
+    g().flags.batchRun = true;
+    modJS::LoadTemplates();
+    EXPECT_EQ(messages->messages.size(), 1u);
+}
+
+struct Placement {
+    const char *name;
+    const char *templateText;
+    const char *stylesheet;
+    const char *expectedStart;  // what the page begins with, up to and including the script opening
+    bool linkAfterScript;       // the stylesheet link follows the moved script element
+};
+
+class TemplatePlacement : public PageBuildTest, public ::testing::WithParamInterface<Placement> {};
+
+TEST_P(TemplatePlacement, ScriptMovesIntoAPlainHeadTag) {
+    const Placement p = GetParam();
+    g().wizard.searchTemplate = writeFile("t.html", p.templateText);
+    g().wizard.searchStylesheet = p.stylesheet;
+    modJS::BuildSearchPage();
+    const QString &page = g().engineText;
+    EXPECT_TRUE(page.startsWith(QString::fromUtf8(p.expectedStart)))
+        << p.name << "\n" << page.left(200).toStdString();
+    const qsizetype scriptEnd = page.indexOf("</script>") + 9;
+    EXPECT_EQ(page.mid(scriptEnd, 11) == "<link href=", p.linkAfterScript) << p.name;
+    EXPECT_EQ(page.contains("<link href="), p.linkAfterScript) << p.name;
+    EXPECT_TRUE(page.contains("<form name=formSearch"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TemplatePlacement,
+    ::testing::Values(
+        Placement{"capitals", "<HEAD><title>t</title></HEAD><!--QMZ--></html>", "s.css",
+                  "<html><HEAD><meta charset=\"utf-8\">\r\n<script language=JavaScript>", true},
+        Placement{"no stylesheet", "<html><head></head><body><!--QMZ--></body></html>", "",
+                  "<html><head><meta charset=\"utf-8\">\r\n<script language=JavaScript>", false},
+        Placement{"head with attributes", "<html><head lang=en></head><!--QMZ-->", "s.css",
+                  "<html><head lang=en></head><script language=JavaScript>", false},
+        Placement{"no head", "<html><body><!--QMZ--></body></html>", "s.css",
+                  "<html><body><script language=JavaScript>", false}),
+    [](const ::testing::TestParamInfo<Placement> &i) {
+        std::string n = i.param.name;
+        for (char &c : n) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return n;
+    });
+
+TEST_F(PageBuildTest, HeadInsideTheScriptIsNoAnchor) {
+    g().wizard.searchTemplate = writeFile("t.html", "<html><body><!--QMZ--></body></html>");
+    // The results document's own head, written by the script, lies after the start banner.
+    modJS::SetSearchFunctionWriter([](PageContext &ctx) {
+        ctx.addFunction(Role::WriteDocTop, {}, ctx.n(Role::sOutput) + "+=\"<html><head>\";");
+    });
+    modJS::BuildSearchPage();
+    modJS::SetSearchFunctionWriter({});
+    ASSERT_TRUE(g().engineText.contains("+=\"<html><head>\";"));
+    EXPECT_TRUE(g().engineText.startsWith("<html><body><script language=JavaScript>"));
+}
+
+// ---- Index lines ----
+
+TEST_F(PageBuildTest, RemovedPagesUseNoNumberAndEmptyTitlesAreFilledIn) {
+    const QString d41 = QString(40, 'd') + "e";
+    g().index.append(test::Page("1", "a.html", "A", "", "x"));
+    g().index.append(test::Page("(removed)", "", "", "", ""));
+    g().index.append(test::Page("3", "", "", d41, "three"));
+    g().index.append(test::Page("4", "", "", QString(40, 'd'), ""));
+    g().index.append(test::Page("5", "", "", "", ""));
+    g().index.append(test::Page("6", "w\"x.html", "", "", ""));
+    PageContext ctx(g());
+    ctx.lineBreaks = true;
+    const QString lines = modJS::EmitPageArrays(ctx, g().index);
+    EXPECT_EQ(lines,
+              "page[1]=new Array(\"a.html\",\"A\",\"\",\"x\");\r\n"
+              "page[2]=new Array(\"\",\"" + QString(40, 'd') + " ...\",\"" + d41 + "\",\"three\");\r\n"
+              "page[3]=new Array(\"\",\"" + QString(40, 'd') + "\",\"" + QString(40, 'd') + "\",\"\");\r\n"
+              "page[4]=new Array(\"\",\"Untitled\",\"\",\"\");\r\n"
+              "page[5]=new Array(\"w&quot;x.html\",\"w&quot;x.html\",\"\",\"\");\r\n");
+    // The filled-in titles stay in the index for later builds and the exports.
+    EXPECT_EQ(g().index.field(3, IndexTable::Title), QString(40, 'd') + " ...");
+    EXPECT_EQ(g().index.field(5, IndexTable::Title), "Untitled");
+    EXPECT_EQ(g().index.field(6, IndexTable::Title), "w&quot;x.html");
+    EXPECT_EQ(g().index.field(2, IndexTable::Title), "");
+}
+
+TEST_F(PageBuildTest, CutTitleNeverEndsInAnEscapingBackslash) {
+    g().index.append(test::Page("1", "", "", QString(39, 'a') + "\\\\tail of it", ""));
+    PageContext ctx(g());
+    const QString lines = modJS::EmitPageArrays(ctx, g().index);
+    EXPECT_TRUE(lines.contains("\"" + QString(39, 'a') + "\\\\ ...\"")) << lines.toStdString();
+}
+
+TEST_F(PageBuildTest, EventsRunAfterEveryTenthLine) {
+    auto pump = std::make_shared<test::CountingEventPump>();
+    g().ports.events = pump;
+    for (int n = 1; n <= 9; ++n) g().index.append(test::Page("k", "u", "t", "", ""));
+    PageContext ctx(g());
+    modJS::EmitPageArrays(ctx, g().index);
+    EXPECT_EQ(pump->count, 0);
+    g().index.append(test::Page("k", "u", "t", "", ""));
+    modJS::EmitPageArrays(ctx, g().index);
+    EXPECT_EQ(pump->count, 1);
+}
+
+// ---- Declarations ----
+
+TEST_F(PageBuildTest, DeclarationsOfANewConfiguration) {
+    g().advanced[41] = "No";
+    PageContext ctx(g());
+    EXPECT_EQ(modJS::EmitDeclarations(ctx),
+              "var URL=0;var Title=1;var Description=2;var Content=3;var MatchElement=4;"
+              "var MatchCount=5;var SortIndex=6;var SortPointer=7;var MatchPosition=8;"
+              "var sOutput;var sTarget;var iWildcard;var bWildcardError; var sOriginal ; "
+              "var SortResults=true;var SortOrderTitle=1;var SortOrderDescription=2;"
+              "var SortOrderURL=3;var SortOrderContent=4;var ShowDetailedOutput=false;"
+              "var ShowQuoteCount=true;var SearchTitle=true;var SearchDescription=true;"
+              "var SearchURL=true;var SearchContent=true;var CaseSensitive=false;"
+              "var MaxResults=-1;var SearchMode=0;var iMatched;");
+}
+
+TEST_F(PageBuildTest, AdvancedPageLeavesOfferedVariablesToTheForm) {
+    g().flags.advancedPageMode = true;
+    g().advancedPageFields.fill(1);
+    g().advanced[2] = "No";
+    g().advanced[49] = "10";
+    PageContext ctx(g());
+    const QString d = modJS::EmitDeclarations(ctx);
+    for (const char *bare : {"var SortResults;", "var ShowDetailedOutput;", "var ShowQuoteCount;",
+                             "var SearchTitle;", "var SearchDescription;", "var SearchURL;",
+                             "var SearchContent;", "var MaxResults;", "var SearchMode;"})
+        EXPECT_TRUE(d.contains(bare)) << bare;
+    EXPECT_TRUE(d.contains("var CaseSensitive=true;"));
+    EXPECT_FALSE(d.contains("iWildcard"));
+}
+
+// ---- Form ----
+
+TEST_F(PageBuildTest, TranslatedTextsComeFromTheStore) {
+    QSettings store(QSettings::IniFormat, QSettings::UserScope, "Quillmaze", "Quillmaze");
+    store.setValue("Translation/01", "Suche:");
+    store.setValue("Translation/02", "Find it");
+    store.sync();
+    PageContext ctx(g());
+    const QString form = modJS::EmitSearchForm(ctx);
+    EXPECT_TRUE(form.contains("<p>\r\nSuche:\r\n"));
+    EXPECT_TRUE(form.contains("type=submit value=\"Find it\">"));
+    EXPECT_EQ(ctx.translation(18), "Search results for");
+}
+
+// ---- Build failure ----
+
+TEST_F(PageBuildTest, FailedBuildKeepsTheLastPage) {
+    g().index.append(test::Page("k", "u", "t", "d", "c"));
+    modJS::BuildSearchPage();
+    const QString good = g().engineText;
+    ASSERT_TRUE(good.endsWith("</html>"));
+    EXPECT_FALSE(g().flags.errorOccurred);
+
+    g().advanced[49] = "lots";
+    g().index.append(test::Page("k2", "u2", "t2", "d2", "c2"));
+    modJS::BuildSearchPage();
+    EXPECT_EQ(g().engineText, good);
+    EXPECT_TRUE(g().flags.errorOccurred);
+    ASSERT_EQ(messages->messages.size(), 1u);
+    EXPECT_EQ(messages->messages[0].text,
+              "There was an error creating the HTML and JavaScript.\r\nThe search page was not "
+              "changed: it still holds the page of the last build.");
+    EXPECT_EQ(messages->messages[0].icon, MessagePort::Icon::Exclamation);
+
+    // A command-line run shows nothing but still records the failure.
+    g().flags.batchRun = true;
+    g().flags.errorOccurred = false;
+    modJS::BuildSearchPage();
+    EXPECT_EQ(messages->messages.size(), 1u);
+    EXPECT_TRUE(g().flags.errorOccurred);
+}
+
+TEST_F(PageBuildTest, FailureInTheSearchFunctionsLeavesNoPage) {
+    modJS::SetSearchFunctionWriter([](PageContext &) { throw modJS::BuildFailure("bad"); });
+    modJS::BuildSearchPage();
+    modJS::SetSearchFunctionWriter({});
+    EXPECT_TRUE(g().engineText.isEmpty());
+    ASSERT_EQ(messages->messages.size(), 1u);
+    EXPECT_TRUE(messages->messages[0].text.endsWith("No search page was made."));
+}
+
+TEST_F(PageBuildTest, StatusLineAndRepeatability) {
+    QStringList statuses;
+    g().onFinishedStatus = [&](const QString &s) { statuses << s; };
+    g().index.append(test::Page("k", "u", "", "", ""));
+    modJS::BuildSearchPage();
+    const QString first = g().engineText;
+    modJS::BuildSearchPage();
+    EXPECT_EQ(g().engineText, first);
+    EXPECT_EQ(statuses, QStringList({"Finalizing HTML code ...", "Finalizing HTML code ..."}));
+    // An empty index still gives a complete page with a declared, empty page array.
+    g().index.clear();
+    modJS::BuildSearchPage();
+    EXPECT_TRUE(g().engineText.contains("sQ1=new Array();var sQb=0;"));
+    EXPECT_TRUE(g().engineText.endsWith("</html>"));
+}
+
+}  // namespace
