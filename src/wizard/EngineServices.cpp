@@ -2,14 +2,8 @@
 #include "wizard/MainController.h"
 
 #include "indexer/HttpControl.h"
-#if __has_include("indexer/IndexAdmin.h")
 #include "indexer/IndexAdmin.h"
-#define QUILL_HAVE_INDEXER 1
-#endif
-#if __has_include("generator/SearchPage.h")
 #include "generator/SearchPage.h"
-#define QUILL_HAVE_GENERATOR 1
-#endif
 #include "settings/Config.h"
 #include "settings/Globals.h"
 #include "settings/IndexScans.h"
@@ -21,7 +15,6 @@ namespace quill {
 WizardServices engineServices() {
     WizardServices s;
     s.loadConfig = [](const QString &path) { return modConfig::LoadConfig(path); };
-#ifdef QUILL_HAVE_INDEXER
     s.prepareIndexing = [] { IndexAdmin().Prepare(); };
     s.startIndexing = [] { IndexAdmin().StartIndexing(); };
     s.stopIndexing = [] { IndexAdmin().StopNow(); };
@@ -30,12 +23,9 @@ WizardServices engineServices() {
         return q.isEmpty() ? QString() : q.row(1).address;
     };
     s.clearProgressRows = [] { IndexAdmin().queue().clear(); };
-#endif
     s.requestStillExecuting = [] { return httpControl().stillExecuting(); };
     s.cancelRequest = [] { httpControl().cancel(); };
-#ifdef QUILL_HAVE_GENERATOR
     s.buildSearchPage = [] { modJS::BuildSearchPage(); };
-#endif
     s.addRecentAddress = [] { modIni::AddRecentAddress(); };
     s.loadRecentAddresses = [] { modIni::LoadRecentAddresses(); };
     s.readStoredHtmlFiles = [] {

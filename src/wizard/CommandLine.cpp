@@ -1,0 +1,176 @@
+#include "wizard/CommandLine.h"
+
+#include "alter/Minimize.h"
+#include "settings/Globals.h"
+#include "wizard/MainController.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTextStream>
+
+namespace quill {
+
+namespace {
+
+const QString kInvalid = QStringLiteral("Invalid command line arguments.");
+
+// Remembers whether the configuration reader reported errors in the file it opened, while
+// passing every box on to the port in force.
+class LoadWatch : public MessagePort {
+public:
+    explicit LoadWatch(std::shared_ptr<MessagePort> inner) : inner_(std::move(inner)) {}
+    Answer show(const QString &text, const QString &title, Icon icon, Buttons buttons) override {
+        if (title == QLatin1String("Warning")) fileHadErrors = true;
+        return inner_->show(text, title, icon, buttons);
+    }
+    bool fileHadErrors = false;
+
+private:
+    std::shared_ptr<MessagePort> inner_;
+};
+
+bool hasDigit(const QString &text) {
+    for (QChar c : text)
+        if (c.isDigit()) return true;
+    return false;
+}
+
+bool completePage(const QString &page) {
+    return !page.trimmed().isEmpty() && page.contains(QLatin1String("</html>"), Qt::CaseInsensitive);
+}
+
+int fail(int code, const QString &text, const QString &title = QStringLiteral("Quillmaze")) {
+    showMessage(text, title, MessagePort::Icon::Exclamation);
+    return code;
+}
+
+}  // namespace
+
+bool IsConfigFileArgument(const QString &text) {
+    return text.size() > 4 && text.endsWith(QLatin1String(".qmc")) && !text.contains(QLatin1Char(' '));
+}
+
+QString usageText() {
+    return QStringLiteral(
+        "Usage: quillapp /O configuration.qmc [/S output.html] [/M1] [/M2 chars] [/M3 kb]\n"
+        "  /O  the configuration to run (required)\n"
+        "  /S  the file the search page is written to (default: search.html)\n"
+        "  /M1 remove all page content from the indexes\n"
+        "  /M2 keep at most this many characters of content per page\n"
+        "  /M3 aim at this maximum page size in KB\n"
+        "Switches may be written in any case and with \"-\" instead of \"/\".\n");
+}
+
+CommandLineArgs ParseCommandLine(const QStringList &args) {
+    static const QRegularExpression switchPattern(QStringLiteral("^[/-](O|S|M1|M2|M3)$"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+    CommandLineArgs parsed;
+    bool haveConfig = false, haveOutput = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QRegularExpressionMatch m = switchPattern.match(args[i]);
+        if (!m.hasMatch()) {
+            if (parsed.error.isEmpty()) parsed.error = QStringLiteral("Unknown argument: ") + args[i];
+            continue;
+        }
+        const QString name = m.captured(1).toUpper();
+        if (name == QLatin1String("M1")) {
+            parsed.removeAllText = true;
+            continue;
+        }
+        // A switch with a value counts only when an argument follows it.
+        if (i + 1 >= args.size()) {
+            if (name != QLatin1String("S") && parsed.error.isEmpty())
+                parsed.error = QStringLiteral("%1 needs a value").arg(args[i]);
+            continue;
+        }
+        const QString value = args[++i];
+        if (name == QLatin1String("O")) {
+            if (!haveConfig) parsed.configPath = value;
+            haveConfig = true;
+        } else if (name == QLatin1String("S")) {
+            if (!haveOutput && !value.isEmpty()) parsed.outputPath = value;
+            haveOutput = true;
+        } else {
+            if (!hasDigit(value) && parsed.error.isEmpty())
+                parsed.error = QStringLiteral("%1 needs a number, not \"%2\"").arg(args[i - 1], value);
+            std::optional<QString> &slot = name == QLatin1String("M2") ? parsed.charsPerPage
+                                                                       : parsed.maximumSizeKB;
+            if (!slot) slot = value;
+        }
+    }
+    if (parsed.error.isEmpty() && (!haveConfig || parsed.configPath.isEmpty()))
+        parsed.error = QStringLiteral("/O and a configuration file are required");
+    return parsed;
+}
+
+int RunCommandLine(const CommandLineArgs &args, MainController &main) {
+    Globals &gl = g();
+    if (!args.error.isEmpty()) {
+        QTextStream(stderr) << args.error << '\n' << usageText();
+        return fail(ExitBadArguments, kInvalid);
+    }
+
+    // The configuration is loaded before BatchRun is set, so its own messages appear.
+    main.setConfigPath(args.configPath);
+    auto watch = std::make_shared<LoadWatch>(gl.ports.messages);
+    const auto port = gl.ports.messages;
+    gl.ports.messages = watch;
+    main.pressNext();
+    gl.ports.messages = port;
+    if (!gl.flags.configOpened || main.page() == 0)
+        return fail(ExitConfigUnusable, kInvalid, QStringLiteral("Error"));
+    if (watch->fileHadErrors)
+        return fail(ExitConfigUnusable,
+                    QStringLiteral("The configuration file ") + args.configPath +
+                        QStringLiteral(" has errors; no search page was written."),
+                    QStringLiteral("Error"));
+
+    gl.flags.batchRun = true;
+    gl.engineText.clear();
+    main.pressFinish();
+    if (gl.index.count() == 0 || main.page() != 9)
+        return fail(ExitNothingBuilt,
+                    QStringLiteral("No page was indexed; the search page was not written."));
+
+    struct Reduction {
+        bool wanted;
+        std::function<void(MinimizeModel &)> choose;
+    };
+    const Reduction reductions[] = {
+        {args.removeAllText, [](MinimizeModel &) {}},
+        {args.charsPerPage.has_value(), [&](MinimizeModel &m) { m.setCharsText(*args.charsPerPage); }},
+        {args.maximumSizeKB.has_value(), [&](MinimizeModel &m) { m.setSizeText(*args.maximumSizeKB); }},
+    };
+    for (const Reduction &r : reductions) {
+        if (!r.wanted) continue;
+        gl.flags.batchRun = true;
+        MinimizeModel dialog;
+        r.choose(dialog);
+        dialog.ok();
+        gl.flags.engineStale = true;
+        // A rebuild that fails must not leave the unreduced page to be written.
+        gl.engineText.clear();
+        main.pressBack();
+        main.pressNext();
+        gl.flags.batchRun = false;
+    }
+    gl.flags.batchRun = true;
+
+    if (!completePage(gl.engineText))
+        return fail(ExitNothingBuilt,
+                    QStringLiteral("The search page could not be built; nothing was written."));
+
+    QSaveFile out(args.outputPath);
+    QByteArray bytes = gl.engineText.toUtf8();
+    bytes += "\r\n";
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        return fail(ExitWriteFailed, QStringLiteral("Could not write ") + args.outputPath +
+                                         QStringLiteral(": ") + out.errorString(),
+                    QStringLiteral("Error"));
+    QTextStream(stdout) << "Search page written to " << QFileInfo(args.outputPath).absoluteFilePath()
+                        << " (" << gl.index.count() << " pages indexed)\n";
+    return ExitOk;
+}
+
+}  // namespace quill

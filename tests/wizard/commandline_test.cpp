@@ -1,0 +1,176 @@
+// The command-line run: argument parsing, and quillapp itself run on the example site with no
+// display, checking the page it writes and the file it must leave alone.
+#include <gtest/gtest.h>
+
+#include "WizardFakes.h"
+#include "wizard/CommandLine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace quill {
+namespace {
+
+TEST(CommandLineParse, SwitchesInAnyCaseAndFormTakeTheNextArgument) {
+    CommandLineArgs a = ParseCommandLine(
+        {"/m3", "500", "-M1", "/o", "/my sites/a b.qmc", "-S", "/out dir/x.htm", "/M2", "1a2"});
+    EXPECT_EQ(a.error, "");
+    EXPECT_EQ(a.configPath, "/my sites/a b.qmc");
+    EXPECT_EQ(a.outputPath, "/out dir/x.htm");
+    EXPECT_TRUE(a.removeAllText);
+    EXPECT_EQ(a.charsPerPage.value_or(""), "1a2");
+    EXPECT_EQ(a.maximumSizeKB.value_or(""), "500");
+
+    // A value may itself begin with "/": it is a path on this system.
+    a = ParseCommandLine({"/O", "/srv/site.qmc", "/S"});
+    EXPECT_EQ(a.error, "");
+    EXPECT_EQ(a.configPath, "/srv/site.qmc");
+    EXPECT_EQ(a.outputPath, "search.html") << "/S with nothing after it keeps the default";
+    EXPECT_FALSE(a.removeAllText || a.charsPerPage || a.maximumSizeKB);
+
+    a = ParseCommandLine({"/O", "first.qmc", "/O", "second.qmc"});
+    EXPECT_EQ(a.configPath, "first.qmc") << "the first occurrence counts";
+
+    for (const QStringList &bad : {QStringList{"/S", "out.html"}, QStringList{"/O"},
+                                   QStringList{"/O", "a.qmc", "/X"}, QStringList{"/O", "a.qmc", "/M2", "many"},
+                                   QStringList{"site.qmc", "extra"}})
+        EXPECT_FALSE(ParseCommandLine(bad).error.isEmpty()) << bad.join(' ').toStdString();
+
+    EXPECT_TRUE(IsConfigFileArgument("/srv/a.qmc"));
+    EXPECT_FALSE(IsConfigFileArgument("/srv/a.QMC"));
+    EXPECT_FALSE(IsConfigFileArgument("/my sites/a.qmc"));
+}
+
+// Runs quillapp as a user would on a machine without a display.
+class QuillappRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        // The shipped example configuration, pointed at the shipped site wherever it lies.
+        QFile in(QStringLiteral(QUILL_SOURCE_DIR "/examples/site.qmc"));
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        QByteArray text = in.readAll();
+        text.replace("\r\nsite/index.html\r\n",
+                     "\r\n" QUILL_SOURCE_DIR "/examples/site/index.html\r\n");
+        config = dir.filePath("site.qmc");
+        write(config, text);
+        output = dir.filePath("out.html");
+    }
+    static void write(const QString &path, const QByteArray &bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    static QByteArray read(const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    int run(const QStringList &args) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+        env.insert("HOME", dir.path());
+        env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+        env.insert("XDG_DATA_HOME", dir.filePath("data"));
+        env.insert("XDG_RUNTIME_DIR", dir.path());
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path());
+        p.start(QStringLiteral(QUILLAPP_PATH), args);
+        p.closeWriteChannel();
+        if (!p.waitForFinished(120000)) {
+            p.kill();
+            return -1;
+        }
+        stdoutText = QString::fromUtf8(p.readAllStandardOutput());
+        stderrText = QString::fromUtf8(p.readAllStandardError());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+    QTemporaryDir dir;
+    QString config, output, stdoutText, stderrText;
+};
+
+TEST_F(QuillappRun, WritesTheSearchPageWithEachReduction) {
+    struct Case {
+        QStringList extra;
+        QStringList present, absent;
+    };
+    const QList<Case> cases{
+        {{}, {"caraway", "orange juice", "visit/hours.html", "Harbour Lane Bakery"}, {}},
+        {{"/M1"}, {"menu.html", "Opening hours"}, {"caraway", "orange juice"}},
+        {{"/M2", "50"}, {"Sourdough loaf"}, {"orange juice", "ferry pier"}},
+        {{"-m3", "12"}, {"cinnamon"}, {"orange juice"}},
+        {{"/M3", "500", "/M1"}, {"about.html"}, {"caraway"}},  // /M1 comes first whatever the order
+    };
+    qsizetype fullSize = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.extra.join(' ').toStdString());
+        QFile::remove(output);
+        ASSERT_EQ(run(QStringList{"/O", config, "/S", output} + c.extra), 0) << stderrText.toStdString();
+        const QByteArray page = read(output);
+        EXPECT_TRUE(page.endsWith("</html>\r\n") || page.toLower().contains("</html>"));
+        EXPECT_TRUE(page.endsWith("\r\n"));
+        for (const QString &t : c.present) EXPECT_TRUE(page.contains(t.toUtf8())) << t.toStdString();
+        for (const QString &t : c.absent) EXPECT_FALSE(page.contains(t.toUtf8())) << t.toStdString();
+        EXPECT_TRUE(stdoutText.contains(output)) << "says where the page went";
+        if (c.extra.isEmpty()) fullSize = page.size();
+        else EXPECT_LT(page.size(), fullSize);
+    }
+    // Without /S the page goes to search.html in the current folder.
+    ASSERT_EQ(run({"-o", config}), 0);
+    EXPECT_TRUE(QFile::exists(dir.filePath("search.html")));
+}
+
+TEST_F(QuillappRun, FailuresLeaveTheOldFileAndSayWhy) {
+    write(dir.filePath("corrupt.qmc"), QByteArray("\x01\x02 not a configuration\r\n[Sit"));
+    QByteArray emptySite = read(config);
+    emptySite.replace(QUILL_SOURCE_DIR "/examples/site/index.html",
+                      (dir.filePath("nowhere") + "/index.html").toUtf8());
+    write(dir.filePath("empty.qmc"), emptySite);
+    write(dir.filePath("afile"), "a file, not a folder");
+
+    struct Case {
+        QStringList args;
+        int exitCode;
+        QString stderrHas;
+    };
+    const QList<Case> cases{
+        {{"/S", output}, ExitBadArguments, "Usage"},
+        {{"/O", config, "/S", output, "/Q"}, ExitBadArguments, "Unknown argument: /Q"},
+        {{"/O", dir.filePath("missing.qmc"), "/S", output}, ExitConfigUnusable,
+         "Invalid command line arguments."},
+        {{"/O", dir.filePath("corrupt.qmc"), "/S", output}, ExitConfigUnusable, "errors"},
+        {{"/O", dir.filePath("empty.qmc"), "/S", output}, ExitNothingBuilt, "No page was indexed"},
+        {{"/O", config, "/S", dir.filePath("afile/out.html")}, ExitWriteFailed, "Could not write"},
+    };
+    const QByteArray old = "<html>the page of last week</html>\r\n";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        write(output, old);
+        EXPECT_EQ(run(c.args), c.exitCode) << stderrText.toStdString();
+        EXPECT_TRUE(stderrText.contains(c.stderrHas)) << stderrText.toStdString();
+        EXPECT_EQ(read(output), old);
+    }
+    EXPECT_EQ(read(dir.filePath("afile")), "a file, not a folder");
+}
+
+// The run inside one process, with a recording port: no box ever waits for an answer, and the
+// configuration reader's own message comes before the run's.
+TEST(CommandLineRun, UnreadableConfigurationReportsBothMessages) {
+    resetGlobals();
+    auto messages = std::make_shared<test::RecordingMessages>();
+    g().ports.messages = messages;
+    test::FakeEngine engine;
+    MainController main(engine.services());
+    const CommandLineArgs args = ParseCommandLine({"/O", "/nowhere/site.qmc"});
+    EXPECT_EQ(RunCommandLine(args, main), ExitConfigUnusable);
+    ASSERT_EQ(messages->boxes.size(), 2);
+    EXPECT_EQ(messages->boxes[0].text, "Could not open file /nowhere/site.qmc");
+    EXPECT_EQ(messages->boxes[1].text, "Invalid command line arguments.");
+    EXPECT_EQ(messages->boxes[1].title, "Error");
+}
+
+}  // namespace
+}  // namespace quill
