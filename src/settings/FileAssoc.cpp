@@ -39,9 +39,16 @@ bool writeIfChanged(const QString &path, const QString &text) {
     return file.commit();
 }
 
+// Lets the desktop see a changed file at once. Runs only when a file changed (the first start,
+// or a start from another folder) and is given a few seconds; its failures are ignored.
 void refreshDatabase(const char *tool, const QString &folder) {
     const QString exe = QStandardPaths::findExecutable(QString::fromLatin1(tool));
-    if (!exe.isEmpty()) QProcess::startDetached(exe, {folder});
+    if (exe.isEmpty()) return;
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(exe, {folder});
+    process.waitForFinished(5000);
 }
 
 }  // namespace

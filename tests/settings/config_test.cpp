@@ -125,9 +125,12 @@ TEST(ConfigFile, GoldenSaveAndLoadBack) {
     modConfig::SaveConfig(path);
     EXPECT_FALSE(readFile(path).contains("[DoNotIndex]"));
 
+    // As the wizard does: the path box holds the file, which selects "open a configuration".
     resetGlobals();
     g().ports.messages = log;
-    ASSERT_TRUE(modConfig::LoadConfig(fixture("full-project.qmc")));
+    g().wizard.setConfigPath(fixture("full-project.qmc"));
+    ASSERT_TRUE(modConfig::LoadConfig(g().wizard.configPath));
+    EXPECT_TRUE(g().wizard.configPath.isEmpty());
     expectSameProject(g(), saved);
     EXPECT_TRUE(log->shown.isEmpty()) << log->shown.join('\n').toStdString();
     EXPECT_FALSE(g().flags.individualPages);
