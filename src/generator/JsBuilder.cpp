@@ -1,8 +1,8 @@
 #include "generator/JsBuilder.h"
 
 #include "settings/Globals.h"
+#include "settings/SettingsStore.h"
 
-#include <QSettings>
 
 #include <cfenv>
 #include <cmath>
@@ -190,10 +190,9 @@ QString DefaultTranslation(int key) {
 }
 
 QString Translation(int key) {
-    QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quillmaze"),
-                    QStringLiteral("Quillmaze"));
-    const QString name = QStringLiteral("Translation/%1").arg(key, 2, 10, QLatin1Char('0'));
-    return store.value(name, DefaultTranslation(key)).toString();
+    return modIni::ReadSetting(QString::fromLatin1(modIni::Translation),
+                               QStringLiteral("%1").arg(key, 2, 10, QLatin1Char('0')),
+                               DefaultTranslation(key));
 }
 
 Background ParseBackground(const QString &details) {
