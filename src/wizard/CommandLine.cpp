@@ -2,6 +2,7 @@
 
 #include "alter/Minimize.h"
 #include "settings/Globals.h"
+#include "settings/OsWrappers.h"
 #include "wizard/MainController.h"
 
 #include <QFileInfo>
@@ -49,6 +50,11 @@ int fail(int code, const QString &text, const QString &title = QStringLiteral("Q
 
 bool IsConfigFileArgument(const QString &text) {
     return text.size() > 4 && text.endsWith(QLatin1String(".qmc")) && !text.contains(QLatin1Char(' '));
+}
+
+void OpenConfigFromCommandLine(MainController &main, const QString &path) {
+    const QString longPath = modApi32::GetLongPath(path).trimmed();
+    main.setConfigPath(longPath.isEmpty() ? path : longPath);
 }
 
 QString usageText() {

@@ -31,6 +31,9 @@ enum ExitCode {
 
 // A single argument that names a configuration to open in the wizard.
 bool IsConfigFileArgument(const QString &text);
+// A configuration named alone on the command line: the first page with that configuration
+// chosen, ready for the user (its long form when the file exists).
+void OpenConfigFromCommandLine(MainController &main, const QString &path);
 // The arguments as the shell passed them, without the program name. Switch letters in any
 // case, "/" or "-" before them; each switch's value is the next argument, whatever it is.
 CommandLineArgs ParseCommandLine(const QStringList &args);

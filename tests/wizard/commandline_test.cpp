@@ -38,6 +38,16 @@ TEST(CommandLineParse, SwitchesInAnyCaseAndFormTakeTheNextArgument) {
                                    QStringList{"site.qmc", "extra"}})
         EXPECT_FALSE(ParseCommandLine(bad).error.isEmpty()) << bad.join(' ').toStdString();
 
+    resetGlobals();
+    test::FakeEngine engine;
+    MainController main(engine.services());
+    OpenConfigFromCommandLine(main, QStringLiteral(QUILL_SOURCE_DIR "/examples/../examples/site.qmc"));
+    EXPECT_EQ(g().wizard.method, IndexMethod::OpenConfiguration);
+    EXPECT_EQ(g().wizard.configPath, QStringLiteral(QUILL_SOURCE_DIR "/examples/site.qmc"));
+    EXPECT_TRUE(main.buttons.next && main.buttons.finish);
+    OpenConfigFromCommandLine(main, "/nowhere/a.qmc");
+    EXPECT_EQ(g().wizard.configPath, "/nowhere/a.qmc");
+
     EXPECT_TRUE(IsConfigFileArgument("/srv/a.qmc"));
     EXPECT_FALSE(IsConfigFileArgument("/srv/a.QMC"));
     EXPECT_FALSE(IsConfigFileArgument("/my sites/a.qmc"));

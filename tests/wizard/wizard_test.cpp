@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "WizardFakes.h"
+#include "indexer/IndexAdmin.h"
 #include "settings/SettingsStore.h"
 
 namespace quill {
@@ -506,6 +507,85 @@ TEST_F(WizardTest, StartPageExtensionJoinsTheStoredHtmlList) {
         if (!c.htmlGroupOn) EXPECT_TRUE(g().fileTypes.htmlExtensions.isEmpty());
         main->fileRestart();
     }
+}
+
+}  // namespace
+}  // namespace quill
+
+// The same presses on the real indexer and generator, over the example site on disk; a user's
+// press arrives while the crawl lets events run.
+namespace quill {
+namespace {
+
+class PressDuringPump : public EventPump {
+public:
+    void pump() override {
+        // The first pump inside the crawl (the run also lets events run once before it starts).
+        if (g().flags.indexState == RunFlags::Indexing && ++pumps == 1 && press) press();
+    }
+    std::function<void()> press;
+    int pumps = 0;
+};
+
+class RealEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetGlobals();
+        messages = std::make_shared<test::RecordingMessages>();
+        g().ports.messages = messages;
+        pump = std::make_shared<PressDuringPump>();
+        modGlobals::LoadFileTypeSettings();
+        IndexAdmin().pumpIntervalMs = 0;
+        main = std::make_unique<MainController>();
+        main->pressNext();
+        g().wizard.setStartAddress(QStringLiteral(QUILL_SOURCE_DIR "/examples/site/index.html"),
+                                   g().flags);
+        main->PageCheck(2);
+        g().ports.events = pump;  // from here on a press waits for the crawl's first pump
+    }
+    void TearDown() override { main.reset(); }
+    std::shared_ptr<test::RecordingMessages> messages;
+    std::shared_ptr<PressDuringPump> pump;
+    std::unique_ptr<MainController> main;
+};
+
+TEST_F(RealEngineTest, FinishIndexesTheSiteAndGeneratesThePage) {
+    main->pressFinish();
+    EXPECT_EQ(main->page(), 9);
+    EXPECT_EQ(g().index.count(), 4);
+    EXPECT_TRUE(g().index.field(1, IndexTable::Url).startsWith("index.html") ||
+                g().index.field(1, IndexTable::Url).startsWith("file:///"));
+    EXPECT_TRUE(g().engineText.contains("caraway"));
+    EXPECT_EQ(main->sizeLabel, MainController::sizeLabelText(g().engineText.size()));
+    EXPECT_TRUE(messages->boxes.isEmpty()) << messages->texts().join('|').toStdString();
+}
+
+TEST_F(RealEngineTest, StopEndsTheCrawlAsACompletedRun) {
+    int pagesAtStop = -1;
+    pump->press = [&] {
+        pagesAtStop = g().index.count();
+        main->pressStop();
+    };
+    main->pressFinish();
+    EXPECT_GE(pagesAtStop, 0);
+    EXPECT_LT(g().index.count(), 4);
+    EXPECT_EQ(g().flags.indexState, RunFlags::Finished);
+    EXPECT_FALSE(g().flags.indexesStale);
+    if (g().index.count() > 0) EXPECT_EQ(main->page(), 9);
+    else EXPECT_EQ(main->page(), 7);
+}
+
+TEST_F(RealEngineTest, BackCancelsTheCrawlAndTheNextArrivalIndexesAgain) {
+    pump->press = [this] { main->pressBack(); };
+    main->pressFinish();
+    EXPECT_EQ(main->page(), 6);
+    EXPECT_EQ(g().flags.indexState, RunFlags::Idle);
+    EXPECT_TRUE(g().flags.indexesStale);
+    pump->press = nullptr;
+    main->pressNext();
+    EXPECT_EQ(main->page(), 7);
+    EXPECT_EQ(g().index.count(), 4);
+    EXPECT_TRUE(main->buttons.next);
 }
 
 }  // namespace
