@@ -4,6 +4,7 @@
 #include "settings/TextRoutines.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 namespace quill::modJS {
@@ -96,6 +97,17 @@ void placeIntoTemplateHead(QString &page, const PageContext &ctx) {
             inserted += QLatin1String("<link href=") + QuotedAttribute(sheet) +
                         QLatin1String(" type=text/css rel=stylesheet>");
         page.insert(anchor + 6, inserted);
+    } else {
+        // The script stays where the marker was; the encoding is still declared in the
+        // template's head (a head tag with attributes), or else just before the script, where
+        // the browser's early scan for it still finds it.
+        static const QRegularExpression headTag(QStringLiteral("<head(\\s[^>]*)?>"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch m = headTag.match(page);
+        const qsizetype at = m.hasMatch() && m.capturedEnd() <= start
+                                 ? m.capturedEnd()
+                                 : start - ScriptOpening().size();
+        page.insert(at, CharsetMeta() + crlf());
     }
     page.replace(QLatin1String("No pages matched your search.&nbsp;&nbsp;V"),
                  QLatin1String("No pages matched your search.&nbsp;&nbsp;"));

@@ -79,7 +79,7 @@ TEST_P(GoldenPage, MatchesKeptPage) {
                                                     QRegularExpression::CaseInsensitiveOption)));
     EXPECT_FALSE(script.contains(QChar(0x2028)));
     EXPECT_FALSE(script.contains(QChar(0x2029)));
-    EXPECT_TRUE(page.contains(modJS::CharsetMeta()) || QString(c.fixture) == "both_templates");
+    EXPECT_EQ(page.count(modJS::CharsetMeta()), 1);
 
     const QString path = goldenPath(c.fixture);
     if (qEnvironmentVariableIsSet("QUILL_UPDATE_GOLDEN")) {

@@ -160,9 +160,10 @@ INSTANTIATE_TEST_SUITE_P(
         Placement{"no stylesheet", "<html><head></head><body><!--QMZ--></body></html>", "",
                   "<html><head><meta charset=\"utf-8\">\r\n<script language=JavaScript>", false},
         Placement{"head with attributes", "<html><head lang=en></head><!--QMZ-->", "s.css",
-                  "<html><head lang=en></head><script language=JavaScript>", false},
+                  "<html><head lang=en><meta charset=\"utf-8\">\r\n</head><script language=JavaScript>",
+                  false},
         Placement{"no head", "<html><body><!--QMZ--></body></html>", "s.css",
-                  "<html><body><script language=JavaScript>", false}),
+                  "<html><body><meta charset=\"utf-8\">\r\n<script language=JavaScript>", false}),
     [](const ::testing::TestParamInfo<Placement> &i) {
         std::string n = i.param.name;
         for (char &c : n) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
@@ -178,7 +179,8 @@ TEST_F(PageBuildTest, HeadInsideTheScriptIsNoAnchor) {
     modJS::BuildSearchPage();
     modJS::SetSearchFunctionWriter({});
     ASSERT_TRUE(g().engineText.contains("+=\"<html><head>\";"));
-    EXPECT_TRUE(g().engineText.startsWith("<html><body><script language=JavaScript>"));
+    EXPECT_TRUE(g().engineText.startsWith(
+        "<html><body><meta charset=\"utf-8\">\r\n<script language=JavaScript>"));
 }
 
 // ---- Index lines ----
