@@ -1,0 +1,118 @@
+// Query time of the generated search page in headless Chromium on generated indexes.
+//
+//   QUILL_PAGE_TOOL=build/tests/generator/quill_make_page node bench/bench.mjs [pages ...]
+//
+// For each index size (default 1000 and 10000 pages) it builds the page, serves it from
+// 127.0.0.1 inside a frameset (results go to a named frame, so the search page and its caches
+// stay loaded between queries), and reports the page size, the first query after loading (which
+// decodes and folds the page texts once) and the median of repeated runs of each query, with the
+// script's own share (search, ranking, entries) and the ranking alone.
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { buildPage, startServer, launchBrowser } from '../lib.mjs';
+
+const sizes = process.argv.slice(2).map(Number).filter((n) => n > 0);
+if (sizes.length === 0) sizes.push(1000, 10000);
+const REPEAT = 7;
+
+// A deterministic vocabulary and page texts of typical size (about 1 KB of content per page).
+let seed = 12345;
+const rnd = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
+const syllables = ['ka', 'lo', 'mi', 'ne', 'ro', 'sa', 'tu', 've', 'qui', 'dra', 'pel', 'zor', 'an', 'ex', 'ul'];
+const vocabulary = Array.from({ length: 3000 }, () => {
+  let w = '';
+  const n = 2 + Math.floor(rnd() * 3);
+  for (let i = 0; i < n; i++) w += syllables[Math.floor(rnd() * syllables.length)];
+  return w;
+});
+const common = ['the', 'search', 'engine', 'page', 'site', 'data', 'and', 'of', 'caf&eacute;', 'Stra&szlig;e'];
+const word = () => (rnd() < 0.3 ? common[Math.floor(rnd() * common.length)] : vocabulary[Math.floor(rnd() * vocabulary.length)]);
+const words = (n) => Array.from({ length: n }, word).join(' ');
+
+function index(pages) {
+  const rows = [];
+  for (let i = 1; i <= pages; i++) {
+    const content = words(150).replace(/caf&eacute;/g, 'café').replace(/Stra&szlig;e/g, 'Straße') +
+      (i % 50 === 0 ? ' say &quot;hi&quot; to AT&amp;T' : '');
+    rows.push([`Page ${i}: page${i}.html`, `page${i}.html`, words(4), i % 3 ? words(12) : '', content]);
+  }
+  return rows;
+}
+
+const QUERIES = [
+  { mode: 0, q: 'search engine' },
+  { mode: 0, q: 'the' },
+  { mode: 0, q: 'data*' },
+  { mode: 1, q: 'site page kalomi' },
+  { mode: 2, q: 'search data' },
+  { mode: 0, q: 'Straße' },
+  { mode: 0, q: 'zzzzzz' },
+];
+
+const median = (a) => { const s = [...a].sort((x, y) => x - y); return s[Math.floor(s.length / 2)]; };
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quill-bench-'));
+const server = await startServer();
+const browser = await launchBrowser();
+try {
+  for (const pages of sizes) {
+    const rows = index(pages);
+    for (const mode of [0, 1, 2]) {
+      const fixture = { pages: rows, searchMode: mode, advanced: { 41: 'No' },
+        wizard: { resultsWindow: 'frame', frameName: 'results' } };
+      const t0 = Date.now();
+      const html = buildPage(fixture, work);
+      const buildMs = Date.now() - t0;
+      const name = `bench-${pages}-${mode}.html`;
+      const url = server.put(name, html);
+      server.put('blank.html', '<html><body></body></html>');
+      server.put(`frames-${name}`, `<html><body><iframe name="search" src="${url}"></iframe><iframe name="results" src="blank.html"></iframe></body></html>`);
+      const page = await browser.context.newPage();
+      const loadStart = Date.now();
+      await page.goto(server.base + `frames-${name}`);
+      const frame = page.frame({ name: 'search' });
+      await frame.waitForSelector('input[name=txtSearch]');
+      const loadMs = Date.now() - loadStart;
+      if (mode === 0) {
+        console.log(`\n${pages} pages: page ${(Buffer.byteLength(html) / 1024 / 1024).toFixed(2)} MB ` +
+          `(${Math.round(html.length / 1024)} K characters), built in ${buildMs} ms, loaded in ${loadMs} ms`);
+      }
+      for (const { q } of QUERIES.filter((x) => x.mode === mode)) {
+        const run = () => frame.evaluate((query) => {
+          document.forms.formSearch.txtSearch.value = query;
+          // The browser's writing of the results document is timed apart from the script's work.
+          const writeHTML = WriteHTML;
+          let write = 0;
+          WriteHTML = function () { const w = performance.now(); writeHTML(); write = performance.now() - w; };
+          const t = performance.now();
+          startsearch();
+          const total = performance.now() - t;
+          WriteHTML = writeHTML;
+          const s = performance.now();
+          DoSortResults();
+          return { total, write, sort: performance.now() - s, matched: iMatched };
+        }, q);
+        const first = await run();
+        const times = [];
+        const scripts = [];
+        const sorts = [];
+        for (let r = 0; r < REPEAT; r++) {
+          const m = await run();
+          times.push(m.total);
+          scripts.push(m.total - m.write);
+          sorts.push(m.sort);
+        }
+        const modeName = ['phrase', 'any', 'all'][mode];
+        console.log(`  ${modeName.padEnd(6)} ${JSON.stringify(q).padEnd(20)} ${String(first.matched).padStart(6)} shown  ` +
+          `first ${first.total.toFixed(1).padStart(7)} ms  median ${median(times).toFixed(1).padStart(7)} ms  ` +
+          `(script ${median(scripts).toFixed(1)} ms, of it ranking ${median(sorts).toFixed(1)} ms; the rest is the browser writing the results)`);
+      }
+      await page.close();
+    }
+  }
+} finally {
+  await browser.close();
+  await server.close();
+  fs.rmSync(work, { recursive: true, force: true });
+}

@@ -1,0 +1,132 @@
+// Shared pieces of the browser tests and the benchmark: build a search page with the page tool,
+// serve it from 127.0.0.1, drive it in headless Chromium and read the results back.
+import { chromium } from 'playwright-core';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+
+const here = path.dirname(new URL(import.meta.url).pathname);
+
+// The page tool is built by CMake; ctest passes its path. A developer running `npm test` by hand
+// gets the one of their own build folder through the same variable.
+export function pageTool() {
+  const tool = process.env.QUILL_PAGE_TOOL;
+  if (!tool || !fs.existsSync(tool)) {
+    throw new Error('QUILL_PAGE_TOOL must name the built quill_test_page program');
+  }
+  return tool;
+}
+
+// Builds a search page from a fixture object (see make_page.cpp for its fields) and returns
+// the page text.
+export function buildPage(fixture, dir) {
+  const fixtureFile = path.join(dir, `fixture-${process.pid}-${Date.now()}-${Math.random().toString(36).slice(2)}.json`);
+  const outFile = fixtureFile.replace(/\.json$/, '.html');
+  fs.writeFileSync(fixtureFile, JSON.stringify(fixture));
+  execFileSync(pageTool(), [fixtureFile, outFile], { stdio: ['ignore', 'pipe', 'pipe'] });
+  const text = fs.readFileSync(outFile, 'utf8');
+  fs.rmSync(fixtureFile);
+  fs.rmSync(outFile);
+  return text;
+}
+
+// A static server on 127.0.0.1 whose files are set from the test (name -> text).
+export async function startServer() {
+  const files = new Map();
+  const server = http.createServer((req, res) => {
+    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\//, '');
+    if (!files.has(name)) {
+      res.writeHead(404, { 'Content-Type': 'text/plain' });
+      res.end('not found');
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store' });
+    res.end(files.get(name));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const base = `http://127.0.0.1:${server.address().port}/`;
+  return {
+    base,
+    put(name, text) { files.set(name, text); return base + name; },
+    close() { return new Promise((resolve) => server.close(resolve)); },
+  };
+}
+
+// Debian's Chromium, kept off the network and away from the user's profile.
+export async function launchBrowser() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'quill-chromium-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-quic'],
+  });
+  return {
+    context,
+    async close() {
+      await context.close();
+      fs.rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+// Opens a page and records every script error and dialog on it.
+export async function openPage(context, url, { blockPopups = null } = {}) {
+  const page = await context.newPage();
+  const errors = [];
+  const dialogs = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  page.on('dialog', (d) => { dialogs.push(d.message()); d.dismiss().catch(() => {}); });
+  if (blockPopups === 'null') {
+    await page.addInitScript(() => { window.open = () => null; });
+  } else if (blockPopups === 'throw') {
+    await page.addInitScript(() => { window.open = () => { throw new Error('blocked'); }; });
+  }
+  await page.goto(url);
+  return { page, errors, dialogs };
+}
+
+// Types a query into the search box of `frame` (a page or a frame) and presses the button.
+export async function submitQuery(frame, query) {
+  await frame.fill('input[name=txtSearch]', query);
+  await frame.click('input[name=send]');
+}
+
+// Reads a results document. Every "<p>" that holds a link, between the top line and the
+// closing paragraph, is an entry; it is returned as one line of text: the parts between its
+// line breaks joined by " | ", bold text in [brackets], the link's address in <angle brackets>
+// after the title. The closing paragraph (count line and back or close link) is `end`.
+export async function readResults(frame) {
+  return frame.evaluate(() => {
+    const flat = (html) => {
+      const d = document.createElement('div');
+      d.innerHTML = html.replace(/<b>/gi, '[').replace(/<\/b>/gi, ']');
+      return d.textContent.replace(/\s+/g, ' ').trim();
+    };
+    // "</p>" after the closing paragraph makes an empty one; it is not part of the document.
+    const ps = [...document.querySelectorAll('p')]
+      .filter((p) => p.textContent.trim() !== '' || p.querySelector('a[href]'));
+    const last = ps.pop();
+    const entries = ps.filter((p) => p.querySelector('a[href]')).map((p) => {
+      const a = p.querySelector('a[href]');
+      const marker = document.createTextNode(` <${a.getAttribute('href')}>`);
+      a.after(marker);
+      const text = p.innerHTML.split(/<br>/i).map(flat).filter((s) => s !== '').join(' | ');
+      marker.remove();
+      return text;
+    });
+    const endLinks = last ? [...last.querySelectorAll('a[href]')].map((a) => a.getAttribute('href')) : [];
+    return {
+      title: document.title,
+      top: ps.length && !ps[0].querySelector('a[href]') ? flat(ps[0].innerHTML) : '',
+      entries,
+      end: last ? flat(last.innerHTML) : '',
+      endLinks,
+    };
+  });
+}
+
+export function sleep(ms) { return new Promise((r) => setTimeout(r, ms)); }
+export { here };

@@ -1,0 +1,319 @@
+// The generated search page in headless Chromium: one table of queries per search mode, the
+// output windows, accented text and hostile queries. Pages are built by quill_make_page from
+// fixtures and served from 127.0.0.1.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { buildPage, startServer, launchBrowser, openPage, submitQuery, readResults } from './lib.mjs';
+
+// The index in its stored form: quotes and angle brackets as references, "&" as found.
+const PAGES = [
+  ['Page 1', 'alpha.html', 'Alpha Cats', 'About cats', 'The cat sat on the mat. A concatenate word, cat. Another cat here.'],
+  ['Page 2', 'beta.html', 'Beta', 'Red and blue things', 'Nothing about felines but red dogs and blue birds.'],
+  ['Page 3', 'gamma.html', 'Gamma', '', 'bobcat and catalogue and cat cat cat cat cat'],
+  ['Page 4', 'delta.html', 'Delta red', '', 'blue sky over the sea'],
+  ['Page 5', 'epsilon.html', 'Epsilon', 'Search tips', 'Search the SEARCH engine; research is not search.'],
+  ['Page 6', 'zeta.html', 'Zeta', '', 'say &quot;hi&quot; &lt;b&gt;now&lt;/b&gt; at AT&amp;T and AT&T'],
+  ['Page 7', 'eta.html', 'Eta', '', 'Die Straße ist groß; café au lait costs 5€. STRASSE'],
+];
+
+let server;
+let browser;
+let work;
+const built = new Map();
+
+before(async () => {
+  work = fs.mkdtempSync(path.join(os.tmpdir(), 'quill-browser-'));
+  server = await startServer();
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  fs.rmSync(work, { recursive: true, force: true });
+});
+
+// Serves the page of a fixture (built once per distinct fixture) and returns its address.
+function servePage(fixture) {
+  const key = JSON.stringify(fixture);
+  if (!built.has(key)) {
+    const name = `search${built.size}.html`;
+    server.put(name, buildPage({ pages: PAGES, ...fixture }, work));
+    built.set(key, server.base + name);
+  }
+  return built.get(key);
+}
+
+// Runs one query on a fresh tab of the page and returns the results document's content.
+async function search(fixture, query) {
+  const { page, errors, dialogs } = await openPage(browser.context, servePage(fixture));
+  await submitQuery(page, query);
+  await page.waitForFunction(() => !document.forms.formSearch);
+  const results = await readResults(page);
+  await page.close();
+  assert.deepEqual(errors, [], `script errors for ${query}`);
+  assert.deepEqual(dialogs, [], `dialogs for ${query}`);
+  return results;
+}
+
+async function runTable(fixture, rows) {
+  for (const row of rows) {
+    const results = await search({ ...fixture, ...row.fixture }, row.query);
+    assert.deepEqual(results.entries, row.entries, `entries for ${JSON.stringify(row.query)}`);
+    if (row.end) assert.equal(results.end, row.end, `count line for ${row.query}`);
+  }
+}
+
+const AGAIN = 'Search Again';
+const shown = (n) => `${n} ${n === 1 ? 'page shown.' : 'pages shown.'} ${AGAIN}`;
+const NONE = `No pages matched your search. ${AGAIN}`;
+const GAMMA_CAT = [
+  '1. Gamma <gamma.html> | ".. bobcat and catalogue and [cat] cat cat cat cat .." | ".. bobcat and catalogue and cat [cat] cat cat cat .." | ".. bobcat and catalogue and cat cat [cat] cat cat .." | gamma.html - 5 matches',
+  '2. Alpha Cats <alpha.html> | ".. The [cat] sat on the mat. A concatenate .." | ".. sat on the mat. A concatenate word, [cat]. Another cat here. .." | ".. A concatenate word, cat. Another [cat] here. .." | Description: About cats | alpha.html - 3 matches',
+];
+
+test('phrase mode: matching, wildcards, entities and blanks', async () => {
+  await runTable({}, [
+    { query: 'cat', entries: GAMMA_CAT, end: shown(2) },
+    { query: 'SEARCH', entries: ['1. Epsilon <epsilon.html> | Description: [Search] tips | epsilon.html - matched description'] },
+    { query: '*cat', entries: [
+      '1. Gamma <gamma.html> | ".. bob[cat] and catalogue and cat cat cat .." | ".. bobcat and catalogue and [cat] cat cat cat cat .." | ".. bobcat and catalogue and cat [cat] cat cat cat .." | gamma.html - 6 matches',
+      '2. Alpha Cats <alpha.html> | ".. The [cat] sat on the mat. A concatenate .." | ".. sat on the mat. A concatenate word, [cat]. Another cat here. .." | ".. A concatenate word, cat. Another [cat] here. .." | Description: About cats | alpha.html - 3 matches',
+    ] },
+    // A title match outranks any number of content matches.
+    { query: 'cat*', entries: [
+      '1. Alpha Cats <alpha.html> | Description: About cats | alpha.html - matched title',
+      '2. Gamma <gamma.html> | ".. bobcat and [cat]alogue and cat cat cat cat cat .." | ".. bobcat and catalogue and [cat] cat cat cat cat .." | ".. bobcat and catalogue and cat [cat] cat cat cat .." | gamma.html - 6 matches',
+    ] },
+    // One match per word that holds the text: the rest of a word is skipped.
+    { query: '*cat*', fixture: { pages: [['Page 1', 'a.html', 'A', '', 'concatenate, cat.']] },
+      entries: ['1. A <a.html> | ".. con[cat]enate, cat. .." | ".. concatenate, [cat]. .." | a.html - 2 matches'] },
+    { query: 'ab*cd', entries: [], end: NONE },
+    { query: '**', entries: [], end: NONE },
+    { query: '  sat   on  the ', entries: ['1. Alpha Cats <alpha.html> | ".. The cat [sat on the] mat. A concatenate word, .." | Description: About cats | alpha.html - 1 match'] },
+    // Stored references are the characters they stand for, never words of their own.
+    { query: 'quot', entries: [], end: NONE },
+    { query: 'lt', entries: [], end: NONE },
+    { query: 'AT&T', entries: ['1. Zeta <zeta.html> | ".. say "hi" <b>now</b> at [AT&T] and AT&T .." | ".. say "hi" <b>now</b> at AT&T and [AT&T] .." | zeta.html - 2 matches'] },
+    // A phrase must end on a word boundary: '"hi" <b>' is followed by "now".
+    { query: '"hi" <b>', entries: [], end: NONE },
+    { query: '"hi" <b>now</b>', entries: ['1. Zeta <zeta.html> | ".. say ["hi" <b>now</b>] at AT&T and AT&T .." | zeta.html - 1 match'] },
+    { query: 'html', entries: [
+      '1. Alpha Cats <alpha.html> | Description: About cats | alpha.[html] - matched URL',
+      '2. Beta <beta.html> | Description: Red and blue things | beta.[html] - matched URL',
+      '3. Gamma <gamma.html> | gamma.[html] - matched URL',
+      '4. Delta red <delta.html> | delta.[html] - matched URL',
+      '5. Epsilon <epsilon.html> | Description: Search tips | epsilon.[html] - matched URL',
+      '6. Zeta <zeta.html> | zeta.[html] - matched URL',
+      '7. Eta <eta.html> | eta.[html] - matched URL',
+    ], end: shown(7) },
+  ]);
+});
+
+test('phrase mode: case sensitivity, sorting, element order and the results limit', async () => {
+  await runTable({}, [
+    { query: 'SEARCH', fixture: { advanced: { 48: 'Yes' } },
+      entries: ['1. Epsilon <epsilon.html> | ".. Search the [SEARCH] engine; research is not .." | Description: Search tips | epsilon.html - 1 match'] },
+    { query: 'Search', fixture: { advanced: { 48: 'Yes' } },
+      entries: ['1. Epsilon <epsilon.html> | Description: [Search] tips | epsilon.html - matched description'] },
+    // No sorting: index order.
+    { query: 'cat', fixture: { sortMode: 1 }, entries: [
+      GAMMA_CAT[1].replace('2.', '1.'), GAMMA_CAT[0].replace('1.', '2.')] },
+    // Custom order, content first: the content is searched first and ranks first.
+    { query: 'cat*', fixture: { sortMode: 2, sortPosition: [3, 2, 1, 0] }, entries: [
+      '1. Gamma <gamma.html> | ".. bobcat and [cat]alogue and cat cat cat cat cat .." | ".. bobcat and catalogue and [cat] cat cat cat cat .." | ".. bobcat and catalogue and cat [cat] cat cat cat .." | gamma.html - 6 matches',
+      '2. Alpha Cats <alpha.html> | ".. The [cat] sat on the mat. A concatenate .." | ".. sat on the mat. A concatenate word, [cat]. Another cat here. .." | ".. A concatenate word, cat. Another [cat] here. .." | Description: About cats | alpha.html - 3 matches',
+    ] },
+    // Elements not searched are skipped.
+    { query: 'html', fixture: { wizard: { searched: [true, true, false, true] } }, entries: [], end: NONE },
+    { query: 'html', fixture: { advanced: { 49: '3' } }, entries: [
+      '1. Alpha Cats <alpha.html> | Description: About cats | alpha.[html] - matched URL',
+      '2. Beta <beta.html> | Description: Red and blue things | beta.[html] - matched URL',
+      '3. Gamma <gamma.html> | gamma.[html] - matched URL',
+    ], end: shown(3) },
+    { query: 'cat', fixture: { advanced: { 49: '1' } }, entries: [GAMMA_CAT[0]], end: shown(1) },
+  ]);
+});
+
+test('any-word mode', async () => {
+  const any = { searchMode: 1 };
+  await runTable(any, [
+    { query: 'red blue', entries: [
+      '1. Delta red <delta.html> | delta.html - matched title',
+      '2. Beta <beta.html> | Description: Red and blue things | beta.html - matched description',
+    ], end: shown(2) },
+    { query: 'red  blue ', entries: [
+      '1. Delta red <delta.html> | delta.html - matched title',
+      '2. Beta <beta.html> | Description: Red and blue things | beta.html - matched description',
+    ] },
+    // The count is the sum over the words; no quotes outside the phrase mode.
+    { query: 'felines cat', entries: [
+      '1. Gamma <gamma.html> | gamma.html - 5 matches',
+      '2. Alpha Cats <alpha.html> | Description: About cats | alpha.html - 3 matches',
+      '3. Beta <beta.html> | Description: Red and blue things | beta.html - 1 match',
+    ] },
+    { query: 'felines *cat', entries: [] },
+    { query: '*cat felines', fixture: { advanced: { 48: 'Yes' } }, entries: [
+      '1. Gamma <gamma.html> | gamma.html - 6 matches',
+      '2. Alpha Cats <alpha.html> | Description: About cats | alpha.html - 3 matches',
+      '3. Beta <beta.html> | Description: Red and blue things | beta.html - 1 match',
+    ] },
+    { query: 'zzz yyy', entries: [], end: NONE },
+  ]);
+});
+
+test('all-words mode', async () => {
+  const all = { searchMode: 2 };
+  await runTable(all, [
+    // Every word must stand in one element: "Delta red" has red in its title, blue in its content.
+    { query: 'red blue', entries: ['1. Beta <beta.html> | Description: Red and blue things | beta.html - matched description'], end: shown(1) },
+    { query: 'mat cat', entries: ['1. Alpha Cats <alpha.html> | Description: About cats | alpha.html - 4 matches'] },
+    { query: 'cat zzz', entries: [], end: NONE },
+    { query: 'SEARCH research', fixture: { advanced: { 48: 'Yes' } }, entries: ['1. Epsilon <epsilon.html> | Description: Search tips | epsilon.html - 2 matches'] },
+  ]);
+});
+
+test('accented text keeps its highlights', async () => {
+  await runTable({}, [
+    { query: 'straße', entries: ['1. Eta <eta.html> | ".. Die [Straße] ist groß; café au lait costs .." | eta.html - 1 match'] },
+    { query: 'GROSS', entries: [], end: NONE },
+    { query: 'groß; CAFÉ', entries: ['1. Eta <eta.html> | ".. Die Straße ist [groß; café] au lait costs 5€. .." | eta.html - 1 match'] },
+    { query: '5€', entries: ['1. Eta <eta.html> | ".. Straße ist groß; café au lait costs [5€]. STRASSE .." | eta.html - 1 match'] },
+    // "é" is no word character, so "caf" is a whole word of "café".
+    { query: 'caf', entries: ['1. Eta <eta.html> | ".. Die Straße ist groß; [caf]é au lait costs 5€. STRASSE .." | eta.html - 1 match'] },
+    // "ß" is no word character either, so the quote's start may fall right after it.
+    { query: 'strasse', entries: ['1. Eta <eta.html> | ".. e ist groß; café au lait costs 5€. [STRASSE] .." | eta.html - 1 match'] },
+  ]);
+});
+
+test('the naming schemes give the same results', async () => {
+  for (const advanced of [{ 41: 'No' }, { 41: 'Yes', 42: 'quillsearch' }]) {
+    const url = servePage({ advanced, seed: 7 });
+    const text = await (await fetch(url)).text();
+    if (advanced[41] === 'No') assert.match(text, /function SearchElement\(/);
+    else assert.doesNotMatch(text, /SearchElement|sQr\(/);
+    await runTable({ advanced, seed: 7 }, [{ query: 'cat', entries: GAMMA_CAT, end: shown(2) }]);
+  }
+});
+
+test('the advanced search page takes its settings from the form', async () => {
+  const fixture = { advancedPage: [1, 1, 1, 1, 1, 1, 1, 1, 1, 1] };
+  const { page, errors } = await openPage(browser.context, servePage(fixture));
+  await page.selectOption('select[name=FormSearchMode]', '1');
+  await page.selectOption('select[name=FormMaxResults]', '5');
+  await page.uncheck('input[name=FormSearchURL]');
+  await page.uncheck('input[name=FormDisplayQuoteCount]');
+  await submitQuery(page, 'felines cat');
+  await page.waitForFunction(() => !document.forms.formSearch);
+  const results = await readResults(page);
+  assert.deepEqual(results.entries, [
+    '1. Gamma <gamma.html> | gamma.html',
+    '2. Alpha Cats <alpha.html> | Description: About cats | alpha.html',
+    '3. Beta <beta.html> | Description: Red and blue things | beta.html',
+  ]);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// Waits until `frame` shows a results document and returns it read.
+async function resultsOf(frame) {
+  await frame.waitForFunction(() => !document.forms.formSearch && /You searched for/.test(document.body?.textContent || ''));
+  return readResults(frame);
+}
+
+test('same window: results replace the form and "Search Again" brings it back', async () => {
+  const url = servePage({});
+  const { page, errors } = await openPage(browser.context, url);
+  await submitQuery(page, 'search');
+  const results = await resultsOf(page);
+  assert.equal(results.end, shown(1));
+  assert.deepEqual(results.endLinks, [url]);
+  await page.click(`text=${AGAIN}`);
+  await page.waitForSelector('input[name=txtSearch]');
+  // A second search from the returned form works as the first.
+  await submitQuery(page, 'search');
+  assert.equal((await resultsOf(page)).entries.length, 1);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('new window: results in a pop-up with a working close link', async () => {
+  const { page, errors } = await openPage(browser.context, servePage({ wizard: { resultsWindow: 'new' } }));
+  const popupPromise = page.waitForEvent('popup');
+  await submitQuery(page, 'cat');
+  const popup = await popupPromise;
+  const results = await resultsOf(popup);
+  assert.deepEqual(results.entries, GAMMA_CAT);
+  assert.equal(results.end, '2 pages shown. Close Window');
+  // Relative result links resolve against the search page's address.
+  assert.equal(await popup.evaluate(() => document.querySelector('a[href="gamma.html"]').href), `${server.base}gamma.html`);
+  assert.ok(await page.$('input[name=txtSearch]'), 'the search page stays');
+  const closed = popup.waitForEvent('close');
+  await popup.click('text=Close Window');
+  await closed;
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('new window blocked: the results replace the search page instead', async () => {
+  for (const blockPopups of ['null', 'throw']) {
+    const { page, errors } = await openPage(browser.context, servePage({ wizard: { resultsWindow: 'new' } }), { blockPopups });
+    await submitQuery(page, 'search');
+    const results = await resultsOf(page);
+    assert.equal(results.entries.length, 1, blockPopups);
+    assert.equal(results.end, shown(1), blockPopups);
+    await page.click(`text=${AGAIN}`);
+    await page.waitForSelector('input[name=txtSearch]');
+    assert.deepEqual(errors, [], blockPopups);
+    await page.close();
+  }
+});
+
+test('named frame: results go to the frame, or to the search frame when it is missing', async () => {
+  server.put('blank.html', '<html><body>results appear here</body></html>');
+  for (const frameName of [' results ', 'nowhere']) {
+    const search = servePage({ wizard: { resultsWindow: 'frame', frameName } });
+    const frameset = server.put('frames.html',
+      `<html><body><iframe name="search" src="${search}"></iframe><iframe name="results" src="blank.html"></iframe></body></html>`);
+    const { page, errors } = await openPage(browser.context, frameset);
+    const searchFrame = page.frame({ name: 'search' });
+    await searchFrame.waitForSelector('input[name=txtSearch]');
+    await submitQuery(searchFrame, 'search');
+    const target = frameName === 'nowhere' ? searchFrame : page.frame({ name: 'results' });
+    const results = await resultsOf(target);
+    assert.equal(results.entries.length, 1, frameName);
+    assert.equal(results.end, '1 page shown.', frameName);
+    if (frameName !== 'nowhere') assert.ok(await searchFrame.$('input[name=txtSearch]'), 'the form stays');
+    assert.deepEqual(errors, [], frameName);
+    await page.close();
+  }
+});
+
+test('hostile queries are shown as text and run nothing', async () => {
+  for (const query of ['<img src=x onerror=alert(1)>', '"></b><script>alert(2)</script>', '</title><svg onload=alert(3)>', '&lt;i&gt; &amp;']) {
+    const { page, errors, dialogs } = await openPage(browser.context, servePage({}));
+    await submitQuery(page, query);
+    const results = await resultsOf(page);
+    await page.waitForTimeout(100);
+    assert.equal(results.title, `Search results for "${query}"`);
+    assert.equal(results.top, `You searched for [${query}.]`);
+    assert.equal(await page.$$eval('img, script, svg, i', (e) => e.length), 0, query);
+    assert.deepEqual(errors, [], query);
+    assert.deepEqual(dialogs, [], query);
+    await page.close();
+  }
+});
+
+test('an empty query, blanks or a lone star leave the page as it is', async () => {
+  const { page, errors } = await openPage(browser.context, servePage({}));
+  for (const query of ['', '   ', '*']) {
+    await submitQuery(page, query);
+    await page.waitForTimeout(100);
+    assert.ok(await page.$('input[name=txtSearch]'), JSON.stringify(query));
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
