@@ -8,15 +8,28 @@ namespace quill {
 
 namespace {
 const QString kTitle = QStringLiteral("Quillmaze");
-}
+bool individualMethod() { return g().wizard.method == IndexMethod::IndividualPages; }
+}  // namespace
 
 MainController::MainController(WizardServices services)
     : services_(std::move(services)), wizard_(*this) {
-    g().flags.onMenusChanged = [this] { wizard_.UpdateViewMenu(); };
+    Globals &gl = g();
+    gl.flags.onMenusChanged = [this] { wizard_.UpdateViewMenu(); };
+    // A new configuration empties the progress list and the tree, unless a window owns them.
+    if (!gl.onProjectReset) {
+        ownsProjectReset_ = true;
+        gl.onProjectReset = [this] {
+            if (services_.clearProgressRows) services_.clearProgressRows();
+            if (services_.clearTree) services_.clearTree();
+        };
+    }
     wizard_.initialise();
 }
 
-MainController::~MainController() { g().flags.onMenusChanged = nullptr; }
+MainController::~MainController() {
+    g().flags.onMenusChanged = nullptr;
+    if (ownsProjectReset_) g().onProjectReset = nullptr;
+}
 
 QString MainController::sizeLabelText(qsizetype engineChars) {
     const int kb = roundToInt32(double(engineChars) / 1024.0).value_or(0);
@@ -166,18 +179,17 @@ void MainController::CheckLastPage() {
 void MainController::GoToStep(int step) {
     RunFlags &f = g().flags;
     f.navigateActive = true;
-    const bool individual = g().wizard.method == IndexMethod::IndividualPages;
     int d = step - claWizardAdmin::viewItemOfPage(wizard_.Page());
     int presses = 0;
     while (d != 0 && presses < 12 && f.navigateActive) {
         if (d < 0) {
             if (buttons.back) pressBack();
             d += 1;
-            if (individual && wizard_.Page() == 1) d += 1;
+            if (individualMethod() && wizard_.Page() == 1) d += 1;
         } else {
             if (buttons.next) pressNext();
             d -= 1;
-            if (individual && wizard_.Page() == 4) d -= 1;
+            if (individualMethod() && wizard_.Page() == 4) d -= 1;
         }
         presses += 1;
     }
@@ -233,6 +245,21 @@ void MainController::setConfigPath(const QString &path) {
     // Selecting the option in code raises its click, which marks the indexes stale.
     if (!wasConfig) selectMethod(2);
     PageCheck(0);
+}
+
+void MainController::pressOpenConfiguration(const std::function<QString()> &chooseFile) {
+    if (g().wizard.method != IndexMethod::OpenConfiguration) selectMethod(2);
+    const QString chosen = chooseFile ? chooseFile() : QString();
+    if (!chosen.isEmpty()) setConfigPath(chosen);
+}
+
+void MainController::methodLabelClick(int index) {
+    const IndexMethod current = g().wizard.method;
+    int option = -1;
+    if (index >= 0 && index <= 2) option = 0;
+    else if (index == 3 || index == 4) option = index - 2;
+    // Selecting the option that is already selected raises no click.
+    if (option >= 0 && int(current) != option) selectMethod(option);
 }
 
 void MainController::close() {

@@ -114,6 +114,11 @@ public:
     // The first page: one of the three method options, the configuration path box.
     void selectMethod(int option);
     void setConfigPath(const QString &path);
+    // The open button beside the path box: chooses the configuration method, then asks for a
+    // file ("Quillmaze Configuration *.qmc"); an empty answer (cancelled) changes no path.
+    void pressOpenConfiguration(const std::function<QString()> &chooseFile);
+    // The captionless areas and instruction lines of the first pages select a method.
+    void methodLabelClick(int index);
     // The window is closing: running work gives up at its next test.
     void close();
 
@@ -139,6 +144,7 @@ private:
 
     WizardServices services_;
     claWizardAdmin wizard_;
+    bool ownsProjectReset_ = false;
     friend class claWizardAdmin;
 };
 

@@ -218,6 +218,7 @@ bool claWizardAdmin::runIndexing() {
     main_.busyPointer = true;
     if (s.prepareIndexing) s.prepareIndexing();
     else f.indexState = RunFlags::Indexing;
+    main_.statusLabel = QStringLiteral("Creating Indexes - Please Wait ...");
     addStartPageExtension();
     if (s.startIndexing) s.startIndexing();
     main_.statusLabel = QStringLiteral("Finished Creating Indexes");
@@ -341,6 +342,8 @@ void claWizardAdmin::resetProject() {
     if (!w.useRelativeLinks) w.setUseRelativeLinks(true, f);
     w.defaultFile.clear();
     if (!w.showMatchDetails) w.setShowMatchDetails(true, f);
+    // "Don't Show Quotes" loses its selection, which leaves the quotes limited.
+    if (!w.limitQuotes) w.setLimitQuotes(true, f);
     main_.sizeLabel.clear();
     w.quoteCount = QStringLiteral("3");
     if (!w.searchTemplate.isEmpty()) w.setSearchTemplate(QString(), f);

@@ -122,6 +122,27 @@ TEST_F(WizardTest, FirstPageOpensAConfigurationOrSaysWhy) {
     EXPECT_TRUE(main->buttons.back);
 }
 
+TEST_F(WizardTest, FirstPageOptionsLabelsAndOpenButton) {
+    const QList<std::pair<int, IndexMethod>> labels{{1, IndexMethod::WholeSite},
+                                                    {3, IndexMethod::IndividualPages},
+                                                    {4, IndexMethod::OpenConfiguration},
+                                                    {5, IndexMethod::OpenConfiguration},
+                                                    {2, IndexMethod::WholeSite}};
+    for (auto [label, method] : labels) {
+        main->methodLabelClick(label);
+        EXPECT_EQ(g().wizard.method, method) << label;
+    }
+    g().flags.indexesStale = false;
+    main->pressOpenConfiguration([] { return QString(); });
+    EXPECT_EQ(g().wizard.method, IndexMethod::OpenConfiguration) << "also when cancelled";
+    EXPECT_TRUE(g().flags.indexesStale);
+    EXPECT_TRUE(g().wizard.configPath.isEmpty());
+    EXPECT_FALSE(main->buttons.next);
+    main->pressOpenConfiguration([] { return QStringLiteral("/cfg/a.qmc"); });
+    EXPECT_EQ(g().wizard.configPath, "/cfg/a.qmc");
+    EXPECT_TRUE(main->buttons.next && main->buttons.finish);
+}
+
 TEST_F(WizardTest, AddressPageAsksAboutWwwAndConvertsFileAddresses) {
     struct Case {
         QString typed;
