@@ -218,6 +218,59 @@ test('the advanced search page takes its settings from the form', async () => {
   await page.close();
 });
 
+// One page, one content match, the entry written under different settings.
+test('entry options: numbering, quotes, labels, links and match lines', async () => {
+  const one = { pages: [['Page 1', 'a.html', 'Page &quot;One&quot;', 'Felines', 'A cat, a cat and one more cat.']] };
+  const rows = [
+    [{}, '1. Page "One" <a.html> | ".. A [cat], a cat and one more cat. .." | ".. A cat, a [cat] and one more cat. .." | ".. A cat, a cat and one more [cat]. .." | Description: Felines | a.html - 3 matches'],
+    [{ advanced: { 1: 'No', 4: 'No', 5: 'No', 34: 'No' }, wizard: { quoteCount: '1' } },
+      'Page "One" <a.html> | A [cat], a cat and one more cat. | Felines | a.html - 3 matches'],
+    [{ wizard: { limitQuotes: false, showMatchDetails: false, indexed: [true, true, false, true] } }, '1. Page "One" <a.html> | Description: Felines'],
+    [{ advanced: { 3: '4' }, wizard: { quoteCount: '1' } }, '1. Page "One" <a.html> | ".. A [cat], .." | Description: Felines | a.html - 3 matches'],
+  ];
+  for (const [fixture, entry] of rows) {
+    const results = await search({ ...one, ...fixture }, 'cat');
+    assert.deepEqual(results.entries, [entry], JSON.stringify(fixture));
+  }
+  const targets = [['default', null], ['breakout', '_top'], ['new', '_blank'], ['named', 'main']];
+  for (const [clickAction, target] of targets) {
+    const { page } = await openPage(browser.context, servePage({ ...one, wizard: { clickAction, newWindowName: 'main' } }));
+    await submitQuery(page, 'cat');
+    await resultsOf(page);
+    assert.equal(await page.$eval('a[href="a.html"]', (a) => a.getAttribute('target')), target, clickAction);
+    await page.close();
+  }
+});
+
+test('results document: template, top and count lines, document type', async () => {
+  fs.writeFileSync(path.join(work, 'results.html'),
+    '<html><head><title>Found</title><SCRIPT>var fromTemplate = 1;</SCRIPT></head><body><h1 id=banner>Our site &eacute;t&eacute;</h1><!--QMZ--><div id=footer>end</div></body></html>');
+  const templated = await search({ wizard: { resultsTemplate: 'results.html' } }, 'search');
+  assert.equal(templated.title, 'Found');
+  assert.equal(templated.top, 'You searched for [search.]');
+  assert.equal(templated.entries.length, 1);
+  const { page } = await openPage(browser.context, servePage({ wizard: { resultsTemplate: 'results.html' } }));
+  await submitQuery(page, 'search');
+  await resultsOf(page);
+  assert.equal(await page.evaluate(() => window.fromTemplate), 1, 'the template script runs');
+  assert.equal(await page.textContent('#banner'), 'Our site été');
+  assert.equal(await page.textContent('#footer'), 'end');
+  await page.close();
+
+  const bare = await search({ advanced: { 39: 'No', 40: 'No', 45: 'Yes' } }, 'search');
+  assert.equal(bare.top, '');
+  assert.equal(bare.end, AGAIN);
+  const doctype = await (async () => {
+    const { page: p } = await openPage(browser.context, servePage({ advanced: { 45: 'Yes', 46: '<!DOCTYPE html>' } }));
+    await submitQuery(p, 'search');
+    await resultsOf(p);
+    const name = await p.evaluate(() => document.doctype && document.doctype.name);
+    await p.close();
+    return name;
+  })();
+  assert.equal(doctype, 'html');
+});
+
 // Waits until `frame` shows a results document and returns it read.
 async function resultsOf(frame) {
   await frame.waitForFunction(() => !document.forms.formSearch && /You searched for/.test(document.body?.textContent || ''));
