@@ -93,7 +93,8 @@ void claIndexAdmin::QueuePage(QString address) {
     // While the start address and the chosen pages are queued, a text beginning with "/" is a
     // local path; in a page it is a link relative to the site's root.
     const bool localPath = seeding_ && links::IsPosixPath(address);
-    const bool absolute = modGlobals::IsAbsoluteAddress(address) || localPath;
+    // Only the part before a query decides: "p.php?u=http://x/" is a relative link.
+    const bool absolute = modGlobals::IsAbsoluteAddress(modGlobals::StripQuery(address)) || localPath;
 
     // 1. Absolute mark.
     QString mark = absolute && !AddingStartAddress ? QStringLiteral(" ") : QString();

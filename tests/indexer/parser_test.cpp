@@ -1,0 +1,206 @@
+// The HTML parser: text, title, ignored elements, comments, word-separating tags, META data,
+// the links of A, AREA, FRAME, OPTION and refresh, BASE HREF; the plain-text normaliser.
+#include <gtest/gtest.h>
+
+#include "IndexerTestSupport.h"
+
+using namespace quill;
+
+namespace {
+
+class Parser : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pump = test::resetIndexerGlobals();
+        g().flags.indexState = RunFlags::Indexing;
+        g().wizard.scope = CrawlScope::AllPages;
+        admin.pumpIntervalMs = 0;
+        admin.defaultFile = "index.html";
+        admin.startFolder = "http://site/";
+        admin.startDomain = admin.siteDomain = "http://site/";
+    }
+    bool parse(const QString &html) {
+        g().exchange.receivedText = html;
+        admin.baseFolder = "http://site/dir/";
+        return admin.ParseHTML();
+    }
+    std::vector<std::string> queued() const {
+        std::vector<std::string> out;
+        for (const auto &r : admin.queue().rows()) out.push_back(r.address.toStdString());
+        return out;
+    }
+    std::shared_ptr<test::ScriptedPump> pump;
+    claIndexAdmin admin;
+};
+
+}  // namespace
+
+TEST_F(Parser, TextTitleAndTags) {
+    struct Case { const char *html, *content, *title; };
+    const Case cases[] = {
+        {"", "", ""},
+        {"  one   two  ", "one two ", ""},
+        {"<title>A <b>B</b> C</title>", "B C", "A "},
+        {"<title>One</title><title>Two</title>Body", "Body", "One"},
+        {"<TITLE>x  \"y\"\t&amp;</TITLE>", "", "x  &quot;y&quot;&amp;"},
+        {"a<!-- x > y -->b", "ab", ""},
+        {"a<!---->b<!-->c", "abc", ""},
+        {"<!DOCTYPE html>x", "x", ""},
+        {"a<script type=x>if (a<b) x</script>b", "ab", ""},
+        {"a<SCRIPT>x</ script>y</script >z", "az", ""},
+        {"a<scripts>hidden</scripts>b", "ab", ""},
+        {"a<style>never closed", "a", ""},
+        {"a<br>b", "a b", ""},
+        {"a<br/>b", "ab", ""},
+        {"a<p>b<p class=x>c<li>d<td>e</td>f<hr>g</option>h<div>i", "a bc d e f g hi", ""},
+        {"x > y \"q\" \\", "x &gt; y &quot;q&quot; \\\\", ""},
+        {"caf&eacute; au lait", "café au lait", ""},
+        {"a <b unclosed text", "a ", ""},
+    };
+    for (const Case &c : cases) {
+        EXPECT_TRUE(parse(c.html));
+        EXPECT_EQ(admin.pageContent, QString(c.content)) << c.html;
+        EXPECT_EQ(admin.pageTitle, QString(c.title)) << c.html;
+    }
+}
+
+TEST_F(Parser, ElementsNotIgnoredAreText) {
+    g().ignoredTags = {"(void)"};
+    parse("a<script>if (a<b) x; c>d</script>e");
+    EXPECT_EQ(admin.pageContent, QString("aif (ade"));
+    // Doubled blanks in the setting give an empty entry, which names no element.
+    g().ignoredTags = {"SCRIPT", "", "STYLE", ""};
+    parse("a<p>b<style>c</style>d");
+    EXPECT_EQ(admin.pageContent, QString("a bd"));
+}
+
+TEST_F(Parser, MetaData) {
+    parse("<meta name=\"description\" content=\"A &amp; B <x \\ it's\">"
+          "<meta name='KEYWORDS' content='one \"two'>"
+          "<meta name=author content=\"Ann Lee\">"
+          "<meta name=\"DC.Title\" content=\"T\">"
+          "<meta name=\"rating\" content=\"general\">"
+          "<meta name=\"unknown\" content=\"u\">"
+          "<meta name=\"generator\" content=>"
+          "Body");
+    EXPECT_EQ(admin.pageDescription, QString("A &amp; B &lt;x \\\\ it's"));
+    // Rating and generator are off in a new project; the unreadable content gives no "False".
+    EXPECT_EQ(admin.pageContent, QString("BodyKeywords: one Author: Ann Lee DC.Title: T "));
+
+    g().advanced[47] = "abstract";
+    g().advanced[8] = "Yes";
+    parse("<meta name=\"description\" content=\"D\"><meta name=\"abstract\" content=\"first\">"
+          "<meta name=\"ABSTRACT\" content=\"second\"><meta name=\"generator\" content=>x");
+    EXPECT_EQ(admin.pageDescription, QString("second"));
+    EXPECT_EQ(admin.pageContent, QString("xDescription: D Generator: "));
+}
+
+TEST_F(Parser, RobotsMarks) {
+    parse("<a href=\"before.htm\">b</a><meta name=\"robots\" content=\"NoIndex, nofollow\">"
+          "<a href=\"after.htm\">a</a>");
+    const PageFlags &f = g().exchange.pageFlags;
+    EXPECT_TRUE(f.noIndexFound);
+    EXPECT_TRUE(f.noFollowFound);
+    EXPECT_EQ(queued(), std::vector<std::string>({"http://site/dir/before.htm"}));
+
+    g().exchange.pageFlags.clear();
+    g().advanced[54] = "No";
+    parse("<meta name=\"robots\" content=\"noindex\">");
+    EXPECT_FALSE(g().exchange.pageFlags.noIndexFound);
+}
+
+TEST_F(Parser, LinksOfEveryKind) {
+    parse("<a href=\"a.htm\">A</a>"
+          "<area shape=rect href=\"area.htm\">"
+          "<frame src=\"frame.htm\">"
+          "<select><option value=\"/opt.htm\">o</option><option value=\"rel.htm\">r</option>"
+          "<option value=\"http://site/web.htm\">w</option></select>"
+          "<meta http-equiv=\"refresh\" content=\"5; URL=next.htm\">"
+          "<meta http-equiv='refresh' content=\"5; URL=no1.htm\">"
+          "<meta http-equiv=\"refresh\" content=\"5;url='quoted.htm'\">"
+          "<base href=\"http://other/b/c.htm\">"
+          "<a href=\"after.htm\">x</a>"
+          "<a href=\"p.php?u=http://x/&amp;v=1\">q</a>");
+    EXPECT_EQ(queued(), std::vector<std::string>({"http://site/dir/a.htm", "http://site/dir/area.htm",
+                                     "http://site/dir/frame.htm", "http://site/opt.htm",
+                                     "http://site/web.htm", "http://site/dir/next.htm",
+                                     "http://other/b/after.htm",
+                                     "http://other/b/p.php?u=http://x/&v=1"}));
+    // The refresh target in apostrophes keeps them, so the type filter turns it down.
+    // Setting 50 switches OPTION values off.
+    g().advanced[50] = "No";
+    admin.queue().clear();
+    parse("<option value=\"/opt2.htm\">");
+    EXPECT_TRUE(queued().empty());
+    // A BASE value without a separator leaves no usable folder.
+    parse("<base href=\"nothing\">");
+    EXPECT_EQ(admin.baseFolder, QString("error://"));
+}
+
+TEST_F(Parser, IndividualPagesFollowNothing) {
+    g().flags.individualPages = true;
+    parse("word<a href=\"x.htm\">link</a><frame src=\"f.htm\"><meta http-equiv=\"refresh\" content=\"0;URL=r.htm\">");
+    EXPECT_EQ(admin.pageContent, QString("wordlink"));
+    EXPECT_TRUE(queued().empty());
+    g().flags.individualPages = false;
+    parse("word<a href=\"x.htm\">link</a>");
+    EXPECT_EQ(admin.pageContent, QString("word link"));
+}
+
+TEST_F(Parser, EventsEveryFiftyCharactersAndStop) {
+    parse("");
+    EXPECT_EQ(pump->count, 0);
+    parse(QString(120, 'x'));
+    EXPECT_EQ(pump->count, 3);  // at characters 1, 51 and 101
+
+    // A Stop seen at a check leaves the content empty and says the parse was cut short; the
+    // title read so far stays.
+    pump->count = 0;
+    pump->onPump = [](int n) { if (n == 2) g().flags.stopIndexing = true; };
+    EXPECT_FALSE(parse("<title>Early</title>" + QString(100, 'y')));
+    EXPECT_EQ(admin.pageContent, QString());
+    EXPECT_EQ(admin.pageTitle, QString("Early"));
+
+    // Back (state 3) in the events of a link stops the links; the parse goes on.
+    g().flags.stopIndexing = false;
+    pump->count = 0;
+    admin.queue().clear();
+    pump->onPump = [](int n) { if (n == 2) g().flags.indexState = RunFlags::Cancelling; };
+    EXPECT_TRUE(parse("<a href=\"one.htm\">1</a>"));
+    EXPECT_TRUE(queued().empty());
+}
+
+TEST_F(Parser, PumpingIsThrottled) {
+    admin.pumpIntervalMs = 60000;
+    admin.LetEventsRun(true);
+    pump->count = 0;
+    parse(QString(5000, 'x'));
+    EXPECT_EQ(pump->count, 0);
+    g().flags.stopIndexing = true;  // the flags are still tested at every check
+    EXPECT_FALSE(parse(QString(100, 'x')));
+}
+
+TEST_F(Parser, PlainTextNormaliser) {
+    struct Case { const char *in, *out; };
+    const Case cases[] = {
+        {"", ""}, {"   \t", ""}, {"  a\r\n\tb  ", "a b "}, {"\"q\" <x> \\ &amp;", "&quot;q&quot; &lt;x&gt; \\\\ &amp;"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(claIndexAdmin::NormalizeText(c.in), QString(c.out)) << c.in;
+
+    g().exchange.receivedText = "some text";
+    EXPECT_TRUE(admin.NormalizePageText());
+    EXPECT_EQ(admin.pageContent, QString("some text"));
+    g().flags.indexState = RunFlags::Cancelling;
+    EXPECT_FALSE(admin.NormalizePageText());
+    EXPECT_EQ(admin.pageContent, QString());
+}
+
+TEST(PageBytes, Decoding) {
+    EXPECT_EQ(DecodePageBytes("caf\xc3\xa9", true), QString("café"));
+    EXPECT_EQ(DecodePageBytes("caf\xe9 \x80", false), QString("café €"));
+    EXPECT_EQ(DecodePageBytes("\xEF\xBB\xBFx\xc3\xa9", false), QString("xé"));
+    EXPECT_EQ(DecodePageBytes(QByteArray("\xFF\xFEh\0i\0", 6), false), QString("hi"));
+    EXPECT_EQ(DecodePageBytes("<meta charset=\"iso-8859-1\">\xc3\xa9", true), QString("<meta charset=\"iso-8859-1\">Ã©"));
+    EXPECT_EQ(DecodePageBytes("<META http-equiv=Content-Type content=\"text/html; charset=koi8-r\">\xc1", true),
+              QString("<META http-equiv=Content-Type content=\"text/html; charset=koi8-r\">а"));
+}

@@ -1,0 +1,203 @@
+// Link queueing: the link filter, the normal form of queued addresses, absolute marks, icons,
+// duplicates, the root-relative hint, and the seeding of a run.
+#include <gtest/gtest.h>
+
+#include "IndexerTestSupport.h"
+#include "settings/SettingsStore.h"
+
+using namespace quill;
+
+namespace {
+
+struct Row {
+    std::string address, mark, icon;
+    bool operator==(const Row &) const = default;
+};
+void PrintTo(const Row &r, std::ostream *os) { *os << r.address << " [" << r.mark << "] " << r.icon; }
+
+class Queue : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::resetIndexerGlobals();
+        g().flags.indexState = RunFlags::Indexing;
+        admin.pumpIntervalMs = 0;
+        admin.defaultFile = "index.html";
+        crawlFrom("http://site/dir/");
+    }
+    void crawlFrom(const QString &folder) {
+        admin.startFolder = admin.baseFolder = folder;
+        admin.startDomain = admin.siteDomain = claIndexAdmin::DomainFromPath(folder);
+    }
+    std::vector<Row> rows() const {
+        std::vector<Row> out;
+        for (const auto &r : admin.queue().rows())
+            out.push_back({r.address.toStdString(), r.absoluteMark.toStdString(), r.iconKey.toStdString()});
+        return out;
+    }
+    void follow(std::initializer_list<const char *> list) {
+        for (const char *link : list) admin.FollowLink(QString::fromUtf8(link));
+    }
+    claIndexAdmin admin;
+};
+
+}  // namespace
+
+TEST_F(Queue, WebLinksInNormalForm) {
+    g().wizard.scope = CrawlScope::ThisDomain;
+    g().wizard.useRelativeLinks = true;
+    g().fileTypes.htmlExtensions += " xml";
+    follow({"http://site/dir/", "http://site/dir/index.html", "index.html", "#top", "page.html#part",
+            "javascript:void(0)", "JavaScript:x()", "ftp://host/file", "mailto:a", "a.php?x=1&amp;y=2",
+            "http://site/A.htm", "http://site/a.htm", "x.HTM", "folder/", "folder/name", "b.pdf", "c.xml",
+            "http://other/a.htm", "sub/../up.htm", "p.php?u=http://x/", "myonkeyup.htm"});
+    const std::vector<Row> expected = {
+        {"http://site/dir/", "", "internet"},
+        {"http://site/dir/page.html", "", "internet"},
+        {"http://site/dir/a.php?x=1&y=2", "", "internet"},
+        {"http://site/A.htm", "", "internet"},
+        {"http://site/dir/folder/", "", "internet"},
+        {"http://site/dir/folder/name", "", "internet"},
+        {"http://site/dir/b.pdf", "", "x.pdf"},
+        {"http://site/dir/c.xml", "", "x.xml"},
+        {"http://site/dir/up.htm", "", "internet"},
+        {"http://site/dir/p.php?u=http://x/", "", "internet"},
+        {"http://site/dir/my", "", "internet"},  // an event name is cut out even inside a name
+    };
+    EXPECT_EQ(rows(), expected);
+}
+
+TEST_F(Queue, AbsoluteMarks) {
+    crawlFrom("http://site/");
+    g().wizard.scope = CrawlScope::AllPages;
+    g().wizard.useRelativeLinks = true;
+    follow({"http://site/a.htm", "http://other/a.htm", "b.htm", "mailto:a"});
+    g().wizard.useRelativeLinks = false;
+    follow({"http://site/c.htm", "d.htm"});
+    const std::vector<Row> expected = {
+        {"http://site/a.htm", "", "internet"},   // into the site itself: may be made relative
+        {"http://other/a.htm", " ", "internet"},  // another site stays absolute
+        {"http://site/b.htm", "", "internet"},
+        {"mailto:a", " ", "internet"},
+        {"http://site/c.htm", " ", "internet"},
+        {"http://site/d.htm", "", "internet"},
+    };
+    EXPECT_EQ(rows(), expected);
+}
+
+TEST_F(Queue, LocalLinks) {
+    crawlFrom("/home/me/site/");
+    g().wizard.scope = CrawlScope::ThisDomain;
+    follow({"sub/page.htm", "sub\\deep\\p.htm", "..\\up.htm", "C:\\other\\a.htm", "C:\\other\\",
+            "file:///home/other/x.htm", "index.html", "mailto:a"});
+    const std::vector<Row> expected = {
+        {"/home/me/site/sub/page.htm", "", "internet"},
+        {"/home/me/site/sub/deep/p.htm", "", "internet"},
+        {"/home/me/up.htm", "", "internet"},
+        {"file:///C|/other/a.htm", " ", "internet"},
+        {"file:///C|/other/index.html", " ", "internet"},
+        {"file:///home/other/x.htm", " ", "internet"},
+        {"/home/me/site/", "", "internet"},
+    };
+    EXPECT_EQ(rows(), expected);
+
+    // Folder scope keeps only what lies in the start folder or below it.
+    admin.queue().clear();
+    g().wizard.scope = CrawlScope::ThisFolderAndBelow;
+    follow({"sub/page.htm", "../up.htm", "file:///home/me/site/x.htm"});
+    EXPECT_EQ(rows(), std::vector<Row>({{"/home/me/site/sub/page.htm", "", "internet"}}));
+}
+
+TEST_F(Queue, RootRelativeHintOncePerRunOnDisk) {
+    int shown = 0;
+    admin.showHybridHint = [&] { ++shown; };
+    g().flags.batchRun = false;
+    crawlFrom("/home/me/site/");
+    admin.baseFolder = "/home/me/site/sub/";
+    follow({"/x.htm", "\\y.htm"});
+    EXPECT_EQ(shown, 1);
+    // It resolves against the folder of the page that holds it.
+    EXPECT_EQ(rows(), std::vector<Row>({{"/home/me/site/sub/x.htm", "", "internet"},
+                                        {"/home/me/site/sub/y.htm", "", "internet"}}));
+
+    struct Case { bool batch; const char *setting; const char *start; int shown; };
+    const Case cases[] = {
+        {false, "Yes", "/home/me/site/", 1},
+        {true, "Yes", "/home/me/site/", 0},
+        {false, "No", "/home/me/site/", 0},
+        {false, "Yes", "http://site/", 0},
+    };
+    for (const Case &c : cases) {
+        shown = 0;
+        admin.HybridHintShown = false;
+        g().flags.batchRun = c.batch;
+        modIni::WriteSetting("Options", "HybridAbsRelLinkWarningMessage", c.setting);
+        crawlFrom(c.start);
+        follow({"/z.htm"});
+        EXPECT_EQ(shown, c.shown) << c.start << " " << c.setting;
+    }
+}
+
+TEST_F(Queue, NothingIsQueuedWhen) {
+    g().exchange.pageFlags.noFollowFound = true;
+    follow({"a.htm"});
+    g().exchange.pageFlags.noFollowFound = false;
+    g().flags.individualPages = true;
+    follow({"b.htm"});
+    g().flags.individualPages = false;
+    g().flags.indexState = RunFlags::Cancelling;  // Back: the duplicate test answers "listed"
+    follow({"c.htm"});
+    g().flags.indexState = RunFlags::Indexing;
+    g().wizard.excludeList = {"http://site/dir/d.htm", "*SECRET*"};
+    follow({"d.htm", "secret/e.htm"});
+    EXPECT_TRUE(rows().empty());
+
+    // The list holds at most 32767 rows.
+    for (int i = 0; i < 32767; ++i) admin.queue().append({QString::number(i), "To Be Indexed", "", "internet"});
+    follow({"f.htm"});
+    EXPECT_EQ(admin.queue().count(), 32767);
+}
+
+TEST_F(Queue, SeedingARun) {
+    Globals &gl = g();
+    gl.wizard.method = IndexMethod::WholeSite;
+    gl.wizard.excludeList = {};
+    struct Case { const char *start, *row; };
+    const Case cases[] = {
+        {"/home/me/site", "/home/me/site/"},
+        {"/home/me/site/index.html", "/home/me/site/"},
+        {"/home/me/site/page.htm", "/home/me/site/page.htm"},
+        {"http://www.site.test", "http://www.site.test/"},
+        {"http://site/dir/index.html", "http://site/dir/"},
+    };
+    for (const Case &c : cases) {
+        gl.wizard.startAddress = c.start;
+        admin.Prepare();
+        ASSERT_EQ(admin.queue().count(), 1) << c.start;
+        EXPECT_EQ(admin.queue().row(1).address, QString(c.row));
+        EXPECT_EQ(admin.queue().row(1).absoluteMark, QString());
+        EXPECT_EQ(admin.queue().row(1).status, QString("To Be Indexed"));
+    }
+    EXPECT_EQ(admin.view.progressLabel, QString("Creating Indexes - Please Wait ..."));
+    EXPECT_FALSE(admin.view.rebuildEnabled);
+    EXPECT_TRUE(admin.view.stopEnabled);
+
+    // The chosen pages: each is queued, twice when listed twice.
+    gl.wizard.method = IndexMethod::IndividualPages;
+    gl.flags.individualPages = true;
+    gl.wizard.pageList = {"/home/me/site/a.html", "/home/me/site/a.html", "http://site/b.htm", "/home/me/site/c.txt"};
+    admin.Prepare();
+    const std::vector<Row> expected = {
+        {"file:///home/me/site/a.html", " ", "internet"},
+        {"file:///home/me/site/a.html", " ", "internet"},
+        {"http://site/b.htm", " ", "internet"},
+        {"file:///home/me/site/c.txt", " ", "x.txt"},
+    };
+    EXPECT_EQ(rows(), expected);
+
+    // An excluded start address leaves the list empty.
+    gl.wizard.method = IndexMethod::WholeSite;
+    gl.wizard.startAddress = "/home/me/site/index.html";
+    gl.wizard.excludeList = {"*/SITE/*"};
+    admin.Prepare();
+    EXPECT_TRUE(admin.queue().isEmpty());
+}
