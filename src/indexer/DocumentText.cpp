@@ -1,0 +1,183 @@
+#include "indexer/DocumentText.h"
+
+#include "indexer/OfficeReader.h"
+#include "indexer/PdfConverter.h"
+#include "settings/Globals.h"
+#include "settings/OsWrappers.h"
+#include "settings/PathRoutines.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace quill::modDocuments {
+
+namespace {
+
+bool inList(const QString &ext, std::initializer_list<const char *> list) {
+    for (const char *item : list)
+        if (ext == QLatin1String(item)) return true;
+    return false;
+}
+
+// Property mapping shared by every converter: advanced setting 51 takes the Title as the page
+// title, 52 the Subject as its description, 6 appends the Keywords to the text.
+DocumentText mapProperties(const ExtractedDocument &doc, ConverterKind kind) {
+    const AdvancedSettings &adv = g().advanced;
+    DocumentText out;
+    out.error = doc.error;
+    out.content = doc.ok ? doc.text : QString();
+    if (adv.isOn(51)) out.title = NormalizeProperty(doc.title);
+    if (adv.isOn(52)) out.description = NormalizeProperty(doc.subject);
+    out.keywords = NormalizeProperty(doc.keywords);
+    if (doc.ok && adv.isOn(6) && !out.keywords.isEmpty()) {
+        if (kind == ConverterKind::Pdf) {
+            // pdftotext ends every page with a form feed; should the text lack an ending blank,
+            // one is put in so the last word and "Keywords:" stay apart.
+            if (!out.content.isEmpty() && out.content.back().unicode() >= 33)
+                out.content += QLatin1Char(' ');
+            out.content += QStringLiteral("Keywords: ") + out.keywords;
+        } else {
+            out.content += QStringLiteral(" Keywords: ") + out.keywords;
+        }
+    }
+    out.ok = !out.content.isEmpty();
+    if (!out.ok && out.error.isEmpty()) out.error = QStringLiteral("the document holds no text");
+    return out;
+}
+
+void killProcessGroup(QProcess &proc) {
+    const qint64 pid = proc.processId();
+    if (pid > 0) ::kill(-pid_t(pid), SIGKILL);  // the converter and anything it started
+    proc.kill();
+    proc.waitForFinished(3000);
+}
+
+}  // namespace
+
+ConverterKind ConverterFor(const QString &extension) {
+    const QString ext = extension.toLower();
+    if (inList(ext, {"ppt", "pptx", "pptm", "potx", "potm", "ppsx", "ppsm", "pps", "pot", "odp"}))
+        return ConverterKind::Presentation;
+    if (inList(ext, {"xls", "xlsx", "xlsm", "xlsb", "xltx", "xltm", "xlt", "xlr", "ods"}))
+        return ConverterKind::Spreadsheet;
+    if (inList(ext, {"doc", "docx", "dotx", "docm", "dotm", "rtf", "wps", "pwi", "pwd", "psw",
+                     "wri", "odt"}))
+        return ConverterKind::WordProcessor;
+    if (ext == QLatin1String("pdf")) return ConverterKind::Pdf;
+    return ConverterKind::None;
+}
+
+QString NormalizeProperty(const QString &text) {
+    QString out;
+    out.reserve(text.size());
+    bool blank = true;
+    for (const QChar c : text) {
+        if (c.unicode() < 33) {
+            if (!blank) out += QLatin1Char(' ');
+            blank = true;
+            continue;
+        }
+        blank = false;
+        switch (c.unicode()) {
+        case u'"': out += QLatin1String("&quot;"); break;
+        case u'\\': out += QLatin1String("\\\\"); break;
+        case u'<': out += QLatin1String("&lt;"); break;
+        case u'>': out += QLatin1String("&gt;"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+bool StopRequested(const ConvertOptions &options) {
+    if (options.shouldStop) return options.shouldStop();
+    return g().flags.stopIndexing || g().flags.closing;
+}
+
+DocumentText ConvertDocumentFile(const QString &address, const ConvertOptions &options) {
+    QString path = address;
+    if (path.contains(QLatin1String("file://"), Qt::CaseInsensitive))
+        path = modGlobals::LocalPathFromUrl(path);
+    DocumentText none;
+    if (path.size() <= 4) {
+        none.error = QStringLiteral("no document name");
+        return none;
+    }
+    QString ext = modApi32::LastSegmentExtension(path).toLower();
+    if (ext.startsWith(QLatin1Char('.'))) ext.remove(0, 1);
+    const ConverterKind kind = ConverterFor(ext);
+    if (kind == ConverterKind::None) {
+        none.error = QStringLiteral("no converter for this type of document");
+        return none;
+    }
+    if (!QFileInfo(path).isFile()) {
+        none.error = QStringLiteral("the document cannot be opened");
+        return none;
+    }
+    ExtractedDocument doc;
+    switch (kind) {
+    case ConverterKind::Presentation: doc = PowerPointText(path, options); break;
+    case ConverterKind::Spreadsheet: doc = ExcelText(path, options); break;
+    case ConverterKind::WordProcessor: doc = WordText(path, options); break;
+    case ConverterKind::Pdf: doc = PdfText(path, options); break;
+    case ConverterKind::None: break;
+    }
+    return mapProperties(doc, kind);
+}
+
+QString FindTool(const QString &name, const QString &toolFolder) {
+    const QString folder = toolFolder.isEmpty()
+                               ? QCoreApplication::applicationDirPath() + QStringLiteral("/help/convert")
+                               : toolFolder;
+    const QFileInfo beside(QDir(folder).filePath(name));
+    if (beside.isFile() && beside.isExecutable()) return beside.absoluteFilePath();
+    return QStandardPaths::findExecutable(name);
+}
+
+ToolResult RunTool(const QString &program, const QStringList &arguments,
+                   const ConvertOptions &options) {
+    ToolResult result;
+    if (program.isEmpty()) return result;
+    QProcess proc;
+    proc.setProgram(program);
+    proc.setArguments(arguments);
+    proc.setStandardInputFile(QProcess::nullDevice());
+    proc.setStandardErrorFile(QProcess::nullDevice());
+    // Its own process group, so a time-out ends whatever the converter started as well.
+    proc.setChildProcessModifier([] { ::setpgid(0, 0); });
+    proc.start();
+    if (!proc.waitForStarted(10000)) return result;
+    result.started = true;
+
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        if (proc.waitForFinished(25) || proc.state() == QProcess::NotRunning) {
+            result.finished = proc.exitStatus() == QProcess::NormalExit;
+            result.exitCode = proc.exitCode();
+            break;
+        }
+        pumpEvents();
+        if (StopRequested(options)) {
+            result.stopped = true;
+            killProcessGroup(proc);
+            break;
+        }
+        if (clock.elapsed() > options.timeoutMs) {
+            result.timedOut = true;
+            killProcessGroup(proc);
+            break;
+        }
+    }
+    result.output = proc.readAllStandardOutput();
+    return result;
+}
+
+}  // namespace quill::modDocuments

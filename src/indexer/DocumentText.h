@@ -1,0 +1,90 @@
+// Text and properties of documents the indexer does not parse itself: office documents (our own
+// reader for OOXML and OpenDocument, Debian's catdoc tools for the legacy binary formats, an own
+// reader for RTF) and PDF files (poppler's pdftotext and pdfinfo).
+//
+// The crawl calls ConvertDocumentFile for a local document (or for the temporary file of a
+// downloaded one, named with the address's extension) and then treats `content` as it treats
+// ReceivedText: plain-text normalising, and the file name as title when `title` is empty.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace quill::modDocuments {
+
+// What a conversion gives.
+struct DocumentText {
+    bool ok = false;        // true when `content` is not empty
+    QString title;          // the Title property, normalised; empty unless advanced setting 51 is "Yes"
+    QString description;    // the Subject property, normalised; empty unless setting 52 is "Yes"
+    QString keywords;       // the Keywords property, normalised (always read)
+    QString content;        // the document's text; with setting 6 "Yes" and keywords, they end it
+    QString error;          // why there is no text (for logs and tests; never shown as a box)
+};
+
+// How a conversion runs.
+struct ConvertOptions {
+    // Polled while a converter runs and between spreadsheet cells; true ends the conversion
+    // without text. Empty: the run flags StopIndexing and Closing.
+    std::function<bool()> shouldStop;
+    // An external converter that has not ended after this long is killed.
+    int timeoutMs = 60000;
+    // Where the PDF and legacy office tools are looked for first; empty: the program's own
+    // "help/convert" folder. Then PATH.
+    QString toolFolder;
+};
+
+// Converts the local document `path` (a file URL is accepted) by its extension: see
+// ConverterKind. A document nothing here can read, a missing tool, a damaged file or a Stop
+// give ok = false and an `error`, never an exception.
+DocumentText ConvertDocumentFile(const QString &path, const ConvertOptions &options = {});
+
+enum class ConverterKind { None, Presentation, Spreadsheet, WordProcessor, Pdf };
+// The converter for an extension (without its dot, any case).
+ConverterKind ConverterFor(const QString &extension);
+
+// The normalising of one property value: runs of characters below code 33 become one blank (a
+// leading run is dropped) and the double quote, backslash and angle brackets are escaped.
+QString NormalizeProperty(const QString &text);
+
+// ---- Building blocks of the converters ----
+
+// A document's text and its three properties as the document holds them (not normalised).
+struct ExtractedDocument {
+    bool ok = false;
+    QString text;
+    QString title, subject, keywords;
+    QString error;
+
+    static ExtractedDocument failure(const QString &why) {
+        ExtractedDocument d;
+        d.error = why;
+        return d;
+    }
+};
+
+// True when the conversion should give up (the options' test, or Stop and Closing).
+bool StopRequested(const ConvertOptions &options);
+
+// ---- External converters ----
+
+struct ToolResult {
+    bool started = false;
+    bool finished = false;   // ended on its own (whatever its exit code)
+    bool timedOut = false;
+    bool stopped = false;
+    int exitCode = -1;
+    QByteArray output;       // standard output
+};
+
+// The full path of a converter program: in the tool folder (see ConvertOptions) when it is an
+// executable file there, else on PATH; empty when there is none.
+QString FindTool(const QString &name, const QString &toolFolder = {});
+// Runs a converter with an argument list (no shell), letting events run while it works; kills it
+// (and whatever it started) on time-out or Stop. Standard error is discarded.
+ToolResult RunTool(const QString &program, const QStringList &arguments,
+                   const ConvertOptions &options);
+
+}  // namespace quill::modDocuments

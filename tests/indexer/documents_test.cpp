@@ -1,0 +1,354 @@
+// Office, RTF and PDF documents turned into text and properties, with the settings that map the
+// properties, and the ways a conversion fails: damaged files, missing tools, a converter that
+// hangs, Stop.
+#include <gtest/gtest.h>
+
+#include "IndexerTestSupport.h"
+#include "indexer/DocumentText.h"
+#include "indexer/OfficeReader.h"
+#include "indexer/PdfConverter.h"
+#include "indexer/ProcessList.h"
+#include "settings/OsWrappers.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocale>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+
+using namespace quill;
+using namespace quill::modDocuments;
+
+namespace {
+
+QString fixture(const char *name) {
+    return QStringLiteral(QUILL_TEST_DIR "/fixtures/docs/") + QLatin1String(name);
+}
+
+// The content as the crawl stores it (blank runs collapsed, the four characters escaped).
+QString stored(const DocumentText &d) { return NormalizeProperty(d.content); }
+
+void setProperties(bool title, bool subject, bool keywords) {
+    g().advanced[51] = title ? QStringLiteral("Yes") : QStringLiteral("No");
+    g().advanced[52] = subject ? QStringLiteral("Yes") : QStringLiteral("No");
+    g().advanced[6] = keywords ? QStringLiteral("Yes") : QStringLiteral("No");
+}
+
+void setHeaderFooter(const QString &value) {
+    QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quillmaze"),
+                    QStringLiteral("Quillmaze"));
+    if (value.isNull()) store.remove(QStringLiteral("Options/WordIndexHeaderFooter"));
+    else store.setValue(QStringLiteral("Options/WordIndexHeaderFooter"), value);
+    store.sync();
+}
+
+void writeFile(const QString &path, const QByteArray &data, bool executable = false) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+    f.close();
+    if (executable)
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QStringList workFiles() {
+    return QDir(modApi32::WorkFolder()).entryList({QStringLiteral("VBN*")}, QDir::Files);
+}
+
+// Command lines of running processes that hold `marker`.
+bool anyProcessWith(const QByteArray &marker) {
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &e : entries) {
+        QFile f(QStringLiteral("/proc/") + e + QStringLiteral("/cmdline"));
+        if (f.open(QIODevice::ReadOnly) && f.readAll().contains(marker)) return true;
+    }
+    return false;
+}
+
+class Documents : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::resetIndexerGlobals();
+        setHeaderFooter(QString());
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    }
+    void TearDown() override {
+        setHeaderFooter(QString());
+        QLocale::setDefault(QLocale::system());
+    }
+};
+
+}  // namespace
+
+TEST_F(Documents, EachKindGivesTextAndProperties) {
+    setProperties(true, true, true);
+    struct Case {
+        const char *file, *title, *description, *content;
+    };
+    const Case cases[] = {
+        {"report.docx", "Quarterly &quot;Q1&quot; Report", "Sales figures",
+         "Header One First section body. Cell text Second cell Footer One Second section body. "
+         "Footer Two Keywords: alpha, beta"},
+        {"budget.xlsx", "Budget 2024", "Plans",
+         "Summary Region Total North 42 South 3.5 15/01/2024 True Empty Notes North Keywords: money"},
+        {"slides.pptx", "Slide Show", "Talks & more",
+         "Top box Welcome Title Box A Box B Grouped text Body at 300 Last slide Keywords: deck"},
+        {"notes.odt", "Field Notes", "Birds",
+         "Odt Header Chapter One Body text here. Odt Footer Keywords: owl, lark"},
+        {"table.ods", "Price List", "", "Prices Item Cost Tea 2.5 Second"},
+        {"deck.odp", "Deck Title", "", "Upper text Lower text Second page "},
+        {"letter.rtf", "Letter Title", "Letter Subject",
+         "Rtf Header Café costs 5€ today. Second paragraph Rtf Footer Keywords: ink, paper"},
+        {"paper.pdf", "Paper Title", "Paper Subject",
+         "Hello PDF world Second line here Keywords: pdf, test"},
+    };
+    for (const Case &c : cases) {
+        const DocumentText d = ConvertDocumentFile(fixture(c.file));
+        EXPECT_TRUE(d.ok) << c.file << ": " << d.error.toStdString();
+        EXPECT_EQ(d.title, QString::fromUtf8(c.title)) << c.file;
+        EXPECT_EQ(d.description, QString::fromUtf8(c.description)) << c.file;
+        EXPECT_EQ(stored(d), QString::fromUtf8(c.content)) << c.file;
+    }
+}
+
+TEST_F(Documents, PresentationTextsFollowTheirTopsAndCrLf) {
+    setProperties(true, true, false);
+    const DocumentText d = ConvertDocumentFile(fixture("slides.pptx"));
+    // The slide without text adds nothing; texts end in CR LF, slides end in CR LF.
+    EXPECT_EQ(d.content, QStringLiteral("Top box\r\nWelcome Title\r\nBox A\r\nBox B\r\nGrouped text\r\n"
+                                        "Body at 300\r\n\r\nLast\rslide\r\n\r\n"));
+}
+
+TEST_F(Documents, SettingsDecideWhichPropertiesAreTaken) {
+    for (const char *file : {"report.docx", "paper.pdf", "notes.odt"}) {
+        const DocumentText all = [&] { setProperties(true, true, true); return ConvertDocumentFile(fixture(file)); }();
+        for (int mask = 0; mask < 8; ++mask) {
+            const bool title = mask & 1, subject = mask & 2, keywords = mask & 4;
+            setProperties(title, subject, keywords);
+            const DocumentText d = ConvertDocumentFile(fixture(file));
+            ASSERT_TRUE(d.ok) << file;
+            EXPECT_EQ(d.title, title ? all.title : QString()) << file << mask;
+            EXPECT_EQ(d.description, subject ? all.description : QString()) << file << mask;
+            EXPECT_EQ(d.keywords, all.keywords) << file << mask;
+            EXPECT_EQ(d.content.contains(QStringLiteral("Keywords: ") + all.keywords), keywords)
+                << file << mask;
+        }
+    }
+}
+
+TEST_F(Documents, HeadersAndFootersFollowTheUserSetting) {
+    setProperties(false, false, false);
+    struct Case {
+        const char *setting, *file, *content;  // content empty: the conversion fails
+    };
+    const Case cases[] = {
+        {"0", "report.docx", "First section body. Cell text Second cell Second section body. "},
+        {"1", "report.docx",
+         "Header One First section body. Cell text Second cell Footer One Second section body. Footer Two "},
+        {"0", "notes.odt", "Chapter One Body text here. "},
+        {"0", "letter.rtf", "Café costs 5€ today. Second paragraph "},
+        {"abc", "report.docx", ""},
+        {"abc", "letter.rtf", ""},
+        {"abc", "budget.xlsx", "Summary Region Total North 42 South 3.5 15/01/2024 True Empty Notes North"},
+    };
+    for (const Case &c : cases) {
+        setHeaderFooter(QString::fromLatin1(c.setting));
+        const DocumentText d = ConvertDocumentFile(fixture(c.file));
+        EXPECT_EQ(d.ok, *c.content != 0) << c.setting << " " << c.file;
+        EXPECT_EQ(stored(d), QString::fromUtf8(c.content)) << c.setting << " " << c.file;
+    }
+}
+
+TEST_F(Documents, DispatchByExtensionAndContent) {
+    const std::pair<const char *, ConverterKind> kinds[] = {
+        {"DOCX", ConverterKind::WordProcessor}, {"dotm", ConverterKind::WordProcessor},
+        {"rtf", ConverterKind::WordProcessor},  {"odt", ConverterKind::WordProcessor},
+        {"xlsm", ConverterKind::Spreadsheet},   {"xlt", ConverterKind::Spreadsheet},
+        {"ods", ConverterKind::Spreadsheet},    {"ppsx", ConverterKind::Presentation},
+        {"pot", ConverterKind::Presentation},   {"odp", ConverterKind::Presentation},
+        {"PDF", ConverterKind::Pdf},            {"dot", ConverterKind::None},
+        {"txt", ConverterKind::None},           {"", ConverterKind::None},
+    };
+    for (const auto &[ext, kind] : kinds) EXPECT_EQ(ConverterFor(QLatin1String(ext)), kind) << ext;
+
+    // The extension picks the converter, the content the format: a word processor's ".doc" that
+    // is really RTF or OOXML is still read; a file URL names the local file.
+    QTemporaryDir dir;
+    const QString asDoc = dir.filePath(QStringLiteral("LETTER.DOC"));
+    const QString asDocm = dir.filePath(QStringLiteral("report.docm"));
+    QFile::copy(fixture("letter.rtf"), asDoc);
+    QFile::copy(fixture("report.docx"), asDocm);
+    EXPECT_TRUE(stored(ConvertDocumentFile(asDoc)).contains(QStringLiteral("Café costs")));
+    EXPECT_TRUE(stored(ConvertDocumentFile(QStringLiteral("file://") + asDocm)).contains(QStringLiteral("First section")));
+    // A word-processor document handed to the spreadsheet converter is no spreadsheet.
+    for (const auto &[from, to] : {std::pair{"report.docx", "report.xlsx"}, std::pair{"notes.odt", "notes.odp"},
+                                   std::pair{"budget.xlsx", "budget.pptx"}}) {
+        const QString wrongKind = dir.filePath(QLatin1String(to));
+        QFile::copy(fixture(from), wrongKind);
+        EXPECT_FALSE(ConvertDocumentFile(wrongKind).ok) << to;
+    }
+    EXPECT_FALSE(ConvertDocumentFile(QStringLiteral("a.pd")).ok);  // 4 characters
+}
+
+TEST_F(Documents, DamagedOrUnreadableDocumentsFailCleanly) {
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("empty.xlsx")), QByteArray());
+    writeFile(dir.filePath(QStringLiteral("plain.pptx")), "just some text, not a presentation");
+    writeFile(dir.filePath(QStringLiteral("old.wps")), "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 works file");
+    // A well-formed container whose document part is cut off in the middle of its XML.
+    {
+        QProcess zip;
+        const QString root = dir.filePath(QStringLiteral("cut"));
+        QDir().mkpath(root + QStringLiteral("/word"));
+        writeFile(root + QStringLiteral("/[Content_Types].xml"), "<Types/>");
+        writeFile(root + QStringLiteral("/word/document.xml"),
+                  "<w:document xmlns:w=\"w\"><w:body><w:p><w:r><w:t>cut");
+        zip.setWorkingDirectory(root);
+        zip.start(QStringLiteral("/usr/bin/python3"),
+                  {QStringLiteral("-c"),
+                   QStringLiteral("import zipfile,sys; z=zipfile.ZipFile(sys.argv[1],'w'); "
+                                  "[z.write(p) for p in ('[Content_Types].xml','word/document.xml')]"),
+                   dir.filePath(QStringLiteral("cut.docx"))});
+        ASSERT_TRUE(zip.waitForFinished(20000));
+    }
+    for (const QString &path :
+         {fixture("damaged.docx"), fixture("damaged.pdf"), dir.filePath(QStringLiteral("empty.xlsx")),
+          dir.filePath(QStringLiteral("plain.pptx")), dir.filePath(QStringLiteral("cut.docx")),
+          dir.filePath(QStringLiteral("old.wps")), dir.filePath(QStringLiteral("missing.docx"))}) {
+        const DocumentText d = ConvertDocumentFile(path);
+        EXPECT_FALSE(d.ok) << path.toStdString();
+        EXPECT_TRUE(d.content.isEmpty()) << path.toStdString();
+        EXPECT_FALSE(d.error.isEmpty()) << path.toStdString();
+    }
+    EXPECT_TRUE(workFiles().isEmpty());
+}
+
+TEST_F(Documents, MissingToolsGiveAFailure) {
+    QTemporaryDir empty;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", empty.path().toUtf8());
+    ConvertOptions options;
+    options.toolFolder = empty.path();
+    const DocumentText pdf = ConvertDocumentFile(fixture("paper.pdf"), options);
+    QTemporaryDir dir;
+    const QString oldDoc = dir.filePath(QStringLiteral("old.doc"));
+    writeFile(oldDoc, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 legacy");
+    const DocumentText doc = ConvertDocumentFile(oldDoc, options);
+    qputenv("PATH", path);
+    EXPECT_FALSE(pdf.ok);
+    EXPECT_EQ(pdf.error, QStringLiteral("pdftotext not found"));
+    EXPECT_FALSE(doc.ok);
+    EXPECT_EQ(doc.error, QStringLiteral("catdoc not found"));
+    EXPECT_TRUE(workFiles().isEmpty());
+}
+
+TEST_F(Documents, LegacyFormatsGoThroughTheCatdocTools) {
+    // Stand-ins for the tools in the program's converter folder, found before PATH: they show
+    // what they were given and answer as the real tools do.
+    QTemporaryDir tools;
+    writeFile(tools.filePath(QStringLiteral("catdoc")),
+              "#!/bin/sh\nprintf 'Word text [%s %s] %s' \"$1\" \"$2\" \"${3##*/}\"\n", true);
+    writeFile(tools.filePath(QStringLiteral("xls2csv")),
+              "#!/bin/sh\nprintf '\"North\",42,\"a \"\"quoted\"\" cell\"\\n,,\\n\\f\"Sheet two\"\\n'\n", true);
+    writeFile(tools.filePath(QStringLiteral("catppt")), "#!/bin/sh\necho 'Slide text'\n", true);
+    QTemporaryDir dir;
+    const QByteArray ole = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 legacy";
+    for (const char *name : {"old.doc", "old.xls", "old.ppt", "-tricky.doc"})
+        writeFile(dir.filePath(QLatin1String(name)), ole);
+    ConvertOptions options;
+    options.toolFolder = tools.path();
+    EXPECT_EQ(stored(ConvertDocumentFile(dir.filePath(QStringLiteral("old.doc")), options)),
+              QStringLiteral("Word text [-d utf-8] old.doc"));
+    EXPECT_EQ(stored(ConvertDocumentFile(dir.filePath(QStringLiteral("old.xls")), options)),
+              QStringLiteral("North 42 a &quot;quoted&quot; cell Sheet two"));
+    EXPECT_EQ(stored(ConvertDocumentFile(dir.filePath(QStringLiteral("old.ppt")), options)),
+              QStringLiteral("Slide text "));
+    EXPECT_EQ(stored(ConvertDocumentFile(dir.filePath(QStringLiteral("-tricky.doc")), options)),
+              QStringLiteral("Word text [-d utf-8] -tricky.doc"));
+
+    // The real catdoc on a file that only looks like a Word document: a failure, no crash.
+    if (!FindTool(QStringLiteral("catdoc")).isEmpty()) {
+        EXPECT_FALSE(ConvertDocumentFile(dir.filePath(QStringLiteral("old.doc"))).ok);
+    }
+}
+
+TEST_F(Documents, HungConverterIsKilledAfterItsTimeOut) {
+    QTemporaryDir tools;
+    // A converter that starts a helper and never ends.
+    writeFile(tools.filePath(QStringLiteral("pdftotext")),
+              "#!/bin/sh\nsleep 47.25 &\nwait\n", true);
+    ConvertOptions options;
+    options.toolFolder = tools.path();
+    options.timeoutMs = 400;
+    QElapsedTimer clock;
+    clock.start();
+    const DocumentText d = ConvertDocumentFile(fixture("paper.pdf"), options);
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_FALSE(d.ok);
+    EXPECT_EQ(d.error, QStringLiteral("pdftotext timed out"));
+    EXPECT_TRUE(workFiles().isEmpty());  // its temporary text file is gone
+    QElapsedTimer grace;
+    grace.start();
+    while (anyProcessWith("47.25") && grace.elapsed() < 3000) QThread::msleep(20);
+    EXPECT_FALSE(anyProcessWith("47.25"));  // and so is what it started
+}
+
+TEST_F(Documents, StopEndsARunningConverterAndASpreadsheet) {
+    QTemporaryDir tools;
+    writeFile(tools.filePath(QStringLiteral("pdftotext")), "#!/bin/sh\nexec sleep 46.5\n", true);
+    auto pump = test::resetIndexerGlobals();
+    pump->onPump = [](int count) {
+        if (count == 5) g().flags.stopIndexing = true;
+    };
+    ConvertOptions options;
+    options.toolFolder = tools.path();
+    QElapsedTimer clock;
+    clock.start();
+    const DocumentText pdf = ConvertDocumentFile(fixture("paper.pdf"), options);
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_FALSE(pdf.ok);
+    EXPECT_EQ(pdf.error, QStringLiteral("stopped"));
+    EXPECT_TRUE(workFiles().isEmpty());
+
+    // A spreadsheet lets events run every 25 cells; Stop there gives up the document.
+    g().flags.stopIndexing = false;
+    pump->count = 0;
+    pump->onPump = [](int count) {
+        if (count == 2) g().flags.stopIndexing = true;
+    };
+    const DocumentText grid = ConvertDocumentFile(fixture("grid.xlsx"));
+    EXPECT_FALSE(grid.ok);
+    EXPECT_EQ(pump->count, 2);
+    g().flags.stopIndexing = false;
+    pump->onPump = nullptr;
+    const DocumentText whole = ConvertDocumentFile(fixture("grid.xlsx"));
+    EXPECT_TRUE(whole.ok);
+    EXPECT_TRUE(stored(whole).endsWith(QStringLiteral(" 59 60")));
+}
+
+TEST(PdfInfo, LineValues) {
+    const QString info = QStringLiteral("Title:          \r\nSUBJECT:   Upper Case Label  \n"
+                                        "Keywords:       one, two\nKeywords:       later\nAuthor: x");
+    EXPECT_EQ(InfoLineValue(QStringLiteral("Title:"), info), QString());
+    EXPECT_EQ(InfoLineValue(QStringLiteral("Subject:"), info), QStringLiteral("Upper Case Label"));
+    EXPECT_EQ(InfoLineValue(QStringLiteral("Keywords:"), info), QStringLiteral("one, two"));
+    EXPECT_EQ(InfoLineValue(QStringLiteral("Creator:"), info), QString());
+    EXPECT_EQ(InfoLineValue(QStringLiteral("Author:"), info), QStringLiteral("x"));
+}
+
+TEST(ProcessList, FindsRunningProgramsIgnoringCase) {
+    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    EXPECT_TRUE(modProcess::IsProcessRunning(self.toUpper()));
+    EXPECT_FALSE(modProcess::IsProcessRunning(QStringLiteral("no-such-program-qmz.exe")));
+    QProcess sleeper;
+    sleeper.start(QStringLiteral("sleep"), {QStringLiteral("5")});
+    ASSERT_TRUE(sleeper.waitForStarted());
+    EXPECT_TRUE(modProcess::IsProcessRunning(QStringLiteral("SLEEP")));
+    sleeper.kill();
+    sleeper.waitForFinished();
+    EXPECT_FALSE(modProcess::IsExcelRunning());
+}
