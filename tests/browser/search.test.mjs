@@ -257,6 +257,10 @@ test('results document: template, top and count lines, document type', async () 
   assert.equal(await page.textContent('#footer'), 'end');
   await page.close();
 
+  // Quotes and backslashes of translated texts reach the document as typed.
+  const translated = await search({ translations: { 16: 'page "shown" \\ ok', 12: 'Back </script> "again"' } }, 'search');
+  assert.equal(translated.end, '1 page "shown" \\ ok Back "again"');
+
   const bare = await search({ advanced: { 39: 'No', 40: 'No', 45: 'Yes' } }, 'search');
   assert.equal(bare.top, '');
   assert.equal(bare.end, AGAIN);
