@@ -10,7 +10,7 @@ Special paths:
   /go/<name>                 302 to /moved/<name>.html
   /loop                      302 to itself, for ever
   /slow                      waits --slow-seconds before answering
-  /stall                     sends the headers and half a body, then waits --slow-seconds
+  /stall[/<name>]            sends the headers and half a body, then waits --slow-seconds
   /empty                     200 with an empty body
   /charset/<where>/<enc>.html  a page in encoding <enc>; <where> is "header" (charset in the
                              Content-Type header), "meta" (only in the page) or "none"
@@ -40,6 +40,8 @@ TYPES = {".html": "text/html", ".htm": "text/html", ".txt": "text/plain", ".pdf"
 
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # Headers and body go out in two writes; without this the second waits for a delayed ACK.
+    disable_nagle_algorithm = True
     server_version = "FixtureServer/1"
 
     def log_message(self, fmt, *args):  # keep test output quiet
@@ -84,7 +86,7 @@ class Handler(BaseHTTPRequestHandler):
         if path == "/slow":
             time.sleep(self.server.slow_seconds)
             return self.send(200, b"<html><head><title>Slow</title></head><body>late</body></html>")
-        if path == "/stall":
+        if parts and parts[0] == "stall":
             body = b"<html><head><title>Stalled</title></head><body>" + b"x" * 2000 + b"</body></html>"
             self.send_response(200)
             self.send_header("Content-Type", "text/html")
