@@ -176,10 +176,11 @@ TEST_F(WizardTest, AddressPageAsksAboutWwwAndConvertsFileAddresses) {
         EXPECT_EQ(main->page(), 3);
         EXPECT_EQ(g().wizard.startAddress, c.expected);
         EXPECT_EQ(!messages->boxes.isEmpty(), c.asked);
-        if (c.asked)
+        if (c.asked) {
             EXPECT_EQ(messages->boxes[0].text,
                       "This looks like an address on the Internet.\r\nIf so it must be prefaced "
                       "with \"http://\"\r\nDo you wish to do this?");
+        }
         EXPECT_EQ(g().wizard.useRelativeLinks, c.relativeLinks);
         EXPECT_EQ(g().flags.navigateActive, c.navigateActive);
     }
@@ -206,9 +207,10 @@ TEST_F(WizardTest, AllDomainsWithAbsoluteLinksWarnsOnceAndMovesOn) {
         main->pressNext();
         EXPECT_EQ(main->page(), 4);
         EXPECT_EQ(messages->boxes.size(), c.warned ? 1 : 0);
-        if (c.warned)
+        if (c.warned) {
             EXPECT_TRUE(messages->boxes[0].text.startsWith(
                 "Absolute links to http://example.org/ will be generated.\r\n"));
+        }
         g().flags.batchRun = false;
         while (main->page() != 0) main->pressBack();
     }
@@ -525,7 +527,7 @@ TEST_F(WizardTest, StartPageExtensionJoinsTheStoredHtmlList) {
         setAddress(c.address);
         main->pressFinish();
         EXPECT_EQ(modIni::ReadSetting("Options", "HTML Files"), c.storedAfter);
-        if (!c.htmlGroupOn) EXPECT_TRUE(g().fileTypes.htmlExtensions.isEmpty());
+        if (!c.htmlGroupOn) { EXPECT_TRUE(g().fileTypes.htmlExtensions.isEmpty()); }
         main->fileRestart();
     }
 }
