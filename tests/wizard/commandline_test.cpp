@@ -182,5 +182,35 @@ TEST(CommandLineRun, UnreadableConfigurationReportsBothMessages) {
     EXPECT_EQ(messages->boxes[1].title, "Error");
 }
 
+TEST(CommandLineRun, NoBoxNoPasswordAndEachReductionOnce) {
+    resetGlobals();
+    auto messages = std::make_shared<test::RecordingMessages>();
+    g().ports.messages = messages;
+    test::FakeEngine engine;
+    engine.crawl.addresses = {"http://me:secret@example.org/index.html", "http://example.org/a.html"};
+    engine.loadableConfigs << "/cfg/site.qmc";
+    engine.onLoad = [] {
+        g().wizard.setMethod(IndexMethod::WholeSite, g().flags);
+        g().wizard.setStartAddress("www.example.org", g().flags);
+        g().advanced[43] = "Yes";
+        g().wizard.scope = CrawlScope::AllPages;
+    };
+    MainController main(engine.services());
+    QTemporaryDir dir;
+    const QString out = dir.filePath("out.html");
+    EXPECT_EQ(RunCommandLine(ParseCommandLine({"/O", "/cfg/site.qmc", "/S", out, "/M2", "9"}), main),
+              ExitOk);
+    EXPECT_TRUE(messages->boxes.isEmpty()) << messages->texts().join('|').toStdString();
+    EXPECT_EQ(engine.crawl.runs, 1);
+    EXPECT_EQ(engine.builds, 2) << "the page, then the page of the reduced indexes";
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray page = f.readAll();
+    EXPECT_FALSE(page.contains("secret"));
+    EXPECT_TRUE(page.contains("content o"));
+    EXPECT_FALSE(page.contains("content of"));
+    EXPECT_TRUE(page.endsWith("</html>\r\n"));
+}
+
 }  // namespace
 }  // namespace quill
