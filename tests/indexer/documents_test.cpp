@@ -352,3 +352,37 @@ TEST(ProcessList, FindsRunningProgramsIgnoringCase) {
     sleeper.waitForFinished();
     EXPECT_FALSE(modProcess::IsExcelRunning());
 }
+
+TEST_F(Documents, TheCrawlIndexesDocumentsOnDisk) {
+    setProperties(true, false, false);
+    QTemporaryDir site;
+    writeFile(site.filePath(QStringLiteral("index.html")),
+              "<html><head><title>Home</title></head><body>"
+              "<a href=\"paper.pdf\">paper</a> <a href=\"report.docx\">report</a> "
+              "<a href=\"broken.docx\">broken</a></body></html>");
+    QFile::copy(fixture("paper.pdf"), site.filePath(QStringLiteral("paper.pdf")));
+    QFile::copy(fixture("report.docx"), site.filePath(QStringLiteral("report.docx")));
+    QFile::copy(fixture("damaged.docx"), site.filePath(QStringLiteral("broken.docx")));
+    Globals &gl = g();
+    gl.fileTypes.officeExtensions = QStringLiteral("pdf doc docx");
+    gl.wizard.startAddress = site.filePath(QStringLiteral("index.html"));
+    claIndexAdmin admin;
+    admin.pumpIntervalMs = 0;
+    admin.Prepare();
+    admin.StartIndexing();
+
+    QHash<QString, QString> status;
+    for (const auto &row : admin.queue().rows()) status.insert(QFileInfo(row.address).fileName(), row.status);
+    EXPECT_EQ(status.value(QStringLiteral("paper.pdf")), QStringLiteral("Indexed"));
+    EXPECT_EQ(status.value(QStringLiteral("report.docx")), QStringLiteral("Indexed"));
+    EXPECT_EQ(status.value(QStringLiteral("broken.docx")), QStringLiteral("Error Opening Page"));
+
+    QHash<QString, IndexTable::Record> byName;
+    for (const IndexTable::Record &r : gl.index.pages) byName.insert(QFileInfo(r[IndexTable::Url]).fileName(), r);
+    ASSERT_TRUE(byName.contains(QStringLiteral("paper.pdf")));
+    EXPECT_EQ(byName[QStringLiteral("paper.pdf")][IndexTable::Title], QStringLiteral("Paper Title"));
+    EXPECT_TRUE(byName[QStringLiteral("paper.pdf")][IndexTable::Content].startsWith(QStringLiteral("Hello PDF world")));
+    ASSERT_TRUE(byName.contains(QStringLiteral("report.docx")));
+    EXPECT_EQ(byName[QStringLiteral("report.docx")][IndexTable::Title], QStringLiteral("Quarterly &quot;Q1&quot; Report"));
+    EXPECT_FALSE(byName.contains(QStringLiteral("broken.docx")));
+}

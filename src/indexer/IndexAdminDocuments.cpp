@@ -1,0 +1,25 @@
+// The indexer's document conversion: office, RTF and PDF documents on disk (or downloaded to a
+// temporary file named with the address's extension) become ReceivedText, and their Title and
+// Subject become the page's title and description where the advanced settings ask for it.
+#include "indexer/DocumentText.h"
+#include "indexer/IndexAdmin.h"
+#include "indexer/LinkRules.h"
+#include "settings/Globals.h"
+
+namespace quill {
+
+bool claIndexAdmin::ConvertDocument() {
+    Globals &gl = g();
+    QString &received = gl.exchange.receivedText;
+    received.clear();
+    QString path = currentAddress;
+    if (links::AddressFolder(path) == path) path += gl.wizard.defaultFile;
+
+    const modDocuments::DocumentText doc = modDocuments::ConvertDocumentFile(path);
+    received = doc.content;
+    if (gl.advanced.isOn(51)) pageTitle = doc.title;
+    if (gl.advanced.isOn(52)) pageDescription = doc.description;
+    return !received.isEmpty();
+}
+
+}  // namespace quill
