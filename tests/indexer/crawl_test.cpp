@@ -1,0 +1,367 @@
+// The crawl of a site on disk: the fixture site crawled in every scope, with relative links on
+// and off and in individual-pages mode, compared with the expected queue and IndexTable; the
+// type dispatch, the stored links, and Stop, Back, Restart and closing at their points.
+#include <gtest/gtest.h>
+
+#include "IndexerTestSupport.h"
+#include "indexer/LinkRules.h"
+#include "settings/SettingsStore.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace quill;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class Crawl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pump = test::resetIndexerGlobals();
+        site = test::fixtureSite();
+        Globals &gl = g();
+        gl.wizard.startAddress = site + "index.html";
+        gl.wizard.excludeList = {"*private*", site + "skip.html"};
+        admin.pumpIntervalMs = 0;
+    }
+    void run(bool addStartExtension = true) {
+        admin.Prepare();
+        if (addStartExtension) admin.AddStartPageExtension();
+        admin.StartIndexing();
+        finished = admin.EndOfRun();
+    }
+    std::string local(const QString &s) const { return QString(s).replace(site, "$SITE/").toStdString(); }
+    Lines rows() const {
+        Lines out;
+        for (const auto &r : admin.queue().rows())
+            out.push_back(local(r.address) + " | " + r.status.toStdString() + " | '" + r.absoluteMark.toStdString() +
+                          "' | " + r.iconKey.toStdString());
+        return out;
+    }
+    Lines records() const {
+        Lines out;
+        for (const auto &p : g().index.pages)
+            out.push_back(local(p[0]) + " | " + local(p[1]) + " | " + local(p[2]) + " | " + local(p[3]) + " | " +
+                          local(p[4]));
+        return out;
+    }
+    std::shared_ptr<test::ScriptedPump> pump;
+    claIndexAdmin admin;
+    QString site;
+    bool finished = false;
+};
+
+// The fixture site, crawled from its home page in "this domain only" with relative links.
+const Lines kDomainRows = {
+    "$SITE/ | Indexed | '' | tick",
+    "$SITE/about.html | Indexed | '' | tick",
+    "$SITE/contact.html | Indexed | '' | tick",
+    "$SITE/docs/guide.html | Indexed | '' | tick",
+    "$SITE/sub/ | Indexed | '' | tick",
+    "$SITE/frames.html | Indexed | '' | tick",
+    "$SITE/options.html | Indexed | '' | tick",
+    "$SITE/refresh.html | Indexed | '' | tick",
+    "$SITE/noindex.html | Skipped - noindex Tag | '' | cross",
+    "$SITE/nofollow.html | Indexed | '' | tick",
+    "$SITE/text/notes.txt | Indexed | '' | x.txt-tick",
+    "$SITE/images/photo.jpg | Indexed | '' | x.jpg-tick",
+    "$SITE/missing.html | Error Opening Page | '' | cross",
+    "$SITE/latin.html | Indexed | '' | tick",
+    "$SITE/p.php?u=http://x/&v=1 | Error Opening Page | '' | cross",
+    "$SITE/docs/chapter.html | Indexed | '' | tick",
+    "$SITE/frame1.html | Indexed | '' | tick",
+    "$SITE/chosen.html | Indexed | '' | tick",
+    "$SITE/target.html | Indexed | '' | tick",
+    "$SITE/fromnoindex.html | Indexed | '' | tick",
+};
+
+// Stored link (relative to the start folder), title, description, content.
+struct Page { const char *link, *title, *description, *content; };
+const Page kDomainPages[] = {
+    {"index.html", "Home &amp; Garden", "The home page of a small site",
+     "Welcome Café on the corner; 3 &gt; 2 and &quot;quoted&quot;. About us Contact Guide Sub section Frames "
+     "Options Refresh No index No follow Notes Photo Secret Skip Missing Upper Latin Top Mail Script Away Query "
+     "Keywords: home, garden"},
+    {"about.html", "About", "", "About thesite. Home Sub"},
+    {"contact.html", "Contact", "", "Write to us. Author: Ann"},
+    {"docs/guide.html", "Guide", "", "Guide text Home About Chapter"},
+    {"sub/", "Sub index", "", "Sub text up deep"},
+    {"frames.html", "Frames", "", ""},
+    {"options.html", "Options", "", "Pick: Chosen Plain done"},
+    {"refresh.html", "Refresh", "", "Moving"},
+    {"nofollow.html", "No follow", "", "Dead end x"},
+    {"text/notes.txt", "notes.txt", "", "Plain notes with &quot;two&quot; lines\\\\n"},
+    {"images/photo.jpg", "photo.jpg", "", ""},
+    {"latin.html", "Latin", "", "Crème brûlée € 5"},
+    {"docs/chapter.html", "Chapter", "", "Chapter one ends."},
+    {"frame1.html", "Frame one", "", "Left frame"},
+    {"chosen.html", "Chosen", "", "Chosen page"},
+    {"target.html", "Target", "", "Arrived"},
+    {"fromnoindex.html", "From no index", "", "Reached"},
+};
+
+// The expected records, with the stored link made by `link` from the relative one.
+Lines domainRecords(const std::function<std::string(const std::string &)> &link) {
+    Lines out;
+    int n = 0;
+    for (const Page &p : kDomainPages) {
+        const std::string l = link(p.link);
+        out.push_back("Page " + std::to_string(++n) + ": " + l + " | " + l + " | " + p.title + " | " +
+                      p.description + " | " + p.content);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(Crawl, ThisDomainWithRelativeLinks) {
+    g().wizard.useRelativeLinks = true;
+    run();
+    EXPECT_EQ(rows(), kDomainRows);
+    EXPECT_EQ(records(), domainRecords([](const std::string &l) { return l; }));
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(g().flags.indexState, int(RunFlags::Finished));
+    EXPECT_EQ(admin.view.progressLabel, QString("Finished Creating Indexes"));
+}
+
+TEST_F(Crawl, ThisDomainWithAbsoluteLinks) {
+    g().wizard.useRelativeLinks = false;
+    run();
+    EXPECT_EQ(rows(), kDomainRows);
+    // The key keeps the address as crawled; the URL is put in file-URL form after the run.
+    Lines expected = domainRecords([](const std::string &l) { return "$SITE/" + (l == "index.html" ? "" : l); });
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const size_t bar = expected[i].find(" | ");
+        expected[i].insert(bar + 3, "file://");
+    }
+    EXPECT_EQ(records(), expected);
+}
+
+TEST_F(Crawl, ThisFolderAndBelow) {
+    g().wizard.scope = CrawlScope::ThisFolderAndBelow;
+    g().wizard.startAddress = site + "docs/guide.html";
+    run();
+    EXPECT_EQ(rows(), Lines({"$SITE/docs/guide.html | Indexed | '' | tick",
+                             "$SITE/docs/chapter.html | Indexed | '' | tick"}));
+    EXPECT_EQ(records(), Lines({"Page 1: guide.html | guide.html | Guide |  | Guide text Home About Chapter",
+                                "Page 2: chapter.html | chapter.html | Chapter |  | Chapter one ends."}));
+}
+
+TEST_F(Crawl, AllPages) {
+    g().wizard.scope = CrawlScope::AllPages;
+    run();
+    // Web links join the queue (another site's with the absolute mark); nothing answers on
+    // the discard port, so they fail.
+    Lines expected = kDomainRows;
+    expected.insert(expected.begin() + 14, "http://127.0.0.1:9/away.html | Error Opening Page | ' ' | cross");
+    expected.insert(expected.begin() + 17, "http://127.0.0.1:9/about.html | Error Opening Page | ' ' | cross");
+    expected.insert(expected.begin() + 18, "http://127.0.0.1:9/base/deep.html | Error Opening Page | ' ' | cross");
+    EXPECT_EQ(rows(), expected);
+    EXPECT_EQ(records(), domainRecords([](const std::string &l) { return l; }));
+}
+
+TEST_F(Crawl, IndividualPages) {
+    Globals &gl = g();
+    gl.wizard.method = IndexMethod::IndividualPages;
+    gl.flags.individualPages = true;
+    gl.wizard.pageList = {site + "index.html", site + "text/notes.txt", site + "noindex.html", site + "missing.html",
+                          site + "docs/guide.html"};
+    run();
+    EXPECT_EQ(rows(), Lines({"file://$SITE/index.html | Indexed | ' ' | tick",
+                             "file://$SITE/text/notes.txt | Indexed | ' ' | x.txt-tick",
+                             "file://$SITE/noindex.html | Skipped - noindex Tag | ' ' | cross",
+                             "file://$SITE/missing.html | Error Opening Page | ' ' | cross",
+                             "file://$SITE/docs/guide.html | Indexed | ' ' | tick"}));
+    // No link is followed, and a link adds no blank to the text.
+    EXPECT_EQ(records(), Lines({"Page 1: file://$SITE/index.html | file://$SITE/index.html | Home &amp; Garden | "
+                                "The home page of a small site | " +
+                                    std::string(kDomainPages[0].content),
+                                "Page 2: file://$SITE/text/notes.txt | file://$SITE/text/notes.txt | notes.txt |  | " +
+                                    std::string(kDomainPages[9].content),
+                                "Page 3: file://$SITE/docs/guide.html | file://$SITE/docs/guide.html | Guide |  | "
+                                "Guide textHome About Chapter"}));
+}
+
+TEST_F(Crawl, TypeDispatch) {
+    QTemporaryDir dir;
+    const QString d = dir.path() + '/';
+    for (const char *name : {"UPPER.HTM", "data.bin", "notes.TXT"}) {
+        QFile f(d + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<title>T</title>text");
+    }
+    struct Case { const char *file; bool indexAll; const char *status, *icon, *title; };
+    const Case cases[] = {
+        {"UPPER.HTM", false, "Indexed", "tick", "T"},
+        {"data.bin", false, "Error Opening Page", "cross", nullptr},
+        {"data.bin", true, "Indexed", "tick", "T"},
+        {"notes.TXT", false, "Indexed", "x.txt-tick", "notes.TXT"},
+        {"pic.png", false, "Indexed", "x.png-tick", "pic.png"},  // an image is never read
+        {"missing.pdf", false, "Error Opening Page", "x.pdf-cross", nullptr},
+    };
+    for (const Case &c : cases) {
+        g().fileTypes.indexAll = c.indexAll;
+        g().wizard.startAddress = d + c.file;
+        g().wizard.excludeList.clear();
+        run(false);
+        ASSERT_EQ(admin.queue().count(), 1) << c.file;
+        EXPECT_EQ(admin.queue().row(1).status, QString(c.status)) << c.file;
+        EXPECT_EQ(admin.queue().row(1).iconKey, QString(c.icon)) << c.file;
+        EXPECT_EQ(g().index.count(), c.title ? 1 : 0) << c.file;
+        if (c.title) EXPECT_EQ(g().index.field(1, IndexTable::Title), QString(c.title)) << c.file;
+    }
+
+    // The wizard's step before the run: a start page of an unknown type is taken as HTML.
+    g().fileTypes.indexAll = false;
+    g().wizard.startAddress = d + "data.bin";
+    run(true);
+    EXPECT_EQ(admin.queue().row(1).status, QString("Indexed"));
+    EXPECT_TRUE(g().fileTypes.htmlExtensions.endsWith(" bin"));
+    EXPECT_EQ(modIni::ReadSetting("Options", "HTML Files"), g().fileTypes.htmlExtensions);
+}
+
+TEST_F(Crawl, LocalhostStartFolder) {
+    for (const char *start : {"http://LocalHost", "https://localhost"}) {
+        g().wizard.startAddress = start;
+        g().wizard.excludeList.clear();
+        admin.Prepare();
+        admin.StartIndexing();
+        EXPECT_EQ(admin.startFolder, QString(start) + "/");
+        EXPECT_EQ(admin.queue().row(1).status, QString("Error Opening Page"));
+    }
+}
+
+TEST_F(Crawl, StoredLinks) {
+    Globals &gl = g();
+    struct Case {
+        bool individual, relative;
+        const char *marker, *setting43, *setting44, *address, *startFolder, *link;
+    };
+    const Case cases[] = {
+        {true, true, "", "No", "", "/s/a/p.htm", "/s/a/", "/s/a/p.htm"},
+        {false, true, "", "No", "", "/s/a/p.htm", "/s/a/", "p.htm"},
+        {false, true, "", "No", "", "/s/a/", "/s/a/", "index.html"},
+        {false, true, "", "No", "", "/s/b/c/p.htm", "/s/a/", "../b/c/p.htm"},
+        {false, true, " ", "No", "", "http://x/p.htm", "/s/a/", "http://x/p.htm"},
+        {false, false, "", "Yes", "http://www.site.test/", "/s/a/d/p.htm", "/s/a/", "http://www.site.test/d/p.htm"},
+        {false, false, " ", "No", "", "/s/a/p.htm", "/s/a/", "/s/a/p.htm"},
+        {false, false, "", "Maybe", "", "/s/a/p.htm", "/s/a/", "/s/a/p.htm"},
+    };
+    for (const Case &c : cases) {
+        gl.flags.individualPages = c.individual;
+        gl.wizard.useRelativeLinks = c.relative;
+        gl.advanced[43] = c.setting43;
+        gl.advanced[44] = c.setting44;
+        admin.linkMarker = c.marker;
+        admin.currentAddress = c.address;
+        admin.startFolder = c.startFolder;
+        admin.baseFolder = links::AddressFolder(c.address);
+        EXPECT_EQ(admin.IndexLink(), QString(c.link)) << c.address;
+    }
+
+    // The boxes decide the fields when the record is written; the content loses outer blanks.
+    gl.index.clear();
+    gl.wizard.indexed[Title] = false;
+    admin.pageTitle = "T";
+    admin.pageDescription = "D";
+    admin.pageContent = "  inner  text \t";
+    admin.AddIndexRecord();
+    EXPECT_EQ(gl.index.page(1), IndexTable::Record({"Page 1: /s/a/p.htm", "/s/a/p.htm", "", "D", "inner  text"}));
+}
+
+TEST_F(Crawl, StopWhileAPageIsFetched) {
+    // Stop pressed while row 2 is being fetched: the row reads "Finishing ...", its reading is
+    // cut short, so it ends without a record (not "Indexed" with an empty one); no further
+    // row is taken.
+    QStringList seen;
+    pump->onPump = [&](int) {
+        const auto &q = admin.queue();
+        if (q.count() >= 2 && q.row(2).status == "Retrieving ..." && !g().flags.stopIndexing) {
+            admin.StopNow();
+            seen << q.row(2).status;
+        }
+    };
+    run();
+    EXPECT_EQ(seen, QStringList({"Finishing ..."}));
+    EXPECT_EQ(admin.queue().row(2).status, QString("Skipped"));
+    EXPECT_EQ(admin.queue().row(2).iconKey, QString("cross"));
+    EXPECT_EQ(admin.queue().row(3).status, QString("To Be Indexed"));
+    EXPECT_EQ(g().index.count(), 1);
+    EXPECT_EQ(g().flags.indexState, int(RunFlags::Finished));
+
+    // A page that cannot be read still ends "Error Opening Page".
+    g().wizard.method = IndexMethod::IndividualPages;
+    g().flags.individualPages = true;
+    g().wizard.pageList = {site + "missing.html", site + "about.html"};
+    pump->onPump = [&](int) {
+        const auto &q = admin.queue();
+        if (!q.isEmpty() && q.row(1).status == "Retrieving ..." && !g().flags.stopIndexing) admin.StopNow();
+    };
+    run();
+    EXPECT_EQ(rows(), Lines({"file://$SITE/missing.html | Error Opening Page | ' ' | cross",
+                             "file://$SITE/about.html | To Be Indexed | ' ' | internet"}));
+}
+
+TEST_F(Crawl, BackRestartAndClosing) {
+    struct Case { const char *during; int row; int set; const char *status; int records; int endState; };
+    // set: 3 Back, 0 Restart, -1 closing the window.
+    const Case cases[] = {
+        {"Retrieving ...", 2, RunFlags::Cancelling, "Retrieving ...", 1, RunFlags::Idle},
+        {"Indexing ...", 2, RunFlags::Cancelling, "Skipped", 1, RunFlags::Idle},
+        {"Indexing ...", 3, RunFlags::Idle, "Skipped", 2, RunFlags::Idle},
+        {"Indexing ...", 2, -1, "Indexing ...", 1, RunFlags::Indexing},
+    };
+    for (const Case &c : cases) {
+        g().flags.closing = false;
+        g().flags.restartRequested = false;
+        bool done = false;
+        pump->onPump = [&](int) {
+            if (done || admin.queue().count() < c.row || admin.queue().row(c.row).status != c.during) return;
+            done = true;
+            if (c.set < 0) {
+                g().flags.closing = true;
+            } else {
+                g().flags.indexState = c.set;
+                g().flags.restartRequested = c.set == RunFlags::Idle;
+            }
+        };
+        run();
+        EXPECT_EQ(admin.queue().row(c.row).status, QString(c.status)) << c.during << " " << c.set;
+        EXPECT_NE(admin.queue().row(c.row).iconKey, QString("tick"));
+        EXPECT_EQ(admin.queue().row(c.row + 1).status, QString("To Be Indexed"));
+        EXPECT_EQ(g().index.count(), c.records);
+        EXPECT_EQ(g().flags.indexState, c.endState);
+        EXPECT_EQ(admin.view.progressLabel, QString("Finished Creating Indexes"));
+    }
+    // Closing leaves the stored addresses as they were (no file-URL pass).
+    g().wizard.useRelativeLinks = false;
+    g().flags.closing = false;
+    pump->onPump = [&](int) { if (g().index.count() == 1) g().flags.closing = true; };
+    run();
+    EXPECT_EQ(g().index.field(1, IndexTable::Url), site);
+}
+
+TEST_F(Crawl, EmptyQueueAndSkippedRows) {
+    g().wizard.excludeList = {"*SITE*"};
+    run();
+    EXPECT_TRUE(admin.queue().isEmpty());
+    EXPECT_EQ(g().index.count(), 0);
+    EXPECT_EQ(admin.view.progressLabel, QString("Finished Creating Indexes"));
+    EXPECT_EQ(g().flags.indexState, int(RunFlags::Finished));
+
+    // "Do Not Index This Page" on waiting rows: they are never taken.
+    g().wizard.excludeList = {"*private*", site + "skip.html"};
+    pump->onPump = [&](int) {
+        const auto &q = admin.queue();
+        for (int n = 2; n <= q.count(); ++n)
+            if (q.row(n).address.endsWith("notes.txt") || q.row(n).address.endsWith("about.html")) admin.SkipRow(n);
+    };
+    run();
+    QStringList skipped;
+    for (const auto &r : admin.queue().rows())
+        if (r.status == "Skipped") skipped << QString::fromStdString(local(r.address) + " " + r.iconKey.toStdString());
+    EXPECT_EQ(skipped, QStringList({"$SITE/about.html cross", "$SITE/text/notes.txt x.txt-cross"}));
+    EXPECT_EQ(g().index.count(), 15);
+}
