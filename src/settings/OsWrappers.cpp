@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTextStream>
 #include <QThread>
@@ -82,8 +81,11 @@ QString GetTempFolder() {
 }
 
 QString WorkFolder() {
-    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (base.isEmpty() || !QFileInfo(base).isDir()) base = QDir::tempPath();
+    // The user's runtime folder when the session has one of its own, else the temporary folder.
+    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QFileInfo runtime(base);
+    if (base.isEmpty() || !runtime.isDir() || runtime.ownerId() != uint(::geteuid()))
+        base = QDir::tempPath();
     const QString folder = QDir(base).filePath(QStringLiteral("qmz"));
     QDir().mkdir(folder);
     // Refuse a folder that someone else could have put there for us to write into.
