@@ -1,6 +1,7 @@
 #include "indexer/OfficeReader.h"
 
 #include "settings/Globals.h"
+#include "settings/SettingsStore.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
-#include <QSettings>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
@@ -207,17 +207,6 @@ Container sniff(const QString &path) {
     if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) return Container::Ole;
     if (head.startsWith("{\\rtf")) return Container::Rtf;
     return Container::Unknown;
-}
-
-// "WordIndexHeaderFooter" from the per-user store: a 16-bit whole number, 1 by default.
-std::optional<int> wordHeaderFooterSetting() {
-    const QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quillmaze"),
-                          QStringLiteral("Quillmaze"));
-    const QVariant v = store.value(QStringLiteral("Options/WordIndexHeaderFooter"), QStringLiteral("1"));
-    bool ok = false;
-    const short n = v.toString().trimmed().toShort(&ok);
-    if (!ok) return std::nullopt;
-    return int(n);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1263,7 +1252,7 @@ ExtractedDocument RtfText(const QByteArray &rtf, bool withHeadersAndFooters) {
 // ---------------------------------------------------------------------------------------------
 
 ExtractedDocument WordText(const QString &path, const ConvertOptions &options) {
-    const std::optional<int> headerFooter = wordHeaderFooterSetting();
+    const std::optional<int> headerFooter = modIni::WordIndexHeaderFooter();
     if (!headerFooter)
         return ExtractedDocument::failure(QStringLiteral("\"WordIndexHeaderFooter\" is not a number"));
     switch (sniff(path)) {
