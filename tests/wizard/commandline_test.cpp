@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "WizardFakes.h"
+#include "settings/Startup.h"
 #include "wizard/CommandLine.h"
 
 #include <QDir>
@@ -164,6 +165,14 @@ TEST_F(QuillappRun, FailuresLeaveTheOldFileAndSayWhy) {
         EXPECT_EQ(read(output), old);
     }
     EXPECT_EQ(read(dir.filePath("afile")), "a file, not a folder");
+
+    // A second copy for the same user says so and leaves the file alone.
+    InstanceLock other(dir.path());
+    ASSERT_TRUE(other.tryLock());
+    write(output, old);
+    EXPECT_EQ(run({"/O", config, "/S", output}), ExitAlreadyRunning);
+    EXPECT_TRUE(stderrText.contains("already running")) << stderrText.toStdString();
+    EXPECT_EQ(read(output), old);
 }
 
 // The run inside one process, with a recording port: no box ever waits for an answer, and the
