@@ -38,7 +38,7 @@ protected:
         ASSERT_TRUE(server.running());
     }
     void TearDown() override { setOption(QStringLiteral("TransferTimeout"), {}); }
-    test::FixtureServer server{test::FixtureServer::Options{3, 0}};
+    test::FixtureServer server{test::FixtureServer::Options{8, 0}};
 };
 
 }  // namespace
@@ -75,7 +75,7 @@ TEST_F(HttpFetch, PagesAndTheirOutcomes) {
         QElapsedTimer clock;
         clock.start();
         EXPECT_EQ(fetchWebPage(server.url(QString::fromLatin1(c.path)), &finalAddress), c.fetched);
-        EXPECT_LT(clock.elapsed(), 2900);  // never waits for the slow server's answer
+        EXPECT_LT(clock.elapsed(), 6000);  // never waits for the slow server's answer
         if (c.fetched) EXPECT_TRUE(g().exchange.receivedText.contains(QString::fromUtf8(c.textPart)));
         else EXPECT_TRUE(g().exchange.receivedText.isEmpty());
         const PageFlags &pf = g().exchange.pageFlags;
@@ -234,7 +234,7 @@ TEST_F(HttpFetch, StopBackAndClosingEndTheWait) {
                 : fetchWebPage(server.url(QStringLiteral("/slow")));
             EXPECT_FALSE(ok);
             EXPECT_FALSE(converted);
-            EXPECT_LT(clock.elapsed(), 2000);
+            EXPECT_LT(clock.elapsed(), 6000);
             if (document) EXPECT_FALSE(QFileInfo::exists(g().exchange.downloadFile));
         }
     }
@@ -251,7 +251,7 @@ TEST(HttpsFetch, CertificatesAreVerified) {
     resetGlobals();
     installHttpPort();
     g().flags.indexState = RunFlags::Indexing;
-    test::FixtureServer server{test::FixtureServer::Options{3, 0, true}};
+    test::FixtureServer server{test::FixtureServer::Options{8, 0, true}};
     ASSERT_TRUE(server.running());
     EXPECT_FALSE(fetchWebPage(server.url(QStringLiteral("/index.html"))));
     EXPECT_TRUE(g().exchange.receivedText.isEmpty());

@@ -1,0 +1,196 @@
+// Whole-site crawls over HTTP against the fixture server: the queue rows and IndexTable after a
+// run, the user agent the server saw, and Stop, Back and closing during a request.
+#include <gtest/gtest.h>
+
+#include "FixtureServer.h"
+#include "indexer/HttpControl.h"
+#include "indexer/IndexAdmin.h"
+#include "settings/Globals.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace quill;
+
+namespace {
+
+void setOption(const QString &key, const QVariant &value) {
+    QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quillmaze"),
+                    QStringLiteral("Quillmaze"));
+    if (value.isNull())
+        store.remove(QStringLiteral("Options/") + key);
+    else
+        store.setValue(QStringLiteral("Options/") + key, value);
+}
+
+class HttpCrawl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.running());
+        resetGlobals();
+        installHttpPort();
+        setOption(QStringLiteral("TransferTimeout"), 1);
+        setOption(QStringLiteral("UserAgent"), QStringLiteral("QuillCrawl/2.0"));
+        FileTypeSettings &ft = g().fileTypes;
+        ft.htmlExtensions = QStringLiteral("html htm");
+        ft.textExtensions = QStringLiteral("txt");
+        ft.officeExtensions = QStringLiteral("pdf doc docx");
+        ft.imageExtensions = QStringLiteral("jpg gif png");
+        ft.indexHtmlFiles = ft.indexTextFiles = ft.indexOfficeFiles = ft.indexImageFiles = true;
+        g().wizard.method = IndexMethod::WholeSite;
+        g().wizard.startAddress = server.url(QStringLiteral("/index.html"));
+        g().wizard.useRelativeLinks = false;
+    }
+    void TearDown() override {
+        setOption(QStringLiteral("TransferTimeout"), {});
+        setOption(QStringLiteral("UserAgent"), {});
+    }
+
+    // Rows as {path, status}, the server's address cut off.
+    QList<QStringList> rows() const {
+        QList<QStringList> out;
+        for (const auto &r : IndexAdmin().queue().rows())
+            out.append({QString(r.address).remove(server.url(QString())), r.status});
+        return out;
+    }
+    QStringList iconKeys() const {
+        QStringList out;
+        for (const auto &r : IndexAdmin().queue().rows()) out.append(r.iconKey);
+        return out;
+    }
+
+    test::FixtureServer server{test::FixtureServer::Options{8, 0}};
+};
+
+}  // namespace
+
+// The whole fixture site: every answer ends in the row status it should, only good pages make
+// records, a redirected page's links resolve against the address that answered, and every
+// request carried the configured user agent.
+TEST_F(HttpCrawl, WholeSiteRowsAndRecords) {
+    IndexAdmin().Prepare();
+    IndexAdmin().StartIndexing();
+
+    const QList<QStringList> expectedRows = {
+        {"/", "Indexed"},
+        {"/about.html", "Indexed"},
+        {"/status/403", "403 Forbidden"},
+        {"/status/404", "404 Not Found"},
+        {"/status/500", "500 Server Error"},
+        {"/status/401", "Error Opening Page"},
+        {"/status/503", "Error Opening Page"},
+        {"/go/target", "Indexed"},
+        {"/slow", "Error Opening Page"},
+        {"/empty", "Error Opening Page"},
+        {"/report.pdf?x=1", "Indexed"},
+        {"/charset/header/iso-8859-1.html", "Indexed"},
+        {"/charset/meta/koi8-r.html", "Indexed"},
+        {"/charset/header/shift_jis.html", "Indexed"},
+        {"/charset/none/utf-8.html", "Indexed"},
+        {"/charset/none/windows-1252.html", "Indexed"},
+        // Links of the 403, 404 and 500 pages are followed; those of 401 and 503 never read.
+        {"/after-403.html", "404 Not Found"},
+        {"/after-404.html", "Indexed"},
+        {"/after-500.html", "404 Not Found"},
+        // Resolved against /moved/target.html, where the redirect led.
+        {"/moved/sibling.html", "Indexed"},
+    };
+    EXPECT_EQ(rows(), expectedRows);
+
+    // {URL path, title, description, content}
+    const QString base = server.url(QString());
+    const QList<QStringList> expectedRecords = {
+        {"/", "Fixture Home", "Home of the fixture site", "Welcome to the fixture site."},
+        {"/about.html", "About", "", "About the fixture site. Home"},
+        {"/moved/target.html", "Moved Target", "", "The page behind the redirect. Sibling"},
+        {"/report.pdf?x=1", "report.pdf?x=1", "", "Quarterly report of the fixture site"},
+        {"/charset/header/iso-8859-1.html", "Café crème à la façon", "", "Café crème à la façon"},
+        {"/charset/meta/koi8-r.html", "Привет, мир", "", "Привет, мир"},
+        {"/charset/header/shift_jis.html", "日本語のページ", "", "日本語のページ"},
+        {"/charset/none/utf-8.html", "Grüße aus Köln, 日本語", "", "Grüße aus Köln, 日本語"},
+        {"/charset/none/windows-1252.html", "“Smart” quotes cost 5 € – naïve", "", "“Smart” quotes cost 5 € – naïve"},
+        {"/after-404.html", "After the missing page", "", "Reached only through the link of an error page."},
+        {"/moved/sibling.html", "Moved Sibling", "", "Found through a link resolved against the final address."},
+    };
+    QList<QStringList> records;
+    for (const auto &p : g().index.pages)
+        records.append({QString(p[IndexTable::Url]).remove(base), p[IndexTable::Title], p[IndexTable::Description],
+                        p[IndexTable::Content].left(p[IndexTable::Content].indexOf(QStringLiteral(" About Forbidden")))});
+    EXPECT_EQ(records, expectedRecords);
+
+    const auto seen = server.requests();
+    ASSERT_EQ(seen.size(), expectedRows.size() + 1);  // the redirect costs one request more
+    for (const auto &r : seen) EXPECT_EQ(r.value(1), QStringLiteral("QuillCrawl/2.0")) << r.value(0).toStdString();
+
+    // No download is left behind in the temporary folder.
+    EXPECT_TRUE(QDir::temp().entryList({QStringLiteral("VBN*")}, QDir::Files).isEmpty());
+}
+
+// Stop, Back and the window closing while a page or a document is on its way: the run ends at
+// once, the row gets what each of them gives it, and nothing further is taken.
+TEST_F(HttpCrawl, InterruptedDuringARequest) {
+    const struct {
+        const char *start;
+        const char *name;
+        std::function<void()> act;
+        const char *rowStatus;  // of the interrupted row
+        int indexState;
+    } cases[] = {
+        {"/interrupt.html", "stop", [] { IndexAdmin().StopNow(); }, "Error Opening Page", RunFlags::Indexing},
+        {"/interrupt-doc.html", "stop", [] { IndexAdmin().StopNow(); }, "Error Opening Page", RunFlags::Indexing},
+        // Back: what the wizard's Back does during a run.
+        {"/interrupt.html", "back",
+         [] { g().flags.indexState = RunFlags::Cancelling; g().exchange.requestBusy = false; httpControl().cancel(); },
+         "Retrieving ...", RunFlags::Cancelling},
+        {"/interrupt-doc.html", "back",
+         [] { g().flags.indexState = RunFlags::Cancelling; g().exchange.requestBusy = false; httpControl().cancel(); },
+         "Retrieving ...", RunFlags::Cancelling},
+        // Closing: what the window's unload does.
+        {"/interrupt.html", "closing",
+         [] { g().flags.closing = true; g().flags.stopIndexing = true; httpControl().cancel(); },
+         "Retrieving ...", RunFlags::Indexing},
+        {"/interrupt-doc.html", "closing",
+         [] { g().flags.closing = true; g().flags.stopIndexing = true; httpControl().cancel(); },
+         "Retrieving ...", RunFlags::Indexing},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.start);
+        SetUp();
+        setOption(QStringLiteral("TransferTimeout"), 30);
+        g().wizard.startAddress = server.url(QString::fromLatin1(c.start));
+        IndexAdmin().Prepare();
+        QTimer::singleShot(1500, c.act);  // well after the first page, long before the slow answer
+        QElapsedTimer clock;
+        clock.start();
+        IndexAdmin().StartIndexing();
+        EXPECT_LT(clock.elapsed(), 6000);
+        const auto r = rows();
+        ASSERT_EQ(r.size(), 3);
+        EXPECT_EQ(r[0][1], QStringLiteral("Indexed"));
+        EXPECT_EQ(r[1][1], QString::fromLatin1(c.rowStatus));
+        EXPECT_EQ(r[2], (QStringList{"/about.html", "To Be Indexed"}));
+        EXPECT_EQ(g().index.count(), 1);
+        EXPECT_EQ(g().flags.indexState, c.indexState);
+        EXPECT_FALSE(httpControl().stillExecuting());
+        EXPECT_TRUE(QDir::temp().entryList({QStringLiteral("VBN*")}, QDir::Files).isEmpty());
+    }
+}
+
+// The synchronous download nothing in the program calls still fetches the row's bytes.
+TEST_F(HttpCrawl, DownloadBinaryFileFetchesTheCurrentRow) {
+    g().wizard.startAddress = server.url(QStringLiteral("/report.pdf"));
+    IndexAdmin().Prepare();
+    ASSERT_EQ(IndexAdmin().queue().count(), 1);
+    g().exchange.currentRow = 1;
+    QTemporaryDir dir;
+    g().exchange.downloadFile = dir.filePath(QStringLiteral("copy.pdf"));
+    IndexAdmin().DownloadBinaryFile();
+    QFile got(g().exchange.downloadFile), want(QStringLiteral(QUILL_TEST_DIR "/http_site/report.pdf"));
+    ASSERT_TRUE(got.open(QIODevice::ReadOnly) && want.open(QIODevice::ReadOnly));
+    EXPECT_EQ(got.readAll(), want.readAll());
+    EXPECT_FALSE(g().flags.errorOccurred);
+    EXPECT_FALSE(g().exchange.requestBusy);
+}
