@@ -270,7 +270,12 @@ TEST_F(Documents, LegacyFormatsGoThroughTheCatdocTools) {
     EXPECT_EQ(stored(ConvertDocumentFile(dir.filePath(QStringLiteral("-tricky.doc")), options)),
               QStringLiteral("Word text [-d utf-8] -tricky.doc"));
 
-    // The real catdoc on a file that only looks like a Word document: a failure, no crash.
+    // The real tools: a workbook written in the binary format, and a file that only looks like
+    // a Word document (a failure, no crash).
+    if (!FindTool(QStringLiteral("xls2csv")).isEmpty()) {
+        EXPECT_EQ(stored(ConvertDocumentFile(fixture("legacy.xls"))),
+                  QStringLiteral("Legacy 7 naïve café 2.5 Second sheet"));
+    }
     if (!FindTool(QStringLiteral("catdoc")).isEmpty()) {
         EXPECT_FALSE(ConvertDocumentFile(dir.filePath(QStringLiteral("old.doc"))).ok);
     }
