@@ -157,7 +157,12 @@ QString EmitTextHelpers(PageContext &ctx) {
         R"(return @sEncoded@;});)"));
     text += helperFunction(ctx, h.fold, js("@sText@"), js(
         R"(var @sEncoded@=@sText@.toUpperCase();if(@sEncoded@.length==@sText@.length)return @sEncoded@;)"
-        R"(return @sText@.replace(/[\ud800-\udbff][\udc00-\udfff]|[a-z\u0080-\uffff]/g,function(@sChar@){var @sEncoded@=@sChar@.toUpperCase();return @sEncoded@.length==@sChar@.length?@sEncoded@:@sChar@;});)"));
+        // Runs without the few letters whose capitals are longer ("ß", ligatures, some Greek)
+        // are upper-cased whole; those letters stay as they are. A run that still changes its
+        // length is folded letter by letter.
+        R"(return @sText@.replace(/[^\u00df\u0149\u01f0\u0390\u03b0\u0587\u1e96-\u1e9a\u1f50-\u1f57\u1f80-\u1fff\ufb00-\ufb17]+|[\s\S]/g,function(@sChar@){)"
+        R"(var @sEncoded@=@sChar@.toUpperCase();if(@sEncoded@.length==@sChar@.length)return @sEncoded@;if(@sChar@.length<2)return @sChar@;)"
+        R"(return @sChar@.replace(/[\ud800-\udbff][\udc00-\udfff]|[\s\S]/g,function(@sText@){var @sEncoded@=@sText@.toUpperCase();return @sEncoded@.length==@sText@.length?@sEncoded@:@sText@;});});)"));
     text += helperFunction(ctx, h.elementText, js("@i@,@j@"), js(
         R"(var @sText@=@textCache@[@i@];if(!@sText@)@sText@=@textCache@[@i@]=[];)"
         R"(if(@sText@[@j@]===undefined)@sText@[@j@]=@decode@(String(@page@[@i@][@j@]));return @sText@[@j@];)"));

@@ -184,6 +184,9 @@ test('accented text keeps its highlights', async () => {
     { query: '5€', entries: ['1. Eta <eta.html> | ".. Straße ist groß; café au lait costs [5€]. STRASSE .." | eta.html - 1 match'] },
     // "é" is no word character, so "caf" is a whole word of "café".
     { query: 'caf', entries: ['1. Eta <eta.html> | ".. Die Straße ist groß; [caf]é au lait costs 5€. STRASSE .." | eta.html - 1 match'] },
+    // Letters whose capitals are longer (a ligature, "ß") keep every later highlight in place.
+    { query: 'ärger', fixture: { pages: [['Page 1', 'l.html', 'L', '', 'Eine ﬁne Straße, Ärger']] },
+      entries: ['1. L <l.html> | ".. Eine ﬁne Straße, [Ärger] .." | l.html - 1 match'] },
     // "ß" is no word character either, so the quote's start may fall right after it.
     { query: 'strasse', entries: ['1. Eta <eta.html> | ".. e ist groß; café au lait costs 5€. [STRASSE] .." | eta.html - 1 match'] },
   ]);

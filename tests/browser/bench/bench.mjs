@@ -105,7 +105,7 @@ try {
         }
         const modeName = ['phrase', 'any', 'all'][mode];
         console.log(`  ${modeName.padEnd(6)} ${JSON.stringify(q).padEnd(20)} ${String(first.matched).padStart(6)} shown  ` +
-          `first ${first.total.toFixed(1).padStart(7)} ms  median ${median(times).toFixed(1).padStart(7)} ms  ` +
+          `first ${first.total.toFixed(1).padStart(7)} ms (script ${(first.total - first.write).toFixed(1)} ms)  median ${median(times).toFixed(1).padStart(7)} ms  ` +
           `(script ${median(scripts).toFixed(1)} ms, of it ranking ${median(sorts).toFixed(1)} ms; the rest is the browser writing the results)`);
       }
       await page.close();
