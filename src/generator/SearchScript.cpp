@@ -398,8 +398,8 @@ QString EmitWriteDocEnd(PageContext &ctx) {
     return ctx.function(Role::WriteDocEnd, {}, body);
 }
 
-// Writes the results document where the owner chose. A window that cannot be opened (a pop-up
-// blocker) or a frame that cannot be reached never leaves the visitor without results: the
+// Writes the results document where the owner chose. A window that cannot be opened or is closed
+// at once (a pop-up blocker) or a frame that cannot be reached never leaves the visitor without results: the
 // document then replaces the search page, with a "Search Again" link in place of the close link.
 QString EmitWriteHTML(PageContext &ctx) {
     const Names js(ctx);
@@ -416,7 +416,7 @@ QString EmitWriteHTML(PageContext &ctx) {
             QLatin1String(",height=") + QString::number(ctx.wholeNumberSetting(26));
         body += js(R"(@hndlWindow@=null;try{@hndlWindow@=window.open("","Object",)") + lit(features) +
                 js(R"();}catch(@caught@){@hndlWindow@=null;})"
-                   R"(if(@hndlWindow@){try{if(navigator.appName.indexOf("Microsoft")!=-1&&navigator.appVersion.indexOf("3.0")!=-1)alert("Click to see results");)") +
+                   R"(if(@hndlWindow@&&!@hndlWindow@.closed){try{if(navigator.appName.indexOf("Microsoft")!=-1&&navigator.appVersion.indexOf("3.0")!=-1)alert("Click to see results");)") +
                 writeInto + js(R"(if(@hndlWindow@.focus)@hndlWindow@.focus();return;}catch(@caught@){}})");
         if (ctx.advancedOn(38)) {
             const QString replacement =

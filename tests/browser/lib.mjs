@@ -81,6 +81,12 @@ export async function openPage(context, url, { blockPopups = null } = {}) {
   page.on('dialog', (d) => { dialogs.push(d.message()); d.dismiss().catch(() => {}); });
   if (blockPopups === 'null') {
     await page.addInitScript(() => { window.open = () => null; });
+  } else if (blockPopups === 'closed') {
+    // Some blockers hand back a window that is already closed.
+    await page.addInitScript(() => {
+      const open = window.open;
+      window.open = (...args) => { const w = open.apply(window, args); if (w) w.close(); return w; };
+    });
   } else if (blockPopups === 'throw') {
     await page.addInitScript(() => { window.open = () => { throw new Error('blocked'); }; });
   }

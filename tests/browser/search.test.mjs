@@ -230,6 +230,8 @@ test('entry options: numbering, quotes, labels, links and match lines', async ()
       'Page "One" <a.html> | A [cat], a cat and one more cat. | Felines | a.html - 3 matches'],
     [{ wizard: { limitQuotes: false, showMatchDetails: false, indexed: [true, true, false, true] } }, '1. Page "One" <a.html> | Description: Felines'],
     [{ advanced: { 3: '4' }, wizard: { quoteCount: '1' } }, '1. Page "One" <a.html> | ".. A [cat], .." | Description: Felines | a.html - 3 matches'],
+    // The window's edges fall between references, never inside one.
+    [{ advanced: { 3: '4' }, pages: [['Page 1', 'a.html', 'A', '', 'a &lt;&lt;&lt;&lt; cat &gt;&gt;&gt;&gt; b']] }, '1. A <a.html> | ".. << [cat] .." | a.html - 1 match'],
   ];
   for (const [fixture, entry] of rows) {
     const results = await search({ ...one, ...fixture }, 'cat');
@@ -319,7 +321,7 @@ test('new window: results in a pop-up with a working close link', async () => {
 });
 
 test('new window blocked: the results replace the search page instead', async () => {
-  for (const blockPopups of ['null', 'throw']) {
+  for (const blockPopups of ['null', 'throw', 'closed']) {
     const { page, errors } = await openPage(browser.context, servePage({ wizard: { resultsWindow: 'new' } }), { blockPopups });
     await submitQuery(page, 'search');
     const results = await resultsOf(page);
