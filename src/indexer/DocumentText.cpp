@@ -1,5 +1,6 @@
 #include "indexer/DocumentText.h"
 
+#include "indexer/IndexAdmin.h"
 #include "indexer/OfficeReader.h"
 #include "indexer/PdfConverter.h"
 #include "settings/Globals.h"
@@ -74,27 +75,7 @@ ConverterKind ConverterFor(const QString &extension) {
     return ConverterKind::None;
 }
 
-QString NormalizeProperty(const QString &text) {
-    QString out;
-    out.reserve(text.size());
-    bool blank = true;
-    for (const QChar c : text) {
-        if (c.unicode() < 33) {
-            if (!blank) out += QLatin1Char(' ');
-            blank = true;
-            continue;
-        }
-        blank = false;
-        switch (c.unicode()) {
-        case u'"': out += QLatin1String("&quot;"); break;
-        case u'\\': out += QLatin1String("\\\\"); break;
-        case u'<': out += QLatin1String("&lt;"); break;
-        case u'>': out += QLatin1String("&gt;"); break;
-        default: out += c;
-        }
-    }
-    return out;
-}
+QString NormalizeProperty(const QString &text) { return claIndexAdmin::NormalizeText(text); }
 
 bool StopRequested(const ConvertOptions &options) {
     if (options.shouldStop) return options.shouldStop();

@@ -45,8 +45,9 @@ enum class ConverterKind { None, Presentation, Spreadsheet, WordProcessor, Pdf }
 // The converter for an extension (without its dot, any case).
 ConverterKind ConverterFor(const QString &extension);
 
-// The normalising of one property value: runs of characters below code 33 become one blank (a
-// leading run is dropped) and the double quote, backslash and angle brackets are escaped.
+// The normalising of one property value, as the crawl normalises plain text: runs of characters
+// below code 33 become one blank (a leading run is dropped) and the double quote, backslash and
+// angle brackets are escaped.
 QString NormalizeProperty(const QString &text);
 
 // ---- Building blocks of the converters ----

@@ -622,6 +622,7 @@ ExtractedDocument excelOoxml(const ZipPackage &zip, const ConvertOptions &option
         QXmlStreamReader x(*data);
         QList<QPair<int, int>> hiddenColumns;
         bool rowHidden = false;
+        int column = 0;
         while (!x.atEnd()) {
             const auto token = x.readNext();
             if (token != QXmlStreamReader::StartElement) continue;
@@ -632,10 +633,13 @@ ExtractedDocument excelOoxml(const ZipPackage &zip, const ConvertOptions &option
             } else if (is(x, QLatin1String("row"))) {
                 rowHidden = attr(x, QLatin1String("hidden")) == QLatin1String("1") ||
                             attr(x, QLatin1String("hidden")) == QLatin1String("true");
+                column = 0;
             } else if (is(x, QLatin1String("c"))) {
                 const QString type = attr(x, QLatin1String("t"));
                 const int style = attr(x, QLatin1String("s")).toInt();
-                const int column = columnOf(attr(x, QLatin1String("r")));
+                // The reference may be left out; the cell then follows the one before it.
+                const QString ref = attr(x, QLatin1String("r"));
+                column = ref.isEmpty() ? column + 1 : columnOf(ref);
                 QString raw, inlineText;
                 int depth = 1;
                 while (depth > 0 && !x.atEnd()) {
@@ -1211,6 +1215,10 @@ private:
                 state.target = word == "title" ? Target::Title : word == "subject" ? Target::Subject : Target::Keywords;
                 state.skip = false;
             }
+        } else if (word == "upr") {
+            state.skip = true;  // the 8-bit copy of a text whose Unicode form follows in \ud
+        } else if (word == "ud") {
+            state.skip = false;
         } else if (word == "info") {
             state.skip = true;
             state.info = true;

@@ -391,3 +391,27 @@ TEST_F(Documents, TheCrawlIndexesDocumentsOnDisk) {
     EXPECT_EQ(byName[QStringLiteral("report.docx")][IndexTable::Title], QStringLiteral("Quarterly &quot;Q1&quot; Report"));
     EXPECT_FALSE(byName.contains(QStringLiteral("broken.docx")));
 }
+
+TEST(RtfReader, TextOfSmallDocuments) {
+    const std::pair<const char *, const char *> cases[] = {
+        {R"({\rtf1\ansi a\{b\}c\\d})", "a{b}c\\d"},
+        {R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}{\colortbl;\red0;}{\*\unknown hidden}x\~y\_z})", "x y-z"},
+        {R"({\rtf1\ansi\ansicpg1252 \'93quoted\'94 caf\'e9})", "“quoted” café"},
+        {R"({\rtf1\ansi\uc0\u8364 x})", "€x"},
+        {R"({\rtf1\ansi\uc2\u8364\'80\'80 y})", "€ y"},
+        {R"({\rtf1\ansi{\upr{A\'e9}{\*\ud{B\u233?}}} tail})", "Bé tail"},
+        {R"({\rtf1\ansi{\field{\*\fldinst HYPERLINK "x"}{\fldrslt Link text}}})", "Link text"},
+        {R"({\rtf1\ansi{\pict\pngblip 89504e47}after})", "after"},
+        {"{\\rtf1\\ansi x\\bin4 {}{}y}", "xy"},
+        {R"({\rtf1\ansi unbalanced)", "unbalanced"},
+        {R"({\rtf1\ansi{\header Head}Body{\footer Foot}})", "HeadBodyFoot"},
+    };
+    for (const auto &[rtf, text] : cases) {
+        const ExtractedDocument d = RtfText(QByteArray(rtf), true);
+        EXPECT_TRUE(d.ok) << rtf;
+        EXPECT_EQ(d.text, QString::fromUtf8(text)) << rtf;
+    }
+    EXPECT_EQ(RtfText(R"({\rtf1\ansi{\header Head}Body{\footer Foot}})", false).text, QStringLiteral("Body"));
+    EXPECT_FALSE(RtfText("plain text", true).ok);
+    EXPECT_FALSE(RtfText("{\\rtf1" + QByteArray(5000, '{'), true).ok);
+}
