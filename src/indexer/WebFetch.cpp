@@ -2,9 +2,9 @@
 
 #include "indexer/HttpControl.h"
 #include "settings/Globals.h"
+#include "settings/OsWrappers.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QUrl>
@@ -103,8 +103,13 @@ bool fetchWebDocument(const QString &address, const std::function<void(const QSt
     if (!clearOutstandingRequest(http)) return false;
 
     gl.exchange.requestBusy = true;
-    // Removed when this ends, converted or not.
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/VBNXXXXXX") + documentExtension(address));
+    // In the private work folder; removed when this ends, converted or not.
+    const QString folder = modApi32::WorkFolder();
+    if (folder.isEmpty()) {
+        gl.exchange.requestBusy = false;
+        return false;
+    }
+    QTemporaryFile file(folder + QStringLiteral("VBNXXXXXX") + documentExtension(address));
     if (!file.open()) {
         gl.exchange.requestBusy = false;
         return false;

@@ -6,6 +6,7 @@
 #include "indexer/HttpControl.h"
 #include "indexer/IndexAdmin.h"
 #include "settings/Globals.h"
+#include "settings/OsWrappers.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -126,7 +127,7 @@ TEST_F(HttpCrawl, WholeSiteRowsAndRecords) {
     for (const auto &r : seen) EXPECT_EQ(r.value(1), QStringLiteral("QuillCrawl/2.0")) << r.value(0).toStdString();
 
     // No download is left behind in the temporary folder.
-    EXPECT_TRUE(QDir::temp().entryList({QStringLiteral("VBN*")}, QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(modApi32::WorkFolder()).entryList({QStringLiteral("VBN*")}, QDir::Files).isEmpty());
 }
 
 // Stop, Back and the window closing while a page or a document is on its way: the run ends at
@@ -175,7 +176,7 @@ TEST_F(HttpCrawl, InterruptedDuringARequest) {
         EXPECT_EQ(g().index.count(), 1);
         EXPECT_EQ(g().flags.indexState, c.indexState);
         EXPECT_FALSE(httpControl().stillExecuting());
-        EXPECT_TRUE(QDir::temp().entryList({QStringLiteral("VBN*")}, QDir::Files).isEmpty());
+        EXPECT_TRUE(QDir(modApi32::WorkFolder()).entryList({QStringLiteral("VBN*")}, QDir::Files).isEmpty());
     }
 }
 

@@ -5,6 +5,7 @@
 #include "indexer/HttpControl.h"
 #include "indexer/WebFetch.h"
 #include "settings/Globals.h"
+#include "settings/OsWrappers.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -164,6 +165,7 @@ TEST_F(HttpFetch, DocumentIsStreamedToATemporaryFileAndRemoved) {
     EXPECT_TRUE(ok);
     // The type comes from the address without its query.
     EXPECT_TRUE(seenPath.endsWith(QStringLiteral(".pdf"))) << seenPath.toStdString();
+    EXPECT_TRUE(seenPath.startsWith(modApi32::WorkFolder())) << seenPath.toStdString();
     EXPECT_EQ(seenBytes, expected);
     EXPECT_FALSE(QFileInfo::exists(seenPath));
     EXPECT_FALSE(g().exchange.requestBusy);
