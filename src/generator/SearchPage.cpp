@@ -386,6 +386,11 @@ void BuildSearchPage() {
         pumpEvents();
 
         QString rest = EmitDeclarations(ctx) + EmitSetFocus(ctx);
+        // A template keeps its own body tag, which does not call the focus function: run it
+        // when the page has loaded, as the generated body tag does.
+        if (ctx.usesSearchTemplate())
+            rest += QLatin1String("window.addEventListener(\"load\",") + ctx.n(Role::QMZSetFocus) +
+                    QLatin1String(");");
         if (functionWriter())
             functionWriter()(ctx);
         else

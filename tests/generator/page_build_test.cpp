@@ -150,6 +150,7 @@ TEST_P(TemplatePlacement, ScriptMovesIntoAPlainHeadTag) {
     EXPECT_EQ(page.mid(scriptEnd, 11) == "<link href=", p.linkAfterScript) << p.name;
     EXPECT_EQ(page.contains("<link href="), p.linkAfterScript) << p.name;
     EXPECT_TRUE(page.contains("<form name=formSearch"));
+    EXPECT_TRUE(page.contains("window.addEventListener(\"load\",QMZSetFocus);"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
