@@ -58,6 +58,10 @@ TEST_F(HttpFetch, PagesAndTheirOutcomes) {
         {"/status/403", true, "Error page 403", true, false, false, "/status/403"},
         {"/status/404", true, "Error page 404", false, true, false, "/status/404"},
         {"/status/500", true, "Error page 500", false, false, true, "/status/500"},
+        // The status code decides, not words in the headers or the reason phrase.
+        {"/words", true, "Misleading words", false, false, false, "/words"},
+        {"/reason/404/Gone%20Away", true, "Own reason phrase", false, true, false, "/reason/404/Gone%20Away"},
+        {"/reason/200/Not%20Found", true, "Own reason phrase", false, false, false, "/reason/200/Not%20Found"},
         // Any other error answer gives no text at all, whatever its body says.
         {"/status/401", false, "", false, false, false, "/status/401"},
         {"/status/503", false, "", false, false, false, "/status/503"},

@@ -7,6 +7,8 @@ prints as "PORT <n>" on its first line of output; over TLS with --tls-cert and -
 
 Special paths:
   /status/<code>             answers <code> with an HTML page holding a link to /after-<code>.html
+  /reason/<code>/<phrase>    answers <code> with its own reason phrase
+  /words                     200 whose headers speak of 403 Forbidden, 404 Not Found and 500 Server Error
   /go/<name>                 302 to /moved/<name>.html
   /loop                      302 to itself, for ever
   /slow                      waits --slow-seconds before answering
@@ -53,8 +55,8 @@ class Handler(BaseHTTPRequestHandler):
             with open(self.server.log_path, "a", encoding="utf-8") as f:
                 f.write(line)
 
-    def send(self, code, body=b"", ctype="text/html", extra=None):
-        self.send_response(code)
+    def send(self, code, body=b"", ctype="text/html", extra=None, reason=None):
+        self.send_response(code, reason)
         if ctype:
             self.send_header("Content-Type", ctype)
         self.send_header("Content-Length", str(len(body)))
@@ -79,6 +81,12 @@ class Handler(BaseHTTPRequestHandler):
                     "<a href=\"/after-%d.html\">next</a></body></html>" % (code, code, code)).encode()
             extra = {"WWW-Authenticate": "Basic realm=\"fixture\""} if code == 401 else None
             return self.send(code, body, extra=extra)
+        if len(parts) == 3 and parts[0] == "reason" and parts[1].isdigit():
+            body = b"<html><head><title>Reason</title></head><body>Own reason phrase</body></html>"
+            return self.send(int(parts[1]), body, reason=urllib.parse.unquote(parts[2]))
+        if path == "/words":
+            body = b"<html><head><title>Words</title></head><body>Misleading words</body></html>"
+            return self.send(200, body, extra={"X-Note": "500 Server Error, 403 Forbidden, 404 Not Found"})
         if len(parts) == 2 and parts[0] == "go":
             return self.send(302, b"", extra={"Location": "/moved/%s.html" % parts[1]})
         if path == "/loop":
