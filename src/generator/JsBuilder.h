@@ -53,6 +53,11 @@ QString SplitScriptEndTag(const QString &text, const QString &outputName);
 QString EscapeHtmlAttribute(const QString &text);
 // The value escaped and enclosed in double quotes.
 QString QuotedAttribute(const QString &text);
+// An attribute value of the results document, written inside a script string: quoted and
+// escaped for HTML, then escaped for the script (link target names, stylesheet, colours).
+inline QString JsQuotedAttribute(const QString &text) {
+    return EscapeJSString(QuotedAttribute(text));
+}
 
 // Stored index text (fields 2 to 4: quotes and angle brackets as references, backslashes
 // doubled) made safe for a script string without changing well-formed text: stray quotes and
