@@ -8,7 +8,8 @@
 #include "settings/TextRoutines.h"
 
 #include <QStringView>
-#include <utility>
+#include <algorithm>
+#include <cstring>
 
 namespace quill {
 
@@ -16,9 +17,23 @@ namespace {
 
 enum ParserState { Text = 1, Tag = 2, TitleText = 3, Comment = 8, Ignored = 9, TagInIgnored = 92 };
 
-bool startsCI(QStringView text, QLatin1StringView prefix) { return text.startsWith(prefix, Qt::CaseInsensitive); }
-bool equalsCI(QStringView text, QLatin1StringView word) {
-    return text.size() == word.size() && text.startsWith(word, Qt::CaseInsensitive);
+inline char16_t asciiUpper(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
+
+// Tag names are compared as the upper-cased tag text would be: letters in any case.
+inline bool startsCI(QStringView text, const char *upper) {
+    qsizetype i = 0;
+    for (; upper[i]; ++i)
+        if (i >= text.size() || asciiUpper(text[i].unicode()) != char16_t(upper[i])) return false;
+    return true;
+}
+inline bool equalsCI(QStringView text, const char *upper) {
+    return text.size() == qsizetype(std::strlen(upper)) && startsCI(text, upper);
+}
+inline bool startsCI(QStringView text, QStringView prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (qsizetype i = 0; i < prefix.size(); ++i)
+        if (asciiUpper(text[i].unicode()) != asciiUpper(prefix[i].unicode())) return false;
+    return true;
 }
 
 // The labelled META names and the advanced setting that switches each on.
@@ -61,7 +76,49 @@ QString readValue(const QString &tag, qsizetype i, bool spaceEnds, bool escape) 
     return value;
 }
 
+// The one-character escape of every character taken from a page.
+inline void escapeInto(QChar c, TextBuilder &out) {
+    switch (c.unicode()) {
+    case u'"': out.append(u"&quot;"); break;
+    case u'\\': out.append(u"\\\\"); break;
+    case u'<': out.append(u"&lt;"); break;
+    case u'>': out.append(u"&gt;"); break;
+    default: out.append(c);
+    }
+}
+
+// Copies a builder's text into `out`, reusing out's storage.
+void copyInto(const TextBuilder &b, QString &out) {
+    out.resize(b.size());
+    if (b.size()) std::copy(b.view().begin(), b.view().end(), out.data());
+}
+
 }  // namespace
+
+void TextBuilder::reset(qsizetype expected) {
+    if (buf_.size() < expected || buf_.isEmpty()) buf_.resize(qMax<qsizetype>(expected, 256));
+    data_ = buf_.data();
+    size_ = 0;
+}
+
+void TextBuilder::grow(qsizetype more) {
+    if (!data_) reset(more);
+    if (size_ + more <= buf_.size()) return;
+    buf_.resize(qMax(buf_.size() * 2, size_ + more));
+    data_ = buf_.data();
+}
+
+void TextBuilder::append(QStringView s) {
+    if (size_ + s.size() > buf_.size() || !data_) grow(s.size());
+    std::copy(s.begin(), s.end(), data_ + size_);
+    size_ += s.size();
+}
+
+void TextBuilder::release() {
+    buf_ = QString();
+    data_ = nullptr;
+    size_ = 0;
+}
 
 void claIndexAdmin::EscapeChar(QChar c, QString &out) {
     switch (c.unicode()) {
@@ -72,6 +129,8 @@ void claIndexAdmin::EscapeChar(QChar c, QString &out) {
     default: out += c;
     }
 }
+
+void claIndexAdmin::EscapeChar(QChar c, TextBuilder &out) { escapeInto(c, out); }
 
 bool claIndexAdmin::ParseHTML() {
     const Globals &gl = g();
@@ -84,9 +143,8 @@ bool claIndexAdmin::ParseHTML() {
     metaText.clear();
     titleClosed = false;
     bool blank = true;
-    contentBuilder_.clear();
-    contentBuilder_.reserve(text.size());
-    tagBuilder_.clear();
+    contentBuilder_.reset(text.size() + text.size() / 8);
+    tagBuilder_.reset();
 
     const QChar *s = text.constData();
     const qsizetype n = text.size();
@@ -94,8 +152,8 @@ bool claIndexAdmin::ParseHTML() {
         if (p % 50 == 0) {
             LetEventsRun();
             if (flags.closing || flags.indexState == RunFlags::Cancelling || flags.stopIndexing) {
-                contentBuilder_.clear();
-                tagBuilder_.clear();
+                contentBuilder_.release();
+                tagBuilder_.release();
                 return false;
             }
         }
@@ -103,31 +161,29 @@ bool claIndexAdmin::ParseHTML() {
         switch (parserState) {
         case Text:
             if (c == u'<') {
-                tagBuilder_.truncate(0);
+                tagBuilder_.reset();
                 parserState = Tag;
             } else if (c.unicode() < 33) {
                 if (!blank) {
-                    contentBuilder_ += u' ';
+                    contentBuilder_.append(QChar(u' '));
                     blank = true;
                 }
             } else {
                 blank = false;
-                EscapeChar(c, contentBuilder_);
+                escapeInto(c, contentBuilder_);
             }
             break;
         case Tag:
             if (c == u'>') {
-                std::swap(lastTag, tagBuilder_);
-                tagBuilder_.truncate(0);
-                ProcessTag();
-                if (parserState == Comment) tagBuilder_ = lastTag;  // a comment collects on
+                copyInto(tagBuilder_, lastTag);
+                ProcessTag();  // a comment goes on collecting into the tag builder
             } else {
-                tagBuilder_ += c.unicode() < 33 ? QChar(u' ') : c;
+                tagBuilder_.append(c.unicode() < 33 ? QChar(u' ') : c);
             }
             break;
         case TitleText:
             if (c == u'<') {
-                tagBuilder_.truncate(0);
+                tagBuilder_.reset();
                 parserState = Tag;
             } else if (c.unicode() >= 32 && !titleClosed) {
                 EscapeChar(c, pageTitle);
@@ -135,29 +191,29 @@ bool claIndexAdmin::ParseHTML() {
             break;
         case Comment:
             if (c == u'>') {
-                if (tagBuilder_.size() >= 2 && tagBuilder_.endsWith(QLatin1StringView("--"))) {
-                    lastTag = tagBuilder_;
+                const QStringView built = tagBuilder_.view();
+                if (built.size() >= 2 && built[built.size() - 1] == u'-' && built[built.size() - 2] == u'-') {
+                    copyInto(tagBuilder_, lastTag);
                     parserState = Text;
                 }
             } else {
-                tagBuilder_ += c;
+                tagBuilder_.append(c);
             }
             break;
         case Ignored:
             if (c == u'<') {
-                tagBuilder_.truncate(0);
+                tagBuilder_.reset();
                 parserState = TagInIgnored;
             }
             break;
         case TagInIgnored:
             if (c == u'<') {
-                tagBuilder_.truncate(0);
+                tagBuilder_.reset();
             } else if (c == u'>') {
-                std::swap(lastTag, tagBuilder_);
-                tagBuilder_.truncate(0);
-                parserState = lastTag.startsWith(closingTag, Qt::CaseInsensitive) ? Text : Ignored;
+                copyInto(tagBuilder_, lastTag);
+                parserState = startsCI(QStringView(lastTag), QStringView(closingTag)) ? Text : Ignored;
             } else {
-                tagBuilder_ += c;
+                tagBuilder_.append(c);
             }
             break;
         default:
@@ -165,9 +221,9 @@ bool claIndexAdmin::ParseHTML() {
         }
     }
 
-    pageContent = modGlobals::PrepareIndexText(contentBuilder_) + modGlobals::PrepareIndexText(metaText);
-    contentBuilder_.clear();
-    tagBuilder_.clear();
+    pageContent = modGlobals::PrepareIndexText(contentBuilder_.text()) + modGlobals::PrepareIndexText(metaText);
+    contentBuilder_.release();
+    tagBuilder_.release();
     return true;
 }
 
@@ -177,8 +233,8 @@ void claIndexAdmin::ProcessTag() {
     const qsizetype n = t.size();
 
     // A comment: closed inside the tag text already, or running on to a later "--".
-    if (n > 2 && t.startsWith(QLatin1StringView("!--"))) {
-        parserState = t.endsWith(QLatin1StringView("--")) ? Text : Comment;
+    if (n > 2 && t[0] == u'!' && t[1] == u'-' && t[2] == u'-') {
+        parserState = (t[n - 1] == u'-' && t[n - 2] == u'-') ? Text : Comment;
         return;
     }
 
@@ -187,8 +243,8 @@ void claIndexAdmin::ProcessTag() {
     // Empty entries (from doubled blanks in the setting) and the "(void)" of an empty setting
     // name no element.
     for (const QString &e : gl.ignoredTags) {
-        if (e.isEmpty() || e == QLatin1String("(void)")) continue;
-        if (n >= e.size() && t.startsWith(e, Qt::CaseInsensitive)) {
+        if (e.isEmpty() || !startsCI(t, QStringView(e)) || e == QLatin1String("(void)")) continue;
+        {
             parserState = Ignored;
             closingTag = u'/' + e;
             return;
@@ -198,38 +254,36 @@ void claIndexAdmin::ProcessTag() {
     parserState = Text;
     if (n <= 4) {
         // Tags that separate words.
-        if (equalsCI(t, QLatin1StringView("BR")) || equalsCI(t, QLatin1StringView("/TD")) ||
-            equalsCI(t, QLatin1StringView("P")) || equalsCI(t, QLatin1StringView("LI")) ||
-            (n >= 2 && (startsCI(t, QLatin1StringView("TD")) || startsCI(t, QLatin1StringView("P ")) ||
-                        startsCI(t, QLatin1StringView("HR")))))
-            contentBuilder_ += u' ';
+        if (equalsCI(t, "BR") || equalsCI(t, "/TD") || equalsCI(t, "P") || equalsCI(t, "LI") ||
+            (n >= 2 && (startsCI(t, "TD") || startsCI(t, "P ") || startsCI(t, "HR"))))
+            contentBuilder_.append(QChar(u' '));
         return;
     }
 
     const bool individual = gl.flags.individualPages;
-    if (startsCI(t, QLatin1StringView("TITLE"))) {
+    if (startsCI(t, "TITLE")) {
         if (!titleClosed) pageTitle.clear();
         parserState = TitleText;
-    } else if (startsCI(t, QLatin1StringView("A "))) {
+    } else if (startsCI(t, "A ")) {
         if (!individual) {
             FollowHref();
-            contentBuilder_ += u' ';
+            contentBuilder_.append(QChar(u' '));
         }
-    } else if (startsCI(t, QLatin1StringView("AREA"))) {
+    } else if (startsCI(t, "AREA")) {
         if (!individual) FollowHref();
     } else if (n == 5) {
         // nothing more to recognise
-    } else if (startsCI(t, QLatin1StringView("BASE H"))) {
+    } else if (startsCI(t, "BASE H")) {
         SetBaseHref();
-    } else if (startsCI(t, QLatin1StringView("/TITLE"))) {
+    } else if (startsCI(t, "/TITLE")) {
         titleClosed = true;
-    } else if (startsCI(t, QLatin1StringView("FRAME "))) {
+    } else if (startsCI(t, "FRAME ")) {
         if (!individual) FollowFrameSrc();
-    } else if (startsCI(t, QLatin1StringView("META"))) {
+    } else if (startsCI(t, "META")) {
         ProcessMeta();
-    } else if (startsCI(t, QLatin1StringView("/OPTIO"))) {
-        contentBuilder_ += u' ';
-    } else if (startsCI(t, QLatin1StringView("OPTION")) && gl.advanced.isOn(50)) {
+    } else if (startsCI(t, "/OPTIO")) {
+        contentBuilder_.append(QChar(u' '));
+    } else if (startsCI(t, "OPTION") && gl.advanced.isOn(50)) {
         FollowOptionValue();
     }
 }

@@ -12,6 +12,28 @@
 
 namespace quill {
 
+// Collects a text one character at a time. It writes into spare room grown by doubling, so an
+// append never copies what was gathered; the text is copied out once when it is read.
+class TextBuilder {
+public:
+    void reset(qsizetype expected = 0);
+    void append(QChar c) {
+        if (size_ == buf_.size()) grow(1);
+        data_[size_++] = c;
+    }
+    void append(QStringView s);
+    qsizetype size() const { return size_; }
+    QStringView view() const { return QStringView(data_, size_); }
+    QString text() const { return QString(data_, size_); }
+    void release();
+
+private:
+    void grow(qsizetype more);
+    QString buf_;
+    QChar *data_ = nullptr;
+    qsizetype size_ = 0;
+};
+
 class claIndexAdmin {
 public:
     // What the window shows around the progress list while a run is prepared and ends.
@@ -89,10 +111,11 @@ public:
     bool NormalizePageText();
     static QString NormalizeText(const QString &text);
     static void EscapeChar(QChar c, QString &out);
-    void AppendContent(const QString &text) { contentBuilder_ += text; }
-    QString GetContent() const { return contentBuilder_; }
-    void AppendTag(const QString &text) { tagBuilder_ += text; }
-    QString GetTag() const { return tagBuilder_; }
+    static void EscapeChar(QChar c, TextBuilder &out);
+    void AppendContent(const QString &text) { contentBuilder_.append(text); }
+    QString GetContent() const { return contentBuilder_.text(); }
+    void AppendTag(const QString &text) { tagBuilder_.append(text); }
+    QString GetTag() const { return tagBuilder_.text(); }
 
     // ---- Run state ----
     QString currentAddress;
@@ -127,8 +150,8 @@ private:
     bool HybridHintWanted() const;
 
     CrawlQueue queue_;
-    QString contentBuilder_;
-    QString tagBuilder_;
+    TextBuilder contentBuilder_;
+    TextBuilder tagBuilder_;
     int searchFrom_ = 1;      // rows before this one are no longer waiting
     bool seeding_ = false;    // Prepare is queueing the start address or the chosen pages
     QElapsedTimer sincePump_;

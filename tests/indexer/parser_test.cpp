@@ -195,6 +195,19 @@ TEST_F(Parser, PlainTextNormaliser) {
     EXPECT_EQ(admin.pageContent, QString());
 }
 
+TEST_F(Parser, BuildersGrowWithoutLosingText) {
+    // Escapes make the content longer than the page; the builder grows as it fills.
+    parse(QString(3000, '"'));
+    EXPECT_EQ(admin.pageContent, QString("&quot;").repeated(3000));
+    QString expected;
+    for (int i = 0; i < 2500; ++i) {
+        const QString piece = QString::number(i) + u',';
+        admin.AppendTag(piece);
+        expected += piece;
+    }
+    EXPECT_EQ(admin.GetTag(), expected);
+}
+
 TEST(PageBytes, Decoding) {
     EXPECT_EQ(DecodePageBytes("caf\xc3\xa9", true), QString("café"));
     EXPECT_EQ(DecodePageBytes("caf\xe9 \x80", false), QString("café €"));
