@@ -22,10 +22,19 @@ QtHttpClient::QtHttpClient(QObject *parent) : QObject(parent) {
     manager_.setCache(nullptr);
 }
 
-QtHttpClient::~QtHttpClient() { cancel(); }
+QtHttpClient::~QtHttpClient() {
+    cancel();
+    deleteRetired();
+}
+
+void QtHttpClient::deleteRetired() {
+    qDeleteAll(retired_);
+    retired_.clear();
+}
 
 void QtHttpClient::execute(const QString &address, const QString &headerLines) {
     cancel();
+    deleteRetired();
     status_ = 0;
     headerText_.clear();
     headers_.clear();
@@ -57,13 +66,13 @@ void QtHttpClient::cancel() {
     reply_ = nullptr;
     disconnect(reply, nullptr, this, nullptr);
     reply->abort();
-    reply->deleteLater();
+    retired_.append(reply);
 }
 
 void QtHttpClient::release() {
     if (!reply_) return;
     disconnect(reply_, nullptr, this, nullptr);
-    reply_->deleteLater();
+    retired_.append(reply_);
     reply_ = nullptr;
 }
 

@@ -38,9 +38,13 @@ private:
     void onReadyRead();
     void onFinished();
     void release();
+    void deleteRetired();
 
     QNetworkAccessManager manager_;
     QNetworkReply *reply_ = nullptr;  // the outstanding request
+    // Replies done with, deleted at the next request: they may still be inside their own signal
+    // when we let go of them, and a crawl that never returns to the event loop would pile them up.
+    QList<QNetworkReply *> retired_;
     QByteArray rest_;                 // body left unread when the request completed
     int timeoutSeconds_ = 0;
     int status_ = 0;
