@@ -98,8 +98,10 @@ QString WorkFolder() {
 }
 
 QString GetTempFile() {
-    const QString folder = WorkFolder();
-    if (folder.isEmpty()) return {};
+    // The private folder when it can be had; else the temporary folder, where the file is still
+    // created exclusively and readable by its owner only.
+    QString folder = WorkFolder();
+    if (folder.isEmpty()) folder = GetTempFolder();
     QTemporaryFile file(folder + QStringLiteral("VBNXXXXXX.tmp"));
     file.setAutoRemove(false);
     if (!file.open()) return {};

@@ -22,8 +22,9 @@ QString GetTempFolder();
 // the temporary folder when there is none, with its trailing "/"; created when missing. Empty
 // when it cannot be made safely (for example a "qmz" owned by another user or a symbolic link).
 QString WorkFolder();
-// Full path of a new, empty, uniquely named file ("VBN" prefix) in the work folder, left for the
-// caller to delete; empty on failure.
+// Full path of a new, empty, uniquely named file ("VBN" prefix, owner-only) in the work folder
+// (in the temporary folder when the work folder cannot be had), left for the caller to delete;
+// empty on failure.
 QString GetTempFile();
 
 // The extension, with its dot, of the last segment of a path or address; empty when the segment

@@ -58,6 +58,7 @@ TEST(OsWrappers, PrivateWorkFolderAndTempFiles) {
         EXPECT_EQ(info.size(), 0);
         EXPECT_TRUE(info.fileName().startsWith(u("VBN")));
         EXPECT_EQ(info.absolutePath() + u("/"), folder);
+        EXPECT_EQ(info.permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
         QFile::remove(name);
     }
     EXPECT_TRUE(modApi32::GetTempFolder().endsWith(u("/")));
@@ -72,7 +73,11 @@ TEST(OsWrappers, WorkFolderRefusesASymbolicLink) {
     QDir().mkpath(aside + u("-target"));
     ASSERT_TRUE(QFile::link(aside + u("-target"), path));
     EXPECT_TRUE(modApi32::WorkFolder().isEmpty());
-    EXPECT_TRUE(modApi32::GetTempFile().isEmpty());
+    // Temporary files still come, from the temporary folder itself.
+    const QString file = modApi32::GetTempFile();
+    EXPECT_EQ(QFileInfo(file).absolutePath() + u("/"), modApi32::GetTempFolder());
+    EXPECT_FALSE(QFileInfo(aside + u("-target/") + QFileInfo(file).fileName()).exists());
+    QFile::remove(file);
     QFile::remove(path);
     QDir(aside + u("-target")).removeRecursively();
     ASSERT_TRUE(QDir().rename(aside, path));
