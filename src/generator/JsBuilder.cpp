@@ -123,6 +123,30 @@ QString SafeStoredText(const QString &stored) {
     return breakBanners(out);
 }
 
+void AppendSafeStoredText(QString &out, const QString &stored) {
+    // Most stored text is already well-formed: check that in one pass and copy it whole.
+    bool clean = !stored.contains(QLatin1String("Quillmaze"));
+    for (qsizetype p = 0; clean && p < stored.size(); ++p) {
+        switch (stored[p].unicode()) {
+        case '\\': {
+            qsizetype run = 0;
+            while (p < stored.size() && stored[p] == QLatin1Char('\\')) ++run, ++p;
+            --p;
+            clean = run % 2 == 0;
+            break;
+        }
+        case '"': case '<': case '>': case '\r': case '\n': case 0x2028: case 0x2029:
+            clean = false;
+            break;
+        default: break;
+        }
+    }
+    if (clean)
+        out += stored;
+    else
+        out += SafeStoredText(stored);
+}
+
 QString StoredFormOf(const QString &raw) {
     QString out;
     out.reserve(raw.size());

@@ -64,6 +64,8 @@ inline QString JsQuotedAttribute(const QString &text) {
 // angle brackets become references, an odd run of backslashes gets one more, line breaks and
 // U+2028/U+2029 become script escapes.
 QString SafeStoredText(const QString &stored);
+// The same, appended to `out` (copied whole when it needs no repair).
+void AppendSafeStoredText(QString &out, const QString &stored);
 // A raw text (an address, a title taken from one) in the stored form: quotes and angle
 // brackets as references, backslashes doubled, line breaks as blanks.
 QString StoredFormOf(const QString &raw);

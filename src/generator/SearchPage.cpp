@@ -170,11 +170,17 @@ QString EnsureHtmlEnd(const QString &text) {
 // ---- Pieces ----
 
 QString EmitPageArrays(const PageContext &ctx, IndexTable &index) {
+    QString lines;
+    AppendPageArrays(lines, ctx, index);
+    return lines;
+}
+
+void AppendPageArrays(QString &lines, const PageContext &ctx, IndexTable &index) {
+    // One allocation for the whole page: the index is nearly all of it.
     qsizetype estimate = 0;
     for (const IndexTable::Record &r : index.pages)
         estimate += r[1].size() + r[2].size() + r[3].size() + r[4].size() + 40;
-    QString lines;
-    lines.reserve(estimate + estimate / 16);
+    lines.reserve(lines.size() + estimate + estimate / 16 + 64 * 1024);
     const QString &page = ctx.n(Role::page);
     int n = 0;
     for (IndexTable::Record &record : index.pages) {
@@ -187,16 +193,15 @@ QString EmitPageArrays(const PageContext &ctx, IndexTable &index) {
         lines += QLatin1String("]=new Array(\"");
         lines += StoredFormOf(record[IndexTable::Url]);
         lines += QLatin1String("\",\"");
-        lines += SafeStoredText(record[IndexTable::Title]);
+        AppendSafeStoredText(lines, record[IndexTable::Title]);
         lines += QLatin1String("\",\"");
-        lines += SafeStoredText(record[IndexTable::Description]);
+        AppendSafeStoredText(lines, record[IndexTable::Description]);
         lines += QLatin1String("\",\"");
-        lines += SafeStoredText(record[IndexTable::Content]);
+        AppendSafeStoredText(lines, record[IndexTable::Content]);
         lines += QLatin1String("\");");
         if (ctx.lineBreaks) lines += crlf();
         if (n % 10 == 0) pumpEvents();
     }
-    return lines;
 }
 
 QString EmitDeclarations(const PageContext &ctx) {
@@ -380,7 +385,8 @@ void BuildSearchPage() {
                                                        : gl.advanced[42];
         chooseNames(ctx, gl.encryptionRoot);
 
-        QString page = scriptHead(ctx) + EmitPageArrays(ctx, gl.index);
+        QString page = scriptHead(ctx);
+        AppendPageArrays(page, ctx, gl.index);
 
         if (gl.onFinishedStatus) gl.onFinishedStatus(QStringLiteral("Finalizing HTML code ..."));
         pumpEvents();
@@ -395,8 +401,11 @@ void BuildSearchPage() {
             functionWriter()(ctx);
         else
             WriteSearchFunctions(ctx);
-        rest += ctx.out + EmitScriptEnd() + EmitSearchPageHead(ctx) + EmitBodyTag(ctx) +
-                EmitSearchForm(ctx);
+        rest += ctx.out;
+        rest += EmitScriptEnd();
+        rest += EmitSearchPageHead(ctx);
+        rest += EmitBodyTag(ctx);
+        rest += EmitSearchForm(ctx);
         page += rest;
 
         if (ctx.usesSearchTemplate()) placeIntoTemplateHead(page, ctx);

@@ -51,6 +51,7 @@ QString EnsureHtmlEnd(const QString &text);
 // ---- Pieces of the page ----
 // One script line per page that is not removed; fills empty titles into `index`.
 QString EmitPageArrays(const PageContext &ctx, IndexTable &index);
+void AppendPageArrays(QString &out, const PageContext &ctx, IndexTable &index);
 QString EmitDeclarations(const PageContext &ctx);
 QString EmitSetFocus(const PageContext &ctx);
 QString EmitScriptEnd();

@@ -33,7 +33,8 @@ quill::IndexTable::Record makePage(int n) {
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
-    const int step = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 7500;
+    const int wanted = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 7500;
+    const int step = std::clamp(wanted, 1, quill::IndexTable::MaxPages / 4);
     quill::resetGlobals();
     quill::g().flags.batchRun = true;
     out << "pages\tms (best of 3)\tpage KB\tns per page\n";

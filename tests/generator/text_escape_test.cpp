@@ -43,8 +43,14 @@ TEST(TextEscapeTest, SafeStoredTextRepairsOnlyWhatBreaks) {
         {"raw \"q\" <img>", "raw &quot;q&quot; &lt;img&gt;"},
         {"l1\nl2\r", "l1\\nl2\\r"},
         {QString("p") + QChar(0x2028), "p\\u2028"},
+        {"x //  End of Quillmaze script.", "x /\\/  End of Quillmaze script."},
     };
-    for (const Pair &c : cases) EXPECT_EQ(SafeStoredText(c.in), c.out) << c.in.toStdString();
+    for (const Pair &c : cases) {
+        EXPECT_EQ(SafeStoredText(c.in), c.out) << c.in.toStdString();
+        QString appended = "pre:";
+        AppendSafeStoredText(appended, c.in);
+        EXPECT_EQ(appended, "pre:" + c.out) << c.in.toStdString();
+    }
 }
 
 TEST(TextEscapeTest, StoredFormOfRawAddress) {
