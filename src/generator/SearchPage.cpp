@@ -1,6 +1,7 @@
 #include "generator/SearchPage.h"
 
 #include "settings/Globals.h"
+#include "settings/OSVersion.h"
 #include "settings/TextRoutines.h"
 
 #include <QFile>
@@ -409,8 +410,13 @@ void BuildSearchPage() {
         page += rest;
 
         if (ctx.usesSearchTemplate()) placeIntoTemplateHead(page, ctx);
-        // No "saved from url" line: that comment belongs to Windows versions this program
-        // does not behave as (see modOSVersion).
+        // The "saved from url" comment of the old Windows versions (none on the version this
+        // program behaves as, see modOSVersion).
+        if (modOSVersion::IsWinXPSP2() || modOSVersion::IsNTVersion6()) {
+            const qsizetype html = page.indexOf(QLatin1String("<html"), 0, Qt::CaseInsensitive);
+            if (html >= 0)
+                page.insert(html, QStringLiteral("<!-- saved from url=(0014)about:internet -->\r\n"));
+        }
 
         gl.engineText = std::move(page);
     } catch (...) {
