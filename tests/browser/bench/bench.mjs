@@ -6,7 +6,8 @@
 // 127.0.0.1 inside a frameset (results go to a named frame, so the search page and its caches
 // stay loaded between queries), and reports the page size, the first query after loading (which
 // decodes and folds the page texts once) and the median of repeated runs of each query, with the
-// script's own share (search, ranking, entries) and the ranking alone.
+// script's own share (search, ranking, entries; the rest is the browser writing the results)
+// and the ranking alone, beside a plain insertion sort of the same keys.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -91,22 +92,38 @@ try {
           WriteHTML = writeHTML;
           const s = performance.now();
           DoSortResults();
-          return { total, write, sort: performance.now() - s, matched: iMatched };
+          const sort = performance.now() - s;
+          // For comparison: the plain insertion sort over the same keys.
+          const key = [0];
+          const ptr = [0];
+          for (let i = 1; i < page.length; i++) { key.push(SortKeys[i] || 0); ptr.push(i); }
+          const u = performance.now();
+          for (let i = 2; i < key.length; i++) {
+            const k = key[i];
+            const p = ptr[i];
+            let j = i - 1;
+            while (j >= 1 && key[j] < k) { key[j + 1] = key[j]; ptr[j + 1] = ptr[j]; j--; }
+            key[j + 1] = k;
+            ptr[j + 1] = p;
+          }
+          return { total, write, sort, insertion: performance.now() - u, matched: iMatched };
         }, q);
         const first = await run();
         const times = [];
         const scripts = [];
         const sorts = [];
+        const insertions = [];
         for (let r = 0; r < REPEAT; r++) {
           const m = await run();
           times.push(m.total);
           scripts.push(m.total - m.write);
           sorts.push(m.sort);
+          insertions.push(m.insertion);
         }
         const modeName = ['phrase', 'any', 'all'][mode];
         console.log(`  ${modeName.padEnd(6)} ${JSON.stringify(q).padEnd(20)} ${String(first.matched).padStart(6)} shown  ` +
           `first ${first.total.toFixed(1).padStart(7)} ms (script ${(first.total - first.write).toFixed(1)} ms)  median ${median(times).toFixed(1).padStart(7)} ms  ` +
-          `(script ${median(scripts).toFixed(1)} ms, of it ranking ${median(sorts).toFixed(1)} ms; the rest is the browser writing the results)`);
+          `(script ${median(scripts).toFixed(1)} ms, of it ranking ${median(sorts).toFixed(1)} ms, an insertion sort would take ${median(insertions).toFixed(1)} ms)`);
       }
       await page.close();
     }
