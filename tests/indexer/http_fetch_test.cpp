@@ -81,14 +81,19 @@ TEST_F(HttpFetch, PagesAndTheirOutcomes) {
         clock.start();
         EXPECT_EQ(fetchWebPage(server.url(QString::fromLatin1(c.path)), &finalAddress), c.fetched);
         EXPECT_LT(clock.elapsed(), 6000);  // never waits for the slow server's answer
-        if (c.fetched) EXPECT_TRUE(g().exchange.receivedText.contains(QString::fromUtf8(c.textPart)));
-        else EXPECT_TRUE(g().exchange.receivedText.isEmpty());
+        if (c.fetched) {
+            EXPECT_TRUE(g().exchange.receivedText.contains(QString::fromUtf8(c.textPart)));
+        } else {
+            EXPECT_TRUE(g().exchange.receivedText.isEmpty());
+        }
         const PageFlags &pf = g().exchange.pageFlags;
         EXPECT_EQ(pf.http403, c.f403);
         EXPECT_EQ(pf.http404, c.f404);
         EXPECT_EQ(pf.http500, c.f500);
         EXPECT_FALSE(g().exchange.requestBusy);
-        if (c.finalPath) EXPECT_EQ(finalAddress, server.url(QString::fromLatin1(c.finalPath)));
+        if (c.finalPath) {
+            EXPECT_EQ(finalAddress, server.url(QString::fromLatin1(c.finalPath)));
+        }
     }
 }
 
@@ -241,7 +246,9 @@ TEST_F(HttpFetch, StopBackAndClosingEndTheWait) {
             EXPECT_FALSE(ok);
             EXPECT_FALSE(converted);
             EXPECT_LT(clock.elapsed(), 6000);
-            if (document) EXPECT_FALSE(QFileInfo::exists(g().exchange.downloadFile));
+            if (document) {
+                EXPECT_FALSE(QFileInfo::exists(g().exchange.downloadFile));
+            }
         }
     }
     // The control is usable at once afterwards.
