@@ -318,7 +318,7 @@ bool claIndexAdmin::IndexCurrentPage() {
         queue_.setStatus(row, status);
         queue_.setIconKey(row, icon(indexed));
         if (indexed) {
-            linkMarker = queue_.row(row).absoluteMark;
+            linkMarker = row <= queue_.count() ? queue_.row(row).absoluteMark : QString();
             AddIndexRecord();
         }
         LetEventsRun();
