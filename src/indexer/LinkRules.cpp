@@ -1,7 +1,8 @@
 #include "indexer/LinkRules.h"
 
+#include "indexer/IndexAdmin.h"
+
 #include <QByteArray>
-#include <QStringDecoder>
 
 namespace quill::links {
 
@@ -33,20 +34,6 @@ int hexValue(QChar c) {
     if (u >= 'a' && u <= 'f') return u - 'a' + 10;
     if (u >= 'A' && u <= 'F') return u - 'A' + 10;
     return -1;
-}
-
-// Windows-1252 for the bytes 0x80..0x9F; the rest of the upper half is Latin-1.
-QString decode1252(const QByteArray &bytes) {
-    static const char16_t high[32] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-    QString out(bytes.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const uchar b = uchar(bytes[i]);
-        out[i] = QChar(b >= 0x80 && b < 0xA0 ? high[b - 0x80] : char16_t(b));
-    }
-    return out;
 }
 
 }  // namespace
@@ -259,10 +246,7 @@ QString UnescapePath(const QString &address) {
                 bytes.append(char(hexValue(address[i + 1]) * 16 + hexValue(address[i + 2])));
                 i += 3;
             }
-            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-            QString text = utf8.decode(bytes);
-            if (utf8.hasError()) text = decode1252(bytes);
-            out += text;
+            out += DecodePageBytes(bytes, false);
         } else {
             out += address[i];
             ++i;
