@@ -70,6 +70,7 @@ const Lines kDomainRows = {
     "$SITE/missing.html | Error Opening Page | '' | cross",
     "$SITE/latin.html | Indexed | '' | tick",
     "$SITE/p.php?u=http://x/&v=1 | Error Opening Page | '' | cross",
+    "file:///nonexistent-quill/abs.html | Error Opening Page | ' ' | cross",
     "$SITE/docs/chapter.html | Indexed | '' | tick",
     "$SITE/frame1.html | Indexed | '' | tick",
     "$SITE/chosen.html | Indexed | '' | tick",
@@ -84,7 +85,7 @@ const Page kDomainPages[] = {
      "Welcome Café on the corner; 3 &gt; 2 and &quot;quoted&quot;. About us Contact Guide Sub section Frames "
      "Options Refresh No index No follow Notes Photo Secret Skip Missing Upper Latin Top Mail Script Away Query "
      "Keywords: home, garden"},
-    {"about.html", "About", "", "About thesite. Home Sub"},
+    {"about.html", "About", "", "About thesite. Home Sub Elsewhere"},
     {"contact.html", "Contact", "", "Write to us. Author: Ann"},
     {"docs/guide.html", "Guide", "", "Guide text Home About Chapter"},
     {"sub/", "Sub index", "", "Sub text up deep"},
@@ -156,8 +157,8 @@ TEST_F(Crawl, AllPages) {
     // the discard port, so they fail.
     Lines expected = kDomainRows;
     expected.insert(expected.begin() + 14, "http://127.0.0.1:9/away.html | Error Opening Page | ' ' | cross");
-    expected.insert(expected.begin() + 17, "http://127.0.0.1:9/about.html | Error Opening Page | ' ' | cross");
-    expected.insert(expected.begin() + 18, "http://127.0.0.1:9/base/deep.html | Error Opening Page | ' ' | cross");
+    expected.insert(expected.begin() + 18, "http://127.0.0.1:9/about.html | Error Opening Page | ' ' | cross");
+    expected.insert(expected.begin() + 19, "http://127.0.0.1:9/base/deep.html | Error Opening Page | ' ' | cross");
     EXPECT_EQ(rows(), expected);
     EXPECT_EQ(records(), domainRecords([](const std::string &l) { return l; }));
 }
