@@ -289,7 +289,7 @@ QString EmitWritePage(PageContext &ctx) {
     case ClickAction::BreakOut: target = QStringLiteral("target=\\\"_top\\\" "); break;
     case ClickAction::NewWindow: target = QStringLiteral("target=\\\"_blank\\\" "); break;
     case ClickAction::Named:
-        target = QLatin1String("target=") + EscapeJSString(w.newWindowName) + QLatin1Char(' ');
+        target = QLatin1String("target=") + JsQuotedAttribute(w.newWindowName) + QLatin1Char(' ');
         break;
     }
     QString body = js(R"(var @iElement@=@page@[@i@],@bTrimmed@=@SearchMode@==0;@sOutput@+="<p>";)");
@@ -349,15 +349,14 @@ QString EmitWriteDocTop(PageContext &ctx) {
         body += js("@sOutput@+=\"") + doctype + QLatin1String("<html><head><title>") +
                 ctx.jsTranslation(18) + js(R"( \""+@sOriginal@+"\"</title>)");
         if (!ctx.g.wizard.resultsStylesheet.isEmpty()) {
-            body += EscapeJSString(QLatin1String("<link href=\"") + ctx.g.wizard.resultsStylesheet +
-                                   QLatin1String("\" type=text/css rel=stylesheet>"));
+            body += EscapeJSString(QLatin1String("<link href=") + QuotedAttribute(ctx.g.wizard.resultsStylesheet) +
+                                   QLatin1String(" type=text/css rel=stylesheet>"));
         }
         body += QLatin1String("</head><body");
         const Background bg = ctx.background();
-        if (!bg.image.isEmpty())
-            body += QLatin1String(" background=\\\"") + StoredFormOf(bg.image) + QLatin1String("\\\"");
-        if (!bg.color.isEmpty())
-            body += QLatin1String(" bgcolor=\\\"") + EscapeJSString(bg.color) + QLatin1String("\\\"");
+        // Owner-typed values: quoted and escaped for the attribute, then for the script string.
+        if (!bg.image.isEmpty()) body += QLatin1String(" background=") + JsQuotedAttribute(bg.image);
+        if (!bg.color.isEmpty()) body += QLatin1String(" bgcolor=") + JsQuotedAttribute(bg.color);
         if (bg.watermark) body += QLatin1String(" bgproperties=\\\"fixed\\\"");
         body += QLatin1String(">\";");
     }

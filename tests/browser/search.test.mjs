@@ -379,3 +379,54 @@ test('an empty query, blanks or a lone star leave the page as it is', async () =
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+// The generator's hostile fixture: quotes, angle brackets and script end tags in the index and
+// in every value the owner types. Results are shown in each window mode; the values that land
+// in attributes of the results document (link target name, stylesheet, background image and
+// colour, style class) stay attribute values, read back as typed, and nothing injected runs.
+test('hostile owner values stay inside their attributes in every window mode', async () => {
+  const hostile = JSON.parse(fs.readFileSync(new URL('../generator/fixtures/hostile.json', import.meta.url), 'utf8'));
+  // Translated texts are the owner's markup, like the templates (the default hint holds <br>):
+  // the hostile top line would run by design, so the default stands in for it here.
+  delete hostile.translations['05'];
+  const w = hostile.wizard;
+  const [image, colour] = hostile.formatting['9'][1].replace(/^Image=/, '').split(',Color=');
+  server.put('blank.html', '<html><body>results appear here</body></html>');
+  for (const resultsWindow of ['same', 'new', 'frame']) {
+    const search = servePage({ ...hostile, wizard: { ...w, resultsWindow } });
+    let url = search;
+    if (resultsWindow === 'frame') {
+      const name = w.frameName.replace(/&/g, '&amp;').replace(/"/g, '&quot;');
+      url = server.put('hostile-frames.html',
+        `<html><body><iframe name="search" src="${search}"></iframe><iframe name="${name}" src="blank.html"></iframe></body></html>`);
+    }
+    const { page, errors, dialogs } = await openPage(browser.context, url);
+    const searchFrame = resultsWindow === 'frame' ? page.frame({ name: 'search' }) : page;
+    await searchFrame.waitForSelector('input[name=txtSearch]');
+    const popup = resultsWindow === 'new' ? page.waitForEvent('popup') : null;
+    await submitQuery(searchFrame, 'x');
+    const target = resultsWindow === 'new' ? await popup
+      : resultsWindow === 'frame' ? page.frame({ name: w.frameName }) : page;
+    await resultsOf(target);
+    const seen = await target.evaluate(() => ({
+      targets: [...document.querySelectorAll('a[href]')].filter((a) => a.hasAttribute('target')).map((a) => a.getAttribute('target')),
+      stylesheets: [...document.querySelectorAll('link')].map((l) => l.getAttribute('href')),
+      background: document.body.getAttribute('background'),
+      bgcolor: document.body.getAttribute('bgcolor'),
+      classes: [...document.querySelectorAll('span[class]')].map((s) => s.getAttribute('class')),
+      handlers: document.querySelectorAll('[onclick], [onerror], [onload], [onmouseover]').length,
+      injected: document.querySelectorAll('img, svg, script').length,
+    }));
+    await page.waitForTimeout(100);
+    assert.deepEqual(seen.targets, [w.newWindowName, w.newWindowName], resultsWindow);
+    assert.deepEqual(seen.stylesheets, [w.resultsStylesheet], resultsWindow);
+    assert.equal(seen.background, image, resultsWindow);
+    assert.equal(seen.bgcolor, colour, resultsWindow);
+    assert.ok(seen.classes.length > 0 && seen.classes.every((c) => c === hostile.formatting['3'][1]), resultsWindow);
+    assert.equal(seen.handlers, 0, resultsWindow);
+    assert.equal(seen.injected, 0, resultsWindow);
+    assert.deepEqual(errors, [], resultsWindow);
+    assert.deepEqual(dialogs, [], resultsWindow);
+    await page.close();
+  }
+});

@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QSettings>
 
+#include <functional>
+
 using namespace quill;
 using modJS::PageContext;
 using modJS::Role;
@@ -98,6 +100,104 @@ TEST_F(SearchScriptTest, OutsideTextCannotEndTheScript) {
     EXPECT_FALSE(text.contains("</script", Qt::CaseInsensitive));
     EXPECT_FALSE(text.contains("<script", Qt::CaseInsensitive));
     EXPECT_FALSE(text.contains("<!--"));
+}
+
+// The script strings of a function's text, each decoded to what the script sees. The functions
+// looked at here hold no regular expression, so every double quote outside a string opens one.
+QStringList scriptStrings(const QString &text) {
+    QStringList strings;
+    for (qsizetype p = 0; p < text.size(); ++p) {
+        if (text[p] != '"') continue;
+        QString s;
+        for (++p; p < text.size() && text[p] != '"'; ++p) {
+            if (text[p] != '\\') {
+                s += text[p];
+                continue;
+            }
+            const QChar e = text[++p];
+            if (e == 'n') s += '\n';
+            else if (e == 'r') s += '\r';
+            else if (e == 'x') s += QChar(text.mid(p + 1, 2).toUShort(nullptr, 16)), p += 2;
+            else if (e == 'u') s += QChar(text.mid(p + 1, 4).toUShort(nullptr, 16)), p += 4;
+            else s += e;
+        }
+        strings << s;
+    }
+    return strings;
+}
+
+void setRow(int row, const char *setting, const QString &details) {
+    g().formatting.row(row).setting = setting;
+    g().formatting.row(row).details = details;
+}
+
+QString htmlUnescape(QString v) {
+    return v.replace("&quot;", "\"").replace("&lt;", "<").replace("&gt;", ">").replace("&amp;", "&");
+}
+
+// Values the owner types that the results document receives as attribute values: whatever
+// they hold, each must stay one double-quoted attribute value and read back as typed.
+TEST_F(SearchScriptTest, OwnerValuesStayInsideTheirResultsDocumentAttributes) {
+    const char *const values[] = {
+        "results", "styles/r.css?a=1&b=2", "#FFFFCC",                   // ordinary
+        "w\" onclick=alert(5) x=", "x onmouseover=alert(7)", "#FF\"<b>",  // hostile
+        "b\"</script>.css", "a'b\\\"c", "&quot;>&lt;", "line\nbreak",
+    };
+    struct Field {
+        const char *name;
+        const char *before;  // the text in front of the attribute in the results document
+        std::function<void(const QString &)> set;
+        std::function<QString(PageContext &)> write;
+    };
+    const Field fields[] = {
+        {"link target", "<a target=",
+         [](const QString &v) { g().wizard.clickAction = ClickAction::Named; g().wizard.newWindowName = v; },
+         modJS::EmitWritePage},
+        {"stylesheet", "<link href=", [](const QString &v) { g().wizard.resultsStylesheet = v; },
+         modJS::EmitWriteDocTop},
+        {"background colour", " bgcolor=",
+         [](const QString &v) { setRow(9, "Specify", "Color=" + v); }, modJS::EmitWriteDocTop},
+        {"background image", " background=",
+         [](const QString &v) { setRow(9, "Specify", "Image=" + v); }, modJS::EmitWriteDocTop},
+        {"style class", "<span class=",
+         [](const QString &v) { for (int r = 1; r <= 8; ++r) setRow(r, "Style", v); }, modJS::EmitWritePage},
+        {"font face", "<font face=",
+         [](const QString &v) { for (int r = 1; r <= 8; ++r) setRow(r, "Specify", "Font=" + v + ",Bold,Size=3"); },
+         modJS::EmitWritePage},
+    };
+    for (const Field &f : fields) {
+        for (const char *raw : values) {
+            QString value = QString::fromUtf8(raw);
+            // The image ends at a comma, a face at a comma; neither can hold one.
+            if (QString(f.name) == "background image" || QString(f.name) == "font face")
+                value.remove(',');
+            test::FreshGeneratorState();
+            f.set(value);
+            PageContext ctx(g());
+            const QString text = f.write(ctx);
+            const std::string where = std::string(f.name) + ": " + raw;
+            const QString doc = scriptStrings(text).join(QString());
+            const qsizetype at = doc.indexOf(f.before);
+            const qsizetype open = at < 0 ? -1 : at + qsizetype(strlen(f.before));
+            const qsizetype close = open < 0 ? -1 : doc.indexOf('"', open + 1);
+            if (open < 0 || doc.mid(open, 1) != "\"" || close < 0) {
+                ADD_FAILURE() << where << ": no quoted attribute in " << qPrintable(doc);
+                continue;
+            }
+            const QString attr = doc.mid(open + 1, close - open - 1);
+            EXPECT_FALSE(attr.contains('<') || attr.contains('>')) << where;
+            EXPECT_EQ(htmlUnescape(attr).toStdString(), value.toStdString()) << where;
+            EXPECT_FALSE(text.contains("</script", Qt::CaseInsensitive)) << where;
+        }
+    }
+    // Ordinary values read as before.
+    test::FreshGeneratorState();
+    setRow(9, "Specify", "Color=#FFFFCC");
+    g().wizard.resultsStylesheet = "results.css";
+    PageContext ctx(g());
+    const QString top = modJS::EmitWriteDocTop(ctx);
+    EXPECT_TRUE(top.contains(R"(<link href=\"results.css\" type=text/css rel=stylesheet>)")) << qPrintable(top);
+    EXPECT_TRUE(top.contains(R"(<body bgcolor=\"#FFFFCC\">)")) << qPrintable(top);
 }
 
 TEST_F(SearchScriptTest, SettingsThatAreNoNumbersFailTheBuildStep) {
