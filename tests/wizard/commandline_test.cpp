@@ -1,7 +1,9 @@
-// The command-line run: argument parsing, and quillapp itself run on the example site with no
-// display, checking the page it writes and the file it must leave alone.
+// The command-line run: argument parsing, and quillapp itself run with no display on the example
+// site and on the fixture site served over HTTP, checking the page it writes and the file it
+// must leave alone.
 #include <gtest/gtest.h>
 
+#include "FixtureServer.h"
 #include "WizardFakes.h"
 #include "settings/Startup.h"
 #include "wizard/CommandLine.h"
@@ -132,6 +134,51 @@ TEST_F(QuillappRun, WritesTheSearchPageWithEachReduction) {
     // Without /S the page goes to search.html in the current folder.
     ASSERT_EQ(run({"-o", config}), 0);
     EXPECT_TRUE(QFile::exists(dir.filePath("search.html")));
+}
+
+// The same run with a start address on the loopback fixture server: the pages come over HTTP.
+class QuillappHttpRun : public QuillappRun {
+protected:
+    void SetUp() override {
+        QuillappRun::SetUp();
+        ASSERT_TRUE(server.running());
+        QByteArray text = read(config);
+        text.replace(QUILL_SOURCE_DIR "/examples/site/index.html", server.url("/index.html").toUtf8());
+        write(config, text);
+    }
+    // The slow page answers at once: this run is about the command line, not about timeouts.
+    test::FixtureServer server{test::FixtureServer::Options{0, 0}};
+};
+
+TEST_F(QuillappHttpRun, WritesTheServedSiteWithEachReduction) {
+    struct Case {
+        QStringList extra;
+        QStringList present, absent;
+    };
+    const QList<Case> cases{
+        {{}, {"Welcome to the fixture site", "About the fixture site", "moved/target.html",
+              "Reached only through the link of an error page", "Grüße aus Köln"}, {}},
+        {{"/M1"}, {"about.html", "Moved Target"}, {"Welcome to the fixture site", "About the fixture site"}},
+        {{"/M2", "10"}, {"Welcome to", "about.html"}, {"Welcome to the fixture site"}},
+        {{"/M3", "13"}, {"Welcome to the fixture"}, {"Japanese Unicode Western"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.extra.join(' ').toStdString());
+        QFile::remove(output);
+        const qsizetype requestsBefore = server.requests().size();
+        ASSERT_EQ(run(QStringList{"/O", config, "/S", output} + c.extra), 0) << stderrText.toStdString();
+        const QByteArray page = read(output);
+        EXPECT_TRUE(page.endsWith("</html>\r\n")) << page.right(40).toStdString();
+        for (const QString &t : c.present) EXPECT_TRUE(page.contains(t.toUtf8())) << t.toStdString();
+        for (const QString &t : c.absent) EXPECT_FALSE(page.contains(t.toUtf8())) << t.toStdString();
+        EXPECT_TRUE(stdoutText.contains(output)) << "says where the page went";
+
+        // Each run fetched the site afresh from the server.
+        QStringList paths;
+        for (const QStringList &r : server.requests().mid(requestsBefore)) paths << r.value(0);
+        for (const char *path : {"/", "/about.html", "/moved/target.html"})
+            EXPECT_TRUE(paths.contains(path)) << path << " in " << paths.join(' ').toStdString();
+    }
 }
 
 TEST_F(QuillappRun, FailuresLeaveTheOldFileAndSayWhy) {

@@ -1,5 +1,6 @@
 // Starts tests/indexer/http_fixture_server.py on 127.0.0.1 and a free port for one test, and
-// stops it again. The server logs every request's path and user agent to a file.
+// stops it again. The server logs every request's path and user agent to a file. Shared by the
+// indexer's HTTP tests and the command-line runs of quillapp against a served site.
 #pragma once
 
 #include <QFile>
@@ -7,6 +8,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
+
+// The server script and its files live with the indexer's tests.
+#define QUILL_FIXTURE_DIR QUILL_SOURCE_DIR "/tests/indexer"
 
 namespace quill::test {
 
@@ -22,16 +26,16 @@ public:
     explicit FixtureServer(const Options &options) {
         logPath_ = dir_.filePath(QStringLiteral("requests.log"));
         process_.setProgram(QStringLiteral("/usr/bin/python3"));
-        process_.setArguments({QStringLiteral(QUILL_TEST_DIR "/http_fixture_server.py"),
-                               QStringLiteral("--root"), QStringLiteral(QUILL_TEST_DIR "/http_site"),
+        process_.setArguments({QStringLiteral(QUILL_FIXTURE_DIR "/http_fixture_server.py"),
+                               QStringLiteral("--root"), QStringLiteral(QUILL_FIXTURE_DIR "/http_site"),
                                QStringLiteral("--log"), logPath_,
                                QStringLiteral("--slow-seconds"), QString::number(options.slowSeconds),
                                QStringLiteral("--gen-pages"), QString::number(options.generatedPages)});
         if (options.tls) {
             scheme_ = QStringLiteral("https");
             process_.setArguments(process_.arguments() +
-                                  QStringList{QStringLiteral("--tls-cert"), QStringLiteral(QUILL_TEST_DIR "/tls/fixture-cert.pem"),
-                                              QStringLiteral("--tls-key"), QStringLiteral(QUILL_TEST_DIR "/tls/fixture-key.pem")});
+                                  QStringList{QStringLiteral("--tls-cert"), QStringLiteral(QUILL_FIXTURE_DIR "/tls/fixture-cert.pem"),
+                                              QStringLiteral("--tls-key"), QStringLiteral(QUILL_FIXTURE_DIR "/tls/fixture-key.pem")});
         }
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start();

@@ -1,0 +1,97 @@
+// quillapp run with no display on a site served over HTTP: the indexer's fixture server on
+// 127.0.0.1 and a free port, a configuration whose start address is on it, then the page that
+// quillapp wrote searched in headless Chromium.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { startServer, launchBrowser, openPage, submitQuery, readResults, here } from './lib.mjs';
+
+const source = path.resolve(here, '..', '..');
+const fixtures = path.join(source, 'tests', 'indexer');
+let site;
+let server;
+let browser;
+let work;
+let pageUrl;
+
+// Starts the fixture server and resolves once it has printed "PORT <n>".
+function startFixtureSite(dir) {
+  const python = fs.existsSync('/usr/bin/python3') ? '/usr/bin/python3' : 'python3';
+  const child = spawn(python, [path.join(fixtures, 'http_fixture_server.py'),
+    '--root', path.join(fixtures, 'http_site'), '--log', path.join(dir, 'requests.log'),
+    '--slow-seconds', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  return new Promise((resolve, reject) => {
+    let out = '';
+    child.on('error', reject);
+    child.on('exit', (code) => reject(new Error(`fixture server ended (${code}) before its port`)));
+    child.stdout.on('data', (chunk) => {
+      out += chunk;
+      const m = /^PORT (\d+)$/m.exec(out);
+      if (m) {
+        child.removeAllListeners('exit');
+        resolve({
+          url: (p) => `http://127.0.0.1:${m[1]}${p}`,
+          requests: () => fs.readFileSync(path.join(dir, 'requests.log'), 'utf8')
+            .split('\n').filter(Boolean).map((line) => line.split('\t')[0]),
+          close: () => new Promise((done) => { child.on('exit', done); child.kill(); }),
+        });
+      }
+    });
+  });
+}
+
+before(async () => {
+  const app = process.env.QUILLAPP;
+  if (!app || !fs.existsSync(app)) throw new Error('QUILLAPP must name the built quillapp program');
+  work = fs.mkdtempSync(path.join(os.tmpdir(), 'quill-app-http-'));
+  site = await startFixtureSite(work);
+  const config = fs.readFileSync(path.join(source, 'examples', 'site.qmc'), 'utf8')
+    .replace('\r\nsite/index.html\r\n', `\r\n${site.url('/index.html')}\r\n`);
+  assert.ok(config.includes(site.url('/index.html')), 'the example configuration names its site');
+  fs.writeFileSync(path.join(work, 'site.qmc'), config);
+  const env = { ...process.env, HOME: work, XDG_CONFIG_HOME: path.join(work, 'config'),
+    XDG_DATA_HOME: path.join(work, 'data'), XDG_RUNTIME_DIR: work };
+  for (const name of ['DISPLAY', 'WAYLAND_DISPLAY', 'QT_QPA_PLATFORM']) delete env[name];
+  const said = execFileSync(app, ['/O', path.join(work, 'site.qmc'), '/S', path.join(work, 'out.html')],
+    { env, cwd: work, stdio: ['ignore', 'pipe', 'pipe'], encoding: 'utf8' });
+  assert.match(said, /out\.html/, 'quillapp says where the page went');
+  server = await startServer();
+  pageUrl = server.put('search.html', fs.readFileSync(path.join(work, 'out.html'), 'utf8'));
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  await site?.close();
+  if (work) fs.rmSync(work, { recursive: true, force: true });
+});
+
+test('quillapp fetched the site from the server', () => {
+  const paths = site.requests();
+  for (const p of ['/', '/about.html', '/moved/target.html']) assert.ok(paths.includes(p), `${p} in ${paths}`);
+});
+
+test('the page of the served site finds its pages', async () => {
+  const cases = [
+    ['welcome', ['index.html']],
+    ['fixture', ['index.html', 'about.html', 'report.pdf?x=1']],
+    ['quarterly', ['report.pdf?x=1']],
+    ['moved', ['index.html', 'moved/target.html', 'moved/sibling.html']],
+    ['köln', ['charset/none/utf-8.html']],
+  ];
+  for (const [query, expected] of cases) {
+    const { page, errors, dialogs } = await openPage(browser.context, pageUrl);
+    await submitQuery(page, query);
+    await page.waitForFunction(() => !document.forms.formSearch);
+    const results = await readResults(page);
+    await page.close();
+    assert.deepEqual(errors, [], `script errors for ${query}`);
+    assert.deepEqual(dialogs, [], `dialogs for ${query}`);
+    const links = results.entries.map((e) => /<([^>]*)>/.exec(e)?.[1]).sort();
+    assert.deepEqual(links, [...expected].sort(), `results for ${query}: ${results.entries.join(' / ')}`);
+  }
+});
