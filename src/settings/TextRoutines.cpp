@@ -1,6 +1,11 @@
 #include "settings/TextRoutines.h"
 
-#include <QHash>
+#include <QLatin1StringView>
+#include <QStringView>
+
+#include <algorithm>
+#include <array>
+#include <string_view>
 
 namespace quill::modGlobals {
 
@@ -30,77 +35,118 @@ constexpr NamedChar kLatin1Rows[] = {
     {255, "yuml"},
 };
 
-constexpr char16_t kNoBreakMarker = 0;  // the no-break space row decodes to a blank
+// The extra names beyond HTML 4, and the rows only the index form knows.
+constexpr NamedChar kExtraNames[] = {{223, "Szlig"}, {191, "Iquest"}};
+constexpr int kNoBreakSpace = 160;
+constexpr int kEuroWindowsCode = 128;  // the euro's code in the Western Windows code page
+constexpr char16_t kEuro = 0x20AC;
+constexpr NamedChar kIndexOnlyNames[] = {
+    {kNoBreakSpace, "nbsp"}, {kNoBreakSpace, "Nbsp"}, {kEuroWindowsCode, "euro"}};
 
-using EntityTable = QHash<QString, char16_t>;
+constexpr int kNotFound = -1;
 
-void addRow(EntityTable &t, int code, const char *name) {
-    const char16_t ch = char16_t(code);
-    t.insert(QString::fromLatin1(name), ch);
-    t.insert(QStringLiteral("#%1").arg(code, 3, 10, QLatin1Char('0')), ch);
-    t.insert(QStringLiteral("#x") + QString::number(code, 16).toUpper(), ch);
+bool hasLatin1Row(int code) {
+    return (code >= 161 && code <= 165) || code == 169 || code == 174 ||
+           (code >= 191 && code <= 255 && code != 215);
 }
 
-EntityTable buildTemplateTable() {
-    EntityTable t;
-    for (const NamedChar &row : kLatin1Rows) addRow(t, row.code, row.name);
-    t.insert(QStringLiteral("Szlig"), char16_t(223));
-    t.insert(QStringLiteral("Iquest"), char16_t(191));
-    return t;
-}
+// Every name, sorted by its code units so a name can be found by binary search without
+// building a string. `indexOnly` rows are unknown to the template form.
+struct NameRow {
+    QLatin1StringView name;
+    int code;
+    bool indexOnly;
+};
 
-EntityTable buildIndexTable() {
-    EntityTable t = buildTemplateTable();
-    for (const char *name : {"nbsp", "Nbsp", "#160", "#xA0"})
-        t.insert(QString::fromLatin1(name), kNoBreakMarker);
-    t.insert(QStringLiteral("euro"), char16_t(0x20AC));
-    t.insert(QStringLiteral("#128"), char16_t(0x20AC));  // the euro's Windows-1252 code
-    return t;
-}
-
-const EntityTable &indexTable() {
-    static const EntityTable t = buildIndexTable();
-    return t;
-}
-const EntityTable &templateTable() {
-    static const EntityTable t = buildTemplateTable();
-    return t;
-}
-
-bool isBlankCode(QChar c) { return c.unicode() < 33; }
-
-// The reference rule at the "&" at position p. Returns how many characters it consumed and
-// appends the result; 0 means "not a reference": the caller copies the "&".
-qsizetype decodeReference(const QString &text, qsizetype p, const EntityTable &table,
-                          QString &out, bool &blankFlag) {
-    const qsizetype len = text.size();
-    // A reference needs at least eight characters after the "&"; a shorter tail stays as written.
-    if (len - p - 1 < 8) return 0;
-    const QStringView window = QStringView(text).mid(p + 1, 7);
-    const qsizetype semi = window.indexOf(QLatin1Char(';'));
-    if (semi <= 0) return 0;
-    const auto it = table.constFind(window.left(semi).toString());
-    if (it == table.constEnd()) return 0;
-    if (*it == kNoBreakMarker) {
-        out += QLatin1Char(' ');
-        blankFlag = true;
-    } else {
-        out += QChar(*it);
+struct NameTable {
+    std::array<NameRow, std::size(kLatin1Rows) + std::size(kExtraNames) + std::size(kIndexOnlyNames)> rows{};
+    NameTable() {
+        std::size_t i = 0;
+        for (const NamedChar &r : kLatin1Rows) rows[i++] = {QLatin1StringView(r.name), r.code, false};
+        for (const NamedChar &r : kExtraNames) rows[i++] = {QLatin1StringView(r.name), r.code, false};
+        for (const NamedChar &r : kIndexOnlyNames) rows[i++] = {QLatin1StringView(r.name), r.code, true};
+        std::sort(rows.begin(), rows.end(),
+                  [](const NameRow &a, const NameRow &b) {
+                      return std::string_view(a.name.data(), size_t(a.name.size())) <
+                             std::string_view(b.name.data(), size_t(b.name.size()));
+                  });
     }
-    return semi + 2;
+};
+
+const NameTable &nameTable() {
+    static const NameTable t;
+    return t;
 }
 
-}  // namespace
+int hexDigit(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9') return u - u'0';
+    if (u >= u'A' && u <= u'F') return u - u'A' + 10;  // upper case only
+    return -1;
+}
 
-QString PrepareIndexText(const QString &text) {
-    QString out;
-    out.reserve(text.size() + text.size() / 8);
+int decimalDigit(QChar c) {
+    const char16_t u = c.unicode();
+    return u >= u'0' && u <= u'9' ? u - u'0' : -1;
+}
+
+// The code of the row a reference name stands for, or kNotFound. Names are exact and
+// case-sensitive; "#" and three decimal digits, or "#x" and two upper-case hexadecimal digits.
+int lookUpEntity(QStringView name, bool forIndex) {
+    if (name.size() == 4 && name[0] == u'#') {
+        int code = 0;
+        if (name[1] == u'x') {
+            const int hi = hexDigit(name[2]), lo = hexDigit(name[3]);
+            if (hi < 0 || lo < 0) return kNotFound;
+            code = hi * 16 + lo;
+        } else {
+            for (qsizetype i = 1; i < 4; ++i) {
+                const int d = decimalDigit(name[i]);
+                if (d < 0) return kNotFound;
+                code = code * 10 + d;
+            }
+            if (forIndex && code == kEuroWindowsCode) return kEuroWindowsCode;
+        }
+        if (hasLatin1Row(code)) return code;
+        return forIndex && code == kNoBreakSpace ? kNoBreakSpace : kNotFound;
+    }
+    const auto &rows = nameTable().rows;
+    const auto it = std::lower_bound(rows.begin(), rows.end(), name,
+                                     [](const NameRow &r, QStringView n) { return n.compare(r.name) > 0; });
+    if (it == rows.end() || name.compare(it->name) != 0) return kNotFound;
+    return !it->indexOnly || forIndex ? it->code : kNotFound;
+}
+
+// Characters the index form must escape (and so cannot copy in a run).
+bool needsEscape(char16_t c) { return c == u'"' || c == u'<' || c == u'>' || c == u'\\'; }
+
+// The one pass both routines make: runs of characters below code 33 collapse to one blank (none
+// at the start), references of the entity table are decoded, and for the index form the double
+// quote, angle brackets and backslash runs are escaped. Plain characters are copied in runs.
+QString collapseAndDecode(const QString &text, bool forIndex) {
     const qsizetype len = text.size();
+    const QChar *const s = text.constData();
+    QString out;
+    out.reserve(forIndex ? len + len / 8 : len);
     bool blankFlag = true;
     qsizetype p = 0;
     while (p < len) {
-        const QChar c = text.at(p);
-        if (isBlankCode(c)) {
+        // A run of characters that are copied as they are.
+        qsizetype end = p;
+        while (end < len) {
+            const char16_t c = s[end].unicode();
+            if (c < 33 || c == u'&' || (forIndex && needsEscape(c))) break;
+            ++end;
+        }
+        if (end > p) {
+            out.append(s + p, end - p);
+            blankFlag = false;
+            p = end;
+            if (p == len) break;
+        }
+
+        const char16_t c = s[p].unicode();
+        if (c < 33) {
             if (!blankFlag) {
                 out += QLatin1Char(' ');
                 blankFlag = true;
@@ -109,63 +155,52 @@ QString PrepareIndexText(const QString &text) {
             continue;
         }
         blankFlag = false;
-        switch (c.unicode()) {
+        switch (c) {
         case u'"': out += QLatin1String("&quot;"); ++p; break;
         case u'<': out += QLatin1String("&lt;"); ++p; break;
         case u'>': out += QLatin1String("&gt;"); ++p; break;
         case u'\\': {
-            qsizetype end = p;
-            while (end < len && text.at(end) == QLatin1Char('\\')) ++end;
-            const qsizetype run = end - p;
-            out += QString(run + (run % 2), QLatin1Char('\\'));
-            p = end;
+            qsizetype run = p;
+            while (run < len && s[run] == QLatin1Char('\\')) ++run;
+            const qsizetype n = run - p;
+            out.append(QString(n + (n % 2), QLatin1Char('\\')));
+            p = run;
             break;
         }
-        case u'&': {
-            const qsizetype used = decodeReference(text, p, indexTable(), out, blankFlag);
-            if (used == 0) {
-                out += c;
+        default: {  // "&": the reference rule
+            // A reference needs at least eight characters after the "&"; a shorter tail stays as
+            // written.
+            int code = kNotFound;
+            qsizetype semi = -1;
+            if (len - p - 1 >= 8) {
+                const QStringView window(s + p + 1, 7);
+                semi = window.indexOf(u';');
+                if (semi > 0) code = lookUpEntity(window.left(semi), forIndex);
+            }
+            if (code == kNotFound) {
+                out += QLatin1Char('&');
                 ++p;
+            } else if (code == kNoBreakSpace) {
+                // A blank whatever came before; blanks right after it are dropped.
+                out += QLatin1Char(' ');
+                blankFlag = true;
+                p += semi + 2;
             } else {
-                p += used;
+                out += QChar(code == kEuroWindowsCode ? kEuro : char16_t(code));
+                p += semi + 2;
             }
             break;
         }
-        default: out += c; ++p; break;
         }
     }
     return out;
 }
 
-QString DecodeEntities(const QString &text) {
-    QString out;
-    out.reserve(text.size());
-    const qsizetype len = text.size();
-    bool blankFlag = true;
-    qsizetype p = 0;
-    while (p < len) {
-        const QChar c = text.at(p);
-        if (isBlankCode(c)) {
-            if (!blankFlag) {
-                out += QLatin1Char(' ');
-                blankFlag = true;
-            }
-            ++p;
-            continue;
-        }
-        blankFlag = false;
-        if (c == QLatin1Char('&')) {
-            const qsizetype used = decodeReference(text, p, templateTable(), out, blankFlag);
-            if (used > 0) {
-                p += used;
-                continue;
-            }
-        }
-        out += c;
-        ++p;
-    }
-    return out;
-}
+}  // namespace
+
+QString PrepareIndexText(const QString &text) { return collapseAndDecode(text, true); }
+
+QString DecodeEntities(const QString &text) { return collapseAndDecode(text, false); }
 
 QStringList SplitText(const QString &text, const QString &delimiter, int limit, int compare) {
     if (text.isEmpty()) return {};

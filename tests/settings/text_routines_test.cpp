@@ -86,6 +86,48 @@ TEST(TextRoutines, EveryTableNameDecodes) {
     }
 }
 
+TEST(TextRoutines, EveryNumericFormDecodesExactlyItsRows) {
+    // Rows: 161-165, 169, 174, 191-255 without 215; the index form adds the no-break space (160,
+    // decimal and hexadecimal) and the euro (decimal 128 only).
+    const auto hasRow = [](int code) {
+        return (code >= 161 && code <= 165) || code == 169 || code == 174 ||
+               (code >= 191 && code <= 255 && code != 215);
+    };
+    const QString tail = u("; tail text");
+    for (int code = 0; code < 1000; ++code) {
+        const QString decimal = QStringLiteral("a&#%1").arg(code, 3, 10, QLatin1Char('0')) + tail;
+        const QString row = hasRow(code) ? u("a") + QChar(code) + u(" tail text") : decimal;
+        // The no-break space gives a blank, and the blank after it is dropped.
+        const QString indexRow = code == 160   ? u("a tail text")
+                                 : code == 128 ? u("a€ tail text")
+                                               : row;
+        EXPECT_EQ(PrepareIndexText(decimal), indexRow) << code;
+        EXPECT_EQ(DecodeEntities(decimal), row) << code;
+        if (code > 0xFF) continue;
+        const QString upperHex = u("a&#x") + QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0')).toUpper() + tail;
+        const QString hexRow = hasRow(code) ? u("a") + QChar(code) + u(" tail text") : upperHex;
+        EXPECT_EQ(PrepareIndexText(upperHex), code == 160 ? u("a tail text") : hexRow) << code;
+        EXPECT_EQ(DecodeEntities(upperHex), hexRow) << code;
+        // A lower-case hexadecimal digit makes no name.
+        const QString lowerHex = QStringLiteral("a&#x%1").arg(code, 2, 16, QLatin1Char('0')) + tail;
+        if (lowerHex != upperHex) {
+            EXPECT_EQ(PrepareIndexText(lowerHex), lowerHex) << code;
+        }
+    }
+    // Names are looked up exactly: neighbours in sort order, prefixes and case variants miss.
+    const std::pair<const char *, const char *> names[] = {
+        {"AElig", "Æ"}, {"Aacute", "Á"}, {"ETH", "Ð"}, {"eth", "ð"}, {"yuml", "ÿ"}, {"iexcl", "¡"},
+        {"Aelig", nullptr}, {"Eth", nullptr}, {"yum", nullptr}, {"yumlx", nullptr}, {"A", nullptr},
+        {"zzzzzz", nullptr}, {"AAAAAA", nullptr}, {"euroX", nullptr}, {"NBSP", nullptr},
+    };
+    for (const auto &[name, decoded] : names) {
+        const QString in = u("&") + u(name) + tail;
+        const QString out = decoded ? u(decoded) + u(" tail text") : in;
+        EXPECT_EQ(PrepareIndexText(in), out) << name;
+        EXPECT_EQ(DecodeEntities(in), out) << name;
+    }
+}
+
 TEST(TextRoutines, SplitText) {
     struct Case {
         const char *text;
