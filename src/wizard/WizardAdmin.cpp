@@ -17,12 +17,10 @@ void setAddress(const QString &text) {
     if (gl.wizard.startAddress != text) gl.wizard.setStartAddress(text, gl.flags);
 }
 
-// A word test over a blank-separated list; letter case does not make a new file type.
+// A word test over a blank-separated list. Letter case counts, as it does where the crawl
+// decides which links to follow: "PHP" must join a list that holds only "php".
 bool listHasWord(const QString &list, const QString &word) {
-    const QStringList words = list.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    for (const QString &w : words)
-        if (w.compare(word, Qt::CaseInsensitive) == 0) return true;
-    return false;
+    return list.split(QLatin1Char(' '), Qt::SkipEmptyParts).contains(word);
 }
 }  // namespace
 
@@ -137,13 +135,16 @@ void claWizardAdmin::MoveNext() {
         break;
     case 1: page_ = 4; break;
     case 2: {
-        if (w.startAddress.size() > 3) setAddress(w.startAddress.trimmed());
-        if (w.startAddress.left(3).toUpper() == QLatin1String("WWW") && !f.batchRun) {
-            if (askWwwQuestion()) {
-                setAddress(QStringLiteral("http://") + w.startAddress);
-                w.setUseRelativeLinks(false, f);
-            } else {
-                f.navigateActive = false;
+        // An address of three characters or fewer is neither trimmed nor asked about.
+        if (w.startAddress.size() > 3) {
+            setAddress(w.startAddress.trimmed());
+            if (w.startAddress.left(3).toUpper() == QLatin1String("WWW") && !f.batchRun) {
+                if (askWwwQuestion()) {
+                    setAddress(QStringLiteral("http://") + w.startAddress);
+                    w.setUseRelativeLinks(false, f);
+                } else {
+                    f.navigateActive = false;
+                }
             }
         }
         page_ = 3;

@@ -158,6 +158,7 @@ TEST_F(WizardTest, AddressPageAsksAboutWwwAndConvertsFileAddresses) {
         {"WWW.example.org", {Answer::No}, false, "WWW.example.org", true, true, false},
         {"www.example.org", {}, true, "www.example.org", false, true, true},
         {"ww ", {}, false, "ww ", false, true, true},  // too short to be trimmed or asked about
+        {"www", {}, false, "www", false, true, true},
         {"file:///srv/site/index.html", {}, false, "/srv/site/index.html", false, true, true},
     };
     for (const Case &c : cases) {
@@ -509,7 +510,8 @@ TEST_F(WizardTest, StartPageExtensionJoinsTheStoredHtmlList) {
     const QList<Case> cases{
         {"/srv/site/start.xyz", true, "html htm php xyz"},
         {"/srv/site/start.XYZ", true, "html htm php XYZ"},
-        {"/srv/site/start.PHP", true, stored},  // known in another letter case
+        // Letter case counts: links to other ".PHP" pages are followed only once the list holds it.
+        {"/srv/site/start.PHP", true, "html htm php PHP"},
         {"/srv/site/start.txt", true, stored},  // a text file type
         {"http://example.org/run.cgx?id=3", true, "html htm php cgx"},
         {"/srv/site/", true, stored},
