@@ -87,9 +87,10 @@ QString FileUrlFromPath(const QString &path) {
     if (IsLocalAbsolutePath(path)) return QStringLiteral("file://") + path;
     if (path.size() < 4) return path;
     if (path.startsWith(QLatin1String("\\\\"))) {
-        // A share: file://server/share/...
+        // A share: file://server/share/...; a separator that ends the path adds nothing.
         const qsizetype sep = path.indexOf(QLatin1Char('\\'), 2);
         if (sep < 0) return QStringLiteral("file://") + path.mid(2);
+        if (sep == path.size() - 1) return QStringLiteral("file://") + path.mid(2, sep - 2);
         return QStringLiteral("file://") + path.mid(2, sep - 2) + ToForwardSlashes(path.mid(sep));
     }
     if (path.mid(1, 2) == QLatin1String(":\\"))

@@ -87,6 +87,7 @@ TEST(PathRoutines, FileUrlRoundTrips) {
     // One-way forms.
     const std::pair<const char *, const char *> toUrl[] = {
         {"C:\\", "C:\\"},
+        {"\\\\server\\", "file://server"},  // a separator that ends the path adds nothing
         {"http://h/a\\b", "http://h/a/b"},
         {"sub\\page.htm", "sub/page.htm"},
         {"file:///home/x", "file:///home/x"},
