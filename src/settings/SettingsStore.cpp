@@ -1,6 +1,7 @@
 #include "settings/SettingsStore.h"
 
 #include "settings/Globals.h"
+#include "settings/TextRoutines.h"
 
 #include <QSettings>
 #include <QVariant>
@@ -154,11 +155,13 @@ void ReadIgnoredTags() {
         tags = {QStringLiteral("(void)")};
         return;
     }
-    // Empty names (from doubled, leading or trailing blanks) are dropped: the parser would take
-    // an empty name for a match of every element and ignore the whole page.
+    // The names are the pieces 1..n of the split (a text without a blank is its own one name);
+    // doubled blanks give empty names, which the parser skips as naming no element.
+    const QStringList pieces = SplitText(text, QStringLiteral(" "));
     tags.clear();
-    for (const QString &name : text.split(QChar(' '), Qt::SkipEmptyParts)) tags.append(name.toUpper());
-    tags.append(QString());  // the parser stops before the last entry
+    for (qsizetype i = pieces.size() == 1 ? 0 : 1; i < pieces.size(); ++i) tags.append(pieces[i].toUpper());
+    // The parser stops before the last entry; a single blank gives that one empty entry alone.
+    if (!(tags.size() == 1 && tags.first().isEmpty())) tags.append(QString());
 }
 
 }  // namespace modGlobals

@@ -105,8 +105,9 @@ TEST(SettingsStore, IgnoredTags) {
     const std::pair<const char *, QStringList> cases[] = {
         {nullptr, {"SCRIPT", "STYLE", "NOSCRIPT", "NOFRAMES", "NOINDEX", ""}},
         {"script", {"SCRIPT", ""}},
-        {"script  style", {"SCRIPT", "STYLE", ""}},  // no empty name that would match every element
-        {" script", {"SCRIPT", ""}},
+        {"script  style", {"SCRIPT", "", "STYLE", ""}},  // the parser skips the empty name
+        {" script", {"", "SCRIPT", ""}},
+        {"script style  ", {"SCRIPT", "STYLE", "", ""}},
         {"script ", {"SCRIPT", ""}},
         {" ", {""}},
         {"", {"(void)"}},
