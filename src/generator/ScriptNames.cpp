@@ -53,6 +53,18 @@ QString drawCandidate(const QString &root, QRandomGenerator &rnd) {
     return candidate;
 }
 
+// Names a drawn word can spell that the script cannot take: reserved words, globals the browser
+// keeps for itself (a function or variable of that name stops the script or is never set), and
+// the two entry points. Only names of eight characters or more can be drawn.
+bool isUnusableName(const QString &name) {
+    static const QStringList names = {
+        QStringLiteral("continue"),  QStringLiteral("debugger"),   QStringLiteral("function"),
+        QStringLiteral("instanceof"), QStringLiteral("document"),  QStringLiteral("location"),
+        QStringLiteral("navigator"), QStringLiteral("undefined"),  QStringLiteral("Infinity"),
+        QStringLiteral("setfocus"),  QStringLiteral("startsearch")};
+    return names.contains(name);
+}
+
 }  // namespace
 
 QString ScriptNames::plainName(Role r) { return QString::fromLatin1(kNames[std::size_t(r)].plain); }
@@ -98,7 +110,7 @@ void ScriptNames::setRandomNames(const QString &root, std::optional<std::uint64_
         QString candidate;
         do {
             candidate = drawCandidate(root, rnd);
-        } while (usedNames_.contains(candidate));
+        } while (usedNames_.contains(candidate) || isUnusableName(candidate));
         usedNames_.append(candidate);
         names_[n] = candidate;
     }

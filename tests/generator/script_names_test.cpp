@@ -104,4 +104,25 @@ TEST(ScriptNamesTest, SevenLowerCaseLettersAreEnough) {
     EXPECT_FALSE(ScriptNames::canGiveRandomNames("ab1cd2ef34_tail"));
 }
 
+TEST(ScriptNamesTest, NoDrawnNameIsAWordTheScriptCannotUse) {
+    // A word left unchanged, or with only its first letter raised, can spell a reserved word,
+    // a global the browser will not let the script replace, or one of the two entry points;
+    // any of them stops the script or breaks the search.
+    const QStringList unusable = {"function", "continue", "debugger", "instanceof", "document",
+                                  "location", "navigator", "undefined", "Infinity", "setfocus",
+                                  "startsearch"};
+    for (const QString &word : {QStringLiteral("function"), QStringLiteral("document"),
+                                QStringLiteral("undefined"), QStringLiteral("infinity"),
+                                QStringLiteral("startsearch"), QStringLiteral("setfocus")}) {
+        ASSERT_TRUE(ScriptNames::canGiveRandomNames(word));
+        for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+            ScriptNames names;
+            names.setRandomNames(word, seed);
+            ASSERT_EQ(names.usedNames().size(), 71);
+            for (const QString &n : names.usedNames())
+                EXPECT_FALSE(unusable.contains(n)) << word.toStdString() << " seed " << seed;
+        }
+    }
+}
+
 }  // namespace
