@@ -138,6 +138,55 @@ test('phrase mode: case sensitivity, sorting, element order and the results limi
   ]);
 });
 
+// The ranking: one band per element in the owner's order, content matches by their count, ties
+// (and every title, description or URL match) in index order. Each page matches "zed" in the
+// elements noted; the first element searched that holds it is the one that ranks the page.
+const RANKED = [
+  ['Page 1', 'p1.html', 'One', '', 'zed'],                            // content 1
+  ['Page 2', 'p2.html', 'Two zed', '', 'zed zed zed zed zed zed zed zed zed'], // title 1, content 9
+  ['Page 3', 'p3.html', 'Three', 'zed zed', 'zed zed zed zed zed'],   // description 2, content 5
+  ['Page 4', 'zed.html', 'Four', '', 'zed zed zed zed zed zed zed zed zed'], // URL 1, content 9
+  ['Page 5', 'p5.html', 'Five', '', 'zed zed zed zed zed'],           // content 5
+  ['Page 6', 'p6.html', 'Six', '', 'zed zed zed zed zed zed zed zed zed'], // content 9
+  ['Page 7', 'p7.html', 'Seven', '', 'zed zed zed zed zed'],          // content 5
+  ['Page 8', 'p8.html', 'Eight zed zed', 'zed', ''],                  // title 2, description 1
+  ['Page 9', 'p9.html', 'Nine', 'zed', ''],                           // description 1
+  ['Page 10', 'p10.html', 'Ten', '', 'nothing here'],
+];
+
+test('ranking: element bands in the owner\'s order, content by count, ties in index order', async () => {
+  const rows = [
+    // Default: title, description, URL, content.
+    [{}, [2, 8, 3, 9, 4, 6, 5, 7, 1]],
+    [{ sortMode: 1 }, [1, 2, 3, 4, 5, 6, 7, 8, 9]],
+    // Custom order description, content, title, URL: content is searched before the title and
+    // the URL, so pages 2 and 4 rank by their content counts.
+    [{ sortMode: 2, sortPosition: [2, 0, 3, 1] }, [3, 8, 9, 2, 4, 6, 5, 7, 1]],
+    // Custom order URL, title, content, description: a description match ranks last.
+    [{ sortMode: 2, sortPosition: [1, 3, 0, 2] }, [4, 2, 8, 6, 3, 5, 7, 1, 9]],
+    // The search order follows the custom positions even when the ranking keeps its default
+    // bands: content is searched first, a description match still outranks every content match.
+    [{ sortMode: 0, sortPosition: [3, 2, 1, 0] }, [8, 9, 2, 4, 6, 3, 5, 7, 1]],
+    // Any of the words: the counts add up, the bands stay.
+    [{ searchMode: 1, query: 'zed nothing' }, [2, 8, 3, 9, 4, 6, 5, 7, 1, 10]],
+  ];
+  for (const [fixture, order] of rows) {
+    const { query = 'zed', ...rest } = fixture;
+    const results = await search({ pages: RANKED, ...rest }, query);
+    const ranked = results.entries.map((e) => Number(/<p?(\d+|zed)\.html>/.exec(e)[1].replace('zed', '4')));
+    assert.deepEqual(ranked, order, JSON.stringify(fixture));
+  }
+  // The advanced page's "Sort Results" box, cleared, keeps the index order.
+  const { page, errors } = await openPage(browser.context, servePage({ pages: RANKED, advancedPage: [0, 0, 0, 0, 0, 0, 0, 0, 1, 0] }));
+  await page.uncheck('input[name=FormSortResults]');
+  await submitQuery(page, 'zed');
+  await page.waitForFunction(() => !document.forms.formSearch);
+  const unsorted = (await readResults(page)).entries.map((e) => /<(\w+)\.html>/.exec(e)[1]);
+  assert.deepEqual(unsorted, ['p1', 'p2', 'p3', 'zed', 'p5', 'p6', 'p7', 'p8', 'p9']);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('any-word mode', async () => {
   const any = { searchMode: 1 };
   await runTable(any, [
