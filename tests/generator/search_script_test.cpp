@@ -211,4 +211,46 @@ TEST_F(SearchScriptTest, SettingsThatAreNoNumbersFailTheBuildStep) {
     }
 }
 
+TEST_F(SearchScriptTest, NewWindowFeaturesFollowTheirSettingsInOrder) {
+    g().wizard.resultsWindow = ResultsWindow::New;
+    {
+        PageContext ctx(g());
+        EXPECT_TRUE(modJS::EmitWriteHTML(ctx).contains(
+            R"(window.open("","Object","resizable=yes,scrollbars=yes,toolbar=yes,menubar=yes,)"
+            R"(location=yes,directories=yes,status=yes,width=590,height=500"))"));
+    }
+    // Settings 27, 33, 29, 28, 30, 31, 32 in that order; sizes as whole numbers.
+    for (int n : {27, 28, 30, 32}) g().advanced[n] = "No";
+    g().advanced[25] = " 640.5 ";
+    g().advanced[26] = "480";
+    PageContext ctx(g());
+    EXPECT_TRUE(modJS::EmitWriteHTML(ctx).contains(
+        R"("resizable=no,scrollbars=yes,toolbar=yes,menubar=no,location=no,directories=yes,)"
+        R"(status=no,width=640,height=480")"));
+}
+
+TEST_F(SearchScriptTest, CloseOrBackLinkByWindowAndSettings) {
+    struct Case {
+        ResultsWindow window;
+        const char *s37, *s38;
+        bool close, back;
+    } cases[] = {
+        {ResultsWindow::New, "Yes", "Yes", true, false},
+        {ResultsWindow::New, "Yes", "No", false, false},  // the back link is the same window's
+        {ResultsWindow::Same, "Yes", "Yes", false, true},
+        {ResultsWindow::Same, "No", "Yes", false, false},
+        {ResultsWindow::Frame, "Yes", "Yes", false, false},
+    };
+    for (const Case &c : cases) {
+        g().wizard.resultsWindow = c.window;
+        g().advanced[37] = c.s37;
+        g().advanced[38] = c.s38;
+        PageContext ctx(g());
+        const QString end = modJS::EmitWriteDocEnd(ctx);
+        EXPECT_EQ(end.contains(R"(<a href=\"javascript:self.close();\">)"), c.close) << qPrintable(end);
+        EXPECT_EQ(end.contains("Search Again"), c.back) << qPrintable(end);
+        EXPECT_EQ(end.contains("Close Window"), c.close) << qPrintable(end);
+    }
+}
+
 }  // namespace
