@@ -1,8 +1,11 @@
-// Shared test entry: a QCoreApplication for the event loop, settings kept away from the
+// Shared test entry: a QCoreApplication (a QApplication for widget tests) for the event loop, settings kept away from the
 // real user's store, and a fresh program state for each test binary.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#ifdef QUILL_TEST_WIDGETS
+#include <QApplication>
+#endif
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -11,7 +14,12 @@
 int main(int argc, char **argv) {
     QTemporaryDir home;
     quill::test::isolateUserFolders(home.path());
+#ifdef QUILL_TEST_WIDGETS
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+#else
     QCoreApplication app(argc, argv);
+#endif
     QCoreApplication::setOrganizationName(QStringLiteral("Quillmaze"));
     QCoreApplication::setApplicationName(QStringLiteral("Quillmaze"));
     ::testing::InitGoogleTest(&argc, argv);
