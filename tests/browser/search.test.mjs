@@ -64,6 +64,7 @@ async function runTable(fixture, rows) {
     const results = await search({ ...fixture, ...row.fixture }, row.query);
     assert.deepEqual(results.entries, row.entries, `entries for ${JSON.stringify(row.query)}`);
     if (row.end) assert.equal(results.end, row.end, `count line for ${row.query}`);
+    if (row.top) assert.equal(results.top, row.top, `top line for ${row.query}`);
   }
 }
 
@@ -91,7 +92,10 @@ test('phrase mode: matching, wildcards, entities and blanks', async () => {
     // One match per word that holds the text: the rest of a word is skipped.
     { query: '*cat*', fixture: { pages: [['Page 1', 'a.html', 'A', '', 'concatenate, cat.']] },
       entries: ['1. A <a.html> | ".. con[cat]enate, cat. .." | ".. concatenate, [cat]. .." | a.html - 2 matches'] },
-    { query: 'ab*cd', entries: [], end: NONE },
+    { query: 'ab*cd', entries: [], end: NONE,
+      top: 'You searched for [ab*cd.]ERROR: The wildcard character (*) must be at the beginning or end of the text.' },
+    // Without wildcards a star is an ordinary character.
+    { query: 'cat*', fixture: { advanced: { 2: 'No' } }, entries: [], end: NONE },
     { query: '**', entries: [], end: NONE },
     { query: '  sat   on  the ', entries: ['1. Alpha Cats <alpha.html> | ".. The cat [sat on the] mat. A concatenate word, .." | Description: About cats | alpha.html - 1 match'] },
     // Stored references are the characters they stand for, never words of their own.
