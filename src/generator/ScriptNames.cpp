@@ -53,16 +53,24 @@ QString drawCandidate(const QString &root, QRandomGenerator &rnd) {
     return candidate;
 }
 
-// Names a drawn word can spell that the script cannot take: reserved words, globals the browser
-// keeps for itself (a function or variable of that name stops the script or is never set), and
-// the two entry points. Only names of eight characters or more can be drawn.
+// Names a drawn word can spell that the script cannot take: reserved words, globals of the
+// browser that a script variable or function cannot replace (a function of that name stops the
+// script, a variable never takes its value, "location" even leaves the page), the window's event
+// handlers (all lower case "on..."; they keep only functions), and the two entry points. Drawn
+// names are at least eight characters long, so shorter globals need no entry.
 bool isUnusableName(const QString &name) {
     static const QStringList names = {
-        QStringLiteral("continue"),  QStringLiteral("debugger"),   QStringLiteral("function"),
-        QStringLiteral("instanceof"), QStringLiteral("document"),  QStringLiteral("location"),
-        QStringLiteral("navigator"), QStringLiteral("undefined"),  QStringLiteral("Infinity"),
-        QStringLiteral("setfocus"),  QStringLiteral("startsearch")};
-    return names.contains(name);
+        QStringLiteral("continue"),      QStringLiteral("debugger"),
+        QStringLiteral("function"),      QStringLiteral("instanceof"),
+        QStringLiteral("document"),      QStringLiteral("location"),
+        QStringLiteral("navigator"),     QStringLiteral("undefined"),
+        QStringLiteral("Infinity"),      QStringLiteral("localStorage"),
+        QStringLiteral("sessionStorage"), QStringLiteral("indexedDB"),
+        QStringLiteral("customElements"), QStringLiteral("frameElement"),
+        QStringLiteral("isSecureContext"), QStringLiteral("crossOriginIsolated"),
+        QStringLiteral("setfocus"),      QStringLiteral("startsearch")};
+    if (names.contains(name)) return true;
+    return name.startsWith(QLatin1String("on")) && name == name.toLower();
 }
 
 }  // namespace

@@ -105,15 +105,16 @@ TEST(ScriptNamesTest, SevenLowerCaseLettersAreEnough) {
 }
 
 TEST(ScriptNamesTest, NoDrawnNameIsAWordTheScriptCannotUse) {
-    // A word left unchanged, or with only its first letter raised, can spell a reserved word,
-    // a global the browser will not let the script replace, or one of the two entry points;
-    // any of them stops the script or breaks the search.
+    // A word left unchanged, or with a letter or two raised, can spell a reserved word, a global
+    // the browser will not let the script replace, an event handler of the window, or one of the
+    // two entry points; any of them stops the script or breaks the search.
     const QStringList unusable = {"function", "continue", "debugger", "instanceof", "document",
                                   "location", "navigator", "undefined", "Infinity", "setfocus",
-                                  "startsearch"};
+                                  "startsearch", "onkeydown", "localStorage"};
     for (const QString &word : {QStringLiteral("function"), QStringLiteral("document"),
                                 QStringLiteral("undefined"), QStringLiteral("infinity"),
-                                QStringLiteral("startsearch"), QStringLiteral("setfocus")}) {
+                                QStringLiteral("startsearch"), QStringLiteral("setfocus"),
+                                QStringLiteral("onkeydown"), QStringLiteral("localstorage")}) {
         ASSERT_TRUE(ScriptNames::canGiveRandomNames(word));
         for (std::uint64_t seed = 1; seed <= 40; ++seed) {
             ScriptNames names;
