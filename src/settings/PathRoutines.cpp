@@ -34,9 +34,11 @@ bool IsInternetAddress(const QString &text) {
 
 bool IsNotInternetAddress(const QString &text) {
     if (text.size() <= 7) return true;
-    const QString t = text.trimmed();
-    return !startsWithUpper(t, QLatin1String("HTTP://")) &&
-           !startsWithUpper(t, QLatin1String("HTTPS://"));
+    // Trimmed of spaces only: a tab or line break before the scheme makes no web address.
+    QStringView t(text);
+    while (!t.isEmpty() && t.front() == u' ') t = t.mid(1);
+    return !t.startsWith(QLatin1String("HTTP://"), Qt::CaseInsensitive) &&
+           !t.startsWith(QLatin1String("HTTPS://"), Qt::CaseInsensitive);
 }
 
 bool IsAbsoluteAddress(const QString &text) {

@@ -53,6 +53,7 @@ TEST(PathRoutines, AddressTests) {
         {"http://x", true, false, true, false},
         {"HTTPS://host/a", true, false, true, false},
         {" http://x", false, false, true, false},
+        {"\thttp://x", false, true, true, false},  // only spaces are trimmed
         {"mailto:a", false, true, true, false},
         {"a\\\\b", false, true, true, false},
         {"\\a\\b", false, true, false, true},
