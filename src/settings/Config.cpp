@@ -2,6 +2,7 @@
 
 #include "settings/Globals.h"
 #include "settings/Startup.h"
+#include "settings/TextRoutines.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -27,33 +28,7 @@ QString trimSpaces(const QString &s) {
     return s.mid(b, e - b);
 }
 
-// A number as the program has always taken one: optional sign, digits with an optional
-// decimal point, an optional exponent; blanks around it allowed.
-std::optional<double> numericValue(const QString &text) {
-    const QString t = text.trimmed();
-    qsizetype i = 0;
-    const qsizetype n = t.size();
-    if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
-    qsizetype digits = 0;
-    while (i < n && t[i].isDigit() && t[i].unicode() < 128) ++i, ++digits;
-    if (i < n && t[i] == '.') {
-        ++i;
-        while (i < n && t[i].isDigit() && t[i].unicode() < 128) ++i, ++digits;
-    }
-    if (digits == 0) return std::nullopt;
-    if (i < n && (t[i] == 'e' || t[i] == 'E')) {
-        ++i;
-        if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
-        qsizetype exp = 0;
-        while (i < n && t[i].isDigit() && t[i].unicode() < 128) ++i, ++exp;
-        if (exp == 0) return std::nullopt;
-    }
-    if (i != n) return std::nullopt;
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
+std::optional<double> numericValue(const QString &text) { return modGlobals::NumericValue(text); }
 
 bool isNumeric(const QString &text) { return numericValue(text).has_value(); }
 

@@ -1,5 +1,10 @@
 #include "settings/Project.h"
 
+#include "settings/TextRoutines.h"
+
+#include <cmath>
+#include <optional>
+
 namespace quill {
 
 // ---- WizardSettings: the controls' change handlers ----
@@ -21,7 +26,8 @@ void WizardSettings::setStartAddress(const QString &address, RunFlags &flags) {
     if (!relativeLinksAutoSet && address.size() > 6 &&
         (address.contains(QLatin1String("http://"), Qt::CaseInsensitive) ||
          address.contains(QLatin1String("https://"), Qt::CaseInsensitive))) {
-        useRelativeLinks = false;
+        // Unticking the box runs its own handler, which also makes the page stale.
+        if (useRelativeLinks) setUseRelativeLinks(false, flags);
         relativeLinksAutoSet = true;
     }
     flags.menusChanged();
@@ -85,6 +91,21 @@ void WizardSettings::setSearched(Element e, bool on) {
     if (on) indexed[e] = true;
 }
 
+void WizardSettings::setIndexed(Element e, bool on, RunFlags &flags) {
+    setIndexed(e, on);
+    flags.indexesStale = true;
+    flags.engineStale = true;
+    flags.menusChanged();
+}
+
+void WizardSettings::setSearched(Element e, bool on, RunFlags &flags) {
+    // The coupling may tick the index-and-display box, whose handler makes the indexes stale.
+    if (on && !indexed[e]) flags.indexesStale = true;
+    setSearched(e, on);
+    flags.engineStale = true;
+    flags.menusChanged();
+}
+
 void WizardSettings::setLimitQuotes(bool on, RunFlags &flags) {
     limitQuotes = on;
     flags.engineStale = true;
@@ -119,11 +140,10 @@ void WizardSettings::setResultsStylesheet(const QString &text, RunFlags &flags) 
 }
 
 void WizardSettings::validateQuoteCount() {
-    bool ok = false;
-    const int n = quoteCount.toInt(&ok);
-    bool digitsOnly = !quoteCount.isEmpty();
-    for (QChar c : quoteCount) digitsOnly = digitsOnly && c.isDigit();
-    if (!ok || !digitsOnly || n < 1 || n > 99) quoteCount = QStringLiteral("3");
+    // Any number whose whole value (half to even) is 1 to 99 stays as typed ("5." too).
+    const std::optional<double> v = modGlobals::NumericValue(quoteCount);
+    const double whole = v ? *v - std::remainder(*v, 1.0) : 0;
+    if (!v || whole < 1 || whole > 99) quoteCount = QStringLiteral("3");
 }
 
 void WizardSettings::reset() { *this = WizardSettings{}; }

@@ -77,8 +77,12 @@ public:
     void setFrameName(const QString &name, RunFlags &flags);
     void setClickAction(ClickAction a, RunFlags &flags);
     void setNewWindowName(const QString &name, RunFlags &flags);
+    // The coupling alone (a searched element is always indexed), and the boxes' handlers, which
+    // also set the stale flags and update the menus.
     void setIndexed(Element e, bool on);
     void setSearched(Element e, bool on);
+    void setIndexed(Element e, bool on, RunFlags &flags);
+    void setSearched(Element e, bool on, RunFlags &flags);
     void setLimitQuotes(bool on, RunFlags &flags);
     void setShowMatchDetails(bool on, RunFlags &flags);
     // The four template and stylesheet boxes of step 6.

@@ -3,6 +3,8 @@
 #include <QLatin1StringView>
 #include <QStringView>
 
+#include <cmath>
+
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -241,6 +243,32 @@ QString ReplaceText(const QString &text, const QString &search, const QString &r
         ++made;
     }
     return result;
+}
+
+std::optional<double> NumericValue(const QString &text) {
+    const QString t = text.trimmed();
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
+    qsizetype digits = 0;
+    while (i < n && t[i].isDigit() && t[i].unicode() < 128) ++i, ++digits;
+    if (i < n && t[i] == '.') {
+        ++i;
+        while (i < n && t[i].isDigit() && t[i].unicode() < 128) ++i, ++digits;
+    }
+    if (digits == 0) return std::nullopt;
+    if (i < n && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
+        qsizetype exp = 0;
+        while (i < n && t[i].isDigit() && t[i].unicode() < 128) ++i, ++exp;
+        if (exp == 0) return std::nullopt;
+    }
+    if (i != n) return std::nullopt;
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v)) return std::nullopt;
+    return v;
 }
 
 }  // namespace quill::modGlobals

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace quill::modGlobals {
 
@@ -30,5 +31,9 @@ QStringList SplitText(const QString &text, const QString &delimiter, int limit =
 // an empty text; an empty search text gives the text unchanged.
 QString ReplaceText(const QString &text, const QString &search, const QString &replacement,
                     int start = 1, int count = -1);
+
+// A number as the program has always taken one: optional sign, digits with an optional decimal
+// point, an optional exponent; blanks around it allowed. Empty when the text is no number.
+std::optional<double> NumericValue(const QString &text);
 
 }  // namespace quill::modGlobals

@@ -2,6 +2,8 @@
 
 #include "settings/Globals.h"
 
+#include <functional>
+
 using namespace quill;
 
 TEST(ProjectModel, NewProjectDefaults) {
@@ -60,7 +62,9 @@ TEST(ProjectModel, ControlCouplings) {
     EXPECT_EQ(w.clickAction, ClickAction::Default);
 
     for (auto [in, out] : std::initializer_list<std::pair<const char *, const char *>>{
-             {"7", "7"}, {"99", "99"}, {"0", "3"}, {"100", "3"}, {"a", "3"}, {"", "3"}, {"-1", "3"}, {"1.5", "3"}}) {
+             {"7", "7"}, {"99", "99"}, {"0", "3"}, {"100", "3"}, {"a", "3"}, {"", "3"}, {"-1", "3"},
+             // Any number whose whole value (half to even) is 1 to 99 stays as typed.
+             {"1.5", "1.5"}, {"5.", "5."}, {".4", "3"}, {"0.5", "3"}, {"99.5", "3"}, {"98.5", "98.5"}, {"7a", "3"}}) {
         w.quoteCount = in;
         w.validateQuoteCount();
         EXPECT_EQ(w.quoteCount, out) << in;
@@ -72,4 +76,41 @@ TEST(ProjectModel, IndexTableHoldsAtMost32767Pages) {
     t.pages.resize(IndexTable::MaxPages);
     EXPECT_FALSE(t.append({}));
     EXPECT_EQ(t.count(), IndexTable::MaxPages);
+}
+
+TEST(ProjectModel, HandlersSetTheStaleFlags) {
+    struct Case {
+        const char *name;
+        std::function<void(WizardSettings &, RunFlags &)> change;
+        bool indexesStale, engineStale;
+    };
+    const Case cases[] = {
+        // Typing a web address unticks the relative-links box, whose handler makes the page stale.
+        {"address unticks relative links", [](WizardSettings &w, RunFlags &f) { w.setStartAddress("http://a.org/", f); }, true, true},
+        {"address leaves the box", [](WizardSettings &w, RunFlags &f) { w.setStartAddress("/home/me/site", f); }, true, false},
+        {"index-and-display box", [](WizardSettings &w, RunFlags &f) { w.setIndexed(Content, false, f); }, true, true},
+        {"search box of an indexed element", [](WizardSettings &w, RunFlags &f) { w.setSearched(Url, false, f); }, false, true},
+        {"search box ticks its index box", [](WizardSettings &w, RunFlags &f) {
+             w.indexed[Url] = false;
+             w.searched[Url] = false;
+             w.setSearched(Url, true, f);
+             EXPECT_TRUE(w.indexed[Url]);
+         }, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RunFlags flags;
+        flags.indexesStale = flags.engineStale = false;
+        int menuUpdates = 0;
+        flags.onMenusChanged = [&] { ++menuUpdates; };
+        WizardSettings w;
+        c.change(w, flags);
+        EXPECT_EQ(flags.indexesStale, c.indexesStale);
+        EXPECT_EQ(flags.engineStale, c.engineStale);
+        EXPECT_GE(menuUpdates, 1);
+    }
+    WizardSettings w;
+    RunFlags flags;
+    w.setIndexed(Description, false, flags);
+    EXPECT_FALSE(w.searched[Description]);
 }
