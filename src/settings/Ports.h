@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace quill {
@@ -38,11 +39,25 @@ public:
     virtual bool open(const QString &fileOrAddress) = 0;
 };
 
+// Open and save dialogs. Filters are given as pairs of description and patterns separated by
+// "|" ("HTML Pages|*.htm;*.html|All Files|*.*"). An empty answer means the user cancelled.
+class FileDialogPort {
+public:
+    virtual ~FileDialogPort() = default;
+    // The chosen files, full paths in the order the dialog returned them.
+    virtual QStringList openFiles(const QString &title, const QString &filter,
+                                  const QString &fileName, bool multiple) = 0;
+    // The chosen path; the dialog itself asks before an existing file is replaced.
+    virtual QString saveFile(const QString &title, const QString &filter,
+                             const QString &fileName) = 0;
+};
+
 // The ports in force; a default silent implementation is installed at start.
 struct Ports {
     std::shared_ptr<MessagePort> messages;
     std::shared_ptr<EventPump> events;
     std::shared_ptr<ShellPort> shell;  // may be empty: then nothing is opened
+    std::shared_ptr<FileDialogPort> files;  // may be empty: every dialog answers "cancelled"
 };
 
 // Prints every message to stderr and answers with the default: the command-line run's port.
