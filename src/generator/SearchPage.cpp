@@ -51,7 +51,20 @@ QString decodeFileText(const QByteArray &bytes) {
 // content, else "Untitled". The result is in the stored form of a title.
 QString fillInTitle(const IndexTable::Record &page) {
     const auto cut = [](const QString &text) {
-        return text.size() > 40 ? SafeStoredText(text.left(40)) + QLatin1String(" ...") : text;
+        if (text.size() <= 40) return text;
+        // A reference ("&quot;", "&amp;") cut in two would show as its raw letters: the title
+        // then ends before it.
+        qsizetype end = 40;
+        const qsizetype amp = text.lastIndexOf(QLatin1Char('&'), 39);
+        const qsizetype semi = amp < 0 ? -1 : text.indexOf(QLatin1Char(';'), amp);
+        if (amp >= 0 && semi >= 40 && semi - amp <= 10) {
+            bool reference = semi - amp > 1;
+            for (qsizetype p = amp + 1; p < semi; ++p)
+                reference = reference && text[p].unicode() < 128 &&
+                            (text[p].isLetterOrNumber() || text[p] == QLatin1Char('#'));
+            if (reference) end = amp;
+        }
+        return SafeStoredText(text.left(end)) + QLatin1String(" ...");
     };
     if (!page[IndexTable::Url].isEmpty()) return StoredFormOf(page[IndexTable::Url]);
     if (!page[IndexTable::Description].isEmpty()) return cut(page[IndexTable::Description]);

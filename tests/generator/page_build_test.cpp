@@ -217,6 +217,20 @@ TEST_F(PageBuildTest, CutTitleNeverEndsInAnEscapingBackslash) {
     EXPECT_TRUE(lines.contains("\"" + QString(39, 'a') + "\\\\ ...\"")) << lines.toStdString();
 }
 
+TEST_F(PageBuildTest, CutTitleNeverSplitsAReference) {
+    // The stored text keeps quotes and angle brackets as references; half of one would show
+    // as its raw letters ("&quo ...").
+    const QString a36(36, 'a');
+    g().index.append(test::Page("1", "", "", a36 + "&quot;b&quot; and more text", ""));
+    g().index.append(test::Page("2", "", "", a36 + "R&amp;D and more text here", ""));
+    g().index.append(test::Page("3", "", "", a36 + "&lt;" + QString(10, 'c'), ""));  // ends at 40
+    PageContext ctx(g());
+    modJS::EmitPageArrays(ctx, g().index);
+    EXPECT_EQ(g().index.field(1, IndexTable::Title), a36 + " ...");
+    EXPECT_EQ(g().index.field(2, IndexTable::Title), a36 + "R ...");
+    EXPECT_EQ(g().index.field(3, IndexTable::Title), a36 + "&lt; ...");
+}
+
 TEST_F(PageBuildTest, EventsRunAfterEveryTenthLine) {
     auto pump = std::make_shared<test::CountingEventPump>();
     g().ports.events = pump;
