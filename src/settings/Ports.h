@@ -4,7 +4,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace quill {
 
@@ -52,12 +54,37 @@ public:
                              const QString &fileName) = 0;
 };
 
+// The common colour dialog. A colour value holds red in the lowest byte, green in the second
+// and blue in the third. No answer means the user cancelled (or the dialog failed).
+class ColorDialogPort {
+public:
+    virtual ~ColorDialogPort() = default;
+    virtual std::optional<std::uint32_t> chooseColor(std::uint32_t start) = 0;
+};
+
+// A font as the common font dialog takes and returns it.
+struct FontChoice {
+    QString face;
+    double pointSize = 10;
+    bool bold = false;
+    bool italic = false;
+};
+
+// The common font dialog: starts from the given font; no answer means the user cancelled.
+class FontDialogPort {
+public:
+    virtual ~FontDialogPort() = default;
+    virtual std::optional<FontChoice> chooseFont(const FontChoice &start) = 0;
+};
+
 // The ports in force; a default silent implementation is installed at start.
 struct Ports {
     std::shared_ptr<MessagePort> messages;
     std::shared_ptr<EventPump> events;
     std::shared_ptr<ShellPort> shell;  // may be empty: then nothing is opened
     std::shared_ptr<FileDialogPort> files;  // may be empty: every dialog answers "cancelled"
+    std::shared_ptr<ColorDialogPort> colors;  // may be empty: every choice is cancelled
+    std::shared_ptr<FontDialogPort> fonts;    // may be empty: every choice is cancelled
 };
 
 // Prints every message to stderr and answers with the default: the command-line run's port.
