@@ -1,0 +1,125 @@
+#include "generator/ExportIndexes.h"
+
+#include "generator/ExportFile.h"
+#include "settings/Globals.h"
+#include "settings/SettingsStore.h"
+
+namespace quill {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kTab = QStringLiteral("<TAB>");
+
+QString option(const char *key, const char *fallback) {
+    return modIni::ReadSetting(QString::fromLatin1(modIni::Options), QString::fromLatin1(key),
+                               QString::fromUtf8(fallback));
+}
+void storeOption(const char *key, const QString &value) {
+    modIni::WriteSetting(QString::fromLatin1(modIni::Options), QString::fromLatin1(key), value);
+}
+
+// Fields 1 to 4 of a page; a removed page has none, whatever its columns hold.
+QString pageField(const IndexTable &index, int n, int field) {
+    const IndexTable::Record &r = index.page(n);
+    return IndexTable::isRemoved(r) ? QString() : r[field];
+}
+
+}  // namespace
+
+namespace modExport {
+
+QString IndexesAsText(const IndexTable &index) {
+    QString out;
+    for (int n = 1; n <= index.count(); ++n) {
+        for (int f = IndexTable::Url; f <= IndexTable::Content; ++f) {
+            out += pageField(index, n, f);
+            out += kCrLf;
+        }
+    }
+    return out;
+}
+
+QString SeparatorFromBox(const QString &boxText) {
+    return boxText == kTab ? QStringLiteral("\t") : boxText;
+}
+
+QString IndexesAsCsv(const IndexTable &index, const QString &separator, bool header) {
+    QString out;
+    if (header) {
+        out += QStringLiteral("URL") + separator + QStringLiteral("Title") + separator +
+               QStringLiteral("Description") + separator + QStringLiteral("Content") + kCrLf;
+    }
+    for (int n = 1; n <= index.count(); ++n) {
+        for (int f = IndexTable::Url; f <= IndexTable::Content; ++f) {
+            if (f != IndexTable::Url) out += separator;
+            out += pageField(index, n, f);
+        }
+        out += kCrLf;
+    }
+    return out;
+}
+
+}  // namespace modExport
+
+QStringList ExportIndexesModel::separatorChoices() {
+    return {QString(), QStringLiteral(","), QStringLiteral(";"), kTab, QString(QChar(0x00AC)),
+            QStringLiteral("#")};
+}
+
+void ExportIndexesModel::load() {
+    const QString stored = option("Text Export Delimiter", modIni::defaults::TextExportDelimiter);
+    setSeparatorText(stored == QLatin1String("\t") ? kTab : stored);
+    header_ = option("Text Export Header", modIni::defaults::TextExportHeader) ==
+              QLatin1String("Yes");
+    csv_ = option("Text Export Format", modIni::defaults::TextExportFormat) !=
+           QLatin1String("Text");
+}
+
+void ExportIndexesModel::typeSeparatorKey(QChar c) {
+    if (c.unicode() < 32) return;  // backspace, paste and the like are the box's own
+    separator_ = QString(c);
+    caret_ = 1;
+}
+
+void ExportIndexesModel::setSeparatorText(const QString &text) {
+    if (text.size() >= 2 && text != kTab) {
+        separator_ = text.left(1);
+        caret_ = 1;
+        return;
+    }
+    separator_ = text;
+    caret_ = int(text.size());
+}
+
+ExportIndexesModel::Outcome ExportIndexesModel::save() {
+    if (csv_ && separator_.isEmpty()) return Outcome::StayOpen;
+
+    Globals &gl = g();
+    if (!gl.ports.files) return Outcome::StayOpen;
+    const QString filter = csv_ ? QStringLiteral("Text Files *.txt|*.txt|CSV Files|*.csv|All Files|*.*")
+                                : QStringLiteral("Text Files *.txt|*.txt|All Files|*.*");
+    const QString path = gl.ports.files->saveFile(QString(), filter, QStringLiteral("qmzexport.txt"));
+    if (path.isEmpty()) return Outcome::StayOpen;
+
+    const QString text = csv_ ? modExport::IndexesAsCsv(gl.index,
+                                                        modExport::SeparatorFromBox(separator_), header_)
+                              : modExport::IndexesAsText(gl.index);
+    if (!modExport::WriteExportFile(path, text)) {
+        modExport::ShowSaveError();
+        return Outcome::StayOpen;
+    }
+
+    if (csv_) {
+        storeOption("Text Export Header", header_ ? QStringLiteral("Yes") : QStringLiteral("No"));
+        storeOption("Text Export Delimiter", separator_);
+        storeOption("Text Export Format", QStringLiteral("CSV"));
+    } else {
+        storeOption("Text Export Format", QStringLiteral("Text"));
+    }
+    return Outcome::Close;
+}
+
+void ExportIndexesModel::help() { modExport::OpenExportHelp(); }
+
+}  // namespace quill
