@@ -1,0 +1,192 @@
+#include "wizard/PageCommands.h"
+
+#include "settings/Globals.h"
+#include "settings/OsWrappers.h"
+#include "settings/PathRoutines.h"
+#include "settings/SettingsStore.h"
+#include "wizard/MainController.h"
+#include "wizard/PageLists.h"
+
+#include <QFile>
+#include <QProcess>
+
+namespace quill::modPages {
+
+namespace {
+const QString kTitle = QStringLiteral("Quillmaze");
+const QString kMarker = QStringLiteral("<!--QMZ-->");
+const QString kCrLf = QStringLiteral("\r\n");
+
+void setRelativeLinks(bool on) {
+    Globals &gl = g();
+    if (gl.wizard.useRelativeLinks != on) gl.wizard.setUseRelativeLinks(on, gl.flags);
+}
+
+void setBox(int which, bool stylesheet, const QString &text) {
+    Globals &gl = g();
+    WizardSettings &w = gl.wizard;
+    if (stylesheet) {
+        if (which == 1) w.setResultsStylesheet(text, gl.flags);
+        else w.setSearchStylesheet(text, gl.flags);
+    } else {
+        if (which == 1) w.setResultsTemplate(text, gl.flags);
+        else w.setSearchTemplate(text, gl.flags);
+    }
+}
+}  // namespace
+
+void AddressTyped(MainController &main, const QString &text) {
+    Globals &gl = g();
+    if (gl.wizard.startAddress != text) gl.wizard.setStartAddress(text, gl.flags);
+    main.PageCheck(2);
+}
+
+void AddressChosen(MainController &main, const QString &text) {
+    Globals &gl = g();
+    WizardSettings &w = gl.wizard;
+    w.startAddress = text;
+    gl.flags.indexesStale = true;
+    main.PageCheck(2);
+    w.relativeLinksAutoSet = false;
+    if (text.size() > 6) setRelativeLinks(text.left(7).toUpper() != QLatin1String("HTTP://"));
+    gl.flags.indexesStale = true;
+    gl.flags.menusChanged();
+}
+
+void AddressFromDialog(MainController &main, const QString &answer) {
+    if (answer == QLatin1String("cancel")) return;
+    AddressTyped(main, answer);
+    const QString &text = g().wizard.startAddress;
+    if (text.contains(QLatin1String("http://")) || text.contains(QLatin1String("https://")))
+        setRelativeLinks(false);
+}
+
+void AddressFromFile(MainController &main, const QString &path) {
+    if (path.isEmpty()) return;
+    AddressTyped(main, path);
+    setRelativeLinks(true);
+}
+
+QString HtmlPagesFilter() {
+    const QString list = HtmlPatternText();
+    return QStringLiteral("HTML Pages ") + list + QLatin1Char('|') + list +
+           QStringLiteral("|All Files|*.*");
+}
+
+bool IsRelativePath(const QString &text) {
+    return !text.contains(QLatin1Char(':')) && !text.contains(QLatin1String("\\\\"));
+}
+
+void TemplateChosen(int which, const QString &path) {
+    if (!path.isEmpty()) setBox(which, false, path);
+}
+
+void StylesheetChosen(int which, const QString &path) {
+    if (path.isEmpty()) return;
+    Globals &gl = g();
+    const WizardSettings &w = gl.wizard;
+    QString &kept = which == 1 ? gl.resultsStylesheetPath : gl.searchStylesheetPath;
+    QString text = path;
+    bool relative = false;
+    if (w.method == IndexMethod::WholeSite && w.useRelativeLinks) {
+        const QString folder = modGlobals::FolderOfPath(w.startAddress);
+        if (path.contains(folder)) {
+            kept = path;
+            text = path.mid(folder.size());
+            relative = true;
+        }
+    }
+    if (!relative) {
+        gl.searchStylesheetPath.clear();
+        gl.resultsStylesheetPath.clear();
+    }
+    setBox(which, true, text);
+}
+
+void StylesheetFromDialog(int which, const QString &answer) {
+    if (answer == QLatin1String("cancel")) return;
+    setBox(which, true, answer);
+    (which == 1 ? g().resultsStylesheetPath : g().searchStylesheetPath).clear();
+}
+
+void StylesheetKeyPressed(int which) {
+    (which == 1 ? g().resultsStylesheetPath : g().searchStylesheetPath).clear();
+}
+
+void VerifyTemplateMarker(int verifyWhich) {
+    const WizardSettings &w = g().wizard;
+    const QString name = verifyWhich == 1 ? w.searchTemplate : w.resultsTemplate;
+    QFile file(name);
+    if (name.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        showMessage(QStringLiteral("Error opening file:") + kCrLf + name, QStringLiteral("File Error"),
+                    MessagePort::Icon::Exclamation);
+        return;
+    }
+    // The marker is plain ASCII, so the byte form of the file is searched as Latin-1 text.
+    const QString text = QString::fromLatin1(file.readAll());
+    if (text.contains(kMarker, Qt::CaseInsensitive)) {
+        showMessage(QStringLiteral("Found: This template contains the Quillmaze text marker."), kTitle,
+                    MessagePort::Icon::Information);
+    } else {
+        showMessage(QStringLiteral("Not Found: Couldn't locate the Quillmaze text marker:") + kCrLf +
+                        kCrLf + kMarker + kCrLf + kCrLf +
+                        QStringLiteral("Use the \"Edit Template\" button to paste the marker into the HTML of the file."),
+                    kTitle, MessagePort::Icon::Exclamation);
+    }
+}
+
+QStringList EditCommand(const QString &file) {
+    const QString command =
+        modIni::ReadSetting(QString::fromLatin1(modIni::Options), QStringLiteral("HTMLEditor"));
+    QStringList parts = QProcess::splitCommand(command);
+    if (parts.isEmpty()) return {};
+    // The file is one argument of its own, so blanks or quotes in its name cannot change the
+    // command; "%1" inside a longer argument is replaced in place.
+    bool placed = false;
+    for (QString &p : parts) {
+        if (!placed && p.contains(QLatin1String("%1"))) {
+            p.replace(p.indexOf(QLatin1String("%1")), 2, file);
+            placed = true;
+        }
+    }
+    if (!placed) parts << file;
+    return parts;
+}
+
+void EditTemplate(int editWhich, const std::function<void(const QString &)> &setClipboard) {
+    const WizardSettings &w = g().wizard;
+    const QString file = editWhich == 1 ? w.searchTemplate : w.resultsTemplate;
+    if (file.isEmpty()) return;
+    const QStringList command = EditCommand(file);
+    if (setClipboard) setClipboard(kMarker);
+    if (command.isEmpty()) {
+        modApi32::ShellOpen(file);
+        return;
+    }
+    QProcess::startDetached(command.first(), command.mid(1));
+}
+
+QString HelpPageOfPage(int page) {
+    if (page < 0 || page >= claWizardAdmin::PageCount) return {};
+    return claWizardAdmin::helpPages()[page];
+}
+
+void HelpOnThisPage(int page) {
+    const QString name = HelpPageOfPage(page);
+    if (!name.isEmpty()) modGlobals::OpenHelpPage(name);
+}
+
+QString SupportAddress() { return QStringLiteral("https://www.quillmaze.com/support.html"); }
+
+void OpenSupportPage() {
+    modApi32::ShellOpenChecked(modGlobals::BackslashesToSlashes(SupportAddress()));
+}
+
+QString AboutTitle(int major, int minor, int revision) {
+    QString title = QStringLiteral("Quillmaze ") + QString::number(major) + QLatin1Char('.') +
+                    QString::number(minor);
+    if (revision > 0) title += QLatin1Char('.') + QString::number(revision);
+    return title;
+}
+
+}  // namespace quill::modPages

@@ -1,0 +1,55 @@
+// What the inputs of the address, templates and help commands do, without a display: the
+// window forwards the user's choices here and shows the project state afterwards.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace quill {
+
+class MainController;
+
+namespace modPages {
+
+// ---- Start address (step 2) ----
+// Typing in the address box.
+void AddressTyped(MainController &main, const QString &text);
+// An address chosen from the box's list of recent addresses.
+void AddressChosen(MainController &main, const QString &text);
+// The answer of the "Enter Internet URL" dialog ("cancel" when cancelled).
+void AddressFromDialog(MainController &main, const QString &answer);
+// A local start page chosen in the open dialog.
+void AddressFromFile(MainController &main, const QString &path);
+// Filter of the open dialogs for HTML pages.
+QString HtmlPagesFilter();
+
+// ---- Templates and stylesheets (step 6); which: 1 results box, 2 search box ----
+// True when a name holds neither ":" nor two backslashes in a row.
+bool IsRelativePath(const QString &text);
+void TemplateChosen(int which, const QString &path);
+// A stylesheet chosen on disk: relative to the start folder when links are relative and the
+// file lies inside that folder (the full path kept for the preview).
+void StylesheetChosen(int which, const QString &path);
+// An address from the Internet dialog ("cancel" changes nothing).
+void StylesheetFromDialog(int which, const QString &answer);
+// A key pressed in a stylesheet box: its kept full path no longer applies.
+void StylesheetKeyPressed(int which);
+// The check button; verifyWhich 1 search template, 2 results template. Reports in a box.
+void VerifyTemplateMarker(int verifyWhich);
+// The command line that opens the template in the HTML editor: the per-user "HTMLEditor"
+// setting with "%1" standing for the file (else the file after it), split into program and
+// arguments; empty when no editor is set.
+QStringList EditCommand(const QString &file);
+// The Edit button (editWhich 1 search, 2 results): puts the marker on the clipboard through
+// setClipboard, then starts the editor (or the desktop's default program) without waiting.
+void EditTemplate(int editWhich, const std::function<void(const QString &)> &setClipboard);
+
+// ---- Help menu and about box ----
+QString HelpPageOfPage(int page);
+void HelpOnThisPage(int page);
+void OpenSupportPage();
+QString SupportAddress();
+QString AboutTitle(int major = 3, int minor = 2, int revision = 0);
+
+}  // namespace modPages
+}  // namespace quill

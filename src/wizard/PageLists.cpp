@@ -1,0 +1,219 @@
+#include "wizard/PageLists.h"
+
+#include "settings/Globals.h"
+#include "wizard/MainController.h"
+
+namespace quill {
+
+void ListSelection::sync() {
+    if (selected_.size() != entries_.size()) {
+        selected_ = QList<bool>(entries_.size(), false);
+        if (current >= entries_.size()) current = -1;
+    }
+}
+
+bool ListSelection::isSelected(int i) {
+    sync();
+    return i >= 0 && i < selected_.size() && selected_[i];
+}
+
+void ListSelection::setSelected(int i, bool on) {
+    sync();
+    if (i >= 0 && i < selected_.size()) selected_[i] = on;
+}
+
+void ListSelection::clearSelection() {
+    sync();
+    selected_.fill(false);
+}
+
+QList<int> ListSelection::selectedRows() {
+    sync();
+    QList<int> rows;
+    for (int i = 0; i < selected_.size(); ++i)
+        if (selected_[i]) rows << i;
+    return rows;
+}
+
+QString HtmlPatternText() {
+    // Every listed extension, a single one included.
+    QString patterns;
+    for (const QString &e : g().fileTypes.htmlExtensions.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        patterns += QStringLiteral("*.") + e + QStringLiteral("; ");
+    return patterns;
+}
+
+namespace {
+
+// The added entry is appended unless the same text (letter case counts) is listed already.
+bool appendUnique(ListSelection &list, const QString &address) {
+    if (address.isEmpty() || list.entries().contains(address, Qt::CaseSensitive)) return false;
+    list.selectedRows();  // brings the selection in step before the list grows
+    list.entries().append(address);
+    return true;
+}
+
+QStringList chooseFiles() {
+    const auto &port = g().ports.files;
+    if (!port) return {};
+    const QString filter = QStringLiteral("All Files|*.*|HTML Files|") + HtmlPatternText();
+    return port->openFiles(QString(), filter, QString(), true);
+}
+
+// A folder scan answers with every path followed by "*".
+QStringList pathsOfScan(const QString &result) {
+    QStringList paths;
+    QString path;
+    for (const QChar c : result) {
+        if (c == QLatin1Char('*')) {
+            paths << path;
+            path.clear();
+        } else {
+            path += c;
+        }
+    }
+    return paths;
+}
+
+void removeSelected(ListSelection &list) {
+    const QList<int> rows = list.selectedRows();
+    if (rows.isEmpty()) return;
+    QStringList kept;
+    for (int i = 0; i < list.entries().size(); ++i)
+        if (!rows.contains(i)) kept << list.entries()[i];
+    list.entries() = kept;
+    list.current = -1;
+    list.clearSelection();
+}
+
+void setIndexesStale() { g().flags.indexesStale = true; }
+
+}  // namespace
+
+// ---- page list ----
+
+claPageListAdmin::claPageListAdmin(MainController &main)
+    : ListSelection(g().wizard.pageList), main_(main) {}
+
+void claPageListAdmin::AddPage(const QString &address) {
+    if (!appendUnique(*this, address)) return;
+    selected_.append(true);
+    main_.PageCheck(1);
+}
+
+void claPageListAdmin::RemovePage() {
+    removeSelected(*this);
+    main_.PageCheck(1);
+}
+
+void claPageListAdmin::MoveUp() {
+    if (selectedCount() != 1 || entries_.size() < 2) return;
+    const int i = current;
+    if (i <= 0 || i >= entries_.size()) return;
+    entries_.swapItemsAt(i, i - 1);
+    selected_[i] = false;
+    selected_[i - 1] = true;
+    current = i - 1;
+}
+
+void claPageListAdmin::MoveDown() {
+    if (selectedCount() != 1 || entries_.size() < 2) return;
+    const int i = current;
+    if (i < 0 || i >= entries_.size() - 1) return;
+    entries_.swapItemsAt(i, i + 1);
+    selected_[i] = false;
+    selected_[i + 1] = true;
+    current = i + 1;
+}
+
+void claPageListAdmin::addFiles() {
+    for (const QString &path : chooseFiles()) AddPage(path);
+    setIndexesStale();
+    main_.wizard().UpdateViewMenu();
+}
+
+void claPageListAdmin::addFolderResult(const QString &addAllResult) {
+    for (const QString &path : pathsOfScan(addAllResult)) AddPage(path);
+    setIndexesStale();
+    main_.wizard().UpdateViewMenu();
+}
+
+void claPageListAdmin::addInternetPage(const QString &answer) {
+    if (answer != QLatin1String("cancel")) AddPage(answer);
+    setIndexesStale();
+    main_.wizard().UpdateViewMenu();
+}
+
+void claPageListAdmin::remove() {
+    RemovePage();
+    setIndexesStale();
+    main_.wizard().UpdateViewMenu();
+}
+
+void claPageListAdmin::up() {
+    MoveUp();
+    setIndexesStale();
+}
+
+void claPageListAdmin::down() {
+    MoveDown();
+    setIndexesStale();
+}
+
+// ---- exclude list ----
+
+claExcludeListAdmin::claExcludeListAdmin(MainController &main)
+    : ListSelection(g().wizard.excludeList), main_(main) {}
+
+void claExcludeListAdmin::AddPage(const QString &address) {
+    if (!appendUnique(*this, address)) return;
+    selected_.fill(false);
+    selected_.append(true);
+    current = int(entries_.size()) - 1;
+}
+
+void claExcludeListAdmin::RemovePage() { removeSelected(*this); }
+
+void claExcludeListAdmin::addFiles() {
+    setIndexesStale();
+    for (const QString &path : chooseFiles()) AddPage(path);
+}
+
+void claExcludeListAdmin::addFolderResult(const QString &addAllResult) {
+    for (const QString &path : pathsOfScan(addAllResult)) AddPage(path);
+    setIndexesStale();
+}
+
+void claExcludeListAdmin::addAddress(const QString &answer) {
+    setIndexesStale();
+    if (answer != QLatin1String("cancel")) AddPage(answer);
+}
+
+void claExcludeListAdmin::remove() {
+    RemovePage();
+    setIndexesStale();
+}
+
+void claExcludeListAdmin::markToggle() {
+    const QList<int> rows = selectedRows();
+    if (rows.isEmpty()) return;
+    setIndexesStale();
+    for (int i : rows) {
+        QString &e = entries_[i];
+        if (e.startsWith(QLatin1Char('*'))) {
+            // A lone star has no text between its ends and stays as it is.
+            if (e.size() >= 2) e = e.mid(1, e.size() - 2);
+        } else {
+            e = QLatin1Char('*') + e + QLatin1Char('*');
+        }
+    }
+}
+
+void claExcludeListAdmin::editCurrent(const QString &text) {
+    sync();
+    if (text.isEmpty() || current < 0 || current >= entries_.size()) return;
+    entries_[current] = text;
+    setIndexesStale();
+}
+
+}  // namespace quill

@@ -1,0 +1,328 @@
+// The list editors, the address and stylesheet inputs, the template check and the page outputs,
+// driven without a window through the same calls the window makes.
+#include <gtest/gtest.h>
+
+#include "WizardFakes.h"
+#include "settings/OsWrappers.h"
+#include "settings/SettingsStore.h"
+#include "wizard/PageCommands.h"
+#include "wizard/PageLists.h"
+#include "wizard/SearchOutputs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace quill {
+namespace {
+
+using test::FakeEngine;
+using test::RecordingMessages;
+
+// Answers open and save dialogs from a script and records the filters asked for.
+class ScriptedFiles : public FileDialogPort {
+public:
+    QStringList openFiles(const QString &, const QString &filter, const QString &, bool) override {
+        filters << filter;
+        return open;
+    }
+    QString saveFile(const QString &, const QString &filter, const QString &name) override {
+        filters << filter;
+        names << name;
+        return save;
+    }
+    QStringList open, filters, names;
+    QString save;
+};
+
+class RecordingShell : public ShellPort {
+public:
+    bool open(const QString &f) override {
+        opened << f;
+        return true;
+    }
+    QStringList opened;
+};
+
+QString readAll(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<missing>");
+}
+
+class WindowCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetGlobals();
+        messages = std::make_shared<RecordingMessages>();
+        files = std::make_shared<ScriptedFiles>();
+        shell = std::make_shared<RecordingShell>();
+        g().ports.messages = messages;
+        g().ports.files = files;
+        g().ports.shell = shell;
+        g().fileTypes.htmlExtensions = QStringLiteral("htm html");
+        main = std::make_unique<MainController>(engine.services());
+    }
+    FakeEngine engine;
+    std::shared_ptr<RecordingMessages> messages;
+    std::shared_ptr<ScriptedFiles> files;
+    std::shared_ptr<RecordingShell> shell;
+    std::unique_ptr<MainController> main;
+};
+
+TEST_F(WindowCommandsTest, PageListAddsUniquelyMovesAndRemoves) {
+    main->selectMethod(1);
+    main->pressNext();
+    ASSERT_EQ(main->page(), 1);
+    claPageListAdmin list(*main);
+    files->open = {"/site/a.html", "/site/b.html"};
+    list.addFiles();
+    EXPECT_EQ(files->filters.value(0), "All Files|*.*|HTML Files|*.htm; *.html; ");
+    list.AddPage("/site/a.html");   // same text: ignored
+    list.AddPage("/SITE/A.html");   // other capitals: a second entry
+    list.AddPage("");
+    EXPECT_EQ(g().wizard.pageList, QStringList({"/site/a.html", "/site/b.html", "/SITE/A.html"}));
+    EXPECT_EQ(list.selectedRows(), QList<int>({0, 1, 2}));  // each added entry joins the selection
+    EXPECT_TRUE(main->buttons.next);
+    EXPECT_TRUE(main->viewMenu.enabled[3]);
+
+    // Up and Down need exactly one selected entry and a neighbour; they still make the indexes stale.
+    list.clearSelection();
+    list.setSelected(2, true);
+    list.current = 2;
+    g().flags.indexesStale = false;
+    list.down();
+    EXPECT_TRUE(g().flags.indexesStale);
+    list.up();
+    EXPECT_EQ(g().wizard.pageList[1], "/SITE/A.html");
+    EXPECT_EQ(list.selectedRows(), QList<int>({1}));
+    list.setSelected(0, true);
+    list.up();  // two selected: nothing moves
+    EXPECT_EQ(g().wizard.pageList[0], "/site/a.html");
+
+    list.remove();
+    EXPECT_EQ(g().wizard.pageList, QStringList({"/site/b.html"}));
+    EXPECT_TRUE(list.selectedRows().isEmpty());
+    list.setSelected(0, true);
+    list.remove();
+    EXPECT_FALSE(main->buttons.next);
+    EXPECT_FALSE(main->buttons.remove);
+    EXPECT_FALSE(main->viewMenu.enabled[3]);
+
+    // A folder scan's answer, then the address dialog (its cancel adds nothing).
+    list.addFolderResult("/d/one.htm*/d/two.htm*");
+    list.addInternetPage("cancel");
+    list.addInternetPage("http://");
+    EXPECT_EQ(g().wizard.pageList, QStringList({"/d/one.htm", "/d/two.htm", "http://"}));
+}
+
+TEST_F(WindowCommandsTest, ExcludeListMarkEditAndButtons) {
+    claExcludeListAdmin list(*main);
+    EXPECT_FALSE(list.buttonsEnabled());
+    list.addFolderResult("/d/x.htm*/d/y.htm*");
+    EXPECT_EQ(list.selectedRows(), QList<int>({1}));  // only the last added entry is selected
+    EXPECT_TRUE(list.buttonsEnabled());
+
+    struct Case { QString entry, toggled; };
+    for (const Case &c : {Case{"abc", "*abc*"}, Case{"*abc*", "abc"}, Case{"*abc", "ab"},
+                          Case{"**", ""}, Case{"*", "*"}}) {
+        g().wizard.excludeList = {c.entry};
+        list.setSelected(0, true);
+        list.markToggle();
+        EXPECT_EQ(g().wizard.excludeList.value(0), c.toggled) << c.entry.toStdString();
+    }
+
+    g().wizard.excludeList = {"a", "b"};
+    list.clearSelection();
+    g().flags.indexesStale = false;
+    list.markToggle();  // nothing selected: no change, indexes still valid
+    EXPECT_FALSE(g().flags.indexesStale);
+    list.current = 1;
+    list.editCurrent("");
+    EXPECT_FALSE(g().flags.indexesStale);
+    list.editCurrent("c");
+    EXPECT_EQ(g().wizard.excludeList, QStringList({"a", "c"}));
+    EXPECT_TRUE(g().flags.indexesStale);
+
+    list.addAddress("cancel");
+    list.addAddress("http://x.org/*");
+    list.setSelected(0, true);
+    list.remove();
+    EXPECT_EQ(g().wizard.excludeList, QStringList({"c"}));
+}
+
+TEST_F(WindowCommandsTest, AddressInputsSetTheRelativeLinksBox) {
+    WizardSettings &w = g().wizard;
+    // Typing: unticked once at "http://", then left alone until a list entry is chosen.
+    for (const QString &typed : {"h", "http:/", "http://"}) modPages::AddressTyped(*main, typed);
+    EXPECT_FALSE(w.useRelativeLinks);
+    w.setUseRelativeLinks(true, g().flags);
+    modPages::AddressTyped(*main, "http://x.org");
+    EXPECT_TRUE(w.useRelativeLinks);
+    EXPECT_TRUE(main->buttons.next);
+
+    struct Case { QString chosen; bool before, after; };
+    for (const Case &c : {Case{"https://x.org/", false, true}, Case{"HTTP://x.org/", true, false},
+                          Case{"c:\\a", false, false}, Case{"/site/index.html", false, true}}) {
+        w.useRelativeLinks = c.before;
+        modPages::AddressChosen(*main, c.chosen);
+        EXPECT_EQ(w.useRelativeLinks, c.after) << c.chosen.toStdString();
+        EXPECT_FALSE(w.relativeLinksAutoSet);
+    }
+
+    // The dialog's own test is case-sensitive.
+    w.useRelativeLinks = true;
+    w.relativeLinksAutoSet = true;
+    modPages::AddressFromDialog(*main, "HTTPS://X.ORG");
+    EXPECT_TRUE(w.useRelativeLinks);
+    modPages::AddressFromDialog(*main, "cancel");
+    EXPECT_EQ(w.startAddress, "HTTPS://X.ORG");
+    modPages::AddressFromDialog(*main, "http://y.org/");
+    EXPECT_FALSE(w.useRelativeLinks);
+    modPages::AddressFromFile(*main, "/site/index.html");
+    EXPECT_TRUE(w.useRelativeLinks);
+    EXPECT_EQ(w.startAddress, "/site/index.html");
+    EXPECT_EQ(modPages::HtmlPagesFilter(), "HTML Pages *.htm; *.html; |*.htm; *.html; |All Files|*.*");
+    g().fileTypes.htmlExtensions = "html";  // a single extension is offered too
+    EXPECT_EQ(modPages::HtmlPagesFilter(), "HTML Pages *.html; |*.html; |All Files|*.*");
+}
+
+TEST_F(WindowCommandsTest, StylesheetsKeepTheFullPathOnlyInsideTheStartFolder) {
+    WizardSettings &w = g().wizard;
+    Globals &gl = g();
+    w.startAddress = "/site/index.html";
+    modPages::StylesheetChosen(2, "/site/css/main.css");
+    modPages::StylesheetChosen(1, "/site/r.css");
+    EXPECT_EQ(w.searchStylesheet, "css/main.css");
+    EXPECT_EQ(gl.searchStylesheetPath, "/site/css/main.css");
+    EXPECT_EQ(w.resultsStylesheet, "r.css");
+
+    modPages::StylesheetKeyPressed(2);
+    EXPECT_TRUE(gl.searchStylesheetPath.isEmpty());
+    EXPECT_EQ(gl.resultsStylesheetPath, "/site/r.css");
+
+    modPages::StylesheetChosen(2, "/elsewhere/x.css");  // outside: both kept paths go
+    EXPECT_EQ(w.searchStylesheet, "/elsewhere/x.css");
+    EXPECT_TRUE(gl.resultsStylesheetPath.isEmpty());
+
+    w.useRelativeLinks = false;
+    modPages::StylesheetChosen(1, "/site/r.css");
+    EXPECT_EQ(w.resultsStylesheet, "/site/r.css");
+    EXPECT_TRUE(gl.resultsStylesheetPath.isEmpty());
+
+    gl.resultsStylesheetPath = "/kept.css";
+    modPages::StylesheetFromDialog(1, "http://x.org/s.css");
+    EXPECT_EQ(w.resultsStylesheet, "http://x.org/s.css");
+    EXPECT_TRUE(gl.resultsStylesheetPath.isEmpty());
+
+    for (const auto &[name, relative] : {std::pair{"css\\a.css", true}, std::pair{"c:\\a.css", false},
+                                         std::pair{"\\\\server\\a.css", false}})
+        EXPECT_EQ(modPages::IsRelativePath(name), relative) << name;
+}
+
+TEST_F(WindowCommandsTest, TemplateMarkerCheckAndEditCommand) {
+    QTemporaryDir dir;
+    const QString with = dir.filePath("with.html"), without = dir.filePath("without.html");
+    ASSERT_TRUE(modOutputs::WriteOneLine(with, "<p><!--qmz--></p>"));
+    ASSERT_TRUE(modOutputs::WriteOneLine(without, "<p></p>"));
+    WizardSettings &w = g().wizard;
+    w.searchTemplate = with;
+    w.resultsTemplate = without;
+    modPages::VerifyTemplateMarker(1);
+    modPages::VerifyTemplateMarker(2);
+    w.searchTemplate = dir.filePath("missing.html");
+    modPages::VerifyTemplateMarker(1);
+    ASSERT_EQ(messages->boxes.size(), 3);
+    EXPECT_EQ(messages->boxes[0].text, "Found: This template contains the Quillmaze text marker.");
+    EXPECT_TRUE(messages->boxes[1].text.startsWith("Not Found: Couldn't locate the Quillmaze text marker:\r\n\r\n<!--QMZ-->\r\n\r\n"));
+    EXPECT_EQ(messages->boxes[2].title, "File Error");
+    EXPECT_EQ(messages->boxes[2].text, "Error opening file:\r\n" + w.searchTemplate);
+
+    EXPECT_TRUE(modPages::EditCommand("/t/a b.html").isEmpty());
+    modIni::WriteSetting("Options", "HTMLEditor", "editor --file=\"%1\" -n");
+    EXPECT_EQ(modPages::EditCommand("/t/a b.html"), QStringList({"editor", "--file=/t/a b.html", "-n"}));
+    modIni::WriteSetting("Options", "HTMLEditor", "editor");
+    EXPECT_EQ(modPages::EditCommand("/t/x; rm y"), QStringList({"editor", "/t/x; rm y"}));
+    modIni::WriteSetting("Options", "HTMLEditor", "");
+
+    QString clipboard;
+    w.resultsTemplate = without;
+    modPages::EditTemplate(2, [&](const QString &t) { clipboard = t; });
+    EXPECT_EQ(clipboard, "<!--QMZ-->");
+    EXPECT_EQ(shell->opened, QStringList({without}));
+}
+
+TEST_F(WindowCommandsTest, HelpPagesAndAboutTitle) {
+    EXPECT_EQ(modPages::HelpPageOfPage(10), "w6.html");
+    EXPECT_EQ(modPages::HelpPageOfPage(9), "w10.html");
+    EXPECT_EQ(modPages::HelpPageOfPage(1), "w23.html");
+    EXPECT_EQ(modPages::AboutTitle(), "Quillmaze 3.2");
+    EXPECT_EQ(modPages::AboutTitle(3, 2, 5), "Quillmaze 3.2.5");
+    modPages::OpenSupportPage();
+    ASSERT_EQ(shell->opened.size(), 1);
+    EXPECT_TRUE(shell->opened[0].endsWith("/support.html"));
+}
+
+TEST_F(WindowCommandsTest, SaveViewAndPreviewWriteTheirFiles) {
+    Globals &gl = g();
+    QTemporaryDir dir;
+    gl.engineText = "<link href=\"css/s.css\" type=text/css rel=stylesheet>"
+                    "<script>var r=\"<link href=\\\"r.css\\\" type=text/css rel=stylesheet>\";</script>";
+    gl.index.append({"k", "index.html", "T", "D", "C"});
+
+    // Save: the relative-links tip first, the dialog offers search.html; a cancel writes nothing.
+    QStringList tips;
+    auto showTip = [&](const QString &k) { tips << k; };
+    files->save = dir.filePath("out.html");
+    modOutputs::SaveSearchEngine(showTip);
+    EXPECT_EQ(tips, QStringList({"SaveWarningMessage"}));
+    EXPECT_EQ(files->names.value(0), "search.html");
+    EXPECT_EQ(readAll(files->save), gl.engineText + "\r\n");
+    files->save = dir.filePath("missing-folder/out.html");
+    modOutputs::SaveSearchEngine(nullptr);
+    EXPECT_EQ(messages->texts(), QStringList({"File was not saved."}));
+
+    // With a template the template tip replaces the relative-links tip.
+    tips.clear();
+    gl.wizard.searchTemplate = "/t.html";
+    modOutputs::PreviewSearchEngine(showTip);
+    EXPECT_EQ(tips, QStringList({"TemplateWarningMessage"}));
+    gl.wizard.searchTemplate.clear();
+
+    // The preview copy names the kept full paths; the saved page keeps the relative ones.
+    gl.wizard.searchStylesheet = "css/s.css";
+    gl.searchStylesheetPath = "/site/css/s.css";
+    gl.wizard.resultsStylesheet = "r.css";
+    gl.resultsStylesheetPath = "/site/r.css";
+    const QString preview = modOutputs::PreviewText();
+    EXPECT_TRUE(preview.contains("<link href=\"/site/css/s.css\" type=text/css rel=stylesheet>"));
+    EXPECT_TRUE(preview.contains("<link href=\\\"/site/r.css\\\""));
+    gl.wizard.searchStylesheet = "c:\\s.css";
+    EXPECT_EQ(modOutputs::PreviewText().count("/site/css/s.css"), 0);
+
+    shell->opened.clear();
+    modOutputs::ViewSearchEngineHTML();
+    modOutputs::PreviewSearchEngine(nullptr);
+    const QString work = modApi32::WorkFolder();
+    EXPECT_EQ(shell->opened, QStringList({work + "search.txt", work + "search.html"}));
+    EXPECT_EQ(readAll(work + "search.txt"), gl.engineText + "\r\n");
+
+    // Results in a named frame: a question, then a temporary frameset (No opens nothing).
+    gl.wizard.resultsWindow = ResultsWindow::Frame;
+    gl.wizard.frameName = "  results ";
+    messages->answers = {MessagePort::Answer::No, MessagePort::Answer::Yes};
+    shell->opened.clear();
+    modOutputs::PreviewSearchEngine(nullptr);
+    EXPECT_TRUE(shell->opened.isEmpty());
+    modOutputs::PreviewSearchEngine(nullptr);
+    EXPECT_EQ(shell->opened, QStringList({work + "frameset.html"}));
+    const QStringList lines = readAll(work + "frameset.html").split("\r\n");
+    EXPECT_EQ(lines.value(4), "<frame src=\"results.html\" name=\"results\" > ");
+    EXPECT_EQ(lines.size(), 12);  // eleven lines and the closing line end
+
+    files->save = dir.filePath("site");
+    modOutputs::SaveConfiguration();
+    EXPECT_TRUE(QFile::exists(dir.filePath("site")));  // no extension added
+}
+
+}  // namespace
+}  // namespace quill
