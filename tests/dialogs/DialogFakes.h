@@ -1,0 +1,86 @@
+// Scripted fakes of the ports the settings dialogs use.
+#pragma once
+
+#include "settings/Globals.h"
+
+#include <QList>
+#include <QStringList>
+#include <deque>
+#include <memory>
+
+namespace quill::test {
+
+// Records every box; answers questions from a script (Yes when the script is empty).
+class ScriptedMessages : public MessagePort {
+public:
+    struct Box {
+        QString text, title;
+        Icon icon;
+        Buttons buttons;
+    };
+    Answer show(const QString &text, const QString &title, Icon icon, Buttons buttons) override {
+        shown.append({text, title, icon, buttons});
+        if (answers.empty()) return buttons == Buttons::OkCancel || buttons == Buttons::Ok ? Answer::Ok : Answer::Yes;
+        const Answer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    QList<Box> shown;
+    std::deque<Answer> answers;
+};
+
+class FakeColors : public ColorDialogPort {
+public:
+    std::optional<std::uint32_t> chooseColor(std::uint32_t start) override {
+        starts.append(start);
+        return answer;
+    }
+    std::optional<std::uint32_t> answer;
+    QList<std::uint32_t> starts;
+};
+
+class FakeFonts : public FontDialogPort {
+public:
+    std::optional<FontChoice> chooseFont(const FontChoice &start) override {
+        starts.append(start);
+        return answer;
+    }
+    std::optional<FontChoice> answer;
+    QList<FontChoice> starts;
+};
+
+class FakeFiles : public FileDialogPort {
+public:
+    QStringList openFiles(const QString &, const QString &filter, const QString &, bool) override {
+        filters.append(filter);
+        return openAnswer.isEmpty() ? QStringList() : QStringList{openAnswer};
+    }
+    QString saveFile(const QString &, const QString &filter, const QString &fileName) override {
+        filters.append(filter);
+        proposed.append(fileName);
+        return saveAnswer;
+    }
+    QString openAnswer, saveAnswer;
+    QStringList filters, proposed;
+};
+
+// A fresh program state with the fakes installed; the menu hook counts its calls.
+struct DialogEnv {
+    std::shared_ptr<ScriptedMessages> messages = std::make_shared<ScriptedMessages>();
+    std::shared_ptr<FakeColors> colors = std::make_shared<FakeColors>();
+    std::shared_ptr<FakeFonts> fonts = std::make_shared<FakeFonts>();
+    std::shared_ptr<FakeFiles> files = std::make_shared<FakeFiles>();
+    int menuRefreshes = 0;
+
+    DialogEnv() {
+        resetGlobals();
+        g().ports.messages = messages;
+        g().ports.colors = colors;
+        g().ports.fonts = fonts;
+        g().ports.files = files;
+        g().flags.onMenusChanged = [this] { ++menuRefreshes; };
+    }
+    ~DialogEnv() { g().flags.onMenusChanged = nullptr; }
+};
+
+}  // namespace quill::test
