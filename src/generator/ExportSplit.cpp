@@ -1,0 +1,121 @@
+#include "generator/ExportSplit.h"
+
+#include "generator/ExportFile.h"
+#include "generator/SearchPage.h"
+#include "settings/Globals.h"
+#include "settings/PathRoutines.h"
+#include "settings/SettingsStore.h"
+
+namespace quill {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString option(const char *key, const char *fallback) {
+    return modIni::ReadSetting(QString::fromLatin1(modIni::Options), QString::fromLatin1(key),
+                               QString::fromUtf8(fallback));
+}
+
+bool isFolderPath(const QString &name) {
+    // "\" as on the Windows program; "/" because it is this system's separator.
+    return name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char('/'));
+}
+
+}  // namespace
+
+namespace modExport {
+
+QString ScriptReference(const QString &scriptFileName) {
+    QString src;
+    for (QChar c : scriptFileName) {
+        switch (c.unicode()) {
+        // These would turn the rest of the name into a query or a fragment, or be decoded.
+        case '%': src += QLatin1String("%25"); break;
+        case '#': src += QLatin1String("%23"); break;
+        case '?': src += QLatin1String("%3F"); break;
+        // These would end or break the attribute.
+        case '&': src += QLatin1String("&amp;"); break;
+        case '"': src += QLatin1String("&quot;"); break;
+        case '<': src += QLatin1String("&lt;"); break;
+        case '>': src += QLatin1String("&gt;"); break;
+        default: src += c;
+        }
+    }
+    return QStringLiteral("<script language=\"JavaScript\" src=\"") + src +
+           QStringLiteral("\"></script>");
+}
+
+std::optional<SplitPage> SplitSearchPage(const QString &page, const QString &scriptFileName) {
+    const QString opening = modJS::ScriptOpening();
+    const QString closing = modJS::ScriptClosingFrame();
+    const qsizetype start = page.indexOf(modJS::StartBanner());
+    if (start < 0) return std::nullopt;
+    const qsizetype end = page.indexOf(modJS::EndBanner(), start);
+    if (end < 0) return std::nullopt;
+    const qsizetype scriptEnd = end + modJS::EndBanner().size();
+    // The cut counts on the generator's own frame around the banners; anything else would cut
+    // the page in the wrong places.
+    if (start < opening.size() || QStringView(page).mid(start - opening.size(), opening.size()) != opening ||
+        QStringView(page).mid(scriptEnd, closing.size()) != closing)
+        return std::nullopt;
+
+    SplitPage files;
+    files.script = page.mid(start, scriptEnd - start) + kCrLf;
+    files.html = page.left(start - opening.size()) + ScriptReference(scriptFileName) +
+                 page.mid(scriptEnd + closing.size()) + kCrLf;
+    return files;
+}
+
+}  // namespace modExport
+
+void ExportSplitModel::load() {
+    htmlName_ = option("Export Split HTML Filename", modIni::defaults::ExportSplitHtmlFilename);
+    scriptName_ = option("Export Split JavaScript Filename", modIni::defaults::ExportSplitJavaScriptFilename);
+}
+
+ExportSplitModel::Outcome ExportSplitModel::save() {
+    if (isFolderPath(htmlName_) || isFolderPath(scriptName_)) {
+        showMessage(QStringLiteral("Enter the filenames only, not the folder path."),
+                    QStringLiteral("Quillmaze"), MessagePort::Icon::Exclamation, MessagePort::Buttons::Ok);
+        return Outcome::StayOpen;
+    }
+
+    Globals &gl = g();
+    if (!gl.ports.files) return Outcome::StayOpen;
+    const QString chosen = gl.ports.files->saveFile(QStringLiteral("Select Folder"), QStringLiteral("|"),
+                                                    QStringLiteral("Both Files"));
+    if (chosen.isEmpty()) return Outcome::StayOpen;
+    const QString folder = modGlobals::FolderOfPath(chosen);
+    // A folder we cannot name would write nothing; that is no finished export.
+    if (folder.isEmpty()) {
+        modExport::ShowSaveError();
+        return Outcome::StayOpen;
+    }
+
+    const auto writeOne = [&](const QString &name, bool html) {
+        const QString path = folder + name;
+        if (modGlobals::FileExists(path) &&
+            showMessage(path + kCrLf + QStringLiteral("File exists - overwrite?"), QStringLiteral("Quillmaze"),
+                        MessagePort::Icon::Exclamation,
+                        MessagePort::Buttons::OkCancel) == MessagePort::Answer::Cancel)
+            return true;  // this file is skipped, the export goes on
+        const auto files = modExport::SplitSearchPage(gl.engineText, scriptName_);
+        if (!files || !modExport::WriteExportFile(path, html ? files->html : files->script)) {
+            modExport::ShowSaveError();
+            return false;
+        }
+        return true;
+    };
+    if (!writeOne(htmlName_, true) || !writeOne(scriptName_, false)) return Outcome::StayOpen;
+
+    modIni::WriteSetting(QString::fromLatin1(modIni::Options), QStringLiteral("Export Split HTML Filename"),
+                         htmlName_);
+    modIni::WriteSetting(QString::fromLatin1(modIni::Options),
+                         QStringLiteral("Export Split JavaScript Filename"), scriptName_);
+    return Outcome::Close;
+}
+
+void ExportSplitModel::help() { modExport::OpenExportHelp(); }
+
+}  // namespace quill
