@@ -1,0 +1,73 @@
+#include "alter/FindReplace.h"
+
+namespace quill::alter {
+
+namespace {
+
+QString sizeChange(const FindReplaceInput &in, qint64 count) {
+    const qint64 change = qint64(in.replacement.size()) - in.find.size();
+    return KBText(OccurrencesToKB(change, count));
+}
+
+}  // namespace
+
+qint64 CountFindHits(const IndexTable &index, const FindReplaceInput &in) {
+    if (in.find.isEmpty()) return 0;
+    qint64 count = 0;
+    const int pages = index.count();
+    for (int n = 1; n <= pages; ++n) {
+        for (int f = 1; f <= 4; ++f) {
+            if (!in.fields[f - 1]) continue;
+            const QString &text = index.page(n)[f];
+            qsizetype at = text.indexOf(in.find, 0, Qt::CaseInsensitive);
+            while (at >= 0) {
+                ++count;
+                at = text.indexOf(in.find, at + 1, Qt::CaseInsensitive);
+            }
+        }
+    }
+    return count;
+}
+
+qint64 ReplaceAll(IndexTable &index, const FindReplaceInput &in) {
+    if (in.find.isEmpty()) return 0;
+    qint64 count = 0;
+    const int pages = index.count();
+    for (int n = 1; n <= pages; ++n) {
+        for (int f = 1; f <= 4; ++f) {
+            if (!in.fields[f - 1]) continue;
+            QString &text = index.page(n)[f];
+            qsizetype at = text.indexOf(in.find, 0, Qt::CaseInsensitive);
+            while (at >= 0) {
+                text.replace(at, in.find.size(), in.replacement);
+                ++count;
+                at = text.indexOf(in.find, at + in.replacement.size(), Qt::CaseInsensitive);
+            }
+        }
+    }
+    return count;
+}
+
+void TestFindAndReplace(const IndexTable &index, const FindReplaceInput &in) {
+    if (in.find.isEmpty()) return;
+    const qint64 count = CountFindHits(index, in);
+    if (count > 0)
+        Report(QStringLiteral("Found %1 occurence(s), search engine changed by %2")
+                   .arg(count)
+                   .arg(sizeChange(in, count)));
+    else
+        Report(QStringLiteral("No occurences found."));
+}
+
+void FindAndReplace(IndexTable &index, const FindReplaceInput &in) {
+    if (in.find.isEmpty()) return;
+    const qint64 count = ReplaceAll(index, in);
+    if (count > 0)
+        Report(QStringLiteral("Removed %1 occurence(s) totalling %2")
+                   .arg(count)
+                   .arg(sizeChange(in, count)));
+    else
+        Report(QStringLiteral("No occurences found. Indexes were unaltered."));
+}
+
+}  // namespace quill::alter

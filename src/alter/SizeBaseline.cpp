@@ -1,0 +1,34 @@
+#include "alter/SizeBaseline.h"
+
+#include "alter/ToolReports.h"
+#include "settings/Globals.h"
+
+namespace quill::alter {
+
+SizeBaseline CalculateBaseSize(const IndexTable &index, const QString &encryptionWord,
+                               const QString &engineText) {
+    qint64 base = 0;
+    const int pages = index.count();
+    for (int n = 1; n <= pages; ++n) {
+        const IndexTable::Record &r = index.page(n);
+        base += r[IndexTable::Url].size() + r[IndexTable::Title].size() +
+                r[IndexTable::Description].size() + 20;
+    }
+    base += 5266;  // the search script's fixed part
+    base += 721;   // the form and the page around it
+    qint64 wordLength = 3;
+    if (encryptionWord != QLatin1String("<default>") && encryptionWord.size() >= 8)
+        wordLength = encryptionWord.size();
+    base += 561 * wordLength;
+
+    SizeBaseline b;
+    b.baseSize = qint32(qBound(qint64(INT32_MIN), base, qint64(INT32_MAX)));
+    b.currentSizeKB = CharsToKB(engineText.size()) - 1;
+    return b;
+}
+
+SizeBaseline CalculateBaseSize() {
+    return CalculateBaseSize(g().index, g().advanced[42], g().engineText);
+}
+
+}  // namespace quill::alter

@@ -1,0 +1,69 @@
+#include "alter/StopWordTool.h"
+
+#include "alter/WordTools.h"
+
+#include <QSet>
+
+namespace quill::alter {
+
+namespace {
+
+QSet<QString> foldedSet(const QStringList &stopWords) {
+    QSet<QString> set;
+    for (const QString &w : stopWords)
+        if (!w.isEmpty()) set.insert(w.toCaseFolded());
+    return set;
+}
+
+qint64 run(const IndexTable &index, const QStringList &stopWords,
+           QList<std::pair<int, QString>> *rebuilt) {
+    const QSet<QString> stop = foldedSet(stopWords);
+    qint64 saved = 0;
+    const int pages = index.count();
+    for (int n = 1; n <= pages; ++n) {
+        const QStringList words = WordsOf(index.page(n)[IndexTable::Content]);
+        if (words.isEmpty()) continue;
+        QString kept;
+        for (const QString &w : words) {
+            if (!w.isEmpty() && stop.contains(w.toCaseFolded()))
+                saved += w.size() + 1;
+            else
+                kept += w + QLatin1Char(' ');
+        }
+        if (rebuilt) rebuilt->append({n, TrimBlanks(kept)});
+    }
+    return saved;
+}
+
+}  // namespace
+
+qint64 SavedByStopWords(const IndexTable &index, const QStringList &stopWords) {
+    return run(index, stopWords, nullptr);
+}
+
+qint64 RemoveStopWordsFrom(IndexTable &index, const QStringList &stopWords) {
+    QList<std::pair<int, QString>> rebuilt;
+    const qint64 saved = run(index, stopWords, &rebuilt);
+    if (saved > 0)
+        for (const auto &[n, body] : rebuilt) index.page(n)[IndexTable::Content] = body;
+    return saved;
+}
+
+void TestRemoveStopWords(const IndexTable &index, const QStringList &stopWords) {
+    const qint64 saved = SavedByStopWords(index, stopWords);
+    if (saved > 0)
+        Report(QStringLiteral("Search engine would be reduced in size by ") +
+               KBText(CharsToKB(saved)));
+    else
+        Report(QStringLiteral("No occurences of the stop words were found."));
+}
+
+void RemoveStopWords(IndexTable &index, const QStringList &stopWords) {
+    const qint64 saved = RemoveStopWordsFrom(index, stopWords);
+    if (saved > 0)
+        Report(QStringLiteral("Search engine was reduced in size by ") + KBText(CharsToKB(saved)));
+    else
+        Report(QStringLiteral("No occurences found. Indexes were unaltered."));
+}
+
+}  // namespace quill::alter

@@ -1,0 +1,31 @@
+#include "alter/ToolReports.h"
+
+#include "settings/Globals.h"
+
+#include <cmath>
+
+namespace quill::alter {
+
+int CharsToKB(qint64 chars) {
+    // Exact halves-to-even on whole numbers: no floating point, so 512 and 1536 land right.
+    const qint64 whole = chars / 1024;          // truncated toward zero
+    const qint64 rest = chars - whole * 1024;   // same sign as chars
+    const qint64 twice = 2 * std::llabs(rest);
+    qint64 result = whole;
+    const int sign = chars < 0 ? -1 : 1;
+    if (twice > 1024 || (twice == 1024 && (whole % 2 != 0))) result += sign;
+    return int(result);
+}
+
+int OccurrencesToKB(qint64 change, qint64 count) { return CharsToKB(change * count); }
+
+QString KBText(int kb) {
+    if (kb == 0) return QStringLiteral("< 1 KB");
+    return QString::number(kb) + QStringLiteral(" KB");
+}
+
+void Report(const QString &text) {
+    showMessage(text, QStringLiteral("Quillmaze"), MessagePort::Icon::Information);
+}
+
+}  // namespace quill::alter

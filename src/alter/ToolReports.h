@@ -1,0 +1,30 @@
+// What the alteration tools share: the chosen index fields, the size figures in KB that their
+// reports print, and the report box itself.
+#pragma once
+
+#include "settings/Project.h"
+
+#include <QString>
+#include <array>
+
+namespace quill::alter {
+
+// The four field boxes of the Alter Indexes dialog: element k - 1 ticked chooses field k of
+// IndexTable (URL, title, description, content). A new dialog ticks only the content.
+using FieldChoice = std::array<bool, 4>;
+inline constexpr FieldChoice BodyTextOnly{false, false, false, true};
+
+// Characters to KB: divided by 1024, rounded to the nearest whole number, halves to even
+// (512 gives 0, 1536 gives 2). Negative counts give negative results.
+int CharsToKB(qint64 chars);
+// The size change of `count` occurrences that change the text by `change` characters each.
+// The product is taken in 64 bits, so a large count cannot overflow it.
+int OccurrencesToKB(qint64 change, qint64 count);
+
+// "< 1 KB" for 0, else the figure followed by " KB".
+QString KBText(int kb);
+
+// The result box of every tool: title "Quillmaze", information icon, OK.
+void Report(const QString &text);
+
+}  // namespace quill::alter

@@ -1,0 +1,166 @@
+#include "alter/WordTools.h"
+
+#include "alter/Minimize.h"
+#include "settings/TextRoutines.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace quill::alter {
+
+QStringList WordsOf(const QString &field) {
+    QStringList pieces = modGlobals::SplitText(field, QStringLiteral(" "), -1, 0);
+    if (pieces.size() <= 1) return {};  // empty, or a single word the tools leave alone
+    pieces.removeFirst();               // element 0 is always empty
+    return pieces;
+}
+
+QString TrimBlanks(const QString &text) {
+    qsizetype from = 0, to = text.size();
+    while (from < to && text[from] == QLatin1Char(' ')) ++from;
+    while (to > from && text[to - 1] == QLatin1Char(' ')) --to;
+    return text.mid(from, to - from);
+}
+
+std::optional<int> WordLengthLimit(const QString &text) {
+    const std::optional<double> v = modGlobals::NumericValue(text);
+    if (!v) return std::nullopt;
+    return roundToInt32(*v);
+}
+
+namespace {
+
+bool removedBySize(WordSize tool, int limit, const QString &word) {
+    return tool == WordSize::Small ? word.size() <= limit : word.size() >= limit;
+}
+
+// Runs over the chosen fields; `rebuilt` collects the new text of every split field.
+qint64 runWordSize(const IndexTable &index, WordSize tool, int limit, const FieldChoice &fields,
+                   QList<std::pair<std::pair<int, int>, QString>> *rebuilt) {
+    qint64 saved = 0;
+    const int pages = index.count();
+    for (int n = 1; n <= pages; ++n) {
+        for (int f = 1; f <= 4; ++f) {
+            if (!fields[f - 1]) continue;
+            const QStringList words = WordsOf(index.page(n)[f]);
+            if (words.isEmpty()) continue;
+            QString kept;
+            for (const QString &w : words) {
+                if (removedBySize(tool, limit, w))
+                    saved += w.size() + 1;
+                else
+                    kept += w + QLatin1Char(' ');
+            }
+            if (rebuilt) {
+                if (tool == WordSize::Large) kept = TrimBlanks(kept);
+                rebuilt->append({{n, f}, kept});
+            }
+        }
+    }
+    return saved;
+}
+
+// Removes repeats within one page's words; `seen` holds the words kept so far.
+qint64 runDuplicates(const QStringList &words, bool caseSensitive, QString *kept) {
+    QSet<QString> seen;
+    qint64 saved = 0;
+    for (const QString &w : words) {
+        const QString key = caseSensitive ? w : w.toCaseFolded();
+        if (seen.contains(key)) {
+            saved += w.size() + 1;
+        } else {
+            seen.insert(key);
+            if (kept) *kept += w + QLatin1Char(' ');
+        }
+    }
+    return saved;
+}
+
+}  // namespace
+
+qint64 SavedByWordSize(const IndexTable &index, WordSize tool, int limit, const FieldChoice &fields) {
+    return runWordSize(index, tool, limit, fields, nullptr);
+}
+
+qint64 RemoveWordsBySize(IndexTable &index, WordSize tool, int limit, const FieldChoice &fields) {
+    QList<std::pair<std::pair<int, int>, QString>> rebuilt;
+    const qint64 saved = runWordSize(index, tool, limit, fields, &rebuilt);
+    if (saved > 0)
+        for (const auto &[where, text] : rebuilt) index.page(where.first)[where.second] = text;
+    return saved;
+}
+
+namespace {
+
+QString sizeAfter(qint64 saved, int currentSizeKB) {
+    const int x = CharsToKB(saved);
+    if (x == 0) return QStringLiteral("< 1 KB");
+    return QStringLiteral("%1 KB to %2 KB").arg(x).arg(currentSizeKB - x);
+}
+
+}  // namespace
+
+void TestRemoveWordsBySize(const IndexTable &index, WordSize tool, const QString &limitText,
+                           const FieldChoice &fields, int currentSizeKB) {
+    const std::optional<int> limit = WordLengthLimit(limitText);
+    if (!limit) return;
+    const qint64 saved = SavedByWordSize(index, tool, *limit, fields);
+    if (saved > 0)
+        Report(QStringLiteral("Search engine would be reduced in size by ") +
+               sizeAfter(saved, currentSizeKB));
+    else
+        Report(QStringLiteral("No occurences found."));
+}
+
+void RemoveWordsBySize(IndexTable &index, WordSize tool, const QString &limitText,
+                       const FieldChoice &fields, int currentSizeKB) {
+    const std::optional<int> limit = WordLengthLimit(limitText);
+    if (!limit) return;
+    const qint64 saved = RemoveWordsBySize(index, tool, *limit, fields);
+    if (saved > 0)
+        Report(QStringLiteral("Search engine was reduced in size by ") +
+               sizeAfter(saved, currentSizeKB));
+    else
+        Report(QStringLiteral("No occurences found. Indexes were unaltered."));
+}
+
+qint64 SavedByDuplicates(const IndexTable &index, bool caseSensitive) {
+    qint64 saved = 0;
+    const int pages = index.count();
+    for (int n = 1; n <= pages; ++n)
+        saved += runDuplicates(WordsOf(index.page(n)[IndexTable::Content]), caseSensitive, nullptr);
+    return saved;
+}
+
+qint64 RemoveDuplicates(IndexTable &index, bool caseSensitive) {
+    qint64 saved = 0;
+    const int pages = index.count();
+    for (int n = 1; n <= pages; ++n) {
+        QString &body = index.page(n)[IndexTable::Content];
+        const QStringList words = WordsOf(body);
+        if (words.isEmpty()) continue;
+        QString kept;
+        saved += runDuplicates(words, caseSensitive, &kept);
+        body = TrimBlanks(kept);
+    }
+    return saved;
+}
+
+void TestRemoveDuplicateWords(const IndexTable &index, bool caseSensitive) {
+    const qint64 saved = SavedByDuplicates(index, caseSensitive);
+    if (saved > 0)
+        Report(QStringLiteral("Search engine would be reduced in size by ") +
+               KBText(CharsToKB(saved)));
+    else
+        Report(QStringLiteral("No duplicate words were found."));
+}
+
+void RemoveDuplicateWords(IndexTable &index, bool caseSensitive) {
+    const qint64 saved = RemoveDuplicates(index, caseSensitive);
+    if (saved > 0)
+        Report(QStringLiteral("Search engine was reduced in size by ") + KBText(CharsToKB(saved)));
+    else
+        Report(QStringLiteral("No duplicate words were found."));
+}
+
+}  // namespace quill::alter

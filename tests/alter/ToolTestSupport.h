@@ -1,0 +1,68 @@
+// Shared by the alteration tool tests: a message port that records every box, and tables of
+// pages built from short lists of fields.
+#pragma once
+
+#include "settings/Globals.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace quill::test {
+
+class ToolMessages : public MessagePort {
+public:
+    struct Box {
+        QString text, title;
+        Icon icon;
+    };
+    Answer show(const QString &text, const QString &title, Icon icon, Buttons buttons) override {
+        boxes.append({text, title, icon});
+        return buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ? Answer::Yes : Answer::Ok;
+    }
+    QStringList texts() const {
+        QStringList t;
+        for (const Box &b : boxes) t << b.text;
+        return t;
+    }
+    QList<Box> boxes;
+};
+
+// A fresh program state whose message port records; returns the port.
+inline std::shared_ptr<ToolMessages> freshToolState() {
+    resetGlobals();
+    auto port = std::make_shared<ToolMessages>();
+    g().ports.messages = port;
+    return port;
+}
+
+// A page with the given fields; the key is "Page n".
+inline IndexTable::Record page(const QString &url, const QString &title = {},
+                               const QString &description = {}, const QString &content = {}) {
+    return {QStringLiteral("page"), url, title, description, content};
+}
+
+inline IndexTable tableOf(std::initializer_list<IndexTable::Record> records) {
+    IndexTable t;
+    int n = 0;
+    for (IndexTable::Record r : records) {
+        if (r[IndexTable::Key] == QLatin1String("page")) r[IndexTable::Key] = QStringLiteral("Page %1").arg(++n);
+        else ++n;
+        t.append(r);
+    }
+    return t;
+}
+
+// A page as the user leaves it after removing it.
+inline IndexTable::Record removedPage() { return {QStringLiteral("(removed)"), {}, {}, {}, {}}; }
+
+// A table of pages with only bodies.
+inline IndexTable bodies(const QStringList &texts) {
+    IndexTable t;
+    for (int i = 0; i < texts.size(); ++i)
+        t.append({QStringLiteral("Page %1").arg(i + 1), QStringLiteral("a%1.html").arg(i + 1), {}, {}, texts[i]});
+    return t;
+}
+
+}  // namespace quill::test

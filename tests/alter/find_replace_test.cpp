@@ -1,0 +1,97 @@
+#include "ToolTestSupport.h"
+#include "alter/FindReplace.h"
+
+#include <gtest/gtest.h>
+
+using namespace quill;
+using namespace quill::alter;
+using quill::test::bodies;
+
+namespace {
+
+FindReplaceInput input(const QString &find, const QString &replacement,
+                       FieldChoice fields = BodyTextOnly) {
+    return {find, replacement, fields};
+}
+
+}  // namespace
+
+TEST(FindReplace, TestCountsOverlapsApplyReplacesLeftToRight) {
+    auto port = test::freshToolState();
+    IndexTable t = bodies({"aaaa"});
+    TestFindAndReplace(t, input("aa", "b"));
+    EXPECT_EQ(t.page(1)[IndexTable::Content], "aaaa");
+    FindAndReplace(t, input("aa", "b"));
+    EXPECT_EQ(t.page(1)[IndexTable::Content], "bb");
+    EXPECT_EQ(port->texts(), QStringList({"Found 3 occurence(s), search engine changed by < 1 KB",
+                                          "Removed 2 occurence(s) totalling < 1 KB"}));
+    EXPECT_EQ(port->boxes[0].title, "Quillmaze");
+    EXPECT_EQ(port->boxes[0].icon, MessagePort::Icon::Information);
+}
+
+TEST(FindReplace, MatchesWithoutCaseAndNeverRescansInsertedText) {
+    test::freshToolState();
+    const struct {
+        QString body, find, replacement, expected;
+        qint64 count;
+    } cases[] = {
+        {"A page, PAGE and Page.", "page", "Pages", "A Pages, Pages and Pages.", 3},
+        {"colour COLOUR", "colour", "Colour colour", "Colour colour Colour colour", 2},
+        {"x.x.x", ".", "", "xxx", 2},
+        {"nothing here", "zzz", "y", "nothing here", 0},
+    };
+    for (const auto &c : cases) {
+        IndexTable t = bodies({c.body});
+        EXPECT_EQ(ReplaceAll(t, input(c.find, c.replacement)), c.count) << c.body.toStdString();
+        EXPECT_EQ(t.page(1)[IndexTable::Content], c.expected);
+    }
+}
+
+TEST(FindReplace, OnlyTickedFieldsAcrossAllPagesKeyUntouched) {
+    test::freshToolState();
+    IndexTable t;
+    t.append({"cat key", "cat.html", "Cat", "a cat", "cat cat"});
+    t.append({"(removed)", {}, {}, {}, {}});
+    t.append({"k3", "x/cat", "none", "", "CAT"});
+    const FieldChoice urlAndBody{true, false, false, true};
+    EXPECT_EQ(CountFindHits(t, input("cat", "dog", urlAndBody)), 5);
+    EXPECT_EQ(ReplaceAll(t, input("cat", "dog", urlAndBody)), 5);
+    EXPECT_EQ(t.page(1), (IndexTable::Record{"cat key", "dog.html", "Cat", "a cat", "dog dog"}));
+    EXPECT_EQ(t.page(2), (IndexTable::Record{"(removed)", {}, {}, {}, {}}));
+    EXPECT_EQ(t.page(3)[IndexTable::Url], "x/dog");
+    EXPECT_EQ(CountFindHits(t, input("cat", "dog", FieldChoice{})), 0);
+}
+
+TEST(FindReplace, SizeTexts) {
+    const struct {
+        int occurrences;
+        QString find, replacement, test;
+    } cases[] = {
+        // 2048 times one character less: -2048 characters, -2 KB.
+        {2048, "abcde", "abcd", "Found 2048 occurence(s), search engine changed by -2 KB"},
+        {512, "ab", "abc", "Found 512 occurence(s), search engine changed by < 1 KB"},
+        {1536, "ab", "abc", "Found 1536 occurence(s), search engine changed by 2 KB"},
+        {10, "ab", "xy", "Found 10 occurence(s), search engine changed by < 1 KB"},
+    };
+    for (const auto &c : cases) {
+        auto port = test::freshToolState();
+        QString body;
+        for (int i = 0; i < c.occurrences; ++i) body += c.find + ' ';
+        IndexTable t = bodies({body});
+        TestFindAndReplace(t, input(c.find, c.replacement));
+        EXPECT_EQ(port->texts(), QStringList{c.test});
+    }
+}
+
+TEST(FindReplace, EmptyFindDoesNothingAndNoHitsReportsUnaltered) {
+    auto port = test::freshToolState();
+    IndexTable t = bodies({"text"});
+    TestFindAndReplace(t, input("", "x"));
+    FindAndReplace(t, input("", "x"));
+    EXPECT_TRUE(port->boxes.isEmpty());
+    TestFindAndReplace(t, input("zz", "x"));
+    FindAndReplace(t, input("zz", "x"));
+    EXPECT_EQ(port->texts(), QStringList({"No occurences found.",
+                                          "No occurences found. Indexes were unaltered."}));
+    EXPECT_EQ(t.page(1)[IndexTable::Content], "text");
+}

@@ -1,0 +1,114 @@
+#include "ToolTestSupport.h"
+#include "alter/IndexImport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace quill;
+using namespace quill::alter;
+
+namespace {
+
+QString writeFile(const QTemporaryDir &dir, const QByteArray &bytes) {
+    const QString path = dir.filePath("qmzexport.txt");
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    return path;
+}
+
+struct Tree {
+    bool built = false;
+    QList<int> nodes;
+    bool hidden = false;
+};
+
+ImportHooks hooksFor(const QString &path, Tree &tree, bool hasNodes = true) {
+    ImportHooks h;
+    h.chooseFile = [path] { return path; };
+    h.treeHasNodes = [hasNodes] { return hasNodes; };
+    h.buildTreeNodes = [&tree] { tree.built = true; };
+    h.addTreeNode = [&tree](int n) { tree.nodes << n; };
+    h.hideDialog = [&tree] { tree.hidden = true; };
+    return h;
+}
+
+IndexTable tenPages() {
+    IndexTable t;
+    for (int i = 1; i <= 10; ++i) t.append({QStringLiteral("k%1").arg(i), "u", "t", "d", "c"});
+    return t;
+}
+
+}  // namespace
+
+TEST(IndexImport, AppendsRecordsAsTheyStand) {
+    auto port = test::freshToolState();
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "a.html\r\nTitle &quot;A&quot;\r\n\r\nbody \\\\ text \r\n"
+                                        "\r\n\r\n\r\n\r\n"
+                                        "caf\xc3\xa9.html\nT\nD\nC");  // LF ends and no last end
+    IndexTable t = tenPages();
+    Tree tree;
+    ImportSearchEngineIndexes(t, hooksFor(path, tree, false));
+    ASSERT_EQ(t.count(), 13);
+    EXPECT_EQ(t.page(11), (IndexTable::Record{"Imported Page 11: a.html", "a.html",
+                                               "Title &quot;A&quot;", "", "body \\\\ text "}));
+    EXPECT_EQ(t.page(12), (IndexTable::Record{"Imported Page 12: ", "", "", "", ""}));
+    EXPECT_EQ(t.page(13)[IndexTable::Url], QString::fromUtf8("caf\xc3\xa9.html"));
+    EXPECT_TRUE(tree.built);
+    EXPECT_EQ(tree.nodes, QList<int>({11, 12, 13}));
+    EXPECT_TRUE(tree.hidden);
+    EXPECT_EQ(port->texts(), QStringList{"Imported 3 index entries"});
+    EXPECT_EQ(port->boxes[0].icon, MessagePort::Icon::Information);
+}
+
+TEST(IndexImport, IncompleteRecordKeepsThePagesBeforeIt) {
+    const struct {
+        QByteArray bytes;
+        int appended;
+        QString report;
+    } cases[] = {
+        {"", 0, "Imported 0 index entries"},
+        {"1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n", 2, "Imported 2 index entries"},
+        {"1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n", 2,
+         "There was an error importing the text indexes."},
+        {"1\r\n2\r\n3\r\n4\r\n\r\n", 1, "There was an error importing the text indexes."},
+    };
+    for (const auto &c : cases) {
+        auto port = test::freshToolState();
+        QTemporaryDir dir;
+        IndexTable t = tenPages();
+        Tree tree;
+        ImportSearchEngineIndexes(t, hooksFor(writeFile(dir, c.bytes), tree));
+        EXPECT_EQ(t.count(), 10 + c.appended) << c.bytes.size();
+        EXPECT_EQ(port->texts(), QStringList{c.report});
+        EXPECT_FALSE(tree.built);
+        // On an error the dialog stays visible behind the warning.
+        EXPECT_EQ(tree.hidden, c.report.startsWith("Imported"));
+        if (c.appended == 2) EXPECT_EQ(t.page(12)[IndexTable::Key], "Imported Page 12: 5");
+    }
+}
+
+TEST(IndexImport, CancelMissingFileAndFullTable) {
+    auto port = test::freshToolState();
+    IndexTable t = tenPages();
+    Tree tree;
+    ImportSearchEngineIndexes(t, hooksFor(QString(), tree));  // cancelled
+    EXPECT_TRUE(port->boxes.isEmpty());
+    EXPECT_FALSE(tree.built);
+
+    QTemporaryDir dir;
+    ImportSearchEngineIndexes(t, hooksFor(dir.filePath("missing.txt"), tree));
+    EXPECT_EQ(port->texts(), QStringList{"There was an error importing the text indexes."});
+    EXPECT_EQ(port->boxes[0].icon, MessagePort::Icon::Exclamation);
+    EXPECT_EQ(t.count(), 10);
+
+    IndexTable full;
+    full.pages.resize(IndexTable::MaxPages - 1);
+    const ImportOutcome out =
+        ImportIndexFile(full, writeFile(dir, "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n"));
+    EXPECT_TRUE(out.failed);
+    EXPECT_EQ(out.count, 1);
+    EXPECT_EQ(full.count(), IndexTable::MaxPages);
+}

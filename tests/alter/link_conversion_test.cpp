@@ -1,0 +1,85 @@
+#include "ToolTestSupport.h"
+#include "alter/LinkConversion.h"
+
+#include <gtest/gtest.h>
+
+using namespace quill;
+using namespace quill::alter;
+
+namespace {
+
+IndexTable urls(const QStringList &list) {
+    IndexTable t;
+    for (int i = 0; i < list.size(); ++i)
+        t.append({QStringLiteral("Page %1").arg(i + 1), list[i], "T", "D", "C"});
+    return t;
+}
+
+}  // namespace
+
+TEST(LinkConversion, CountsAndTestReports) {
+    auto port = test::freshToolState();
+    IndexTable t = urls({"file:///site/a.html", "FILE:///C:/site/a.html", "file", "docs/a.html",
+                         "/docs/b.html", "docs\\c.html", "www.site.com/d.html", "http://x/y",
+                         "C:\\site\\a.html", "\\\\server\\share"});
+    t.append({"(removed)", {}, {}, {}, {}});
+    EXPECT_EQ(CountLocalFilePages(t), 1);
+    EXPECT_EQ(CountRelativePages(t), 6);  // "file" has no colon; the removed page's empty address
+    TestConvertAbsoluteLinks(t);
+    TestConvertRelativeLinks(t);
+    TestConvertAbsoluteLinks(urls({"http://a"}));
+    TestConvertRelativeLinks(urls({"http://a"}));
+    EXPECT_EQ(port->texts(), QStringList({"There are 1 absolute links pointing to Hard Disk/CD/DVD.",
+                                          "There are 6 relative links.",
+                                          "There are no absolute links pointing to Hard Disk/CD/DVD.",
+                                          "There are no relative links."}));
+}
+
+TEST(LinkConversion, AppliesOpenTheirDialogOnlyWithSomethingToConvert) {
+    test::freshToolState();
+    int shown = 0;
+    const auto show = [&] { ++shown; };
+    ConvertAbsoluteLinks(urls({"http://a"}), show);
+    ConvertRelativeLinks(urls({"http://a"}), show);
+    EXPECT_EQ(shown, 0);
+    ConvertAbsoluteLinks(urls({"file:///a.html"}), show);
+    ConvertRelativeLinks(urls({"a.html"}), show);
+    EXPECT_EQ(shown, 2);
+}
+
+TEST(RelToAbs, PreviewFollowsThePrefix) {
+    test::freshToolState();
+    IndexTable t = urls({"a.html", "b.html", "c.html", "http://site/d.html", "e.html", "f.html"});
+    t.page(2) = {"(removed)", {}, {}, {}, {}};
+    RelToAbsModel m(t);
+    EXPECT_EQ(m.prefix(), "http://");
+    EXPECT_EQ(m.selectionStart, 0);
+    EXPECT_EQ(m.selectionLength, 7);
+    // Pages 1 to 5 only; the removed and the absolute address are not previewed.
+    EXPECT_EQ(m.rows(), QStringList({"http://a.html", "http://c.html", "http://e.html"}));
+    m.setPrefix("https://www.site.com/");
+    EXPECT_EQ(m.rows(), QStringList({"https://www.site.com/a.html", "https://www.site.com/c.html",
+                                     "https://www.site.com/e.html"}));
+}
+
+TEST(RelToAbs, OkPrefixesRelativeAddressesOnly) {
+    auto port = test::freshToolState();
+    IndexTable t = urls({"a.html", "http://site/b.html", "docs/c.html"});
+    t.append({"(removed)", {}, {}, {}, {}});
+    {
+        RelToAbsModel m(t);
+        m.setPrefix("http://site/");
+        EXPECT_EQ(m.ok(), 2);
+    }
+    EXPECT_EQ(t.page(1), (IndexTable::Record{"Page 1", "http://site/a.html", "T", "D", "C"}));
+    EXPECT_EQ(t.page(2)[IndexTable::Url], "http://site/b.html");
+    EXPECT_EQ(t.page(3)[IndexTable::Url], "http://site/docs/c.html");
+    EXPECT_EQ(t.page(4), (IndexTable::Record{"(removed)", {}, {}, {}, {}}));
+
+    IndexTable u = urls({"a.html"});
+    RelToAbsModel empty(u);
+    empty.setPrefix("");
+    EXPECT_EQ(empty.ok(), 0);
+    EXPECT_EQ(u.page(1)[IndexTable::Url], "a.html");
+    EXPECT_EQ(port->texts(), QStringList({"2 link(s) were converted.", "0 link(s) were converted."}));
+}
