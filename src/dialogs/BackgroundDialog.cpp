@@ -1,0 +1,112 @@
+#include "dialogs/BackgroundDialog.h"
+
+#include "generator/JsBuilder.h"
+#include "settings/Globals.h"
+#include "settings/PathRoutines.h"
+
+namespace quill {
+
+QString AddressDialogAnswer(const QString &typed) {
+    const bool webScheme = typed.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+                           typed.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+    const bool namesPlace = typed.contains(QLatin1String("://")) || typed.contains(QLatin1Char('\\'));
+    if ((typed.size() <= 7 || !webScheme) && !namesPlace) return QLatin1String("http://") + typed;
+    return typed;
+}
+
+QString frmBackground::BuildDetails(bool withImage, const QString &image, bool watermark,
+                                    bool withColor, const QString &colorCode) {
+    QString d;
+    if (withImage) {
+        d = QLatin1String("Image=") + image;
+        if (watermark) d += QLatin1String(",Watermark");
+    }
+    if (withColor) d += (withImage ? QLatin1String(",Color=") : QLatin1String("Color=")) + colorCode;
+    return d;
+}
+
+frmBackground::frmBackground(AddressDialog askAddress, ColorCodeDialog showColorCode)
+    : askAddress_(std::move(askAddress)), showColorCode_(std::move(showColorCode)) {
+    const FormattingRows::Row &row = g().formatting.row(9);
+    specify = row.setting != QLatin1String("Preset") && row.setting != QLatin1String("None");
+    if (!specify) return;
+    const modJS::Background b = modJS::ParseBackground(row.details);
+    if (!b.color.isEmpty()) colorLabel.load(b.color);
+    image_ = b.image;
+    imageTicked = !b.image.isEmpty();
+    watermark = b.watermark;
+    colorTicked = !b.color.isEmpty();
+}
+
+void frmBackground::setImage(const QString &text) {
+    image_ = text;
+    imageTicked = !text.isEmpty();
+}
+
+bool frmBackground::okEnabled() const {
+    return (!image_.isEmpty() && imageTicked) || (colorTicked && !colorLabel.caption.isEmpty()) ||
+           !specify;
+}
+
+void frmBackground::browse() {
+    Globals &gl = g();
+    if (!gl.ports.files) return;
+    const QStringList chosen = gl.ports.files->openFiles(QString(), QString::fromLatin1(ImageFilter),
+                                                         QString(), false);
+    if (chosen.isEmpty() || chosen.first().isEmpty()) return;
+    const QString path = chosen.first();
+    setImage(path);
+    if (gl.wizard.method == IndexMethod::WholeSite && gl.wizard.useRelativeLinks) {
+        const QString startFolder = modGlobals::FolderOfPath(gl.wizard.startAddress);
+        if (path.startsWith(startFolder, Qt::CaseSensitive)) {
+            gl.backgroundImagePath = path;
+            setImage(path.mid(startFolder.size()));
+            return;
+        }
+    }
+    gl.backgroundImagePath.clear();
+}
+
+void frmBackground::internetAddress() {
+    if (!askAddress_) return;
+    const QString answer = askAddress_();
+    if (answer == QLatin1String("cancel")) return;
+    setImage(answer);
+    g().backgroundImagePath.clear();
+}
+
+void frmBackground::chooseColor() {
+    const auto &port = g().ports.colors;
+    if (!port) return;
+    std::uint32_t start = 0;
+    if (!colorLabel.caption.isEmpty()) {
+        const auto v = ColorCodeToValue(colorLabel.caption);
+        if (!v) return;
+        start = *v;
+    }
+    const auto chosen = port->chooseColor(start);
+    if (!chosen) return;
+    colorLabel.setByUser(ColorValueToCode(*chosen));
+    colorLabel.textColor = *chosen;
+    colorTicked = true;
+}
+
+void frmBackground::colorLabelClick() {
+    if (colorLabel.caption.isEmpty() || !showColorCode_) return;
+    const QString answer = showColorCode_(colorLabel.caption);
+    if (answer == frmColor::Cancelled) return;
+    colorLabel.setByUser(answer);
+}
+
+void frmBackground::ok() {
+    FormattingRows::Row &row = g().formatting.row(9);
+    if (!specify) {
+        row.setting = QStringLiteral("Preset");
+        row.details.clear();
+        return;
+    }
+    row.setting = QStringLiteral("Specify");
+    row.details = BuildDetails(imageTicked, image_, watermark, colorTicked, colorLabel.caption);
+}
+
+}  // namespace quill
