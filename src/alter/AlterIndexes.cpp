@@ -1,0 +1,295 @@
+#include "alter/AlterIndexes.h"
+
+#include "alter/Minimize.h"
+#include "alter/SizeTools.h"
+#include "settings/Globals.h"
+#include "settings/IndexScans.h"
+#include "settings/PathRoutines.h"
+#include "settings/TextRoutines.h"
+
+#include <limits>
+
+namespace quill::alter {
+
+namespace {
+
+const std::array<QString, AlterToolCount + 1> &toolNames() {
+    static const std::array<QString, AlterToolCount + 1> names{
+        QString(),
+        QStringLiteral("Specify Maximum Size of Search Engine"),
+        QStringLiteral("Specify Number of Characters to Index Per Page"),
+        QStringLiteral("Remove Duplicate Words"),
+        QStringLiteral("Remove All Text"),
+        QStringLiteral("Remove Text Phrase"),
+        QStringLiteral("Find and Replace"),
+        QStringLiteral("Remove Stop Words from Stop List"),
+        QStringLiteral("Remove Small Words"),
+        QStringLiteral("Remove Large Words"),
+        QStringLiteral("Convert Absolute Links to Relative"),
+        QStringLiteral("Convert Relative Links to Absolute"),
+        QStringLiteral("Import Search Engine Indexes"),
+    };
+    return names;
+}
+
+constexpr int CharsBoxLength = 9;
+
+QString digitsOnly(const QString &text) {
+    QString digits;
+    for (QChar c : text)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) digits += c;
+    return digits;
+}
+
+}  // namespace
+
+QString alterToolName(int n) {
+    return n >= 1 && n <= AlterToolCount ? toolNames()[n] : QString();
+}
+
+int alterToolNumber(const QString &itemText) {
+    for (int n = 1; n <= AlterToolCount; ++n)
+        if (toolNames()[n] == itemText) return n;
+    return 0;
+}
+
+int ToolInputs::charsValue() const {
+    const auto v = modGlobals::NumericValue(chars);
+    if (!v) return 0;
+    return roundToInt32(*v).value_or(0);
+}
+
+AlterIndexesModel::AlterIndexesModel(int alterTool, AlterHooks hooks, const AlterToolTable &table)
+    : table_(table), hooks_(std::move(hooks)) {
+    stopList_.hooks.chooseOpenFile = hooks_.chooseOpenFile;
+    stopList_.hooks.chooseSaveFile = hooks_.chooseSaveFile;
+    stopList_.hooks.showAddStopWord = hooks_.showAddStopWord;
+    stopList_.hooks.showResetStopList = hooks_.showResetStopList;
+    if (table_.builtInStopList) stopList_.load(table_.builtInStopList(2));
+    // From here on every change of the list sets the two buttons while tool 7 is shown.
+    stopList_.hooks.onListChanged = [this] {
+        if (tool_ == ToolStopWords) checkStopListButtons();
+    };
+    chooseTool(alterTool);
+    stopList_.changed = false;
+    if (table_.calculateBaseSize) sizes_ = table_.calculateBaseSize();
+}
+
+AlterIndexesModel::IndexItemTops AlterIndexesModel::placeIndexItems(int top) {
+    IndexItemTops t{};
+    t.label = top;
+    t.title = t.label + 285;
+    t.url = t.title + 300;
+    t.description = t.url + 300;
+    t.body = t.description + 300;
+    return t;
+}
+
+void AlterIndexesModel::chooseItem(const QString &itemText) {
+    if (const int n = alterToolNumber(itemText)) chooseTool(n);
+}
+
+void AlterIndexesModel::chooseTool(int n) {
+    if (n < 1 || n > AlterToolCount) return;
+    tool_ = n;
+    Panel p;
+    p.optionText = QStringLiteral("None.");
+    int indexTop = 0;  // 0: field boxes hidden
+    bool untickUrl = false;
+    switch (n) {
+    case ToolMaximumSize:
+        p.optionText = QStringLiteral("Maximum size of search engine:");
+        p.charsVisible = p.maximumVisible = true;
+        p.charsUnit = QStringLiteral("KB");
+        break;
+    case ToolCharsPerPage:
+        p.optionText = QStringLiteral("Maximum number of characters to index per page:");
+        p.charsVisible = p.maximumVisible = true;
+        p.charsUnit = QStringLiteral("Characters");
+        break;
+    case ToolDuplicateWords:
+        p.optionText = QStringLiteral("Remove all duplicate words from body text.");
+        p.caseVisible = true;
+        break;
+    case ToolRemoveAllText:
+        p.optionVisible = false;
+        indexTop = 360;
+        untickUrl = true;
+        break;
+    case ToolRemovePhrase:
+        p.optionText = QStringLiteral("Text Phrase:");
+        p.removeVisible = true;
+        indexTop = 1000;
+        break;
+    case ToolFindReplace:
+        p.optionText = QStringLiteral("Find:");
+        p.removeVisible = p.replaceVisible = true;
+        p.applyCaption = QStringLiteral("Replace");
+        indexTop = 1635;
+        break;
+    case ToolStopWords:
+        p.optionVisible = false;
+        p.stopListVisible = true;
+        break;
+    case ToolSmallWords:
+    case ToolLargeWords:
+        p.optionText = n == ToolSmallWords ? QStringLiteral("Remove words this size or smaller:")
+                                           : QStringLiteral("Remove words this size or larger:");
+        p.charsVisible = true;
+        p.charsUnit = QStringLiteral("Characters");
+        indexTop = 1200;
+        untickUrl = true;
+        break;
+    case ToolAbsoluteToRelative:
+        p.note1Visible = true;
+        p.applyCaption = QStringLiteral("Convert");
+        break;
+    case ToolRelativeToAbsolute:
+        p.applyCaption = QStringLiteral("Convert");
+        break;
+    case ToolImport:
+        p.optionText = QStringLiteral("Import and Merge previously exported Quillmaze Indexes.");
+        p.applyCaption = QStringLiteral("Import");
+        break;
+    }
+    if (indexTop) {
+        p.indexItemsVisible = true;
+        p.indexItemsTop = indexTop;
+        fieldEnabled = {true, true, true, true};
+        if (untickUrl) {
+            inputs_.fields[0] = false;
+            fieldEnabled[0] = false;
+        }
+    }
+    panel_ = p;
+
+    // The boxes are emptied before the buttons are set, so the buttons show the tool's state.
+    inputs_.remove.clear();
+    inputs_.replace.clear();
+    inputs_.chars.clear();
+    if (n == ToolMaximumSize)
+        maximumText = QStringLiteral("Up to ? characters will be indexed from each page.");
+    else if (n == ToolCharsPerPage)
+        maximumText = QStringLiteral("Maximum search.html size will be ? KB");
+
+    switch (n) {
+    case ToolDuplicateWords:
+    case ToolRemoveAllText:
+        testEnabled = applyEnabled = true;
+        break;
+    case ToolStopWords:
+        checkStopListButtons();
+        break;
+    case ToolAbsoluteToRelative:
+        testEnabled = true;
+        applyEnabled = modGlobals::AnyLocalFilePages();
+        break;
+    case ToolRelativeToAbsolute:
+        testEnabled = true;
+        applyEnabled = modGlobals::AnyRelativePages();
+        break;
+    case ToolImport:
+        testEnabled = false;
+        applyEnabled = true;
+        break;
+    default:
+        checkTextButtons();
+        break;
+    }
+}
+
+QString AlterIndexesModel::maximumSizeEstimate(const QString &chars, const SizeBaseline &sizes,
+                                               int pages) {
+    ToolInputs in;
+    in.chars = chars;
+    const int limit = maximumSizeLimit(in.charsValue(), sizes.baseSize, pages);
+    if (limit >= 1)
+        return QStringLiteral("Up to %1 characters will be indexed from each page.").arg(limit);
+    return QStringLiteral("Up to ? characters will be indexed from each page.");
+}
+
+QString AlterIndexesModel::charsPerPageEstimate(const QString &chars, const SizeBaseline &sizes,
+                                                int pages) {
+    ToolInputs in;
+    in.chars = chars;
+    if (const auto kb = charsPerPageSizeKB(in.charsValue(), sizes.baseSize, pages))
+        return QStringLiteral("Maximum search.html size will be %1 KB").arg(*kb);
+    return QStringLiteral("Maximum search.html size will be ? KB");
+}
+
+void AlterIndexesModel::setCharsText(const QString &text) {
+    inputs_.chars = text.left(CharsBoxLength);
+    if (tool_ == ToolMaximumSize || tool_ == ToolCharsPerPage) {
+        if (!numberFilterActive_) {
+            // Only digits stay in the box; writing them back raises no second estimate.
+            numberFilterActive_ = true;
+            inputs_.chars = digitsOnly(inputs_.chars);
+            numberFilterActive_ = false;
+            const int pages = g().index.count();
+            if (inputs_.chars.isEmpty())
+                maximumText = tool_ == ToolMaximumSize
+                                  ? QStringLiteral("Up to ? characters will be indexed from each page.")
+                                  : QStringLiteral("Maximum search.html size will be ? KB");
+            else
+                maximumText = tool_ == ToolMaximumSize
+                                  ? maximumSizeEstimate(inputs_.chars, sizes_, pages)
+                                  : charsPerPageEstimate(inputs_.chars, sizes_, pages);
+        }
+    }
+    if (tool_ == ToolMaximumSize || tool_ == ToolCharsPerPage || tool_ == ToolSmallWords ||
+        tool_ == ToolLargeWords)
+        checkTextButtons();
+}
+
+void AlterIndexesModel::setRemoveText(const QString &text) {
+    inputs_.remove = text;
+    checkTextButtons();
+}
+
+void AlterIndexesModel::setFieldTicked(int box, bool on) {
+    if (box < 0 || box > 3) return;
+    inputs_.fields[box] = on;
+}
+
+void AlterIndexesModel::checkTextButtons() {
+    testEnabled = applyEnabled = !inputs_.remove.isEmpty() || !inputs_.chars.isEmpty();
+}
+
+void AlterIndexesModel::checkStopListButtons() {
+    testEnabled = applyEnabled = !stopList_.isEmpty();
+}
+
+ToolContext AlterIndexesModel::context() {
+    inputs_.stopList = stopList_.entries();
+    inputs_.baseSize = sizes_.baseSize;
+    inputs_.currentSizeKB = sizes_.currentSizeKB;
+    return ToolContext{g().index, inputs_, hooks_};
+}
+
+void AlterIndexesModel::pressTest() {
+    if (!testEnabled || tool_ < 1) return;
+    if (const ToolRoutine &test = table_.tools[tool_].test) {
+        ToolContext ctx = context();
+        test(ctx);
+    }
+}
+
+bool AlterIndexesModel::pressApply() {
+    if (!applyEnabled || tool_ < 1) return false;
+    if (const ToolRoutine &apply = table_.tools[tool_].apply) {
+        ToolContext ctx = context();
+        apply(ctx);
+    }
+    // Whatever the tool did (also nothing, or a cancelled converter), the page is rebuilt
+    // from the indexes as they are now, and the tree editor drops a field it may show stale.
+    g().flags.engineStale = true;
+    if (hooks_.checkLastPage) hooks_.checkLastPage();
+    if (hooks_.refreshTreeEditor) hooks_.refreshTreeEditor();
+    return true;
+}
+
+void AlterIndexesModel::pressHelp() {
+    modGlobals::OpenHelpPage(QStringLiteral("alterindexes.html"));
+}
+
+}  // namespace quill::alter

@@ -1,0 +1,191 @@
+// The "Alter Indexes" dialog without a display: the twelve tools, the panel each tool shows,
+// the number and phrase boxes, the Test and apply presses, and what follows every apply. A
+// window shows this state and forwards presses; tests press the same handlers.
+//
+// How a tool plugs in: a tool is a pair of routines (Test, apply) of type ToolRoutine. Each
+// takes a ToolContext (the pages, what the dialog's boxes hold, the window hooks), works on
+// ctx.index and shows its own report (Report(), ToolReports.h). The pairs are listed in one table,
+// alterToolTable() in AlterToolTable.cpp: whoever writes a tool adds its line there, and its
+// routines in a file named after the tool. An empty routine makes the button do nothing.
+#pragma once
+
+#include "alter/SizeBaseline.h"
+#include "alter/StopListEditor.h"
+#include "alter/ToolReports.h"
+#include "settings/Project.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+
+namespace quill::alter {
+
+enum AlterToolId {
+    ToolMaximumSize = 1,
+    ToolCharsPerPage = 2,
+    ToolDuplicateWords = 3,
+    ToolRemoveAllText = 4,
+    ToolRemovePhrase = 5,
+    ToolFindReplace = 6,
+    ToolStopWords = 7,
+    ToolSmallWords = 8,
+    ToolLargeWords = 9,
+    ToolAbsoluteToRelative = 10,
+    ToolRelativeToAbsolute = 11,
+    ToolImport = 12,
+};
+inline constexpr int AlterToolCount = 12;
+
+// The item of the tool list for tool n (1..12); empty for any other n.
+QString alterToolName(int n);
+// The tool whose item text this is; 0 when the text names none.
+int alterToolNumber(const QString &itemText);
+
+// What the window around the dialog does for it. Every hook may be empty: then that step is
+// left out (tests fill only what they look at).
+struct AlterHooks {
+    // After every apply, in this order: bring the wizard's last page up to date, then (when the
+    // tree editor shows a field) select that field's page node so the editor is emptied.
+    std::function<void()> checkLastPage;
+    std::function<void()> refreshTreeEditor;
+    // Tool 10 and tool 11 open their converter dialogs modally.
+    std::function<void()> showLinkConverter;
+    std::function<void()> showRelativeToAbsolute;
+    // File dialogs with a filter ("Text Files *.txt|*.txt|All Files|*.*"); an empty answer
+    // means cancelled. The save dialog proposes `name` and asks before overwriting.
+    std::function<QString(const QString &filter)> chooseOpenFile;
+    std::function<QString(const QString &filter, const QString &name)> chooseSaveFile;
+    // The dialog hides itself (the import does so before its report).
+    std::function<void()> hideDialog;
+    // The main window's index tree: build it from IndexTable when it has no nodes; add a node
+    // for page n (the import appends pages).
+    std::function<bool()> treeHasNodes;
+    std::function<void()> buildTreeNodes;
+    std::function<void(int page)> addTreeNode;
+    // The stop list's two small dialogs (add a word, choose a built-in list).
+    std::function<void(StopListEditor &)> showAddStopWord;
+    std::function<void(StopListEditor &)> showResetStopList;
+};
+
+// What a tool reads from the dialog when it runs.
+struct ToolInputs {
+    QString chars;    // the number box (tools 1, 2, 8, 9)
+    QString remove;   // the phrase or find box (tools 5, 6)
+    QString replace;  // the replacement box (tool 6)
+    // The field boxes URL, Title, Description, Body Text; box k-1 selects field k.
+    FieldChoice fields = BodyTextOnly;
+    bool caseSensitive = false;
+    QStringList stopList;  // the entries of the stop list, in list order
+    int baseSize = 0;
+    int currentSizeKB = -1;
+
+    bool ticked(IndexTable::Field f) const { return f >= 1 && f <= 4 && fields[f - 1]; }
+    // The number box read as a signed 32-bit number; 0 when it holds no such number.
+    int charsValue() const;
+};
+
+struct ToolContext {
+    IndexTable &index;
+    const ToolInputs &in;
+    AlterHooks &hooks;
+};
+
+using ToolRoutine = std::function<void(ToolContext &)>;
+struct ToolEntry {
+    ToolRoutine test;
+    ToolRoutine apply;
+};
+
+// Every tool's routines and the services the dialog takes from the tools' files.
+struct AlterToolTable {
+    std::array<ToolEntry, AlterToolCount + 1> tools;  // slot 0 unused
+    // The size baseline of the current pages and generated page.
+    std::function<SizeBaseline()> calculateBaseSize;
+    // The built-in stop lists: 0 small, 1 medium, 2 full.
+    std::function<QStringList(int which)> builtInStopList;
+};
+const AlterToolTable &alterToolTable();
+
+// The dialog's state and handlers.
+class AlterIndexesModel {
+public:
+    // A freshly loaded dialog showing tool `alterTool` (g().alterTool when opened from the
+    // window). The table may be replaced for tests.
+    explicit AlterIndexesModel(int alterTool, AlterHooks hooks = {},
+                               const AlterToolTable &table = alterToolTable());
+    AlterIndexesModel(const AlterIndexesModel &) = delete;
+    AlterIndexesModel &operator=(const AlterIndexesModel &) = delete;
+
+    // The tool list: choosing an item by its number (1..12) or its text; a text that names no
+    // tool changes nothing.
+    void chooseTool(int n);
+    void chooseItem(const QString &itemText);
+    int tool() const { return tool_; }
+
+    // The boxes, as typed.
+    void setCharsText(const QString &text);
+    void setRemoveText(const QString &text);
+    void setReplaceText(const QString &text) { inputs_.replace = text; }
+    void setFieldTicked(int box, bool on);  // box 0..3
+    void setCaseSensitive(bool on) { inputs_.caseSensitive = on; }
+
+    // The buttons. pressApply returns true: the dialog closes.
+    void pressTest();
+    bool pressApply();
+    void pressHelp();
+
+    // What the window shows.
+    struct Panel {
+        QString optionText;          // lblOption
+        bool optionVisible = true;
+        bool removeVisible = false;  // txtRemove
+        bool replaceVisible = false;  // lblReplace, txtReplace
+        QString replaceLabel = QStringLiteral("Replace:");
+        bool charsVisible = false;   // txtChars with lblChars
+        QString charsUnit;           // lblChars
+        bool maximumVisible = false;  // lblMaximum
+        bool indexItemsVisible = false;  // lblIndex and the four field boxes
+        int indexItemsTop = 0;       // twips inside the frame
+        bool caseVisible = false;
+        bool note1Visible = false;
+        bool stopListVisible = false;
+        QString applyCaption = QStringLiteral("Remove");
+    };
+    const Panel &panel() const { return panel_; }
+    const ToolInputs &inputs() const { return inputs_; }
+    std::array<bool, 4> fieldEnabled{true, true, true, true};
+    bool testEnabled = false;
+    bool applyEnabled = false;
+    QString maximumText;  // lblMaximum: the estimate of tools 1 and 2
+
+    StopListEditor &stopList() { return stopList_; }
+    const StopListEditor &stopList() const { return stopList_; }
+    const SizeBaseline &sizes() const { return sizes_; }
+    AlterHooks &hooks() { return hooks_; }
+
+    // The places of the field boxes for a top (twips inside the frame): lblIndex, then the
+    // boxes from top to bottom Title, URL, Description, Body Text.
+    struct IndexItemTops { int label, title, url, description, body; };
+    static IndexItemTops placeIndexItems(int top);
+
+    // The estimate labels of tools 1 and 2 for a number box text.
+    static QString maximumSizeEstimate(const QString &chars, const SizeBaseline &sizes, int pages);
+    static QString charsPerPageEstimate(const QString &chars, const SizeBaseline &sizes, int pages);
+
+private:
+    void checkTextButtons();
+    void checkStopListButtons();
+    ToolContext context();
+
+    AlterToolTable table_;
+    AlterHooks hooks_;
+    StopListEditor stopList_;
+    ToolInputs inputs_;
+    Panel panel_;
+    SizeBaseline sizes_;
+    int tool_ = 0;
+    bool numberFilterActive_ = false;
+};
+
+}  // namespace quill::alter

@@ -1,0 +1,131 @@
+// The size tools: a maximum page size, a number of characters per page, and blanking fields.
+#include "AlterDialogFakes.h"
+#include "alter/SizeTools.h"
+
+#include <gtest/gtest.h>
+
+using namespace quill;
+using namespace quill::alter;
+using namespace quill::altertest;
+
+namespace {
+
+struct ToolRun {
+    IndexTable index;
+    ToolInputs in;
+    AlterHooks hooks;
+    void operator()(void (*routine)(ToolContext &)) {
+        ToolContext ctx{index, in, hooks};
+        routine(ctx);
+    }
+};
+
+IndexTable bodies(std::initializer_list<int> lengths) {
+    IndexTable t;
+    for (int n : lengths)
+        t.append({"k", "u.html", "Title", "Desc", QString(n, QLatin1Char('x'))});
+    return t;
+}
+
+}  // namespace
+
+TEST(SizeTools, MaximumSizeLimit) {
+    struct Case { int kb, base, pages, limit; };
+    const Case cases[] = {
+        {12, 7670, 10, 462},           // (12288 - 7670) / 10 = 461.8
+        {7, 7670, 10, -50},            // below the base: no limit for the callers
+        {8, 8187, 1, 5},
+        {8, 8187, 2, 2},               // 2.5 goes to the even neighbour
+        {8, 8188, 10, 0},              // 0.4 a page
+        {2097152, 0, 1, 0},            // K x 1024 leaves 32 bits
+        {2097151, -2147483647, 1, 0},  // the difference leaves 32 bits
+        {100, 0, 0, 0},                // no pages
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(maximumSizeLimit(c.kb, c.base, c.pages), c.limit) << c.kb << " " << c.base << " " << c.pages;
+    EXPECT_EQ(charsPerPageSizeKB(300, 7670, 10), 10);
+    EXPECT_EQ(charsPerPageSizeKB(200000000, 7670, 20), std::nullopt);
+    EXPECT_EQ(charsPerPageSizeKB(2147000000, 483648, 1), std::nullopt);
+}
+
+TEST(SizeTools, MaximumSizeCutsBodiesToTheCommonLimit) {
+    auto msgs = freshMessages();
+    ToolRun run;
+    // The removed page counts as a page in the division.
+    run.index = bodies({1000, 2, 3});
+    run.index.field(3, IndexTable::Key) = "(removed)";
+    run.in.chars = "9";  // (9216 - 7000) / 3 = 738.67 -> 739
+    run.in.baseSize = 7000;
+    run.in.currentSizeKB = 10;
+    const IndexTable before = run.index;
+    run(TestSpecifyMaximumSize);
+    EXPECT_EQ(run.index, before);
+    run(SpecifyMaximumSize);
+    EXPECT_EQ(run.index.field(1, IndexTable::Content).size(), 739);
+    EXPECT_EQ(run.index.field(2, IndexTable::Content).size(), 2);
+    EXPECT_EQ(run.index.field(1, IndexTable::Title), "Title");
+    // 261 characters are 0 KB.
+    EXPECT_EQ(msgs->texts, (QStringList{"Search engine would be reduced by 0 KB to 10 KB",
+                                        "Search engine was reduced by 0 KB to 10 KB"}));
+    EXPECT_EQ(msgs->titles.at(0), "Quillmaze");
+    EXPECT_EQ(msgs->icons.at(0), MessagePort::Icon::Information);
+
+    // A size that gives no limit still reports, with 0 KB and nothing cut.
+    msgs->texts.clear();
+    run.in.chars = "1";
+    run.in.currentSizeKB = -1;
+    run(SpecifyMaximumSize);
+    EXPECT_EQ(msgs->texts, QStringList{"Search engine was reduced by 0 KB to -1 KB"});
+    EXPECT_EQ(run.index.field(1, IndexTable::Content).size(), 739);
+}
+
+TEST(SizeTools, CharsPerPageCutsLongerBodiesOnly) {
+    auto msgs = freshMessages();
+    ToolRun run;
+    run.index = bodies({3000, 300, 301, 0});
+    run.in.chars = "300";
+    run.in.currentSizeKB = 5;
+    run(TestSpecifyNumberOfCharacters);
+    EXPECT_EQ(run.index.field(1, IndexTable::Content).size(), 3000);
+    run(SpecifyNumberOfCharacters);
+    // 2700 + 1 characters: 3 KB (2.64)
+    EXPECT_EQ(msgs->texts, (QStringList{"Search engine would be reduced by 3 KB to 2 KB",
+                                        "Search engine was reduced by 3 KB to 2 KB"}));
+    EXPECT_EQ(run.index.field(1, IndexTable::Content).size(), 300);
+    EXPECT_EQ(run.index.field(2, IndexTable::Content).size(), 300);
+    EXPECT_EQ(run.index.field(3, IndexTable::Content).size(), 300);
+    EXPECT_EQ(run.index.field(4, IndexTable::Content), "");
+
+    // 0 (or no number) does nothing and shows nothing.
+    msgs->texts.clear();
+    for (const char *text : {"0", ""}) {
+        run.in.chars = text;
+        run(SpecifyNumberOfCharacters);
+        run(TestSpecifyNumberOfCharacters);
+    }
+    EXPECT_TRUE(msgs->texts.isEmpty());
+}
+
+TEST(SizeTools, RemoveAllTextBlanksTheTickedFields) {
+    auto msgs = freshMessages();
+    ToolRun run;
+    run.index.append({"k", "a.html", "Title", "Description", QString(2000, 'x')});
+    run.index.append({"(removed)", "", "", "", ""});
+    run.in.currentSizeKB = 3;
+
+    run.in.fields = {true, false, false, false};  // URL alone: this tool never reads it
+    run(RemoveAllText);
+    EXPECT_EQ(run.index.field(1, IndexTable::Url), "a.html");
+    EXPECT_EQ(run.index.field(1, IndexTable::Content).size(), 2000);
+
+    run.in.fields = {false, true, false, true};
+    run(TestRemoveAllText);
+    run(RemoveAllText);
+    const IndexTable::Record first{"k", "a.html", "", "Description", " "};
+    const IndexTable::Record removed{"(removed)", "", "", "", " "};
+    EXPECT_EQ(run.index.page(1), first);
+    EXPECT_EQ(run.index.page(2), removed);
+    EXPECT_EQ(msgs->texts, (QStringList{"Search engine was reduced by 0 KB to 3 KB",
+                                        "Search engine would be reduced by 2 KB to 1 KB",
+                                        "Search engine was reduced by 2 KB to 1 KB"}));
+}
