@@ -39,15 +39,19 @@ void QtHttpClient::execute(const QString &address, const QString &headerLines) {
     headerText_.clear();
     headers_.clear();
     rest_.clear();
-    finalUrl_ = QUrl(address, QUrl::TolerantMode);
+    headerLines_ = headerLines;
+    redirectsLeft_ = MaxRedirects;
+    start(QUrl(address, QUrl::TolerantMode));
+}
 
-    QNetworkRequest request(finalUrl_);
-    // Following a redirect from https to http would leak what the secure page asked for.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(MaxRedirects);
+void QtHttpClient::start(const QUrl &url) {
+    finalUrl_ = url;
+    QNetworkRequest request(url);
+    // Redirects are followed here (onFinished), not by Qt: Qt's own following, when the
+    // redirect came over a kept-alive connection, now and then sends the first request again.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(timeoutSeconds_ > 0 ? timeoutSeconds_ * 1000 : 0);
-    const QStringList lines = QString(headerLines).replace(QLatin1String("\r\n"), QLatin1String("\n"))
+    const QStringList lines = QString(headerLines_).replace(QLatin1String("\r\n"), QLatin1String("\n"))
                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString &line : lines) {
         const qsizetype colon = line.indexOf(QLatin1Char(':'));
@@ -113,8 +117,33 @@ void QtHttpClient::onReadyRead() {
     notify(ReceivingResponse);
 }
 
+QUrl QtHttpClient::redirectTarget() const {
+    const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) return {};
+    const QByteArray location = reply_->rawHeader("Location");
+    if (location.isEmpty()) return {};
+    const QUrl from = reply_->url();
+    const QUrl target = from.resolved(QUrl(QString::fromUtf8(location), QUrl::TolerantMode));
+    const QString scheme = target.scheme().toLower();
+    if (!target.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) return {};
+    // Following a redirect from https to http would leak what the secure page asked for.
+    if (from.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 && scheme == QLatin1String("http"))
+        return {};
+    return target;
+}
+
 void QtHttpClient::onFinished() {
     if (!reply_) return;
+    if (reply_->error() == QNetworkReply::NoError) {
+        const QUrl next = redirectTarget();
+        // Past the limit the redirect itself is the answer, which no page is made of.
+        if (!next.isEmpty() && redirectsLeft_ > 0) {
+            --redirectsLeft_;
+            release();
+            start(next);
+            return;
+        }
+    }
     takeMetaData();
     const bool answered = isAnswer(status_, reply_->error());
     if (answered) rest_ = reply_->readAll();

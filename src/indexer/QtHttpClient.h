@@ -34,6 +34,9 @@ public:
     QByteArray getChunk(qint64 maxSize) override;
 
 private:
+    void start(const QUrl &url);
+    // Where a redirect answer of the outstanding request leads, when it is to be followed.
+    QUrl redirectTarget() const;
     void takeMetaData();
     void onReadyRead();
     void onFinished();
@@ -51,6 +54,8 @@ private:
     QString headerText_;
     QList<QPair<QByteArray, QByteArray>> headers_;
     QUrl finalUrl_;
+    QString headerLines_;             // sent again with every redirected request
+    int redirectsLeft_ = 0;
 };
 
 }  // namespace quill

@@ -123,7 +123,10 @@ TEST_F(HttpCrawl, WholeSiteRowsAndRecords) {
     EXPECT_EQ(records, expectedRecords);
 
     const auto seen = server.requests();
-    ASSERT_EQ(seen.size(), expectedRows.size() + 1);  // the redirect costs one request more
+    QStringList paths;
+    for (const auto &r : seen) paths << r.value(0);
+    // The redirect costs one request more.
+    ASSERT_EQ(seen.size(), expectedRows.size() + 1) << paths.join(u' ').toStdString();
     for (const auto &r : seen) EXPECT_EQ(r.value(1), QStringLiteral("QuillCrawl/2.0")) << r.value(0).toStdString();
 
     // No download is left behind in the temporary folder.

@@ -276,6 +276,18 @@ TEST(HttpsFetch, CertificatesAreVerified) {
     installHttpPort();  // a client that starts from the new default
     EXPECT_TRUE(fetchWebPage(server.url(QStringLiteral("/index.html"))));
     EXPECT_TRUE(g().exchange.receivedText.contains(QStringLiteral("Welcome")));
+
+    // Redirects are followed from https to https, never down to plain http.
+    QString finalAddress;
+    EXPECT_TRUE(fetchWebPage(server.url(QStringLiteral("/go/target")), &finalAddress));
+    EXPECT_EQ(finalAddress, server.url(QStringLiteral("/moved/target.html")));
+    test::FixtureServer plain;
+    ASSERT_TRUE(plain.running());
+    const QString down = plain.url(QStringLiteral("/index.html"));
+    EXPECT_TRUE(fetchWebPage(plain.url(QStringLiteral("/go-to?u=")) + server.url(QStringLiteral("/about.html"))));
+    EXPECT_FALSE(fetchWebPage(server.url(QStringLiteral("/go-to?u=")) + down));
+    EXPECT_TRUE(g().exchange.receivedText.isEmpty());
+    for (const QStringList &r : plain.requests()) EXPECT_NE(r.value(0), QStringLiteral("/index.html"));
     QSslConfiguration::setDefaultConfiguration(original);
     installHttpPort();
 }

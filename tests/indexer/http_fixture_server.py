@@ -10,6 +10,7 @@ Special paths:
   /reason/<code>/<phrase>    answers <code> with its own reason phrase
   /words                     200 whose headers speak of 403 Forbidden, 404 Not Found and 500 Server Error
   /go/<name>                 302 to /moved/<name>.html
+  /go-to?u=<address>         302 to <address>
   /loop                      302 to itself, for ever
   /slow                      waits --slow-seconds before answering
   /stall[/<name>]            sends the headers and half a body, then waits --slow-seconds
@@ -89,6 +90,9 @@ class Handler(BaseHTTPRequestHandler):
             return self.send(200, body, extra={"X-Note": "500 Server Error, 403 Forbidden, 404 Not Found"})
         if len(parts) == 2 and parts[0] == "go":
             return self.send(302, b"", extra={"Location": "/moved/%s.html" % parts[1]})
+        if path == "/go-to":
+            target = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query).get("u", ["/"])[0]
+            return self.send(302, b"", extra={"Location": target})
         if path == "/loop":
             return self.send(302, b"", extra={"Location": "/loop"})
         if path == "/slow":
