@@ -4,7 +4,6 @@
 #include "settings/Globals.h"
 #include "settings/OsWrappers.h"
 #include "settings/PathRoutines.h"
-#include "settings/SettingsStore.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -153,19 +152,6 @@ void claIndexAdmin::Prepare() {
     seeding_ = false;
 
     view.progressLabel = QStringLiteral("Creating Indexes - Please Wait ...");
-}
-
-void claIndexAdmin::AddStartPageExtension() {
-    FileTypeSettings &ft = g().fileTypes;
-    if (!ft.indexHtmlFiles || queue_.isEmpty()) return;
-    const QString first = queue_.row(1).address;
-    if (!first.contains(u'.') || first.endsWith(u'/') || first.endsWith(u'\\')) return;
-    const QString ext = withoutDot(modApi32::LastSegmentExtension(first));
-    if (ext.isEmpty()) return;
-    for (const QString *list : {&ft.htmlExtensions, &ft.officeExtensions, &ft.textExtensions, &ft.imageExtensions})
-        if ((u' ' + *list + u' ').contains(u' ' + ext + u' ')) return;
-    ft.htmlExtensions += u' ' + ext;
-    modIni::WriteSetting(QString::fromLatin1(modIni::Options), QStringLiteral("HTML Files"), ft.htmlExtensions);
 }
 
 void claIndexAdmin::StartIndexing() {
@@ -353,29 +339,6 @@ bool claIndexAdmin::SkipRow(int row) {
     }
     const QString key = iconExt.isEmpty() ? QStringLiteral("cross") : u'x' + iconExt + QStringLiteral("-cross");
     return queue_.skipRow(row, g().exchange.currentRow, key);
-}
-
-bool claIndexAdmin::EndOfRun() {
-    Globals &gl = g();
-    RunFlags &flags = gl.flags;
-    view.progressLabel = QStringLiteral("Finished Creating Indexes");
-    if (flags.closing) return false;
-    for (int n = 1; n <= gl.index.count(); ++n)
-        gl.index.field(n, IndexTable::Url) = modGlobals::FileUrlFromPath(gl.index.field(n, IndexTable::Url));
-    bool goToFinished = false;
-    if (flags.indexState == RunFlags::Indexing) {
-        flags.indexState = RunFlags::Finished;
-        flags.indexesStale = false;
-        flags.treeRebuildPending = true;
-        flags.engineStale = true;
-        view.rebuildEnabled = true;
-        view.stopEnabled = false;
-        goToFinished = flags.finishRun && gl.index.count() > 0;
-    } else {
-        flags.indexState = RunFlags::Idle;
-    }
-    view.busyPointer = false;
-    return goToFinished;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -31,12 +31,6 @@ public:
     void Prepare();
     // Crawls until the queue is exhausted, Stop, Back, Restart or the window closing.
     void StartIndexing();
-    // The wizard's steps around the run: before StartIndexing, a start page whose extension no
-    // file-type list knows is made an HTML extension (and saved as the user's "HTML Files");
-    // after it, the end-of-run bookkeeping. EndOfRun returns true when the wizard should go
-    // straight to the Finished step.
-    void AddStartPageExtension();
-    bool EndOfRun();
     // The Stop button: the current row reads "Finishing ...", the run ends after this page.
     void StopNow();
     // "Do Not Index This Page" on a waiting row.

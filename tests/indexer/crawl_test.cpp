@@ -5,7 +5,6 @@
 
 #include "IndexerTestSupport.h"
 #include "indexer/LinkRules.h"
-#include "settings/SettingsStore.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -26,11 +25,10 @@ protected:
         gl.wizard.excludeList = {"*private*", site + "skip.html"};
         admin.pumpIntervalMs = 0;
     }
-    void run(bool addStartExtension = true) {
+    // The two calls the wizard makes; its own steps before and after them are its business.
+    void run() {
         admin.Prepare();
-        if (addStartExtension) admin.AddStartPageExtension();
         admin.StartIndexing();
-        finished = admin.EndOfRun();
     }
     std::string local(const QString &s) const { return QString(s).replace(site, "$SITE/").toStdString(); }
     Lines rows() const {
@@ -50,7 +48,6 @@ protected:
     std::shared_ptr<test::ScriptedPump> pump;
     claIndexAdmin admin;
     QString site;
-    bool finished = false;
 };
 
 // The fixture site, crawled from its home page in "this domain only" with relative links.
@@ -122,22 +119,17 @@ TEST_F(Crawl, ThisDomainWithRelativeLinks) {
     run();
     EXPECT_EQ(rows(), kDomainRows);
     EXPECT_EQ(records(), domainRecords([](const std::string &l) { return l; }));
-    EXPECT_FALSE(finished);
-    EXPECT_EQ(g().flags.indexState, int(RunFlags::Finished));
-    EXPECT_EQ(admin.view.progressLabel, QString("Finished Creating Indexes"));
+    // A run that ran out of pages leaves the state to the wizard's end-of-run steps.
+    EXPECT_EQ(g().flags.indexState, int(RunFlags::Indexing));
 }
 
 TEST_F(Crawl, ThisDomainWithAbsoluteLinks) {
     g().wizard.useRelativeLinks = false;
     run();
     EXPECT_EQ(rows(), kDomainRows);
-    // The key keeps the address as crawled; the URL is put in file-URL form after the run.
-    Lines expected = domainRecords([](const std::string &l) { return "$SITE/" + (l == "index.html" ? "" : l); });
-    for (size_t i = 0; i < expected.size(); ++i) {
-        const size_t bar = expected[i].find(" | ");
-        expected[i].insert(bar + 3, "file://");
-    }
-    EXPECT_EQ(records(), expected);
+    // Key and URL hold the address as crawled (the wizard puts URLs in file-URL form later).
+    EXPECT_EQ(records(),
+              domainRecords([](const std::string &l) { return "$SITE/" + (l == "index.html" ? "" : l); }));
 }
 
 TEST_F(Crawl, ThisFolderAndBelow) {
@@ -206,21 +198,13 @@ TEST_F(Crawl, TypeDispatch) {
         g().fileTypes.indexAll = c.indexAll;
         g().wizard.startAddress = d + c.file;
         g().wizard.excludeList.clear();
-        run(false);
+        run();
         ASSERT_EQ(admin.queue().count(), 1) << c.file;
         EXPECT_EQ(admin.queue().row(1).status, QString(c.status)) << c.file;
         EXPECT_EQ(admin.queue().row(1).iconKey, QString(c.icon)) << c.file;
         EXPECT_EQ(g().index.count(), c.title ? 1 : 0) << c.file;
         if (c.title) EXPECT_EQ(g().index.field(1, IndexTable::Title), QString(c.title)) << c.file;
     }
-
-    // The wizard's step before the run: a start page of an unknown type is taken as HTML.
-    g().fileTypes.indexAll = false;
-    g().wizard.startAddress = d + "data.bin";
-    run(true);
-    EXPECT_EQ(admin.queue().row(1).status, QString("Indexed"));
-    EXPECT_TRUE(g().fileTypes.htmlExtensions.endsWith(" bin"));
-    EXPECT_EQ(modIni::ReadSetting("Options", "HTML Files"), g().fileTypes.htmlExtensions);
 }
 
 TEST_F(Crawl, LocalhostStartFolder) {
@@ -290,7 +274,7 @@ TEST_F(Crawl, StopWhileAPageIsFetched) {
     EXPECT_EQ(admin.queue().row(2).iconKey, QString("cross"));
     EXPECT_EQ(admin.queue().row(3).status, QString("To Be Indexed"));
     EXPECT_EQ(g().index.count(), 1);
-    EXPECT_EQ(g().flags.indexState, int(RunFlags::Finished));
+    EXPECT_EQ(g().flags.indexState, int(RunFlags::Indexing));  // Stop ends the run, not the state
 
     // A page that cannot be read still ends "Error Opening Page".
     g().wizard.method = IndexMethod::IndividualPages;
@@ -309,8 +293,8 @@ TEST_F(Crawl, BackRestartAndClosing) {
     struct Case { const char *during; int row; int set; const char *status; int records; int endState; };
     // set: 3 Back, 0 Restart, -1 closing the window.
     const Case cases[] = {
-        {"Retrieving ...", 2, RunFlags::Cancelling, "Retrieving ...", 1, RunFlags::Idle},
-        {"Indexing ...", 2, RunFlags::Cancelling, "Skipped", 1, RunFlags::Idle},
+        {"Retrieving ...", 2, RunFlags::Cancelling, "Retrieving ...", 1, RunFlags::Cancelling},
+        {"Indexing ...", 2, RunFlags::Cancelling, "Skipped", 1, RunFlags::Cancelling},
         {"Indexing ...", 3, RunFlags::Idle, "Skipped", 2, RunFlags::Idle},
         {"Indexing ...", 2, -1, "Indexing ...", 1, RunFlags::Indexing},
     };
@@ -334,14 +318,7 @@ TEST_F(Crawl, BackRestartAndClosing) {
         EXPECT_EQ(admin.queue().row(c.row + 1).status, QString("To Be Indexed"));
         EXPECT_EQ(g().index.count(), c.records);
         EXPECT_EQ(g().flags.indexState, c.endState);
-        EXPECT_EQ(admin.view.progressLabel, QString("Finished Creating Indexes"));
     }
-    // Closing leaves the stored addresses as they were (no file-URL pass).
-    g().wizard.useRelativeLinks = false;
-    g().flags.closing = false;
-    pump->onPump = [&](int) { if (g().index.count() == 1) g().flags.closing = true; };
-    run();
-    EXPECT_EQ(g().index.field(1, IndexTable::Url), site);
 }
 
 TEST_F(Crawl, EmptyQueueAndSkippedRows) {
@@ -349,8 +326,7 @@ TEST_F(Crawl, EmptyQueueAndSkippedRows) {
     run();
     EXPECT_TRUE(admin.queue().isEmpty());
     EXPECT_EQ(g().index.count(), 0);
-    EXPECT_EQ(admin.view.progressLabel, QString("Finished Creating Indexes"));
-    EXPECT_EQ(g().flags.indexState, int(RunFlags::Finished));
+    EXPECT_EQ(g().flags.indexState, int(RunFlags::Indexing));
 
     // "Do Not Index This Page" on waiting rows: they are never taken.
     g().wizard.excludeList = {"*private*", site + "skip.html"};
