@@ -7,6 +7,10 @@
 #include <QStringList>
 #include <deque>
 #include <memory>
+#include <ostream>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace quill::test {
 

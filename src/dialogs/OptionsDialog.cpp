@@ -1,0 +1,361 @@
+#include "dialogs/OptionsDialog.h"
+
+#include "generator/JsBuilder.h"
+#include "indexer/DocumentText.h"
+#include "settings/Config.h"
+#include "settings/Globals.h"
+#include "settings/SettingsStore.h"
+#include "settings/TextRoutines.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace quill {
+
+namespace {
+
+const QString BoxTitle = QStringLiteral("Quillmaze");
+const QString OptionsSection = QString::fromLatin1(modIni::Options);
+
+bool askYesNo(const QString &question) {
+    return showMessage(question, BoxTitle, MessagePort::Icon::Question, MessagePort::Buttons::YesNo) ==
+           MessagePort::Answer::Yes;
+}
+
+QString readOption(const QString &key, const QString &def) {
+    return modIni::ReadSetting(OptionsSection, key, def);
+}
+
+// The tools that read the legacy binary formats, one per test row.
+struct ReaderRow {
+    const char *fileTypes;
+    const char *tool;
+    const char *legacyTypes;
+};
+const ReaderRow readerRows[3] = {
+    {"doc docx dotx docm dotm rtf dot wps pwi pwd psw", "catdoc", "doc dot"},
+    {"ppt pptx pptm potx potm ppsx ppsm pps pot", "catppt", "ppt pps pot"},
+    {"xls xlsx xlsm xlsb xltx xltm xlt xlr", "xls2csv", "xls xlt"},
+};
+
+}  // namespace
+
+// ---- frmAddIgnored ----
+
+bool frmAddIgnored::okEnabled() const {
+    return text_.size() >= 3 && text_.front() == QLatin1Char('<') && text_.back() == QLatin1Char('>');
+}
+
+void frmAddIgnored::ok() {
+    if (okEnabled()) result_ = text_.mid(1, text_.size() - 2);
+}
+
+// ---- tables ----
+
+const std::array<QString, 5> &frmOptions::tabCaptions() {
+    static const std::array<QString, 5> t{QStringLiteral("File Types"), QStringLiteral("Translation"),
+                                          QStringLiteral("Ignored Tags"), QStringLiteral("User Agent"),
+                                          QStringLiteral("Other")};
+    return t;
+}
+
+const std::array<QString, 4> &frmOptions::groupKeys() {
+    static const std::array<QString, 4> k{
+        QStringLiteral("Index HTML Files"), QStringLiteral("Index Text Files"),
+        QStringLiteral("Index Office Files"), QStringLiteral("Index Image Files")};
+    return k;
+}
+
+const std::array<QString, 4> &frmOptions::groupListKeys() {
+    static const std::array<QString, 4> k{QStringLiteral("HTML Files"), QStringLiteral("Text Files"),
+                                          QStringLiteral("Office Files"),
+                                          QStringLiteral("Image Files")};
+    return k;
+}
+
+const std::array<QString, 4> &frmOptions::groupDefaults() {
+    static const std::array<QString, 4> d{
+        QString::fromLatin1(modIni::defaults::HtmlFiles), QString::fromLatin1(modIni::defaults::TextFiles),
+        QString::fromLatin1(modIni::defaults::OfficeFiles),
+        QString::fromLatin1(modIni::defaults::ImageFiles)};
+    return d;
+}
+
+QStringList frmOptions::IgnoredTagEntries(const QString &setting) {
+    QStringList entries;
+    if (setting.isEmpty()) return entries;
+    const QStringList pieces = modGlobals::SplitText(setting, QStringLiteral(" "));
+    if (pieces.size() <= 1) {
+        entries << QLatin1Char('<') + pieces.value(0) + QLatin1Char('>');
+        return entries;
+    }
+    for (qsizetype i = 1; i < pieces.size(); ++i)
+        entries << QLatin1Char('<') + pieces[i] + QLatin1Char('>');
+    return entries;
+}
+
+QString frmOptions::IgnoredTagSetting(const QStringList &entries) {
+    QString text;
+    for (const QString &e : entries) text += QLatin1Char(' ') + e.mid(1, e.size() - 2);
+    // Blanks at both ends go; blanks inside (an empty entry between two names) stay.
+    qsizetype b = 0, e = text.size();
+    while (b < e && text[b] == QLatin1Char(' ')) ++b;
+    while (e > b && text[e - 1] == QLatin1Char(' ')) --e;
+    return text.mid(b, e - b);
+}
+
+// ---- load ----
+
+frmOptions::frmOptions(Services services) : services_(std::move(services)) {
+    if (!services_.testRow) services_.testRow = DocumentReaderStatus;
+    loadFileTypes();
+    translation = modTranslation::LoadFromStore();
+    for (int r = 0; r < 3; ++r)
+        testRows[r] = {QString::fromLatin1(readerRows[r].fileTypes),
+                       QStringLiteral("Built-in reader, ") + QString::fromLatin1(readerRows[r].tool),
+                       QString()};
+    loadIgnoredTags();
+    userAgent = readOption(QStringLiteral("UserAgent"), QString::fromLatin1(modIni::defaults::UserAgent));
+    tab = FileTypes;
+    pageTextsChanged_ = false;
+    indexOptionsChanged_ = false;
+}
+
+// ---- File Types ----
+
+void frmOptions::groupClicked(int group) {
+    groups[group].listEnabled = groups[group].checked;
+    indexOptionsChanged_ = true;
+}
+
+void frmOptions::indexAllClicked() {
+    for (GroupBox &box : groups) {
+        box.checkEnabled = !indexAll;
+        box.listEnabled = !indexAll && box.checked;
+    }
+    indexOptionsChanged_ = true;
+}
+
+void frmOptions::setGroupChecked(int group, bool checked) {
+    if (group < 0 || group > 3 || groups[group].checked == checked) return;
+    groups[group].checked = checked;
+    groupClicked(group);
+}
+
+void frmOptions::setIndexAll(bool checked) {
+    if (indexAll == checked) return;
+    indexAll = checked;
+    indexAllClicked();
+}
+
+void frmOptions::applyFileTypeEnabling() {
+    for (GroupBox &box : groups) {
+        box.checkEnabled = !indexAll;
+        box.listEnabled = !indexAll && box.checked;
+    }
+}
+
+void frmOptions::loadFileTypes() {
+    for (int i = 0; i < 4; ++i) groups[i].list = readOption(groupListKeys()[i], groupDefaults()[i]);
+    setIndexAll(YesNoToCheck(readOption(QStringLiteral("Index All"), QStringLiteral("No"))));
+    const char *defaults[4] = {"Yes", "Yes", "Yes", "No"};
+    for (int i = 0; i < 4; ++i)
+        setGroupChecked(i, YesNoToCheck(readOption(groupKeys()[i], QString::fromLatin1(defaults[i]))));
+    applyFileTypeEnabling();
+}
+
+void frmOptions::saveFileTypes() {
+    for (int i = 0; i < 4; ++i) modIni::WriteSetting(OptionsSection, groupListKeys()[i], groups[i].list);
+    modIni::WriteSetting(OptionsSection, QStringLiteral("Index All"), YesNoText(indexAll));
+    for (int i : {int(Image), int(Html), int(Text), int(Office)})
+        modIni::WriteSetting(OptionsSection, groupKeys()[i], YesNoText(groups[i].checked));
+}
+
+void frmOptions::resetFileTypeBoxes() {
+    indexAllEnabled = true;
+    for (GroupBox &box : groups) box.checkEnabled = box.listEnabled = true;
+    groups[Image].list = groupDefaults()[Image];
+    groups[Image].listEnabled = false;
+    setIndexAll(false);
+    setGroupChecked(Html, true);
+    setGroupChecked(Text, true);
+    setGroupChecked(Office, true);
+    setGroupChecked(Image, false);
+    for (int i : {int(Html), int(Text), int(Office)}) groups[i].list = groupDefaults()[i];
+}
+
+void frmOptions::resetFileTypes() {
+    if (askYesNo(QStringLiteral("Reset file type lists to default values?"))) resetFileTypeBoxes();
+}
+
+// ---- Translation ----
+
+void frmOptions::beginTranslationEdit() { okEnabled = false; }
+
+void frmOptions::endTranslationEdit(const QString &newText) {
+    if (!newText.isEmpty() && translationSelected >= 0 && translationSelected < translation.size()) {
+        translation[translationSelected].current = newText;
+        // The page already counts as one to build again, even if the dialog is then cancelled.
+        g().flags.engineStale = true;
+        g().flags.menusChanged();
+    }
+    okEnabled = true;
+    pageTextsChanged_ = true;
+}
+
+void frmOptions::resetTranslation() {
+    if (!askYesNo(QStringLiteral("Reset language translation list to default values?"))) return;
+    for (int i = 0; i < translation.size() && i < modTranslation::Count; ++i)
+        translation[i].current = modJS::DefaultTranslation(i + 1);
+    pageTextsChanged_ = true;
+    g().flags.menusChanged();
+}
+
+void frmOptions::saveTranslationList() {
+    const auto &files = g().ports.files;
+    if (!files) return;
+    const QString path = files->saveFile(QString(), QString::fromLatin1(ListFilter),
+                                         QStringLiteral("translation.txt"));
+    if (path.isEmpty()) return;
+    // Written whole or not at all: a failed write leaves an existing file as it was.
+    QSaveFile file(path);
+    bool written = file.open(QIODevice::WriteOnly);
+    if (written) {
+        for (const QString &line : modTranslation::ListFileLines(translation))
+            written = written && file.write((line + QLatin1String("\r\n")).toUtf8()) >= 0;
+        written = written && file.commit();
+    }
+    if (!written)
+        showMessage(QStringLiteral("There was an error saving the file"), BoxTitle,
+                    MessagePort::Icon::Exclamation);
+}
+
+void frmOptions::openTranslationList() {
+    const auto &files = g().ports.files;
+    if (!files) return;
+    const QStringList chosen = files->openFiles(QString(), QString::fromLatin1(ListFilter), QString(), false);
+    if (chosen.isEmpty() || chosen.first().isEmpty()) return;
+    QFile file(chosen.first());
+    if (!file.open(QIODevice::ReadOnly)) return;
+    const QByteArray bytes = file.readAll();
+    if (bytes.isEmpty()) return;
+    translation = modTranslation::ReadListFile(modConfig::DecodeConfigBytes(bytes));
+    if (translationSelected >= translation.size()) translationSelected = -1;
+}
+
+void frmOptions::saveTranslation() {
+    for (int i = 0; i < translation.size() && i < modTranslation::Count; ++i)
+        modIni::WriteSetting(QString::fromLatin1(modIni::Translation), modTranslation::Key(i + 1),
+                             translation[i].current);
+}
+
+// ---- Ignored Tags ----
+
+void frmOptions::loadIgnoredTags() {
+    ignoredList += IgnoredTagEntries(
+        readOption(QStringLiteral("Ignored Tags"), QString::fromLatin1(modIni::defaults::IgnoredTags)));
+}
+
+void frmOptions::saveIgnoredTags() {
+    modIni::WriteSetting(OptionsSection, QStringLiteral("Ignored Tags"), IgnoredTagSetting(ignoredList));
+    modGlobals::ReadIgnoredTags();
+}
+
+void frmOptions::addIgnoredTag() {
+    const QString name = services_.addIgnoredTag ? services_.addIgnoredTag() : QString();
+    if (!name.isEmpty()) ignoredList.append(QLatin1Char('<') + name + QLatin1Char('>'));
+    indexOptionsChanged_ = true;
+}
+
+void frmOptions::removeIgnoredTag() {
+    if (ignoredSelected >= 0 && ignoredSelected < ignoredList.size()) {
+        ignoredList.removeAt(ignoredSelected);
+        ignoredSelected = -1;
+    }
+    indexOptionsChanged_ = true;
+}
+
+void frmOptions::resetIgnoredTags() {
+    if (askYesNo(QStringLiteral("Reset ignored tag list to default values?"))) {
+        modIni::WriteSetting(OptionsSection, QStringLiteral("Ignored Tags"),
+                             QString::fromLatin1(modIni::defaults::IgnoredTags));
+        ignoredList.clear();
+        ignoredSelected = -1;
+        loadIgnoredTags();
+    }
+    indexOptionsChanged_ = true;
+}
+
+// ---- User Agent ----
+
+void frmOptions::defaultUserAgent() {
+    if (showMessage(QStringLiteral("Revert User Agent to default?"), BoxTitle, MessagePort::Icon::Question,
+                    MessagePort::Buttons::OkCancel) == MessagePort::Answer::Ok)
+        userAgent = QString::fromLatin1(modIni::defaults::UserAgent);
+}
+
+// ---- Other ----
+
+void frmOptions::resetAll() {
+    if (askYesNo(QStringLiteral("Reset all options to initial defaults?"))) {
+        modIni::WriteSetting(OptionsSection, QStringLiteral("Ignored Tags"),
+                             QString::fromLatin1(modIni::defaults::IgnoredTags));
+        ignoredList.clear();
+        ignoredSelected = -1;
+        loadIgnoredTags();
+        resetFileTypeBoxes();
+        modIni::DeleteSection(OptionsSection);
+        modIni::DeleteSection(QString::fromLatin1(modIni::Cache));
+        modIni::DeleteSection(QString::fromLatin1(modIni::Translation));
+        for (int i = 0; i < translation.size() && i < modTranslation::Count; ++i)
+            translation[i].current = modJS::DefaultTranslation(i + 1);
+        userAgent = QString::fromLatin1(modIni::defaults::UserAgent);
+        pageTextsChanged_ = true;
+        g().flags.menusChanged();
+        for (const char *key : {"PreviewWarningMessage", "SaveWarningMessage", "EditWarningMessage",
+                                "TemplateWarningMessage", "HybridAbsRelLinkWarningMessage",
+                                "XPSP2LinkWarningMessage"})
+            modIni::WriteSetting(OptionsSection, QString::fromLatin1(key), QStringLiteral("Yes"));
+    }
+    indexOptionsChanged_ = true;
+}
+
+void frmOptions::clear() {
+    if (!askYesNo(QStringLiteral("Clear all remembered entries from drop down list?"))) return;
+    modIni::DeleteSection(QString::fromLatin1(modIni::Recent));
+    g().wizard.recentAddresses.clear();
+}
+
+void frmOptions::runTest() {
+    testEnabled = false;
+    for (TestRow &row : testRows) row.status.clear();
+    for (int r = 0; r < 3; ++r) {
+        testRows[r].status = services_.testRow(r);
+        pumpEvents();
+    }
+    testEnabled = true;
+}
+
+QString DocumentReaderStatus(int row) {
+    if (row < 0 || row > 2) return QString();
+    const ReaderRow &r = readerRows[row];
+    if (!modDocuments::FindTool(QString::fromLatin1(r.tool)).isEmpty())
+        return QStringLiteral("Test passed. These file types will be indexed.");
+    return QStringLiteral("Newer formats will be indexed; %1 files need %2, which is not installed.")
+        .arg(QString::fromLatin1(r.legacyTypes), QString::fromLatin1(r.tool));
+}
+
+// ---- OK ----
+
+void frmOptions::ok() {
+    saveFileTypes();
+    saveTranslation();
+    modGlobals::LoadFileTypeSettings();
+    saveIgnoredTags();
+    if (!userAgent.isEmpty()) modIni::WriteSetting(OptionsSection, QStringLiteral("UserAgent"), userAgent);
+    Globals &gl = g();
+    if (pageTextsChanged_) gl.flags.engineStale = true;
+    if (indexOptionsChanged_) gl.flags.indexesStale = true;
+}
+
+}  // namespace quill

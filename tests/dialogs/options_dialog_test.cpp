@@ -1,0 +1,458 @@
+// The options dialog: file types, user agent, Reset All and Clear, the page texts and their list
+// file, the ignored tags editor and the document reader test.
+#include "dialogs/OptionsDialog.h"
+#include "DialogFakes.h"
+#include "generator/JsBuilder.h"
+#include "settings/SettingsStore.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace quill;
+
+namespace {
+
+const QString Options = QStringLiteral("Options");
+
+QString stored(const QString &section, const QString &key) {
+    return modIni::ReadSetting(section, key, QStringLiteral("<absent>"));
+}
+
+// A fresh store as well as a fresh program state.
+struct OptionsEnv : test::DialogEnv {
+    OptionsEnv() {
+        for (const char *s : {"Options", "Translation", "Recent", "Cache"})
+            modIni::DeleteSection(QString::fromLatin1(s));
+        g().flags.indexesStale = false;
+        g().flags.engineStale = false;
+    }
+};
+
+using Answer = MessagePort::Answer;
+
+}  // namespace
+
+TEST(OptionsDialog, OkWithoutChangeWritesEveryKeyAndMarksNothing) {
+    OptionsEnv env;
+    {
+        frmOptions dlg;
+        EXPECT_EQ(dlg.groups[frmOptions::Html].list, modIni::defaults::HtmlFiles);
+        EXPECT_TRUE(dlg.groups[frmOptions::Html].checked);
+        EXPECT_FALSE(dlg.groups[frmOptions::Image].checked);
+        EXPECT_FALSE(dlg.groups[frmOptions::Image].listEnabled);
+        EXPECT_EQ(dlg.ignoredList, (QStringList{"<script>", "<style>", "<noscript>", "<noframes>", "<noindex>"}));
+        EXPECT_EQ(dlg.translation.size(), 19);
+        EXPECT_EQ(dlg.translation[13].description,
+                  "Error message displayed if the user enters the wildcard * character incorrectly.");
+        EXPECT_EQ(dlg.userAgent, modIni::defaults::UserAgent);
+        dlg.ok();
+    }
+    EXPECT_FALSE(g().flags.indexesStale);
+    EXPECT_FALSE(g().flags.engineStale);
+    for (const char *key : {"HTML Files", "Text Files", "Office Files", "Image Files", "Index All",
+                            "Index Image Files", "Index HTML Files", "Index Text Files",
+                            "Index Office Files", "UserAgent", "Ignored Tags"})
+        EXPECT_NE(stored(Options, QString::fromLatin1(key)), "<absent>") << key;
+    EXPECT_EQ(stored(Options, "Index Image Files"), "No");
+    EXPECT_EQ(stored(QStringLiteral("Translation"), "03"), modJS::DefaultTranslation(3));
+    EXPECT_TRUE(g().fileTypes.indexHtmlFiles);
+    EXPECT_EQ(g().fileTypes.htmlExtensions, modIni::defaults::HtmlFiles);
+}
+
+TEST(OptionsDialog, FileTypeBoxesFollowTheirSwitchesAndMarkTheIndexes) {
+    OptionsEnv env;
+    modIni::WriteSetting(Options, "Index HTML Files", "no");  // not exactly "No": ticked
+    modIni::WriteSetting(Options, "Index All", "maybe");
+    frmOptions dlg;
+    EXPECT_TRUE(dlg.indexAll);
+    for (const auto &box : dlg.groups) {
+        EXPECT_FALSE(box.checkEnabled);
+        EXPECT_FALSE(box.listEnabled);
+    }
+    EXPECT_TRUE(dlg.groups[frmOptions::Html].checked);
+    EXPECT_FALSE(dlg.indexOptionsChanged());  // what the load ran counts for nothing
+
+    dlg.setIndexAll(false);
+    EXPECT_TRUE(dlg.groups[frmOptions::Image].checkEnabled);
+    EXPECT_FALSE(dlg.groups[frmOptions::Image].listEnabled);
+    EXPECT_TRUE(dlg.groups[frmOptions::Html].listEnabled);
+    dlg.setGroupChecked(frmOptions::Text, false);
+    dlg.setGroupChecked(frmOptions::Text, true);  // back again: still marked
+    dlg.groups[frmOptions::Text].list = QStringLiteral("TXT  log");
+    dlg.ok();
+    EXPECT_TRUE(g().flags.indexesStale);
+    EXPECT_EQ(stored(Options, "Index HTML Files"), "Yes");
+    EXPECT_EQ(stored(Options, "Index All"), "No");
+    EXPECT_EQ(stored(Options, "Text Files"), "TXT  log");  // as typed
+    EXPECT_EQ(g().fileTypes.textExtensions, "TXT  log");
+}
+
+TEST(OptionsDialog, EditingOnlyAListMarksNothing) {
+    OptionsEnv env;
+    frmOptions dlg;
+    dlg.groups[frmOptions::Office].list = QStringLiteral("pdf");
+    dlg.ok();
+    EXPECT_FALSE(g().flags.indexesStale);
+    EXPECT_EQ(g().fileTypes.officeExtensions, "pdf");
+}
+
+TEST(OptionsDialog, ResetOfFileTypesMarksOnlyWhenABoxChanges) {
+    {
+        OptionsEnv env;
+        frmOptions dlg;
+        dlg.groups[frmOptions::Html].list = QStringLiteral("htm");
+        dlg.resetFileTypes();  // boxes already hold their defaults
+        EXPECT_EQ(dlg.groups[frmOptions::Html].list, modIni::defaults::HtmlFiles);
+        EXPECT_FALSE(dlg.indexOptionsChanged());
+        EXPECT_EQ(env.messages->shown.at(0).text, "Reset file type lists to default values?");
+    }
+    OptionsEnv env;
+    modIni::WriteSetting(Options, "Index All", "Yes");
+    modIni::WriteSetting(Options, "Index Image Files", "Yes");
+    modIni::WriteSetting(Options, "Image Files", "png");
+    frmOptions dlg;
+    env.messages->answers = {Answer::No};
+    dlg.resetFileTypes();
+    EXPECT_TRUE(dlg.indexAll);
+    dlg.resetFileTypes();
+    EXPECT_FALSE(dlg.indexAll);
+    EXPECT_TRUE(dlg.indexOptionsChanged());
+    EXPECT_EQ(dlg.groups[frmOptions::Image].list, "jpg jpeg jpe gif png bmp");
+    EXPECT_FALSE(dlg.groups[frmOptions::Image].checked);
+    EXPECT_FALSE(dlg.groups[frmOptions::Image].listEnabled);
+    for (int i : {0, 1, 2}) {
+        EXPECT_TRUE(dlg.groups[i].checkEnabled);
+        EXPECT_TRUE(dlg.groups[i].listEnabled);
+    }
+    EXPECT_EQ(stored(Options, "Image Files"), "png");  // nothing stored before OK
+}
+
+TEST(OptionsDialog, UserAgentDefaultAsksAndAnEmptyBoxKeepsTheStoredOne) {
+    OptionsEnv env;
+    modIni::WriteSetting(Options, "UserAgent", "Quill/1");
+    frmOptions dlg;
+    EXPECT_EQ(dlg.userAgent, "Quill/1");
+    env.messages->answers = {Answer::Cancel};
+    dlg.defaultUserAgent();
+    EXPECT_EQ(dlg.userAgent, "Quill/1");
+    dlg.defaultUserAgent();
+    EXPECT_EQ(dlg.userAgent, modIni::defaults::UserAgent);
+    EXPECT_EQ(env.messages->shown.at(1).buttons, MessagePort::Buttons::OkCancel);
+    dlg.userAgent.clear();
+    dlg.ok();
+    EXPECT_EQ(stored(Options, "UserAgent"), "Quill/1");
+    EXPECT_FALSE(g().flags.indexesStale);
+}
+
+TEST(OptionsDialog, ResetAllEmptiesTheStoreAtOnceAndSwitchesTheTipsOn) {
+    OptionsEnv env;
+    modIni::WriteSetting(Options, "UserAgent", "Quill/1");
+    modIni::WriteSetting(Options, "PreviewWarningMessage", "No");
+    modIni::WriteSetting(Options, "IEWarningMessage", "No");
+    modIni::WriteSetting(Options, "Ignored Tags", "pre");
+    modIni::WriteSetting(QStringLiteral("Cache"), "Extension", "htm");
+    modIni::WriteSetting(QStringLiteral("Translation"), "02", "Suchen");
+    {
+        frmOptions dlg;
+        EXPECT_EQ(dlg.translation[1].current, "Suchen");
+        dlg.resetAll();
+        EXPECT_EQ(dlg.translation[1].current, "Search");
+        EXPECT_EQ(dlg.userAgent, modIni::defaults::UserAgent);
+        EXPECT_EQ(dlg.ignoredList.size(), 5);
+        EXPECT_EQ(env.menuRefreshes, 1);
+    }  // cancelled: what Reset All wrote stays
+    QSettings raw(QSettings::IniFormat, QSettings::UserScope, "Quillmaze", "Quillmaze");
+    raw.beginGroup("Options");
+    QStringList keys = raw.childKeys();
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{"EditWarningMessage", "HybridAbsRelLinkWarningMessage", "PreviewWarningMessage",
+                                 "SaveWarningMessage", "TemplateWarningMessage", "XPSP2LinkWarningMessage"}));
+    EXPECT_EQ(stored(Options, "PreviewWarningMessage"), "Yes");
+    EXPECT_EQ(stored(QStringLiteral("Cache"), "Extension"), "<absent>");
+    EXPECT_EQ(stored(QStringLiteral("Translation"), "02"), "<absent>");
+    EXPECT_FALSE(g().flags.indexesStale);
+
+    frmOptions again;
+    again.resetAll();
+    again.ok();
+    EXPECT_TRUE(g().flags.indexesStale);
+    EXPECT_TRUE(g().flags.engineStale);
+    EXPECT_EQ(stored(Options, "UserAgent"), modIni::defaults::UserAgent);
+}
+
+TEST(OptionsDialog, ResetAllAnsweredNoStillMarksTheIndexes) {
+    OptionsEnv env;
+    modIni::WriteSetting(Options, "UserAgent", "Quill/1");
+    frmOptions dlg;
+    env.messages->answers = {Answer::No};
+    dlg.resetAll();
+    EXPECT_EQ(stored(Options, "UserAgent"), "Quill/1");
+    dlg.ok();
+    EXPECT_TRUE(g().flags.indexesStale);
+    EXPECT_FALSE(g().flags.engineStale);
+}
+
+TEST(OptionsDialog, ClearForgetsTheRememberedAddresses) {
+    OptionsEnv env;
+    modIni::WriteSetting(QStringLiteral("Recent"), "1", "http://a/");
+    g().wizard.recentAddresses = {"http://a/"};
+    g().wizard.startAddress = QStringLiteral("http://a/");
+    frmOptions dlg;
+    env.messages->answers = {Answer::No};
+    dlg.clear();
+    EXPECT_EQ(g().wizard.recentAddresses.size(), 1);
+    dlg.clear();
+    EXPECT_EQ(env.messages->shown.at(1).text, "Clear all remembered entries from drop down list?");
+    EXPECT_TRUE(g().wizard.recentAddresses.isEmpty());
+    EXPECT_EQ(g().wizard.startAddress, "http://a/");
+    EXPECT_EQ(stored(QStringLiteral("Recent"), "1"), "<absent>");
+    EXPECT_FALSE(dlg.indexOptionsChanged());
+}
+
+// ---- page texts ----
+
+TEST(TranslationTab, EditsMarkThePageAtOnceAndAreStoredByOk) {
+    OptionsEnv env;
+    {
+        frmOptions dlg;
+        dlg.translationSelected = 1;
+        dlg.beginTranslationEdit();
+        EXPECT_FALSE(dlg.okEnabled);
+        dlg.endTranslationEdit(QString());  // refused, yet OK is back and the mark set
+        EXPECT_EQ(dlg.translation[1].current, "Search");
+        EXPECT_TRUE(dlg.okEnabled);
+        EXPECT_TRUE(dlg.pageTextsChanged());
+        EXPECT_FALSE(g().flags.engineStale);
+        dlg.endTranslationEdit(QStringLiteral("   "));
+        EXPECT_EQ(dlg.translation[1].current, "   ");
+        EXPECT_TRUE(g().flags.engineStale);
+    }  // cancelled
+    EXPECT_EQ(stored(QStringLiteral("Translation"), "02"), "<absent>");
+    g().flags.engineStale = false;
+    frmOptions dlg;
+    dlg.translationSelected = 4;
+    dlg.endTranslationEdit(QStringLiteral("Sie suchten"));
+    dlg.ok();
+    EXPECT_EQ(stored(QStringLiteral("Translation"), "05"), "Sie suchten");
+    EXPECT_EQ(modJS::Translation(5), "Sie suchten");
+}
+
+TEST(TranslationTab, ResetRestoresOnlyTheCurrentTexts) {
+    OptionsEnv env;
+    modIni::WriteSetting(QStringLiteral("Translation"), "19", "Suche");
+    frmOptions dlg;
+    dlg.translation[0].description = QStringLiteral("from a file");
+    env.messages->answers = {Answer::No};
+    dlg.resetTranslation();
+    EXPECT_EQ(dlg.translation[18].current, "Suche");
+    EXPECT_FALSE(dlg.pageTextsChanged());
+    dlg.resetTranslation();
+    EXPECT_EQ(dlg.translation[18].current, "Search this Site");
+    EXPECT_EQ(dlg.translation[0].description, "from a file");
+    EXPECT_TRUE(dlg.pageTextsChanged());
+    EXPECT_EQ(stored(QStringLiteral("Translation"), "19"), "Suche");
+}
+
+TEST(TranslationTab, ListFileRoundTripAndItsLineRules) {
+    OptionsEnv env;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("translation.txt");
+    frmOptions dlg;
+    dlg.translation[0].current = QStringLiteral("  Suchen:  ");
+    env.files->saveAnswer = path;
+    dlg.saveTranslationList();
+    EXPECT_EQ(env.files->proposed.value(0), "translation.txt");
+    EXPECT_EQ(env.files->filters.value(0), "Text Files *.txt|*.txt|All Files|*.*");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    f.close();
+    EXPECT_TRUE(bytes.startsWith("; Translation List for Quillmaze\r\n;\r\n; Format is:\r\n"));
+    EXPECT_EQ(bytes.count("\r\n"), 104);
+    EXPECT_TRUE(bytes.contains("\r\n\r\n01\r\n  Suchen:  \r\nSearch this site:\r\n"));
+
+    frmOptions back;
+    env.files->openAnswer = path;
+    back.openTranslationList();
+    ASSERT_EQ(back.translation.size(), 19);
+    EXPECT_EQ(back.translation[0].current, "Suchen:");  // the spaces around it are lost
+    for (int i = 1; i < 19; ++i) EXPECT_EQ(back.translation[i], dlg.translation[i]);
+    EXPECT_FALSE(back.pageTextsChanged());
+    EXPECT_TRUE(env.messages->shown.isEmpty());
+}
+
+TEST(TranslationTab, ReadingTakesRecordsOfFourCountedLines) {
+    using modTranslation::ReadListFile;
+    // Comments anywhere, a record shifted by a missing line, a file ending inside a record.
+    const QList<TranslationRow> rows = ReadListFile(QStringLiteral(
+        "; head\r\n07\r\nEins\r\nOne\r\n;comment\r\n  \r\nFirst\r\n99\r\nZwei\r\n\r\nSecond\r\n03\nDrei\rThree"));
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0], (TranslationRow{"Eins", "One", "First"}));
+    EXPECT_EQ(rows[1], (TranslationRow{"Zwei", "Second", "03"}));  // shifted
+    EXPECT_EQ(rows[2], (TranslationRow{"Three", "", ""}));
+
+    QString many;
+    for (int i = 1; i <= 21; ++i) many += QStringLiteral("%1\nC%1\nD%1\nE%1\n").arg(i);
+    EXPECT_EQ(ReadListFile(many).size(), 19);
+    EXPECT_TRUE(ReadListFile(QStringLiteral("; only\n;comments\n\n")).isEmpty());
+}
+
+TEST(TranslationTab, ShortListsStoreOnlyTheirRowsAndEmptyFilesChangeNothing) {
+    OptionsEnv env;
+    QTemporaryDir dir;
+    const QString empty = dir.filePath("empty.txt"), shortList = dir.filePath("short.txt");
+    QFile(empty).open(QIODevice::WriteOnly);
+    {
+        QFile f(shortList);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("01\r\nSuche hier:\r\nSearch this site:\r\nx\r\n");  // valid UTF-8 is read as such
+        f.write("02\r\nFinde\xe9\r\n");  // not UTF-8: the file is read as Windows-1252
+    }
+    modIni::WriteSetting(QStringLiteral("Translation"), "05", "Sie suchten");
+    frmOptions dlg;
+    env.files->openAnswer = empty;
+    dlg.openTranslationList();
+    EXPECT_EQ(dlg.translation.size(), 19);
+    env.files->openAnswer = shortList;
+    dlg.openTranslationList();
+    ASSERT_EQ(dlg.translation.size(), 2);
+    EXPECT_EQ(dlg.translation[1].current, QString::fromUtf8("Finde\u00e9"));
+    dlg.resetTranslation();
+    dlg.ok();
+    EXPECT_EQ(stored(QStringLiteral("Translation"), "01"), "Search this site:");
+    EXPECT_EQ(stored(QStringLiteral("Translation"), "05"), "Sie suchten");
+}
+
+TEST(TranslationTab, AFailedSaveReportsAndLeavesTheOldFile) {
+    OptionsEnv env;
+    QTemporaryDir dir;
+    frmOptions dlg;
+    env.files->saveAnswer = dir.filePath("missing-folder/translation.txt");
+    dlg.saveTranslationList();
+    ASSERT_EQ(env.messages->shown.size(), 1);
+    EXPECT_EQ(env.messages->shown[0].text, "There was an error saving the file");
+    EXPECT_EQ(env.messages->shown[0].icon, MessagePort::Icon::Exclamation);
+    env.files->saveAnswer.clear();  // cancelled: silent
+    dlg.saveTranslationList();
+    EXPECT_EQ(env.messages->shown.size(), 1);
+}
+
+// ---- ignored tags ----
+
+TEST(IgnoredTags, SettingAndListConvertByTheStoredLayout) {
+    const struct {
+        const char *setting;
+        QStringList entries;
+        const char *savedBack;
+    } cases[] = {
+        {"pre", {"<pre>"}, "pre"},
+        {"pre ", {"<pre>"}, "pre"},
+        {"a  b", {"<a>", "<>", "<b>"}, "a  b"},
+        {" a b", {"<>", "<a>", "<b>"}, "a b"},  // an empty entry at an end is lost
+        {"", {}, ""},
+        {"a b ", {"<a>", "<b>"}, "a b"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(frmOptions::IgnoredTagEntries(QString::fromLatin1(c.setting)), c.entries) << c.setting;
+        EXPECT_EQ(frmOptions::IgnoredTagSetting(c.entries), c.savedBack) << c.setting;
+    }
+}
+
+TEST(IgnoredTags, AddRemoveAndResetMarkTheIndexesWhateverTheyDid) {
+    OptionsEnv env;
+    QStringList answers{"", "code block", "<<x>>"};
+    frmOptions dlg({[&] { return answers.takeFirst(); }, {}});
+    dlg.addIgnoredTag();  // cancelled
+    EXPECT_TRUE(dlg.indexOptionsChanged());
+    EXPECT_EQ(dlg.ignoredList.size(), 5);
+    dlg.addIgnoredTag();
+    dlg.addIgnoredTag();
+    EXPECT_EQ(dlg.ignoredList.mid(5), (QStringList{"<code block>", "<<<x>>>"}));
+    dlg.ignoredSelected = -1;
+    dlg.removeIgnoredTag();
+    EXPECT_EQ(dlg.ignoredList.size(), 7);
+    dlg.ignoredSelected = 0;
+    dlg.removeIgnoredTag();
+    EXPECT_EQ(dlg.ignoredList.first(), "<style>");
+    dlg.ok();
+    EXPECT_TRUE(g().flags.indexesStale);
+    EXPECT_EQ(stored(Options, "Ignored Tags"), "style noscript noframes noindex code block <<x>>");
+    EXPECT_EQ(g().ignoredTags.mid(0, 2), (QStringList{"STYLE", "NOSCRIPT"}));
+
+    // The next opening shows the blank-separated name as two entries.
+    frmOptions again;
+    EXPECT_EQ(again.ignoredList.mid(4), (QStringList{"<code>", "<block>", "<<<x>>>"}));
+}
+
+TEST(IgnoredTags, AnEmptyListIsStoredEmptyAndResetStoresTheDefaultAtOnce) {
+    OptionsEnv env;
+    {
+        frmOptions dlg;
+        dlg.ignoredList.clear();
+        dlg.ok();
+        EXPECT_EQ(stored(Options, "Ignored Tags"), "");
+        EXPECT_EQ(g().ignoredTags, QStringList{"(void)"});
+    }
+    frmOptions dlg;
+    EXPECT_TRUE(dlg.ignoredList.isEmpty());
+    env.messages->answers = {Answer::No};
+    dlg.resetIgnoredTags();
+    EXPECT_TRUE(dlg.indexOptionsChanged());
+    EXPECT_EQ(stored(Options, "Ignored Tags"), "");
+    dlg.resetIgnoredTags();
+    EXPECT_EQ(env.messages->shown.at(1).text, "Reset ignored tag list to default values?");
+    EXPECT_EQ(dlg.ignoredList.size(), 5);
+    EXPECT_EQ(stored(Options, "Ignored Tags"), modIni::defaults::IgnoredTags);  // before any OK
+    EXPECT_EQ(g().ignoredTags, QStringList{"(void)"});  // read again only by OK
+}
+
+TEST(AddIgnoredTagDialog, OkNeedsBracketsAroundAName) {
+    const std::pair<const char *, const char *> cases[] = {
+        {"<>", nullptr}, {"<pre", nullptr}, {"pre>", nullptr}, {"<a>", "a"}, {"< a b >", " a b "}, {"<<x>>", "<x>"},
+    };
+    for (auto [typed, name] : cases) {
+        frmAddIgnored dlg;
+        EXPECT_EQ(dlg.text(), "<>");
+        dlg.setText(QString::fromLatin1(typed));
+        EXPECT_EQ(dlg.okEnabled(), name != nullptr) << typed;
+        dlg.ok();
+        EXPECT_EQ(dlg.result(), name ? QString::fromLatin1(name) : QString()) << typed;
+    }
+}
+
+// ---- document reader test ----
+
+TEST(DocumentReaderTest, FillsTheRowsInOrderAndReportsMissingLegacyTools) {
+    OptionsEnv env;
+    QStringList order;
+    frmOptions dlg({{}, [&](int row) {
+                        order << QString::number(row);
+                        EXPECT_TRUE(dlg.testRows[row].status.isEmpty());
+                        EXPECT_FALSE(dlg.testEnabled);
+                        return QStringLiteral("status %1").arg(row);
+                    }});
+    EXPECT_EQ(dlg.testRows[2].fileTypes, "xls xlsx xlsm xlsb xltx xltm xlt xlr");
+    dlg.runTest();
+    dlg.runTest();
+    EXPECT_EQ(order, (QStringList{"0", "1", "2", "0", "1", "2"}));
+    EXPECT_EQ(dlg.testRows[1].status, "status 1");
+    EXPECT_TRUE(dlg.testEnabled);
+
+    // The real check looks for the legacy tools on PATH.
+    struct PathGuard {
+        QByteArray saved = qgetenv("PATH");
+        ~PathGuard() { qputenv("PATH", saved); }
+    } guard;
+    QTemporaryDir empty;
+    qputenv("PATH", empty.path().toUtf8());
+    EXPECT_EQ(DocumentReaderStatus(0),
+              "Newer formats will be indexed; doc dot files need catdoc, which is not installed.");
+    QFile tool(empty.filePath("xls2csv"));
+    ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
+    tool.write("#!/bin/sh\n");
+    tool.close();
+    tool.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    EXPECT_EQ(DocumentReaderStatus(2), "Test passed. These file types will be indexed.");
+}
