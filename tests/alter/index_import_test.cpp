@@ -1,5 +1,7 @@
 #include "ToolTestSupport.h"
 #include "alter/IndexImport.h"
+#include "generator/ExportFile.h"
+#include "generator/ExportIndexes.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -111,4 +113,26 @@ TEST(IndexImport, CancelMissingFileAndFullTable) {
     EXPECT_TRUE(out.failed);
     EXPECT_EQ(out.count, 1);
     EXPECT_EQ(full.count(), IndexTable::MaxPages);
+}
+
+TEST(IndexImport, PagesComeBackFromTheTextExportAsStored) {
+    test::freshToolState();
+    IndexTable source;
+    source.append({"k1", "http://site/a.html", "A &quot;title&quot; \\\\ x", "&lt;desc&gt;",
+                   QString::fromUtf8(" caf\xc3\xa9 \xe2\x82\xac body ")});
+    source.append({"(removed)", {}, {}, {}, {}});
+    source.append({"k3", "docs/b.html", "", "", "x"});
+    QTemporaryDir dir;
+    const QString path = dir.filePath("qmzexport.txt");
+    ASSERT_TRUE(modExport::WriteExportFile(path, modExport::IndexesAsText(source)));
+
+    IndexTable t;
+    const ImportOutcome out = ImportIndexFile(t, path);
+    EXPECT_FALSE(out.failed);
+    ASSERT_EQ(t.count(), 3);
+    for (int n = 1; n <= 3; ++n) {
+        EXPECT_EQ(t.page(n)[IndexTable::Key],
+                  QStringLiteral("Imported Page %1: ").arg(n) + source.page(n)[IndexTable::Url]);
+        for (int f = 1; f <= 4; ++f) EXPECT_EQ(t.page(n)[f], source.page(n)[f]) << n << f;
+    }
 }
