@@ -1,5 +1,5 @@
-// Shared by the alteration tool tests: a message port that records every box, and tables of
-// pages built from short lists of fields.
+// Shared by the alteration tool tests: a message port that records every box, and a table of
+// pages built from a list of bodies.
 #pragma once
 
 #include "settings/Globals.h"
@@ -36,26 +36,6 @@ inline std::shared_ptr<ToolMessages> freshToolState() {
     g().ports.messages = port;
     return port;
 }
-
-// A page with the given fields; the key is "Page n".
-inline IndexTable::Record page(const QString &url, const QString &title = {},
-                               const QString &description = {}, const QString &content = {}) {
-    return {QStringLiteral("page"), url, title, description, content};
-}
-
-inline IndexTable tableOf(std::initializer_list<IndexTable::Record> records) {
-    IndexTable t;
-    int n = 0;
-    for (IndexTable::Record r : records) {
-        if (r[IndexTable::Key] == QLatin1String("page")) r[IndexTable::Key] = QStringLiteral("Page %1").arg(++n);
-        else ++n;
-        t.append(r);
-    }
-    return t;
-}
-
-// A page as the user leaves it after removing it.
-inline IndexTable::Record removedPage() { return {QStringLiteral("(removed)"), {}, {}, {}, {}}; }
 
 // A table of pages with only bodies.
 inline IndexTable bodies(const QStringList &texts) {
