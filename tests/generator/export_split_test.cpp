@@ -8,6 +8,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 
 namespace quill {
 namespace {
@@ -198,6 +201,50 @@ TEST_F(ExportSplitDialog, FailuresKeepTheDialogOpenAndStoreNothing) {
     EXPECT_EQ(s->messages->shown.back().text, QStringLiteral("Error saving file"));
     EXPECT_EQ(ReadAll(s->path("search.html")), expected.html.toUtf8());
     EXPECT_EQ(option("Export Split HTML Filename"), QStringLiteral("<absent>"));
+}
+
+
+// The written pair works in a browser: the page loads its script file and searches with it.
+TEST_F(ExportSplitDialog, ThePairSearchesInChromium) {
+    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    const QString lib = QStringLiteral(QUILL_SOURCE_DIR "/tests/browser/lib.mjs");
+    if (node.isEmpty() || !QFileInfo::exists(QStringLiteral("/usr/bin/chromium")) ||
+        !QFileInfo::exists(QStringLiteral(QUILL_SOURCE_DIR "/tests/browser/node_modules/playwright-core")))
+        GTEST_SKIP() << "node, chromium or playwright-core missing";
+
+    g().index = test::SmallIndex();
+    g().engineText.clear();
+    modJS::BuildSearchPage();
+    ExportSplitModel m;
+    m.setScriptName(QStringLiteral("engine.js"));
+    s->files->answers.push_back(s->path("Both Files"));
+    ASSERT_EQ(m.save(), ExportSplitModel::Outcome::Close);
+
+    QFile check(s->path("check.mjs"));
+    ASSERT_TRUE(check.open(QIODevice::WriteOnly));
+    check.write(QStringLiteral(R"(
+import { launchBrowser, openPage, submitQuery, readResults } from '%1';
+const browser = await launchBrowser();
+try {
+  const { page, errors } = await openPage(browser.context, 'file://%2');
+  const inline = await page.evaluate(() => [...document.scripts].filter((s) => !s.src).length);
+  await submitQuery(page, 'chips');
+  await page.waitForFunction(() => !document.forms.formSearch);
+  const results = await readResults(page);
+  console.log(JSON.stringify({ errors, inline, entries: results.entries.length }));
+} finally {
+  await browser.close();
+}
+)").arg(lib, s->path("search.html")).toUtf8());
+    check.close();
+
+    QProcess run;
+    run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    run.start(node, {s->path("check.mjs")});
+    ASSERT_TRUE(run.waitForFinished(120000));
+    const QString out = QString::fromUtf8(run.readAllStandardOutput()).trimmed();
+    EXPECT_EQ(run.exitCode(), 0);
+    EXPECT_EQ(out, QStringLiteral("{\"errors\":[],\"inline\":0,\"entries\":1}"));
 }
 
 }  // namespace
