@@ -1,0 +1,79 @@
+#include "wizard/ui/WidgetPorts.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace quill {
+
+MessagePort::Answer BoxMessagePort::show(const QString &text, const QString &title, Icon icon,
+                                         Buttons buttons) {
+    QMessageBox box(owner_);
+    box.setWindowTitle(title);
+    box.setText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    switch (icon) {
+    case Icon::Information: box.setIcon(QMessageBox::Information); break;
+    case Icon::Exclamation: box.setIcon(QMessageBox::Warning); break;
+    case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
+    case Icon::Question: box.setIcon(QMessageBox::Question); break;
+    case Icon::None: break;
+    }
+    switch (buttons) {
+    case Buttons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+    case Buttons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case Buttons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case Buttons::YesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    case QMessageBox::Cancel: return Answer::Cancel;
+    default:
+        // A question closed by its close box counts as the last choice it offers.
+        if (buttons == Buttons::YesNo) return Answer::No;
+        if (buttons == Buttons::YesNoCancel || buttons == Buttons::OkCancel) return Answer::Cancel;
+        return Answer::Ok;
+    }
+}
+
+bool DesktopShellPort::open(const QString &fileOrAddress) {
+    const bool web = fileOrAddress.contains(QLatin1String("://"));
+    const QUrl url = web ? QUrl(fileOrAddress) : QUrl::fromLocalFile(QFileInfo(fileOrAddress).absoluteFilePath());
+    return url.isValid() && QDesktopServices::openUrl(url);
+}
+
+QString WidgetFileDialogPort::qtFilter(const QString &filter) {
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns;
+        for (const QString &p : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            if (!p.trimmed().isEmpty()) patterns << p.trimmed();
+        out << parts[i].trimmed() + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+QStringList WidgetFileDialogPort::openFiles(const QString &title, const QString &filter,
+                                            const QString &fileName, bool multiple) {
+    if (multiple) return QFileDialog::getOpenFileNames(owner_, title, fileName, qtFilter(filter));
+    const QString chosen = QFileDialog::getOpenFileName(owner_, title, fileName, qtFilter(filter));
+    return chosen.isEmpty() ? QStringList() : QStringList{chosen};
+}
+
+QString WidgetFileDialogPort::saveFile(const QString &title, const QString &filter,
+                                       const QString &fileName) {
+    return QFileDialog::getSaveFileName(owner_, title, fileName, qtFilter(filter));
+}
+
+void WindowEventPump::pump() {
+    if (before_) before_();
+    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+}
+
+}  // namespace quill

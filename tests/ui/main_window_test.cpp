@@ -1,0 +1,303 @@
+// The wizard's window driven as a user drives it, on the offscreen platform: clicks on the real
+// buttons, keys typed into the real boxes, a crawl of the example site on disk.
+#include <gtest/gtest.h>
+
+#include "indexer/IndexAdmin.h"
+#include "settings/Globals.h"
+#include "settings/Startup.h"
+#include "wizard/PageCommands.h"
+#include "wizard/ui/MainWindow.h"
+#include "wizard/ui/SmallDialogs.h"
+#include "wizard/ui/WidgetPorts.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace quill {
+namespace {
+
+class RecordingMessages : public MessagePort {
+public:
+    Answer show(const QString &text, const QString &, Icon, Buttons buttons) override {
+        texts << text;
+        return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
+    }
+    QStringList texts;
+};
+
+class ScriptedFiles : public FileDialogPort {
+public:
+    QStringList openFiles(const QString &, const QString &, const QString &, bool) override { return open; }
+    QString saveFile(const QString &, const QString &, const QString &) override { return save; }
+    QStringList open;
+    QString save;
+};
+
+void typeInto(QWidget *w, const QString &text) {
+    w->setFocus();
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetGlobals();
+        IndexAdmin().queue().clear();
+        modGlobals::RunStartupRoutines();
+        window = std::make_unique<MainWindow>();
+        messages = std::make_shared<RecordingMessages>();
+        files = std::make_shared<ScriptedFiles>();
+        g().ports.messages = messages;
+        g().ports.files = files;
+        window->showTip = [this](const QString &key) { tips << key; };
+        window->resize(640, 470);
+        window->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override { window.reset(); }
+
+    template <class T> T *child(const QString &name) {
+        T *w = window->findChild<T *>(name);
+        EXPECT_NE(w, nullptr) << name.toStdString();
+        return w;
+    }
+    void click(const QString &name) {
+        auto *b = child<QAbstractButton>(name);
+        ASSERT_TRUE(b->isEnabled()) << name.toStdString() << " on page " << page();
+        b->click();
+    }
+    int page() { return child<QStackedWidget>(QString())->currentIndex(); }
+    QString caption(int p) { return g().titlePrefix + claWizardAdmin::stepNames()[p]; }
+    QString site() { return QStringLiteral(QUILL_SOURCE_DIR "/examples/site/index.html"); }
+
+    std::unique_ptr<MainWindow> window;
+    std::shared_ptr<RecordingMessages> messages;
+    std::shared_ptr<ScriptedFiles> files;
+    QStringList tips;
+};
+
+TEST_F(MainWindowTest, NextAndBackWalkBothMethodsWithTheirCaptions) {
+    EXPECT_EQ(window->windowTitle(), caption(0));
+    EXPECT_FALSE(child<QPushButton>("cmdBack")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>("cmdFinish")->isEnabled());
+
+    // Whole website: Next is off until an address is typed.
+    click("cmdNext");
+    EXPECT_EQ(window->windowTitle(), caption(2));
+    EXPECT_FALSE(child<QPushButton>("cmdNext")->isEnabled());
+    typeInto(child<QComboBox>("w2cmb")->lineEdit(), "http://example.org/");
+    EXPECT_EQ(g().wizard.startAddress, "http://example.org/");
+    EXPECT_FALSE(child<QCheckBox>("w2chk1")->isChecked());  // a web address: absolute links
+    EXPECT_TRUE(child<QAction>("mnuStep2")->isEnabled());
+    for (int p : {3, 4, 5, 10, 6}) {
+        click("cmdNext");
+        EXPECT_EQ(window->windowTitle(), caption(p));
+        EXPECT_EQ(page(), p);
+        EXPECT_TRUE(child<QAction>(QStringLiteral("mnuStep%1").arg(claWizardAdmin::viewItemOfPage(p)))->isChecked());
+    }
+    for (int p : {10, 5, 4, 3, 2, 0}) {
+        click("cmdBack");
+        EXPECT_EQ(window->windowTitle(), caption(p));
+    }
+
+    // Individual pages: the list page, whose Next waits for a page.
+    child<QRadioButton>("w0opt1")->click();
+    click("cmdNext");
+    EXPECT_EQ(window->windowTitle(), caption(1));
+    EXPECT_FALSE(child<QPushButton>("cmdNext")->isEnabled());
+    files->open = {"/site/a.html", "/site/b.html"};
+    click("cmdAddFileXP");
+    auto *list = child<QListWidget>("lstPageList");
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(1)->text(), "/site/b.html");
+    EXPECT_TRUE(child<QPushButton>("cmdNext")->isEnabled());
+    EXPECT_FALSE(child<QAction>("mnuStep2")->isEnabled());  // page 1 stands for steps 2 and 3
+    list->clearSelection();
+    list->item(1)->setSelected(true);
+    list->setCurrentRow(1);
+    click("cmdUp");
+    EXPECT_EQ(list->item(0)->text(), "/site/b.html");
+    EXPECT_TRUE(list->item(0)->isSelected());
+    click("cmdNext");
+    EXPECT_EQ(window->windowTitle(), caption(4));
+    click("cmdBack");
+    EXPECT_EQ(page(), 1);
+
+    // The View menu jumps by pressing the buttons.
+    child<QAction>("mnuStep0")->trigger();
+    EXPECT_EQ(page(), 0);
+}
+
+TEST_F(MainWindowTest, FinishOnTheExampleSiteShowsRowsAndTheSize) {
+    click("cmdNext");
+    typeInto(child<QComboBox>("w2cmb")->lineEdit(), site());
+    ASSERT_TRUE(child<QPushButton>("cmdFinish")->isEnabled());
+    click("cmdFinish");
+    EXPECT_EQ(page(), 9) << messages->texts.join('|').toStdString();
+    EXPECT_EQ(window->windowTitle(), caption(9));
+    const QString size = child<QLabel>("w1lbl7")->text();
+    EXPECT_TRUE(size.startsWith("Quillmaze has successfully created the \"search.html\" search engine file.  ("));
+    EXPECT_TRUE(size.endsWith(" KB)"));
+    EXPECT_EQ(child<QPushButton>("cmdFinish")->text(), "&Restart");
+    EXPECT_TRUE(child<QPushButton>("cmdPreviewXP")->isEnabled());
+
+    // The progress page kept the crawl's rows with their statuses.
+    auto *progress = child<QTreeWidget>("ctlListView");
+    ASSERT_GE(progress->topLevelItemCount(), 4);
+    EXPECT_EQ(progress->topLevelItem(0)->text(0), site());
+    EXPECT_EQ(progress->topLevelItem(0)->text(1), "Indexed");
+    child<QAction>("mnuStep7")->trigger();
+    EXPECT_EQ(page(), 7);
+    EXPECT_EQ(child<QLabel>("w5lbl")->text(), "Finished Creating Indexes");
+    EXPECT_TRUE(child<QToolButton>("cmdGo")->isEnabled());
+    EXPECT_FALSE(child<QToolButton>("cmdSkip")->isEnabled());
+
+    // Save from the Finished page writes the page where the dialog says.
+    child<QAction>("mnuStep9")->trigger();
+    QTemporaryDir dir;
+    files->save = dir.filePath("search.html");
+    click("cmdSaveXP");
+    EXPECT_TRUE(QFileInfo(files->save).size() > 1000);
+    EXPECT_EQ(tips, QStringList({"SaveWarningMessage"}));  // the index holds relative links
+
+    // Restart empties the project and the progress list.
+    click("cmdFinish");
+    EXPECT_EQ(page(), 0);
+    EXPECT_EQ(progress->topLevelItemCount(), 0);
+    EXPECT_EQ(child<QComboBox>("w2cmb")->currentText(), "");
+}
+
+TEST_F(MainWindowTest, StopDuringTheCrawlKeepsThePagesIndexedSoFar) {
+    click("cmdNext");
+    typeInto(child<QComboBox>("w2cmb")->lineEdit(), site());
+    // Stop is pressed by the user as soon as the first row has its final status.
+    bool pressed = false;
+    auto previous = IndexAdmin().queue().onChanged;
+    IndexAdmin().queue().onChanged = [&](int n) {
+        previous(n);
+        auto *skip = child<QToolButton>("cmdSkip");
+        if (!pressed && n == 1 && IndexAdmin().queue().row(1).status == QLatin1String("Indexed")) {
+            window->refresh();
+            EXPECT_TRUE(skip->isEnabled());
+            pressed = true;
+            skip->click();
+        }
+    };
+    click("cmdFinish");
+    IndexAdmin().queue().onChanged = previous;
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(g().index.count(), 1);
+    EXPECT_EQ(page(), 9);
+}
+
+TEST_F(MainWindowTest, PagesTwoToSixWriteTheProject) {
+    WizardSettings &w = g().wizard;
+    child<QRadioButton>("w7opt2")->click();
+    EXPECT_EQ(w.scope, CrawlScope::AllPages);
+    typeInto(child<QLineEdit>("txtFramename"), "results");
+    EXPECT_TRUE(child<QRadioButton>("w3opt5")->isChecked());
+    EXPECT_TRUE(child<QRadioButton>("optWindow1")->isChecked());  // the first frame choice breaks out
+    typeInto(child<QLineEdit>("txtNewWindow"), "w");
+    EXPECT_TRUE(child<QRadioButton>("optWindow3")->isChecked());
+    child<QCheckBox>("chkIndexed0")->click();
+    EXPECT_FALSE(child<QCheckBox>("chkSearched0")->isChecked());
+    child<QCheckBox>("chkSearched0")->click();
+    EXPECT_TRUE(child<QCheckBox>("chkIndexed0")->isChecked());
+    child<QRadioButton>("w4opt0")->click();
+    auto *quote = child<QLineEdit>("txtQuote");
+    quote->clear();
+    typeInto(quote, "7x");
+    EXPECT_EQ(w.quoteCount, "7");
+    EXPECT_TRUE(child<QRadioButton>("w4opt1")->isChecked());
+
+    // Templates: Edit and check follow the box; the check reports in a box.
+    EXPECT_FALSE(child<QToolButton>("cmdSearchTick")->isEnabled());
+    typeInto(child<QLineEdit>("txtSearchTemplate"), "/no/such.html");
+    EXPECT_TRUE(child<QToolButton>("cmdSearchTick")->isEnabled());
+    child<QToolButton>("cmdSearchTick")->click();
+    EXPECT_EQ(messages->texts.value(0), "Error opening file:\r\n/no/such.html");
+
+    // Exclude list: added by the address dialog, marked, removed.
+    window->askAddress = [](const QString &) { return QStringLiteral("http://x.org/old/"); };
+    child<QPushButton>("cmdExcludeAddURLXP")->click();
+    ASSERT_EQ(child<QListWidget>("lstExcludeList")->count(), 1);
+    child<QPushButton>("cmdMark")->click();
+    EXPECT_EQ(child<QListWidget>("lstExcludeList")->item(0)->text(), "*http://x.org/old/*");
+    child<QPushButton>("cmdExcludeRemove")->click();
+    EXPECT_EQ(child<QListWidget>("lstExcludeList")->count(), 0);
+    EXPECT_FALSE(child<QPushButton>("cmdMark")->isEnabled());
+
+    // Formatting rows as the list shows them.
+    auto *rows = child<QTreeWidget>("lvFont");
+    ASSERT_EQ(rows->topLevelItemCount(), 9);
+    EXPECT_EQ(rows->topLevelItem(8)->text(0), "Background");
+    EXPECT_EQ(rows->topLevelItem(8)->text(1), "Preset");
+}
+
+TEST_F(MainWindowTest, MenusAboutBoxAndFileFilters) {
+    QStringList menus;
+    for (QAction *a : window->menuBar()->actions()) menus << a->text();
+    EXPECT_EQ(menus, QStringList({"File", "View", "Search Engine", "Help"}));
+    EXPECT_FALSE(window->exportMenu()->isEnabled());
+    EXPECT_FALSE(child<QAction>("mnuStep8")->isEnabled());
+    int shown = 0;
+    window->showAlterTools = [&] { ++shown; };
+    window->ShowAlterTool(7);
+    EXPECT_EQ(g().alterTool, 7);
+    EXPECT_EQ(shown, 1);
+
+    AboutBox about(window.get());
+    EXPECT_EQ(about.findChild<QLabel *>("lbl0")->text(), "Quillmaze 3.2");
+    EXPECT_EQ(WidgetFileDialogPort::qtFilter("HTML Pages *.htm; *.html; |*.htm; *.html; |All Files|*.*"),
+              "HTML Pages *.htm; *.html; (*.htm *.html);;All Files (*.*)");
+}
+
+// Pictures of a few pages for a person to look at: QUILL_SCREENSHOTS=folder.
+TEST_F(MainWindowTest, Screenshots) {
+    const QString folder = qEnvironmentVariable("QUILL_SCREENSHOTS");
+    if (folder.isEmpty()) GTEST_SKIP() << "set QUILL_SCREENSHOTS to a folder to take them";
+    QDir().mkpath(folder);
+    auto shot = [&](const QString &name) {
+        QApplication::processEvents();
+        window->grab().save(folder + "/" + name + ".png");
+    };
+    shot("page0");
+    click("cmdNext");
+    typeInto(child<QComboBox>("w2cmb")->lineEdit(), site());
+    shot("page2");
+    click("cmdNext");
+    shot("page3");
+    click("cmdNext");
+    shot("page4");
+    click("cmdNext");
+    shot("page5");
+    click("cmdNext");
+    shot("page10");
+    click("cmdNext");
+    shot("page6");
+    click("cmdNext");
+    shot("page7");
+    click("cmdFinish");
+    shot("page9");
+}
+
+}  // namespace
+}  // namespace quill
