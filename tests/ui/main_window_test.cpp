@@ -4,7 +4,9 @@
 
 #include "indexer/IndexAdmin.h"
 #include "settings/Globals.h"
+#include "settings/SettingsStore.h"
 #include "settings/Startup.h"
+#include "wizard/CommandLine.h"
 #include "wizard/PageCommands.h"
 #include "wizard/ui/MainWindow.h"
 #include "wizard/ui/SmallDialogs.h"
@@ -206,6 +208,42 @@ TEST_F(MainWindowTest, StopDuringTheCrawlKeepsThePagesIndexedSoFar) {
     ASSERT_TRUE(pressed);
     EXPECT_EQ(g().index.count(), 1);
     EXPECT_EQ(page(), 9);
+}
+
+TEST_F(MainWindowTest, ClosingDuringTheCrawlStopsItAndKeepsTheRecentList) {
+    modIni::DeleteSection(QString::fromLatin1(modIni::Recent));
+    click("cmdNext");
+    typeInto(child<QComboBox>("w2cmb")->lineEdit(), site());
+    bool closed = false;
+    auto previous = IndexAdmin().queue().onChanged;
+    IndexAdmin().queue().onChanged = [&](int n) {
+        previous(n);
+        if (!closed && n == 1 && IndexAdmin().queue().row(1).status == QLatin1String("Indexed")) {
+            closed = true;
+            window->close();
+        }
+    };
+    click("cmdFinish");
+    IndexAdmin().queue().onChanged = previous;
+    ASSERT_TRUE(closed);
+    EXPECT_TRUE(g().flags.closing);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_LE(IndexAdmin().queue().count(), 4);
+    for (const CrawlQueue::Row &r : IndexAdmin().queue().rows()) EXPECT_NE(r.status, "Retrieving ...");
+    modIni::LoadRecentAddresses();  // stale indexes: the address was not remembered
+    EXPECT_TRUE(g().wizard.recentAddresses.isEmpty());
+}
+
+TEST_F(MainWindowTest, AConfigurationNamedOnTheCommandLineOpensOnTheFirstPage) {
+    const QString config = QStringLiteral(QUILL_SOURCE_DIR "/examples/site.qmc");
+    OpenConfigFromCommandLine(window->controller(), config);
+    window->refresh();
+    EXPECT_TRUE(child<QRadioButton>("w0opt2")->isChecked());
+    EXPECT_EQ(child<QLineEdit>("w0txtConfig")->text(), config);
+    EXPECT_TRUE(child<QPushButton>("cmdFinish")->isEnabled());
+    click("cmdNext");
+    EXPECT_EQ(page(), 2);
+    EXPECT_TRUE(child<QComboBox>("w2cmb")->currentText().endsWith("site/index.html"));
 }
 
 TEST_F(MainWindowTest, PagesTwoToSixWriteTheProject) {
