@@ -1,0 +1,61 @@
+#include "dialogs/ui/frmExportAdvancedPage.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quill {
+
+frmExportAdvancedPage::frmExportAdvancedPage(QWidget *owner)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+    setWindowTitle(QStringLiteral("Create Advanced Search Page"));
+    if (owner) setWindowIcon(owner->window()->windowIcon());
+    model_.load();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    auto *frame = new QGroupBox(QStringLiteral("HTML Form Fields to Include:"));
+    frame->setObjectName(QStringLiteral("fraAdv"));
+    auto *boxes = new QVBoxLayout(frame);
+    for (int i : AdvancedPageOptionsModel::displayOrder()) {
+        auto *box = new QCheckBox(AdvancedPageOptionsModel::boxText(i));
+        box->setObjectName(QStringLiteral("chkAdvOptions%1").arg(i));
+        box->setChecked(model_.box(i));
+        connect(box, &QCheckBox::toggled, this, [this, i](bool on) { model_.setBox(i, on); });
+        boxes->addWidget(box);
+    }
+    layout->addWidget(frame);
+
+    auto *buttons = new QHBoxLayout;
+    auto *ok = new QPushButton(QStringLiteral("OK"));
+    ok->setObjectName(QStringLiteral("cmdOK"));
+    ok->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"));
+    cancel->setObjectName(QStringLiteral("cmdCancel"));
+    cancel->setAutoDefault(false);
+    auto *help = new QPushButton(QStringLiteral("Help"));
+    help->setObjectName(QStringLiteral("cmdHelp"));
+    help->setAutoDefault(false);
+    for (QPushButton *b : {ok, cancel, help}) buttons->addWidget(b);
+    layout->addLayout(buttons);
+
+    connect(ok, &QPushButton::clicked, this, [this] {
+        if (model_.ok() == AdvancedPageOptionsModel::Outcome::Close) accept();
+    });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(help, &QPushButton::clicked, this, [this] { model_.help(); });
+}
+
+void frmExportAdvancedPage::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_F1) {
+        model_.help();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+}  // namespace quill

@@ -1,0 +1,63 @@
+#include "dialogs/ui/frmExportXML.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quill {
+
+frmExportXML::frmExportXML(QWidget *owner)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+    setWindowTitle(QStringLiteral("Export Indexes as XML"));
+    if (owner) setWindowIcon(owner->window()->windowIcon());
+    model_.load();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    auto *frame = new QGroupBox(QStringLiteral("Attributes to Include:"));
+    frame->setObjectName(QStringLiteral("fraXML"));
+    auto *boxes = new QVBoxLayout(frame);
+    static const char *const texts[4] = {"Title", "Description", "URL", "Content"};
+    for (int i = 0; i < 4; ++i) {
+        auto *box = new QCheckBox(QString::fromLatin1(texts[i]));
+        box->setObjectName(QStringLiteral("chkXML%1").arg(i));
+        box->setChecked(model_.include()[i]);
+        connect(box, &QCheckBox::toggled, this, [this, i](bool on) { model_.setInclude(i, on); });
+        boxes->addWidget(box);
+    }
+    layout->addWidget(frame);
+
+    auto *buttons = new QHBoxLayout;
+    auto *save = new QPushButton(QStringLiteral("Save"));
+    save->setObjectName(QStringLiteral("cmkOK"));
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"));
+    cancel->setObjectName(QStringLiteral("cmdCancel"));
+    auto *help = new QPushButton(QStringLiteral("Help"));
+    help->setObjectName(QStringLiteral("cmdHelp"));
+    for (QPushButton *b : {save, cancel, help}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    layout->addLayout(buttons);
+
+    connect(save, &QPushButton::clicked, this, [this] {
+        if (model_.save() == ExportXmlModel::Outcome::Close) accept();
+    });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(help, &QPushButton::clicked, this, [this] { model_.help(); });
+}
+
+void frmExportXML::keyPressEvent(QKeyEvent *event) {
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter: event->accept(); return;
+    default: QDialog::keyPressEvent(event);
+    }
+}
+
+}  // namespace quill

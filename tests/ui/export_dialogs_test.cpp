@@ -1,0 +1,146 @@
+// The export dialogs' widgets, offscreen: open, set fields, press the buttons, check the files
+// and the program state.
+#include <gtest/gtest.h>
+
+#include "../generator/ExportFakes.h"
+#include "dialogs/ui/frmExportAdvancedPage.h"
+#include "dialogs/ui/frmExportIndexes.h"
+#include "dialogs/ui/frmExportSplit.h"
+#include "dialogs/ui/frmExportXML.h"
+#include "generator/SearchPage.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace quill {
+namespace {
+
+using test::FreshExportState;
+using test::ReadAll;
+using test::SmallIndex;
+
+template <typename T>
+T *child(QWidget &w, const QString &name) {
+    T *c = w.findChild<T *>(name);
+    EXPECT_NE(c, nullptr) << name.toStdString();
+    return c;
+}
+
+void press(QWidget *target, int key, const QString &text = {}) {
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &down);
+}
+
+const QString kHelpFailure = QStringLiteral("The help file could not be opened");
+
+TEST(ExportDialogs, IndexesAsText) {
+    auto s = FreshExportState();
+    g().index = SmallIndex();
+    modIni::WriteSetting(QStringLiteral("Options"), QStringLiteral("Text Export Format"), QStringLiteral("Text"));
+
+    frmExportIndexes dialog;
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Export Indexes as Text"));
+    auto *csv = child<QRadioButton>(dialog, "optExport");
+    auto *box = child<QComboBox>(dialog, "cmbChar");
+    auto *header = child<QCheckBox>(dialog, "chkHeader");
+    EXPECT_TRUE(child<QRadioButton>(dialog, "optExport2")->isChecked());
+    EXPECT_FALSE(box->isEnabled());
+    EXPECT_FALSE(header->isEnabled());
+
+    csv->click();
+    EXPECT_TRUE(box->isEnabled());
+    EXPECT_TRUE(header->isChecked());
+    // Pasted text keeps its first character; a typed key replaces the text.
+    box->lineEdit()->setText(QStringLiteral(";x"));
+    EXPECT_EQ(box->currentText(), QStringLiteral(";"));
+    press(box->lineEdit(), Qt::Key_Bar, QStringLiteral("|"));
+    EXPECT_EQ(box->currentText(), QStringLiteral("|"));
+    EXPECT_EQ(dialog.model().separator(), QStringLiteral("|"));
+    header->click();
+
+    press(&dialog, Qt::Key_F1);
+    ASSERT_EQ(s->messages->shown.size(), 1u);
+    EXPECT_TRUE(s->messages->shown[0].text.startsWith(kHelpFailure));
+
+    s->files->answers.push_back(s->path("out.csv"));
+    child<QPushButton>(dialog, "cmdSave")->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(ReadAll(s->path("out.csv")), modExport::IndexesAsCsv(SmallIndex(), "|", false).toUtf8());
+}
+
+TEST(ExportDialogs, IndexesAsXml) {
+    auto s = FreshExportState();
+    g().index = SmallIndex();
+    g().wizard.indexed = {true, true, false, true};
+
+    frmExportXML dialog;
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Export Indexes as XML"));
+    EXPECT_FALSE(child<QCheckBox>(dialog, "chkXML2")->isChecked());
+    child<QCheckBox>(dialog, "chkXML3")->click();  // content off
+    press(&dialog, Qt::Key_Escape);                 // Esc does nothing here
+    EXPECT_TRUE(dialog.isVisible());
+
+    s->files->answers.push_back(s->path("map.xml"));
+    child<QPushButton>(dialog, "cmkOK")->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(ReadAll(s->path("map.xml")),
+              modExport::IndexesAsXml(SmallIndex(), {true, true, false, false}).toUtf8());
+}
+
+TEST(ExportDialogs, SplitHtmlAndJavaScript) {
+    auto s = FreshExportState();
+    QFile golden(QStringLiteral(QUILL_SOURCE_DIR "/tests/generator/golden/short_names.html"));
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
+    g().engineText = QString::fromUtf8(golden.readAll());
+
+    frmExportSplit dialog;
+    auto *html = child<QLineEdit>(dialog, "txtHTMLFile");
+    auto *script = child<QLineEdit>(dialog, "txtJavaScriptFile");
+    auto *save = child<QPushButton>(dialog, "cmdSave");
+    EXPECT_EQ(html->text(), QStringLiteral("search.html"));
+    EXPECT_EQ(script->text(), QStringLiteral("search.js"));
+    script->clear();
+    EXPECT_FALSE(save->isEnabled());
+    script->setText(QStringLiteral("find.js"));
+    EXPECT_TRUE(save->isEnabled());
+
+    s->files->answers.push_back(s->path("Both Files"));
+    save->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    const auto files = modExport::SplitSearchPage(g().engineText, QStringLiteral("find.js"));
+    ASSERT_TRUE(files);
+    EXPECT_EQ(ReadAll(s->path("search.html")), files->html.toUtf8());
+    EXPECT_EQ(ReadAll(s->path("find.js")), files->script.toUtf8());
+}
+
+TEST(ExportDialogs, AdvancedSearchPage) {
+    auto s = FreshExportState();
+    g().wizard.searched = {true, true, true, false};
+    g().wizard.indexed = {true, true, true, false};
+
+    frmExportAdvancedPage dialog;
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Create Advanced Search Page"));
+    // Shown top to bottom as 9, 0, 1, ..., 8.
+    const QList<QCheckBox *> boxes = dialog.findChildren<QCheckBox *>();
+    ASSERT_EQ(boxes.size(), 10);
+    EXPECT_EQ(boxes.front()->text(), QStringLiteral("Boolean Search Mode"));
+    EXPECT_FALSE(child<QCheckBox>(dialog, "chkAdvOptions3")->isChecked());
+    child<QCheckBox>(dialog, "chkAdvOptions8")->click();
+
+    child<QPushButton>(dialog, "cmdOK")->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(s->messages->shown.empty());
+    EXPECT_EQ(g().advancedPageFields, (std::array<int, 10>{1, 1, 1, 0, 1, 1, 1, 1, 0, 1}));
+    EXPECT_TRUE(g().flags.engineStale);
+}
+
+}  // namespace
+}  // namespace quill
