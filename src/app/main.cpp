@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QScreen>
 #include <QTextStream>
 
 namespace {
@@ -37,6 +38,9 @@ int runWindow(int argc, char **argv) {
     modGlobals::RunStartupRoutines();
     MainWindow window;
     window.refresh();
+    // First shown centred on the screen.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        window.move(screen->availableGeometry().center() - window.rect().center());
     window.show();
     if (args.size() == 1) {
         OpenConfigFromCommandLine(window.controller(), args[0]);

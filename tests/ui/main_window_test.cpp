@@ -23,6 +23,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -306,6 +307,26 @@ TEST_F(MainWindowTest, MenusAboutBoxAndFileFilters) {
     EXPECT_EQ(about.findChild<QLabel *>("lbl0")->text(), "Quillmaze 3.2");
     EXPECT_EQ(WidgetFileDialogPort::qtFilter("HTML Pages *.htm; *.html; |*.htm; *.html; |All Files|*.*"),
               "HTML Pages *.htm; *.html; (*.htm *.html);;All Files (*.*)");
+}
+
+TEST_F(MainWindowTest, PageKeysAreLiveOnlyOnTheirPage) {
+    // Alt+S stops on page 7 and saves on page 9; elsewhere the page's own access keys have it.
+    auto liveKeys = [&] {
+        QStringList keys;
+        for (QShortcut *s : window->findChildren<QShortcut *>())
+            if (s->isEnabled()) keys << s->key().toString();
+        keys.sort();
+        return keys;
+    };
+    const QStringList always{"Alt+H", "Alt+Left", "Alt+Right"};
+    EXPECT_EQ(liveKeys(), always);
+    click("cmdNext");
+    typeInto(child<QComboBox>("w2cmb")->lineEdit(), site());
+    click("cmdFinish");
+    ASSERT_EQ(page(), 9);
+    EXPECT_EQ(liveKeys(), QStringList({"Alt+H", "Alt+Left", "Alt+P", "Alt+Right", "Alt+S", "Alt+V"}));
+    child<QAction>("mnuStep7")->trigger();
+    EXPECT_EQ(liveKeys(), QStringList({"Alt+G", "Alt+H", "Alt+Left", "Alt+Right", "Alt+S", "F5"}));
 }
 
 // Pictures of a few pages for a person to look at: QUILL_SCREENSHOTS=folder.
