@@ -9,7 +9,7 @@
 #include "wizard/CommandLine.h"
 #include "wizard/PageCommands.h"
 #include "wizard/ui/MainWindow.h"
-#include "wizard/ui/SmallDialogs.h"
+#include "wizard/ui/TipsAndAbout.h"
 #include "wizard/ui/WidgetPorts.h"
 
 #include <QApplication>

@@ -8,7 +8,7 @@
 #include "settings/SettingsStore.h"
 #include "wizard/PageCommands.h"
 #include "wizard/SearchOutputs.h"
-#include "wizard/ui/SmallDialogs.h"
+#include "wizard/ui/TipsAndAbout.h"
 #include "wizard/ui/WidgetPorts.h"
 
 #include <QAction>

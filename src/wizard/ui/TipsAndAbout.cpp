@@ -1,4 +1,4 @@
-#include "wizard/ui/SmallDialogs.h"
+#include "wizard/ui/TipsAndAbout.h"
 
 #include "settings/SettingsStore.h"
 #include "wizard/PageCommands.h"
