@@ -173,8 +173,18 @@ TEST_F(MainWindowTest, FinishOnTheExampleSiteShowsRowsAndTheSize) {
     EXPECT_TRUE(child<QToolButton>("cmdGo")->isEnabled());
     EXPECT_FALSE(child<QToolButton>("cmdSkip")->isEnabled());
 
-    // Save from the Finished page writes the page where the dialog says.
+    // A change on step 5 makes the page stale; Rebuild Search Engine generates it again.
     child<QAction>("mnuStep9")->trigger();
+    auto *rebuild = child<QAction>("mnuMainToolsRebuildSearchEngine");
+    EXPECT_FALSE(rebuild->isEnabled());
+    child<QCheckBox>("w3chk4")->click();
+    EXPECT_TRUE(rebuild->isEnabled());
+    rebuild->trigger();
+    EXPECT_EQ(page(), 9);
+    EXPECT_FALSE(g().flags.engineStale);
+    EXPECT_FALSE(rebuild->isEnabled());
+
+    // Save from the Finished page writes the page where the dialog says.
     QTemporaryDir dir;
     files->save = dir.filePath("search.html");
     click("cmdSaveXP");

@@ -188,8 +188,14 @@ void MainWindow::buildMenus() {
     }
 
     QMenu *tools = menuBar()->addMenu(QStringLiteral("Search Engine"));
-    rebuildEngine_ = tools->addAction(QStringLiteral("Rebuild Search Engine"), this,
-                                      [this] { act([this] { main_->CheckLastPage(); }); });
+    // Regenerating is arriving at the Finished page again while the page is stale.
+    rebuildEngine_ = tools->addAction(QStringLiteral("Rebuild Search Engine"), this, [this] {
+        act([this] {
+            if (main_->page() == 9) main_->wizard().MoveBack();
+            main_->GoToStep(9);
+        });
+    });
+    rebuildEngine_->setObjectName(QStringLiteral("mnuMainToolsRebuildSearchEngine"));
     tools->addSeparator();
     saveAction_ = tools->addAction(QStringLiteral("Save..."), this, [this] {
         act([this] { modOutputs::SaveSearchEngine(showTip); });
