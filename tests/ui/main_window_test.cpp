@@ -272,10 +272,12 @@ TEST_F(MainWindowTest, PagesTwoToSixWriteTheProject) {
     EXPECT_TRUE(child<QCheckBox>("chkIndexed0")->isChecked());
     child<QRadioButton>("w4opt0")->click();
     auto *quote = child<QLineEdit>("txtQuote");
+    typeInto(quote, "x");  // dropped, but it chooses the limit all the same
+    EXPECT_TRUE(child<QRadioButton>("w4opt1")->isChecked());
+    EXPECT_EQ(quote->text(), "3");
     quote->clear();
     typeInto(quote, "7x");
     EXPECT_EQ(w.quoteCount, "7");
-    EXPECT_TRUE(child<QRadioButton>("w4opt1")->isChecked());
 
     // Templates: Edit and check follow the box; the check reports in a box.
     EXPECT_FALSE(child<QToolButton>("cmdSearchTick")->isEnabled());

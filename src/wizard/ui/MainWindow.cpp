@@ -120,7 +120,10 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
     gl.ports.files = std::make_shared<WidgetFileDialogPort>(this);
     gl.ports.events = std::make_shared<WindowEventPump>([this] { refresh(); });
     // A new configuration empties the progress list; the tree editor's owner empties the tree.
-    gl.onProjectReset = [] { IndexAdmin().queue().clear(); };
+    gl.onProjectReset = [this] {
+        IndexAdmin().queue().clear();
+        if (main_ && main_->services().clearTree) main_->services().clearTree();
+    };
     showTip = [this](const QString &key) {
         TipDialog tip(key, this);
         tip.exec();
@@ -633,14 +636,9 @@ QWidget *MainWindow::buildSettingsPage() {
     quoteCount_->setFixedWidth(36);
     // Digits, backspace and the full stop pass; whatever the key, the limit option is chosen.
     quoteCount_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), quoteCount_));
+    quoteCount_->installEventFilter(this);
     connect(quoteCount_, &QLineEdit::textEdited, this, [this](const QString &t) {
-        act([t] {
-            Globals &gl = g();
-            gl.wizard.quoteCount = t;
-            if (!gl.wizard.limitQuotes) gl.wizard.setLimitQuotes(true, gl.flags);
-            gl.flags.engineStale = true;
-            gl.flags.menusChanged();
-        });
+        act([t] { g().wizard.quoteCount = t; });
     });
     connect(quoteCount_, &QLineEdit::editingFinished, this, [this] {
         act([] { g().wizard.validateQuoteCount(); });
@@ -1001,6 +999,18 @@ void MainWindow::AddExcludeURL() {
     g().flags.indexesStale = true;
     const QString answer = askAddressOr(QStringLiteral("Do Not Index Page"));
     act([this, answer] { excludeList_->addAddress(answer); });
+}
+
+// Every key typed in the quote box chooses the quote limit, also one the box drops.
+bool MainWindow::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == quoteCount_ && event->type() == QEvent::KeyPress) {
+        Globals &gl = g();
+        if (!gl.wizard.limitQuotes) gl.wizard.setLimitQuotes(true, gl.flags);
+        gl.flags.engineStale = true;
+        main_->wizard().UpdateToolsMenu();
+        refresh();
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 // ---- keyboard ----

@@ -75,6 +75,7 @@ public:
 
 protected:
     void closeEvent(class QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildMenus();
