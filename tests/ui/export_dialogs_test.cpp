@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../generator/ExportFakes.h"
+#include "alter/IndexImport.h"
 #include "dialogs/ui/frmExportAdvancedPage.h"
 #include "dialogs/ui/frmExportIndexes.h"
 #include "dialogs/ui/frmExportSplit.h"
@@ -72,6 +73,26 @@ TEST(ExportDialogs, IndexesAsText) {
     child<QPushButton>(dialog, "cmdSave")->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(ReadAll(s->path("out.csv")), modExport::IndexesAsCsv(SmallIndex(), "|", false).toUtf8());
+}
+
+// The text form is what the index import of the alteration tools reads: every page comes back
+// with its four fields as they were stored.
+TEST(ExportDialogs, TextExportReadsBackThroughTheImport) {
+    auto s = FreshExportState();
+    g().index = SmallIndex();
+    frmExportIndexes dialog;
+    child<QRadioButton>(dialog, "optExport2")->click();
+    s->files->answers.push_back(s->path("qmzexport.txt"));
+    child<QPushButton>(dialog, "cmdSave")->click();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+
+    IndexTable back;
+    const alter::ImportOutcome out = alter::ImportIndexFile(back, s->path("qmzexport.txt"));
+    EXPECT_FALSE(out.failed);
+    ASSERT_EQ(back.count(), g().index.count());
+    for (int n = 1; n <= back.count(); ++n)
+        for (int f = IndexTable::Url; f <= IndexTable::Content; ++f)
+            EXPECT_EQ(back.field(n, IndexTable::Field(f)), g().index.field(n, IndexTable::Field(f))) << n << "/" << f;
 }
 
 TEST(ExportDialogs, IndexesAsXml) {
