@@ -1,0 +1,117 @@
+#include "wizard/FolderScan.h"
+
+#include "settings/FileTypes.h"
+#include "settings/Globals.h"
+#include "settings/SettingsStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace quill {
+
+namespace {
+
+// "*" any run of characters, "?" any one; letters compared without regard to case.
+bool wildcardMatch(QStringView name, QStringView pattern) {
+    qsizetype n = 0, p = 0, starP = -1, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == u'*') {
+            starP = p++;
+            starN = n;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == u'?' || pattern[p].toCaseFolded() == name[n].toCaseFolded())) {
+            ++p;
+            ++n;
+        } else if (starP >= 0) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == u'*') ++p;
+    return p == pattern.size();
+}
+
+}  // namespace
+
+FolderScanModel::FolderScanModel(QObject *parent)
+    : QObject(parent), pattern_(modGlobals::IndexableFilePattern()) {}
+
+void FolderScanModel::setPath(const QString &path) {
+    if (path_ == path) return;
+    path_ = path;
+    emit changed();
+}
+
+void FolderScanModel::folderPicked(const QString &folder) {
+    if (scanning_ || folder.isEmpty()) return;
+    setPath(folder);
+}
+
+bool FolderScanModel::MatchesFileSpec(const QString &name, const QString &patterns) {
+    for (const QString &piece : patterns.split(u';')) {
+        QStringView p(piece);
+        while (!p.isEmpty() && p.front() == u' ') p = p.mid(1);
+        if (p.isEmpty()) continue;
+        if (p == u"*.*" || wildcardMatch(name, p)) return true;
+    }
+    return false;
+}
+
+void FolderScanModel::addFiles() {
+    if (path_.isEmpty() || scanning_) return;
+    if (!path_.endsWith(u'/')) setPath(path_ + u'/');
+    scanning_ = true;
+    started_ = true;
+    emit changed();
+    visited_.clear();
+    scanFolder(path_);
+    scanning_ = false;
+    emit changed();
+    emit closeRequested();
+}
+
+void FolderScanModel::scanFolder(const QString &folder) {
+    // A folder reached twice through links is scanned once, so a link back up cannot loop.
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    if (real.isEmpty() || visited_.contains(real)) return;
+    visited_.insert(real);
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo &e : entries) {
+        const QString name = e.fileName();
+        if (e.isDir()) {
+            if (name.startsWith(u'.') || !includeSubfolders_) continue;
+            if (cancelScan_) return;
+            progress_ = folder + name;
+            emit changed();
+            pumpEvents();
+            scanFolder(folder + name + u'/');
+        } else if (MatchesFileSpec(name, pattern_)) {
+            result_ += folder + name + u'*';
+        }
+    }
+}
+
+void FolderScanModel::cancel() {
+    if (scanning_) {
+        cancelScan_ = true;
+        return;
+    }
+    emit closeRequested();
+}
+
+bool FolderScanModel::queryClose() {
+    if (!scanning_) return true;
+    cancelScan_ = true;
+    return false;
+}
+
+void FolderScanModel::unload() {
+    if (!cancelScan_ && pattern_.size() > 2)
+        modIni::WriteSetting(QString::fromLatin1(modIni::Cache), QStringLiteral("Browse Extension"), pattern_);
+    if (cancelScan_) result_.clear();
+}
+
+}  // namespace quill
