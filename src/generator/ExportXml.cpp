@@ -24,13 +24,15 @@ qsizetype xmlReferenceLength(const QString &text, qsizetype at) {
     const bool hex = name.at(1) == QLatin1Char('x');
     const QStringView digits = name.mid(hex ? 2 : 1);
     if (digits.isEmpty()) return 0;
+    // Only plain digits: the number reader would also take signs, blanks and a "0x".
+    for (QChar d : digits) {
+        const char16_t u = d.unicode();
+        const bool digit = u >= '0' && u <= '9';
+        const bool hexLetter = (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
+        if (!digit && !(hex && hexLetter)) return 0;
+    }
     bool ok = false;
     const uint code = digits.toUInt(&ok, hex ? 16 : 10);
-    // Signs and blanks are no digits to XML.
-    for (QChar d : digits)
-        if (!(hex ? d.isDigit() || (d.toLower() >= QLatin1Char('a') && d.toLower() <= QLatin1Char('f'))
-                  : d.isDigit()))
-            return 0;
     return ok && isXmlChar(code) ? semi - at + 1 : 0;
 }
 

@@ -102,6 +102,7 @@ TEST(ExportXml, ElementTextIsWellFormed) {
         {QStringLiteral("&#233;&#xE9;&#xe9;"), QStringLiteral("&#233;&#xE9;&#xe9;")},
         {QStringLiteral("&#1;&#X41;&#;&#x;& &copy;"),
          QStringLiteral("&amp;#1;&amp;#X41;&amp;#;&amp;#x;&amp; &amp;copy;")},
+        {QStringLiteral("&#+65;&# 65;&#x0x41;&#x0041;"), QStringLiteral("&amp;#+65;&amp;# 65;&amp;#x0x41;&#x0041;")},
         {QStringLiteral("a<b>c"), QStringLiteral("a&lt;b&gt;c")},
         {QStringLiteral("bell\x07tab\tend"), QStringLiteral("belltab\tend")},
         {QString(QChar(0xD800)) + QStringLiteral("x"), QStringLiteral("x")},
