@@ -1,0 +1,112 @@
+// The export commands the main window runs itself: the unindexed-pages report and the advanced
+// search page built after its dialog.
+#include <gtest/gtest.h>
+
+#include "WizardFakes.h"
+#include "indexer/CrawlQueue.h"
+#include "settings/OsWrappers.h"
+#include "wizard/ExportCommands.h"
+
+#include <QFile>
+
+namespace quill {
+namespace {
+
+using test::FakeEngine;
+using test::RecordingMessages;
+
+class RecordingShell : public ShellPort {
+public:
+    bool open(const QString &f) override {
+        opened << f;
+        return true;
+    }
+    QStringList opened;
+};
+
+class ExportCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetGlobals();
+        messages = std::make_shared<RecordingMessages>();
+        shell = std::make_shared<RecordingShell>();
+        g().ports.messages = messages;
+        g().ports.shell = shell;
+        QFile::remove(modApi32::WorkFolder() + "conversionreport.html");
+    }
+    std::shared_ptr<RecordingMessages> messages;
+    std::shared_ptr<RecordingShell> shell;
+};
+
+TEST_F(ExportCommandsTest, ReportListsEveryRowNotIndexedAsText) {
+    CrawlQueue rows;
+    rows.append({"/site/a.htm", "Indexed", "", ""});
+    rows.append({"http://x.example/?a=<b>&c=\"d\"", "404 Not Found", "", ""});
+    rows.append({"/site/c.htm", "To Be Indexed", "", ""});
+    rows.append({"/site/d.htm", "indexed", "", ""});  // the status is compared exactly
+
+    const QString path = modExports::ListUnindexedPages(rows);
+    ASSERT_EQ(path, modApi32::WorkFolder() + "conversionreport.html");
+    EXPECT_EQ(shell->opened, QStringList{path});
+    EXPECT_TRUE(messages->boxes.isEmpty());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(f.readAll());
+    const QString expected = QStringList{
+        "<html>", "<head>", "<style>", "<!--", "a:link { TEXT-DECORATION: none; }", "",
+        "a:visited { TEXT-DECORATION: none; }a:hover { TEXT-DECORATION: underline; }", "tr", "{",
+        "FONT-SIZE: 11px; FONT-FAMILY: Verdana, Arial, Helvetica, sans-serif", "}", "//-->", "</style>",
+        "</head>", "<body>",
+        "<table border=\"1\" cellpadding=\"3\" cellspacing=\"0\" bordercolor=\"#EAEAEA\">", "<tr>",
+        "<td><b>Unindexed Page</b></td>", "<td><b>Reason</b></td>", "</tr>",
+        "<tr>",
+        "<td><a href=\"http://x.example/?a=&lt;b&gt;&amp;c=&quot;d&quot;\">http://x.example/?a=&lt;b&gt;&amp;c=&quot;d&quot;</a></td>",
+        "<td>404 Not Found</td>", "</tr>",
+        "<tr>", "<td><a href=\"/site/c.htm\">/site/c.htm</a></td>", "<td>To Be Indexed</td>", "</tr>",
+        "<tr>", "<td><a href=\"/site/d.htm\">/site/d.htm</a></td>", "<td>indexed</td>", "</tr>",
+        "</table>", "</body>", "</html>"}.join("\r\n") + "\r\n";
+    EXPECT_EQ(written, expected);
+}
+
+TEST_F(ExportCommandsTest, NoReportWithoutUnindexedRows) {
+    CrawlQueue rows;
+    EXPECT_EQ(modExports::ListUnindexedPages(rows), "");  // an empty list does nothing
+    EXPECT_TRUE(messages->boxes.isEmpty());
+
+    rows.append({"/site/a.htm", "Indexed", "", ""});
+    rows.append({"/site/b.htm", "Indexed", "", ""});
+    EXPECT_EQ(modExports::ListUnindexedPages(rows), "");
+    ASSERT_EQ(messages->boxes.size(), 1);
+    EXPECT_EQ(messages->boxes[0].text, "There are no unindexed pages. All links were indexed correctly.");
+    EXPECT_EQ(messages->boxes[0].title, "Quillmaze");
+    EXPECT_EQ(messages->boxes[0].icon, MessagePort::Icon::Information);
+    EXPECT_TRUE(shell->opened.isEmpty());
+    EXPECT_FALSE(QFile::exists(modApi32::WorkFolder() + "conversionreport.html"));
+}
+
+TEST_F(ExportCommandsTest, AdvancedSearchPageIsBuiltOnlyAfterOk) {
+    FakeEngine engine;
+    MainController main(engine.services());
+    g().index.append({"Page 1: /site/a.htm", "/site/a.htm", "Alpha", "First page", "alpha words"});
+    g().engineText = QStringLiteral("the ordinary page");
+    main.sizeLabel = QStringLiteral("before");
+
+    // Cancelled: the dialog leaves the page as it was.
+    modExports::CreateAdvancedSearchPage(main, [] {});
+    EXPECT_EQ(g().engineText, "the ordinary page");
+    EXPECT_EQ(main.sizeLabel, "before");
+    EXPECT_TRUE(messages->boxes.isEmpty());
+
+    // OK marks the page stale: the advanced page is built and its size shown.
+    modExports::CreateAdvancedSearchPage(main, [] { g().flags.engineStale = true; });
+    EXPECT_FALSE(g().flags.advancedPageMode);
+    EXPECT_FALSE(g().flags.engineStale);
+    EXPECT_NE(g().engineText, "the ordinary page");
+    EXPECT_TRUE(g().engineText.contains("alpha words"));
+    EXPECT_EQ(main.sizeLabel, MainController::sizeLabelText(g().engineText.size()));
+    ASSERT_EQ(messages->boxes.size(), 1);
+    EXPECT_EQ(messages->boxes[0].text, "Advanced Search Page has been successfully created");
+}
+
+}  // namespace
+}  // namespace quill
