@@ -12,7 +12,7 @@
 // Readable QString values in failure messages.
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
-namespace quill::test {
+namespace quill::dlgtest {
 
 // Records every box; answers questions from a script (Yes when the script is empty).
 class ScriptedMessages : public MessagePort {
@@ -87,4 +87,4 @@ struct DialogEnv {
     ~DialogEnv() { g().flags.onMenusChanged = nullptr; }
 };
 
-}  // namespace quill::test
+}  // namespace quill::dlgtest

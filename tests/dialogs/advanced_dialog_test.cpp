@@ -45,7 +45,7 @@ TEST(ValueEntryBox, OkAndCancelHandBackTheTypedTextOrCancel) {
 }
 
 TEST(AdvancedDialog, LoadShowsTheProjectAndOkWithoutChangeMarksOnlyThePage) {
-    test::DialogEnv env;
+    dlgtest::DialogEnv env;
     g().flags.indexesStale = false;
     g().flags.engineStale = false;
     g().advanced.sortMode = 2;
@@ -74,7 +74,7 @@ TEST(AdvancedDialog, LoadShowsTheProjectAndOkWithoutChangeMarksOnlyThePage) {
 }
 
 TEST(AdvancedDialog, ChangeTogglesSwitchesAndAsksForEveryOtherValue) {
-    test::DialogEnv env;
+    dlgtest::DialogEnv env;
     g().advanced[1] = QStringLiteral("Yes");
     g().advanced[3] = QStringLiteral("No");    // a text row that happens to read "No"
     g().advanced[25] = QStringLiteral("yes");  // not exactly "Yes": asked for
@@ -105,7 +105,7 @@ TEST(AdvancedDialog, ChangeTogglesSwitchesAndAsksForEveryOtherValue) {
 
 TEST(AdvancedDialog, IndexRowsMarkTheIndexesEvenWhenTheValueIsUnchanged) {
     for (int row = 1; row <= frmAdvan::RowCount; ++row) {
-        test::DialogEnv env;
+        dlgtest::DialogEnv env;
         g().flags.indexesStale = false;
         QList<Asked> asked;
         const QString old = g().advanced[row];
@@ -128,7 +128,7 @@ TEST(AdvancedDialog, WebsiteAddressRowGetsAFinalSlashAndMayBeEmptied) {
         {"(cancel)", "http://old/"},  // typed "(cancel)" reads as a cancel
     };
     for (const auto &c : cases) {
-        test::DialogEnv env;
+        dlgtest::DialogEnv env;
         g().advanced[44] = QStringLiteral("http://old/");
         QList<Asked> asked;
         frmAdvan dlg(answering(c.typed, &asked));
@@ -139,7 +139,7 @@ TEST(AdvancedDialog, WebsiteAddressRowGetsAFinalSlashAndMayBeEmptied) {
         EXPECT_EQ(dlg.indexSettingsChanged(), c.typed != "(cancel)");
     }
     // No other row gets a slash.
-    test::DialogEnv env;
+    dlgtest::DialogEnv env;
     QList<Asked> asked;
     frmAdvan dlg(answering(QStringLiteral("http://x"), &asked));
     dlg.selectedRow = 46;
@@ -148,7 +148,7 @@ TEST(AdvancedDialog, WebsiteAddressRowGetsAFinalSlashAndMayBeEmptied) {
 }
 
 TEST(AdvancedDialog, CustomOrderMovesSwapRowsAndStopAtTheEnds) {
-    test::DialogEnv env;
+    dlgtest::DialogEnv env;
     frmAdvan dlg;
     dlg.selectSortOption(2);
     dlg.sortSelected = 0;
@@ -170,7 +170,7 @@ TEST(AdvancedDialog, CustomOrderMovesSwapRowsAndStopAtTheEnds) {
 }
 
 TEST(AdvancedDialog, SearchModeTwoHasNoOptionAndIsKeptUntilOneIsPicked) {
-    test::DialogEnv env;
+    dlgtest::DialogEnv env;
     g().advanced.searchMode = 2;
     {
         frmAdvan dlg;
@@ -185,7 +185,7 @@ TEST(AdvancedDialog, SearchModeTwoHasNoOptionAndIsKeptUntilOneIsPicked) {
 }
 
 TEST(AdvancedDialog, AbsoluteLinksUntickRelativeLinksThroughTheBoxHandler) {
-    test::DialogEnv env;
+    dlgtest::DialogEnv env;
     g().wizard.useRelativeLinks = true;
     g().flags.indexesStale = false;
     g().advanced[43] = QStringLiteral("No");
@@ -199,7 +199,7 @@ TEST(AdvancedDialog, AbsoluteLinksUntickRelativeLinksThroughTheBoxHandler) {
 }
 
 TEST(AdvancedDialog, CancelLeavesTheProjectAndFlagsAlone) {
-    test::DialogEnv env;
+    dlgtest::DialogEnv env;
     g().flags.indexesStale = false;
     g().flags.engineStale = false;
     const AdvancedSettings before = g().advanced;
@@ -224,7 +224,7 @@ TEST(AdvancedDialog, CancelLeavesTheProjectAndFlagsAlone) {
 }
 
 TEST(AdvancedDialog, DamagedSortPositionsDoNotWriteOutsideTheList) {
-    test::DialogEnv env;
+    dlgtest::DialogEnv env;
     g().advanced.sortPosition = {0, 7, -1, 1};  // as a damaged configuration may hold them
     frmAdvan dlg;
     EXPECT_EQ(dlg.sortRows(), (std::array<QString, 4>{"Title", "Content (Body Text)", " ", " "}));

@@ -51,7 +51,7 @@ FontChoice font(const char *face, double points, bool bold, bool italic) {
     return FontChoice{QString::fromLatin1(face), points, bold, italic};
 }
 
-struct FontEnv : test::DialogEnv {
+struct FontEnv : dlgtest::DialogEnv {
     FontEnv() { frmChangeFont::lastFont() = {}; }
 };
 
@@ -248,7 +248,7 @@ TEST(BackgroundDialog, LoadReadsRowNineAndOkWritesTheSameBack) {
         {"Specify", "Image=", true, false, "", false, false, "", nullptr, nullptr},  // OK stays off
     };
     for (const auto &c : cases) {
-        test::DialogEnv env;
+        dlgtest::DialogEnv env;
         setRow9(c.setting, c.details);
         frmBackground dlg;
         SCOPED_TRACE(c.details);
@@ -304,7 +304,7 @@ TEST(BackgroundDialog, BrowseMakesFilesUnderTheStartFolderRelative) {
         {IndexMethod::IndividualPages, true, "/srv/site/index.html", "/srv/site/bg.gif", "/srv/site/bg.gif", ""},
     };
     for (const auto &c : cases) {
-        test::DialogEnv env;
+        dlgtest::DialogEnv env;
         g().wizard.method = c.method;
         g().wizard.useRelativeLinks = c.relative;
         g().wizard.startAddress = QString::fromLatin1(c.start);
@@ -323,7 +323,7 @@ TEST(BackgroundDialog, BrowseMakesFilesUnderTheStartFolderRelative) {
 }
 
 TEST(BackgroundDialog, CancelledChoicesChangeNothingAndCancelKeepsRowNine) {
-    test::DialogEnv env;
+    dlgtest::DialogEnv env;
     setRow9("Preset", "");
     g().backgroundImagePath = QStringLiteral("/kept.gif");
     int asked = 0;
@@ -356,7 +356,7 @@ TEST(BackgroundDialog, CancelledChoicesChangeNothingAndCancelKeepsRowNine) {
 }
 
 TEST(BackgroundDialog, ColourLabelClickDoesNotTickTheColourBox) {
-    test::DialogEnv env;
+    dlgtest::DialogEnv env;
     setRow9("Specify", "Image=bg.gif,Color=#FFFFFF");
     frmBackground dlg({}, [](const QString &in) { return in == "#FFFFFF" ? QStringLiteral("C0C0C0") : QString(); });
     dlg.colorTicked = false;

@@ -21,7 +21,7 @@ QString stored(const QString &section, const QString &key) {
 }
 
 // A fresh store as well as a fresh program state.
-struct OptionsEnv : test::DialogEnv {
+struct OptionsEnv : dlgtest::DialogEnv {
     OptionsEnv() {
         for (const char *s : {"Options", "Translation", "Recent", "Cache"})
             modIni::DeleteSection(QString::fromLatin1(s));

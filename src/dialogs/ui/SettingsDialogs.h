@@ -1,0 +1,186 @@
+// The settings dialogs as windows: each shows its display-free model and forwards what the user
+// did. The entry functions show a dialog modally over its owner; the main window calls them.
+#pragma once
+
+#include "dialogs/AdvancedDialog.h"
+#include "dialogs/BackgroundDialog.h"
+#include "dialogs/FontDialog.h"
+#include "dialogs/OptionsDialog.h"
+#include "settings/Ports.h"
+
+#include <QDialog>
+#include <QList>
+#include <QPoint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QHeaderView;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace quill::ui {
+
+// Gives a list's column header a flat look (its captions no longer act as buttons); a second
+// call gives the button look back.
+void FlattenListHeader(QHeaderView *header);
+
+// The common colour and font dialogs behind the engine's ports.
+class WidgetColorDialogPort : public ColorDialogPort {
+public:
+    explicit WidgetColorDialogPort(QWidget *owner) : owner_(owner) {}
+    std::optional<std::uint32_t> chooseColor(std::uint32_t start) override;
+
+private:
+    QWidget *owner_;
+};
+
+class WidgetFontDialogPort : public FontDialogPort {
+public:
+    explicit WidgetFontDialogPort(QWidget *owner) : owner_(owner) {}
+    std::optional<FontChoice> chooseFont(const FontChoice &start) override;
+
+private:
+    QWidget *owner_;
+};
+
+// Installs the colour and font ports unless others are in force.
+void InstallDialogPorts(QWidget *owner);
+
+// ---- small boxes ----
+
+// frmNewValue: the value entry box over its model.
+class NewValueDialog : public QDialog {
+    Q_OBJECT
+public:
+    NewValueDialog(frmNewValue &model, QWidget *owner);
+    QLineEdit *edit() const { return edit_; }
+    QPushButton *okButton() const { return ok_; }
+
+private:
+    frmNewValue &model_;
+    QLineEdit *edit_;
+    QPushButton *ok_;
+};
+QString AskNewValue(QWidget *owner, const QString &caption, const QString &value, bool isSiteUrl);
+
+// frmColor: six hexadecimal digits; `place` positions it (else it opens at its own place).
+class ColorCodeWindow : public QDialog {
+    Q_OBJECT
+public:
+    ColorCodeWindow(frmColor &model, QWidget *owner);
+    QLineEdit *edit() const { return edit_; }
+    QPushButton *okButton() const { return ok_; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    frmColor &model_;
+    QLineEdit *edit_;
+    QPushButton *ok_;
+};
+QString AskColorCode(QWidget *owner, const QString &colorExchange, std::optional<QPoint> place = {});
+
+// The address dialog "Enter Internet URL": the address confirmed, or "cancel".
+QString AskInternetAddress(QWidget *owner, const QString &caption);
+
+// frmAddIgnored: the tag name typed, or empty.
+class AddIgnoredDialog : public QDialog {
+    Q_OBJECT
+public:
+    AddIgnoredDialog(frmAddIgnored &model, QWidget *owner);
+    QLineEdit *edit() const { return edit_; }
+    QPushButton *okButton() const { return ok_; }
+
+private:
+    frmAddIgnored &model_;
+    QLineEdit *edit_;
+    QPushButton *ok_;
+};
+QString AskIgnoredTag(QWidget *owner);
+
+// ---- the settings dialogs ----
+
+// A dialog with a help page: Help and F1 open it.
+class HelpDialog : public QDialog {
+    Q_OBJECT
+public:
+    HelpDialog(QWidget *owner, const char *helpPage);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    QPushButton *helpButton(const QString &objectName);
+
+private:
+    const char *helpPage_;
+};
+
+class AdvancedSettingsDialog : public HelpDialog {
+    Q_OBJECT
+public:
+    ~AdvancedSettingsDialog() override;
+    explicit AdvancedSettingsDialog(QWidget *owner, ValueEntryDialog askValue = {});
+    frmAdvan &model() { return model_; }
+    void refresh();
+
+private:
+    frmAdvan model_;
+    struct Controls;
+    std::unique_ptr<Controls> c_;
+};
+
+class FontFormatDialog : public HelpDialog {
+    Q_OBJECT
+public:
+    ~FontFormatDialog() override;
+    FontFormatDialog(QWidget *owner, const QList<int> &selectedRows, ColorCodeDialog showColorCode = {});
+    frmChangeFont &model() { return model_; }
+    void refresh();
+
+private:
+    frmChangeFont model_;
+    struct Controls;
+    std::unique_ptr<Controls> c_;
+};
+
+class BackgroundFormatDialog : public HelpDialog {
+    Q_OBJECT
+public:
+    ~BackgroundFormatDialog() override;
+    BackgroundFormatDialog(QWidget *owner, frmBackground::AddressDialog askAddress = {},
+                           ColorCodeDialog showColorCode = {});
+    frmBackground &model() { return model_; }
+    void refresh();
+
+private:
+    frmBackground model_;
+    struct Controls;
+    std::unique_ptr<Controls> c_;
+};
+
+class OptionsWindow : public HelpDialog {
+    Q_OBJECT
+public:
+    ~OptionsWindow() override;
+    explicit OptionsWindow(QWidget *owner, frmOptions::Services services = {});
+    frmOptions &model() { return model_; }
+    void refresh();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    frmOptions model_;
+    struct Controls;
+    std::unique_ptr<Controls> c_;
+};
+
+// Entry points for the main window (each modal; the model does the rest).
+void ShowAdvancedSettings(QWidget *owner);
+void ShowOptions(QWidget *owner);
+void ShowFontDialog(QWidget *owner, const QList<int> &selectedRows);
+void ShowBackgroundDialog(QWidget *owner, std::function<QString(const QString &caption)> askAddress = {});
+
+}  // namespace quill::ui

@@ -1,0 +1,234 @@
+// The settings dialogs' widgets, offscreen: open them, press their controls and check what the
+// window shows and what reaches the program state.
+#include <gtest/gtest.h>
+
+#include "../dialogs/DialogFakes.h"
+#include "dialogs/ui/SettingsDialogs.h"
+#include "settings/SettingsStore.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+namespace quill {
+namespace {
+
+template <typename T>
+T *child(QWidget &w, const char *name) {
+    T *c = w.findChild<T *>(QString::fromLatin1(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+}
+
+void type(QWidget *target, int key, const QString &text = {}) {
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &down);
+}
+
+class RecordingShell : public ShellPort {
+public:
+    bool open(const QString &address) override {
+        opened << address;
+        return true;
+    }
+    QStringList opened;
+};
+
+}  // namespace
+
+TEST(SettingsDialogWidgets, FlatHeaderTogglesBackOnASecondCall) {
+    QTreeWidget list;
+    list.header()->setSectionsClickable(true);
+    ui::FlattenListHeader(list.header());
+    EXPECT_FALSE(list.header()->sectionsClickable());
+    ui::FlattenListHeader(list.header());
+    EXPECT_TRUE(list.header()->sectionsClickable());
+}
+
+TEST(SettingsDialogWidgets, AdvancedSettingsListChangesAndOk) {
+    dlgtest::DialogEnv env;
+    g().advanced[1] = QStringLiteral("Yes");
+    g().flags.engineStale = false;
+    QStringList asked;
+    ui::AdvancedSettingsDialog dlg(nullptr, [&](const QString &caption, const QString &, bool) {
+        asked << caption;
+        return QStringLiteral("500");
+    });
+    EXPECT_EQ(dlg.windowTitle(), "Advanced Settings");
+    auto *list = child<QTreeWidget>(dlg, "lvAdv");
+    ASSERT_EQ(list->topLevelItemCount(), 54);
+    EXPECT_FALSE(list->header()->sectionsClickable());  // flat
+    list->setCurrentItem(list->topLevelItem(0));
+    child<QPushButton>(dlg, "cmdChange")->click();
+    EXPECT_EQ(list->topLevelItem(0)->text(1), "No");
+    list->setCurrentItem(list->topLevelItem(48));  // "Maximum pages to show:"
+    child<QPushButton>(dlg, "cmdChange")->click();
+    EXPECT_EQ(asked, QStringList{"Maximum pages to show:"});
+    EXPECT_EQ(list->topLevelItem(48)->text(1), "500");
+
+    EXPECT_FALSE(child<QListWidget>(dlg, "lstSortOrder")->isEnabled());
+    child<QRadioButton>(dlg, "optSort2")->click();
+    EXPECT_TRUE(child<QListWidget>(dlg, "lstSortOrder")->isEnabled());
+    EXPECT_FALSE(child<QRadioButton>(dlg, "optSort0")->isChecked());
+    child<QListWidget>(dlg, "lstSortOrder")->setCurrentRow(3);
+    child<QPushButton>(dlg, "cmdSortUp")->click();
+    EXPECT_EQ(child<QListWidget>(dlg, "lstSortOrder")->item(2)->text(), "Content (Body Text)");
+    child<QRadioButton>(dlg, "optBoolean1")->click();
+    EXPECT_FALSE(child<QRadioButton>(dlg, "optBoolean0")->isChecked());
+
+    child<QPushButton>(dlg, "cmdOK")->click();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(g().advanced[1], "No");
+    EXPECT_EQ(g().advanced[49], "500");
+    EXPECT_EQ(g().advanced.sortMode, 2);
+    EXPECT_EQ(g().advanced.sortPosition, (std::array<int, 4>{0, 1, 3, 2}));
+    EXPECT_EQ(g().advanced.searchMode, 1);
+    EXPECT_TRUE(g().flags.engineStale);
+}
+
+TEST(SettingsDialogWidgets, F1AnywhereOpensTheDialogsHelpPage) {
+    dlgtest::DialogEnv env;
+    auto shell = std::make_shared<RecordingShell>();
+    g().ports.shell = shell;
+    // The help pages live beside the program; a test build has none, so each try is reported.
+    const QString help = QCoreApplication::applicationDirPath() + QStringLiteral("/Help/");
+    const bool helpInstalled = QFileInfo::exists(help + "advanced.html");
+    ui::AdvancedSettingsDialog advanced(nullptr);
+    type(child<QTreeWidget>(advanced, "lvAdv"), Qt::Key_F1);
+    ui::OptionsWindow options(nullptr);
+    type(child<QLineEdit>(options, "txtUserAgent"), Qt::Key_F1);
+    ui::FontFormatDialog font(nullptr, {1});
+    child<QPushButton>(font, "cmdHelp")->click();
+    if (helpInstalled) {
+        ASSERT_EQ(shell->opened.size(), 3);
+        EXPECT_TRUE(shell->opened[0].endsWith("/Help/advanced.html"));
+        EXPECT_TRUE(shell->opened[1].endsWith("/Help/options.html"));
+        EXPECT_TRUE(shell->opened[2].endsWith("/Help/w7.html"));
+    } else {
+        ASSERT_EQ(env.messages->shown.size(), 3);
+        for (const auto &box : env.messages->shown)
+            EXPECT_TRUE(box.text.startsWith("The help file could not be opened in your default browser."));
+    }
+}
+
+TEST(SettingsDialogWidgets, SmallBoxesGateTheirOkButton) {
+    frmNewValue value(QStringLiteral("Encryption word"), QString(), false);
+    ui::NewValueDialog box(value, nullptr);
+    EXPECT_EQ(child<QLabel>(box, "lblOption")->text(), "Encryption word");
+    EXPECT_FALSE(box.okButton()->isEnabled());
+    box.edit()->setText(QStringLiteral("secret12"));
+    box.okButton()->click();
+    EXPECT_EQ(value.result(), "secret12");
+
+    frmColor color(QStringLiteral("#abcdef"));
+    ui::ColorCodeWindow colorBox(color, nullptr);
+    EXPECT_EQ(colorBox.edit()->text(), "abcdef");
+    EXPECT_EQ(colorBox.edit()->selectedText(), "abcdef");
+    type(colorBox.edit(), Qt::Key_A, QStringLiteral("a"));  // replaces the selection
+    type(colorBox.edit(), Qt::Key_G, QStringLiteral("g"));
+    type(colorBox.edit(), Qt::Key_Period, QStringLiteral("."));
+    EXPECT_EQ(colorBox.edit()->text(), "A");
+    EXPECT_FALSE(colorBox.okButton()->isEnabled());
+    for (const char *k : {"1", "2", "3", "4", "F"}) type(colorBox.edit(), 0, QString::fromLatin1(k));
+    EXPECT_TRUE(colorBox.okButton()->isEnabled());
+    colorBox.okButton()->click();
+    EXPECT_EQ(color.exchange, "A1234F");
+
+    frmAddIgnored tag;
+    ui::AddIgnoredDialog tagBox(tag, nullptr);
+    EXPECT_EQ(tagBox.edit()->cursorPosition(), 1);
+    EXPECT_FALSE(tagBox.okButton()->isEnabled());
+    tagBox.edit()->insert(QStringLiteral("pre"));
+    EXPECT_EQ(tagBox.edit()->text(), "<pre>");
+    tagBox.okButton()->click();
+    EXPECT_EQ(tag.result(), "pre");
+}
+
+TEST(SettingsDialogWidgets, FontDialogSpecifiesAColourForTheSelectedRows) {
+    dlgtest::DialogEnv env;
+    env.colors->answer = 0xFF0000;
+    ui::FontFormatDialog dlg(nullptr, {2, 4});
+    EXPECT_EQ(dlg.windowTitle(), "Change Font and Formatting");
+    EXPECT_TRUE(child<QRadioButton>(dlg, "optFont0")->isChecked());
+    EXPECT_FALSE(child<QPushButton>(dlg, "cmdSpecifyColor")->isEnabled());
+    child<QRadioButton>(dlg, "optFont3")->click();
+    EXPECT_FALSE(child<QPushButton>(dlg, "cmdOK")->isEnabled());
+    child<QPushButton>(dlg, "cmdSpecifyColor")->click();
+    EXPECT_EQ(child<QLabel>(dlg, "lblColor")->text(), "#0000FF");
+    EXPECT_EQ(child<QLabel>(dlg, "lblColor")->toolTip(), "#0000FF - Click to set Hex color value");
+    child<QPushButton>(dlg, "cmdOK")->click();
+    EXPECT_EQ(g().formatting.row(2).details, "Color=#0000FF");
+    EXPECT_EQ(g().formatting.row(4).setting, "Specify");
+    EXPECT_EQ(g().formatting.row(3).setting, "Preset");
+}
+
+TEST(SettingsDialogWidgets, BackgroundDialogShowsRowNineAndWritesThePreset) {
+    dlgtest::DialogEnv env;
+    g().formatting.row(9).setting = QStringLiteral("Specify");
+    g().formatting.row(9).details = QStringLiteral("Color=#00FF00");
+    ui::BackgroundFormatDialog dlg(nullptr, [] { return QStringLiteral("cancel"); });
+    EXPECT_TRUE(child<QRadioButton>(dlg, "optDefault1")->isChecked());
+    EXPECT_TRUE(child<QCheckBox>(dlg, "chkColor")->isChecked());
+    EXPECT_FALSE(child<QCheckBox>(dlg, "chkImage")->isChecked());
+    EXPECT_EQ(child<QLabel>(dlg, "lblColor")->text(), "#00FF00");
+    child<QLineEdit>(dlg, "txtImage")->setFocus();
+    child<QLineEdit>(dlg, "txtImage")->insert(QStringLiteral("bg.gif"));  // typing ticks the box
+    EXPECT_TRUE(child<QCheckBox>(dlg, "chkImage")->isChecked());
+    child<QRadioButton>(dlg, "optDefault0")->click();
+    EXPECT_FALSE(child<QLineEdit>(dlg, "txtImage")->isEnabled());
+    child<QPushButton>(dlg, "cmdOK")->click();
+    EXPECT_EQ(g().formatting.row(9).setting, "Preset");
+    EXPECT_EQ(g().formatting.row(9).details, "");
+}
+
+TEST(SettingsDialogWidgets, OptionsTabsDriveTheModel) {
+    dlgtest::DialogEnv env;
+    for (const char *s : {"Options", "Translation"}) modIni::DeleteSection(QString::fromLatin1(s));
+    g().flags.indexesStale = false;
+    ui::OptionsWindow dlg(nullptr, {[] { return QStringLiteral("pre"); }, [](int row) { return QStringLiteral("ok %1").arg(row); }});
+    EXPECT_EQ(child<QTabWidget>(dlg, "tsOptions")->count(), 5);
+    EXPECT_FALSE(child<QTreeWidget>(dlg, "lvTrans")->header()->sectionsClickable());
+    EXPECT_FALSE(child<QTreeWidget>(dlg, "lvTest")->header()->sectionsClickable());
+    EXPECT_EQ(child<QTreeWidget>(dlg, "lvTrans")->topLevelItemCount(), 19);
+    EXPECT_FALSE(child<QLineEdit>(dlg, "txtImageFiles")->isEnabled());
+    child<QCheckBox>(dlg, "chkHTMLFiles")->click();
+    EXPECT_FALSE(child<QLineEdit>(dlg, "txtHTMLFiles")->isEnabled());
+    child<QCheckBox>(dlg, "chkIndexAll")->click();
+    EXPECT_FALSE(child<QCheckBox>(dlg, "chkTextFiles")->isEnabled());
+    child<QPushButton>(dlg, "cmdAdd")->click();
+    EXPECT_EQ(child<QListWidget>(dlg, "lstIgnore")->item(5)->text(), "<pre>");
+    child<QPushButton>(dlg, "cmdTest")->click();
+    EXPECT_EQ(child<QTreeWidget>(dlg, "lvTest")->topLevelItem(2)->text(2), "ok 2");
+
+    // An edit of a page text in place.
+    auto *trans = child<QTreeWidget>(dlg, "lvTrans");
+    trans->setCurrentItem(trans->topLevelItem(1));
+    dlg.show();
+    child<QPushButton>(dlg, "cmdEditTrans")->click();
+    EXPECT_FALSE(child<QPushButton>(dlg, "cmdOK")->isEnabled());
+    auto *editor = trans->findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("Suchen"));
+    type(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();  // the view commits and closes the editor queued
+    EXPECT_TRUE(child<QPushButton>(dlg, "cmdOK")->isEnabled());
+    EXPECT_EQ(trans->topLevelItem(1)->text(0), "Suchen");
+    EXPECT_TRUE(g().flags.engineStale);
+
+    child<QPushButton>(dlg, "cmdOK")->click();
+    EXPECT_TRUE(g().flags.indexesStale);
+    EXPECT_EQ(modIni::ReadSetting("Options", "Index All", ""), "Yes");
+    EXPECT_EQ(modIni::ReadSetting("Translation", "02", ""), "Suchen");
+    EXPECT_EQ(modIni::ReadSetting("Options", "Ignored Tags", "").section(' ', -1), "pre");
+}
+
+}  // namespace quill
