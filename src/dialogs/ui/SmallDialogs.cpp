@@ -167,7 +167,8 @@ bool ColorCodeWindow::eventFilter(QObject *watched, QEvent *event) {
 QString AskColorCode(QWidget *owner, const QString &colorExchange, std::optional<QPoint> place) {
     frmColor model(colorExchange);
     ColorCodeWindow box(model, owner);
-    if (place) box.move(*place);
+    // Unless its caller places it, the box opens at its own place on the screen.
+    box.move(place ? *place : QPoint(6330 * 96 / 1440, 5115 * 96 / 1440));
     box.exec();
     return model.exchange;
 }
