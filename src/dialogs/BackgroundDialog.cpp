@@ -6,14 +6,6 @@
 
 namespace quill {
 
-QString AddressDialogAnswer(const QString &typed) {
-    const bool webScheme = typed.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
-                           typed.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
-    const bool namesPlace = typed.contains(QLatin1String("://")) || typed.contains(QLatin1Char('\\'));
-    if ((typed.size() <= 7 || !webScheme) && !namesPlace) return QLatin1String("http://") + typed;
-    return typed;
-}
-
 QString frmBackground::BuildDetails(bool withImage, const QString &image, bool watermark,
                                     bool withColor, const QString &colorCode) {
     QString d;

@@ -9,10 +9,6 @@
 
 namespace quill {
 
-// The address dialog's answer for what the user typed and confirmed: "http://" goes in front of
-// a short text or one without a web scheme, unless it already names a scheme or a local path.
-QString AddressDialogAnswer(const QString &typed);
-
 class frmBackground {
 public:
     // The address dialog ("Enter Internet URL"): the address confirmed, or "cancel".

@@ -365,15 +365,3 @@ TEST(BackgroundDialog, ColourLabelClickDoesNotTickTheColourBox) {
     EXPECT_EQ(dlg.colorLabel.tip, "#C0C0C0 - Click to set Hex color value");
     EXPECT_FALSE(dlg.colorTicked);
 }
-
-TEST(AddressDialog, WebSchemeAddedUnlessTheTextNamesOne) {
-    const std::pair<const char *, const char *> cases[] = {
-        {"example.com/bg.gif", "http://example.com/bg.gif"},
-        {"HTTPS://example.com/a.png", "HTTPS://example.com/a.png"},
-        {"http://", "http://"},
-        {"ftp://host/a.gif", "ftp://host/a.gif"},
-        {"C:\\pics\\a.gif", "C:\\pics\\a.gif"},
-        {"http:/", "http://http:/"},
-    };
-    for (auto [typed, answer] : cases) EXPECT_EQ(AddressDialogAnswer(QString::fromLatin1(typed)), answer) << typed;
-}

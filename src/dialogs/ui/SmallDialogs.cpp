@@ -3,6 +3,7 @@
 #include "dialogs/ui/SettingsDialogs.h"
 
 #include "settings/Globals.h"
+#include "wizard/AddressDialogModel.h"
 #include "settings/PathRoutines.h"
 
 #include <QColorDialog>
@@ -176,18 +177,23 @@ QString AskColorCode(QWidget *owner, const QString &colorExchange, std::optional
 // ---- frmAddURL ----
 
 QString AskInternetAddress(QWidget *owner, const QString &caption) {
+    // Opened from a settings dialog, never from the start-address step.
+    AddressDialogModel model(AddressDialogModel::Kind::Url, -1, g().wizard.startAddress);
     QDialog box(owner);
     fixedDialog(&box, caption);
     auto *layout = new QVBoxLayout(&box);
-    auto *edit = new QLineEdit(QStringLiteral("http://"));
+    auto *edit = new QLineEdit(model.text());
     edit->setObjectName(QStringLiteral("txtURL"));
     edit->setMinimumWidth(300);
-    edit->setCursorPosition(7);
+    edit->setCursorPosition(model.cursorPosition());
     layout->addWidget(edit);
     QPushButton *ok = okCancelRow(&box, layout);
-    QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
-    if (box.exec() != QDialog::Accepted) return QStringLiteral("cancel");
-    return AddressDialogAnswer(edit->text());
+    QObject::connect(ok, &QPushButton::clicked, &box, [&] {
+        model.setText(edit->text());
+        if (model.ok()) box.accept();
+    });
+    box.exec();
+    return model.answer();
 }
 
 // ---- frmAddIgnored ----
