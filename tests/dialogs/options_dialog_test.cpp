@@ -325,7 +325,7 @@ TEST(TranslationTab, ShortListsStoreOnlyTheirRowsAndEmptyFilesChangeNothing) {
     EXPECT_EQ(stored(QStringLiteral("Translation"), "05"), "Sie suchten");
 }
 
-TEST(TranslationTab, AFailedSaveReportsAndLeavesTheOldFile) {
+TEST(TranslationTab, AFailedSaveIsReportedAndACancelIsSilent) {
     OptionsEnv env;
     QTemporaryDir dir;
     frmOptions dlg;
