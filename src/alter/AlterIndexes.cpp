@@ -61,6 +61,19 @@ int ToolInputs::charsValue() const {
 
 AlterIndexesModel::AlterIndexesModel(int alterTool, AlterHooks hooks, const AlterToolTable &table)
     : table_(table), hooks_(std::move(hooks)) {
+    // Without hooks of their own, the file dialogs are the program's common ones.
+    if (!hooks_.chooseOpenFile)
+        hooks_.chooseOpenFile = [](const QString &filter) {
+            const auto port = g().ports.files;
+            const QStringList files = port ? port->openFiles(QString(), filter, QString(), false)
+                                           : QStringList();
+            return files.isEmpty() ? QString() : files.first();
+        };
+    if (!hooks_.chooseSaveFile)
+        hooks_.chooseSaveFile = [](const QString &filter, const QString &name) {
+            const auto port = g().ports.files;
+            return port ? port->saveFile(QString(), filter, name) : QString();
+        };
     stopList_.hooks.chooseOpenFile = hooks_.chooseOpenFile;
     stopList_.hooks.chooseSaveFile = hooks_.chooseSaveFile;
     stopList_.hooks.showAddStopWord = hooks_.showAddStopWord;

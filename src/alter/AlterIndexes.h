@@ -53,7 +53,8 @@ struct AlterHooks {
     std::function<void()> showLinkConverter;
     std::function<void()> showRelativeToAbsolute;
     // File dialogs with a filter ("Text Files *.txt|*.txt|All Files|*.*"); an empty answer
-    // means cancelled. The save dialog proposes `name` and asks before overwriting.
+    // means cancelled. The save dialog proposes `name` and asks before overwriting. Left
+    // empty, the program's file-dialog port answers.
     std::function<QString(const QString &filter)> chooseOpenFile;
     std::function<QString(const QString &filter, const QString &name)> chooseSaveFile;
     // The dialog hides itself (the import does so before its report).
