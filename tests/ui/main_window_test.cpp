@@ -11,6 +11,7 @@
 #include "wizard/ui/MainWindow.h"
 #include "wizard/ui/TipsAndAbout.h"
 #include "wizard/ui/WidgetPorts.h"
+#include "wizard/ui/WindowTools.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -308,6 +309,13 @@ TEST_F(MainWindowTest, MenusAboutBoxAndFileFilters) {
     for (QAction *a : window->menuBar()->actions()) menus << a->text();
     EXPECT_EQ(menus, QStringList({"File", "View", "Search Engine", "Help"}));
     EXPECT_FALSE(window->exportMenu()->isEnabled());
+    // The other modules' dialogs are in place: settings, options, formatting, the tree editor.
+    EXPECT_TRUE(child<QAction>("mnuViewAdvanced")->isEnabled());
+    EXPECT_TRUE(child<QAction>("mnuSearchEngineOptions")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>("cmdAdvan")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>("cmdChangeAll")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>("cmdAddFolderXP")->isEnabled());
+    EXPECT_NE(indexTreeOf(*window), nullptr);
     EXPECT_FALSE(child<QAction>("mnuStep8")->isEnabled());
     int shown = 0;
     window->showAlterTools = [&] { ++shown; };

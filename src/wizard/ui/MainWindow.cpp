@@ -8,7 +8,9 @@
 #include "settings/SettingsStore.h"
 #include "wizard/PageCommands.h"
 #include "wizard/SearchOutputs.h"
+#include "dialogs/ui/SettingsDialogs.h"
 #include "wizard/ui/TipsAndAbout.h"
+#include "wizard/ui/WindowTools.h"
 #include "wizard/ui/WidgetPorts.h"
 
 #include <QAction>
@@ -147,6 +149,14 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
 
     IndexAdmin().queue().onChanged = [this](int n) { refreshProgressRow(n); };
     refreshProgressRow(0);
+
+    // The settings dialogs, and the tree editor, folder scan, address dialogs and exports.
+    ui::InstallDialogPorts(this);
+    showAdvancedSettings = [this] { ui::ShowAdvancedSettings(this); };
+    showOptions = [this] { ui::ShowOptions(this); };
+    showFontDialog = [this] { ui::ShowFontDialog(this, selectedFormattingRows()); };
+    showBackgroundDialog = [this] { ui::ShowBackgroundDialog(this, askAddress); };
+    installWindowTools(*this);
     refresh();
 }
 
@@ -236,11 +246,13 @@ void MainWindow::buildMenus() {
         act([this] { main_->CheckLastPage(); });
     });
     advancedAction_->setShortcut(QKeySequence(Qt::Key_F3));
+    advancedAction_->setObjectName(QStringLiteral("mnuViewAdvanced"));
     optionsAction_ = tools->addAction(QStringLiteral("Options..."), this, [this] {
         if (!showOptions) return;
         showOptions();
         act([this] { main_->CheckLastPage(); });
     });
+    optionsAction_->setObjectName(QStringLiteral("mnuSearchEngineOptions"));
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("Help"));
     QAction *thisPage = help->addAction(QStringLiteral("Help For This Page"), this,
