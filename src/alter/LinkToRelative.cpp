@@ -42,8 +42,11 @@ void LinkConverterModel::showSplitPoint() {
     const qsizetype cut = splitPoint(example_, level_);
     absolute_ = example_.left(cut);
     rest_ = example_.mid(cut);
+    // An address that is the absolute section itself would be left empty, which links to the
+    // search page instead of the page: it keeps its address.
     for (Row &row : rows_)
-        row.converted = row.original.startsWith(absolute_, Qt::CaseSensitive)
+        row.converted = row.original.startsWith(absolute_, Qt::CaseSensitive) &&
+                                row.original.size() > absolute_.size()
                             ? row.original.mid(absolute_.size())
                             : row.original;
 }

@@ -86,3 +86,14 @@ TEST(LinkToRelative, OkWritesTheAddressesAndCountsEveryRow) {
     EXPECT_EQ(t.field(1, IndexTable::Title), "T");
     EXPECT_EQ(msgs->texts, QStringList{"4 link(s) were converted."});
 }
+
+TEST(LinkToRelative, NoAddressIsLeftEmpty) {
+    freshMessages();
+    IndexTable t = pages({"file:///C|/site/", "file:///C|/site/a.html"});
+    LinkConverterModel m(t);
+    m.pressRight();
+    EXPECT_EQ(m.absoluteSection(), "file:///C|/site/");
+    m.pressOk();
+    EXPECT_EQ(t.field(1, IndexTable::Url), "file:///C|/site/");
+    EXPECT_EQ(t.field(2, IndexTable::Url), "a.html");
+}
