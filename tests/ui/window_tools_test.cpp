@@ -54,7 +54,7 @@ protected:
         IndexAdmin().queue().clear();
         modGlobals::RunStartupRoutines();
         window = std::make_unique<MainWindow>();
-        tree = installWindowTools(*window);
+        tree = indexTreeOf(*window);  // the window installs its tools as it is built
         messages = std::make_shared<RecordingMessages>();
         shell = std::make_shared<RecordingShell>();
         g().ports.messages = messages;
