@@ -376,6 +376,8 @@ TEST_F(MainWindowTest, Screenshots) {
     shot("page7");
     click("cmdFinish");
     shot("page9");
+    click("cmdBack");
+    shot("page8");
 }
 
 }  // namespace
