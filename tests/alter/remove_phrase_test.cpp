@@ -77,3 +77,29 @@ TEST(RemovePhrase, Reports) {
     EXPECT_EQ(msgs->titles.last(), "Quillmaze");
     EXPECT_EQ(msgs->icons.last(), MessagePort::Icon::Information);
 }
+
+TEST(RemovePhrase, RemovalMatchesSearchingAgainFromTheStart) {
+    // The removal resumes its search just before the join; searching again from the first
+    // character, as the tool is defined, must give the same text and count.
+    auto naive = [](QString s, const QString &phrase, qint64 &count) {
+        for (qsizetype pos = s.indexOf(phrase, 0, Qt::CaseInsensitive); pos >= 0;
+             pos = s.indexOf(phrase, 0, Qt::CaseInsensitive)) {
+            ++count;
+            s.remove(pos, phrase.size());
+        }
+        return s;
+    };
+    const QString letters = "abAB";
+    quint32 seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int round = 0; round < 2000; ++round) {
+        QString body, phrase;
+        for (int i = int(next() % 24); i > 0; --i) body += letters[int(next() % 4)];
+        for (int i = 1 + int(next() % 3); i > 0; --i) phrase += letters[int(next() % 4)];
+        IndexTable t = oneBody(body);
+        qint64 expectedCount = 0;
+        const QString expected = naive(body, phrase, expectedCount);
+        EXPECT_EQ(RemovePhraseFrom(t, phrase, {false, false, false, true}), expectedCount) << body.toStdString() << " " << phrase.toStdString();
+        EXPECT_EQ(t.field(1, IndexTable::Content), expected) << body.toStdString() << " " << phrase.toStdString();
+    }
+}

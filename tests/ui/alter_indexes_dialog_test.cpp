@@ -81,6 +81,14 @@ TEST(AlterIndexesWindow, PanelsBoxesAndStopList) {
     EXPECT_TRUE(dlg.model().stopList().changed);
 }
 
+TEST(AlterIndexesWindow, HelpOpensTheDialogsPage) {
+    auto port = freshWindowState();
+    frmRemoveText dlg(1, {});
+    dlg.cmdHelp->click();  // no help folder beside the tests: the failure is reported
+    ASSERT_EQ(port->texts.size(), 1);
+    EXPECT_TRUE(port->texts[0].startsWith("The help file could not be opened"));
+}
+
 TEST(AlterIndexesWindow, ApplyChangesTheIndexesBringsThePageUpToDateAndCloses) {
     auto port = freshWindowState();
     g().index.append({"k", "a.html", "Salt and pepper", "D", "salt AND pepper"});
