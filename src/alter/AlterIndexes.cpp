@@ -231,6 +231,8 @@ QString AlterIndexesModel::charsPerPageEstimate(const QString &chars, const Size
 }
 
 void AlterIndexesModel::setCharsText(const QString &text) {
+    // Like a text box, setting the text it already holds raises no change.
+    if (text.left(CharsBoxLength) == inputs_.chars) return;
     inputs_.chars = text.left(CharsBoxLength);
     if (tool_ == ToolMaximumSize || tool_ == ToolCharsPerPage) {
         if (!numberFilterActive_) {
@@ -255,6 +257,7 @@ void AlterIndexesModel::setCharsText(const QString &text) {
 }
 
 void AlterIndexesModel::setRemoveText(const QString &text) {
+    if (text == inputs_.remove) return;
     inputs_.remove = text;
     checkTextButtons();
 }

@@ -244,3 +244,39 @@ TEST(AlterDialog, FieldBoxesStandTitleFirst) {
     EXPECT_EQ(t.description, 1885);
     EXPECT_EQ(t.body, 2185);
 }
+
+TEST(AlterDialog, EveryToolOfTheProgramsTableAnswersThroughTheDialog) {
+    struct Case {
+        int tool;
+        const char *chars, *remove, *replace;
+        const char *report;  // the Test's report
+    };
+    const Case cases[] = {
+        {1, "9", "", "", "Search engine would be reduced by "},
+        {2, "3", "", "", "Search engine would be reduced by "},
+        {3, "", "", "", "Search engine would be reduced in size by "},
+        {4, "", "", "", "Search engine would be reduced by "},
+        {5, "", "dog", "", "Found 2 occurence(s) totalling < 1 KB"},
+        {6, "", "dog", "cat", "Found 2 occurence(s)"},
+        {7, "", "", "", "Search engine would be reduced in size by "},
+        {8, "3", "", "", "Search engine would be reduced in size by "},
+        {9, "3", "", "", "Search engine would be reduced in size by "},
+        {10, "", "", "", "There are 1 absolute links pointing to Hard Disk/CD/DVD."},
+        {11, "", "", "", "There are 1 relative links."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tool);
+        auto msgs = freshMessages();
+        g().index.append({"k", "file:///home/me/site/a.html", "Dogs", "", "the dog and the dog barked"});
+        g().index.append({"k", "b.html", "", "", "a cat"});
+        const IndexTable before = g().index;
+        AlterIndexesModel m(c.tool);
+        m.setCharsText(c.chars);
+        m.setRemoveText(c.remove);
+        m.setReplaceText(c.replace);
+        m.pressTest();
+        EXPECT_EQ(g().index, before);
+        ASSERT_EQ(msgs->texts.size(), 1);
+        EXPECT_TRUE(msgs->texts[0].startsWith(c.report)) << msgs->texts[0].toStdString();
+    }
+}
