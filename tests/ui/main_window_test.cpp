@@ -27,6 +27,7 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -256,6 +257,27 @@ TEST_F(MainWindowTest, AConfigurationNamedOnTheCommandLineOpensOnTheFirstPage) {
     click("cmdNext");
     EXPECT_EQ(page(), 2);
     EXPECT_TRUE(child<QComboBox>("w2cmb")->currentText().endsWith("site/index.html"));
+}
+
+TEST_F(MainWindowTest, AlterIndexesMenuOpensTheDialogOnItsTool) {
+    click("cmdNext");
+    typeInto(child<QComboBox>("w2cmb")->lineEdit(), site());
+    click("cmdFinish");
+    ASSERT_EQ(page(), 9);
+    QString title;
+    int tool = -1;
+    QTimer::singleShot(0, [&] {
+        if (QWidget *dialog = QApplication::activeModalWidget()) {
+            title = dialog->windowTitle();
+            if (auto *choice = dialog->findChild<QComboBox *>()) tool = choice->currentIndex() + 1;
+            dialog->close();
+        }
+    });
+    child<QAction>("mnuAlter5")->trigger();
+    EXPECT_FALSE(title.isEmpty());
+    EXPECT_EQ(tool, 5);
+    EXPECT_EQ(g().alterTool, 5);
+    EXPECT_EQ(page(), 9);  // closed without applying: nothing regenerated or re-indexed
 }
 
 TEST_F(MainWindowTest, PagesTwoToSixWriteTheProject) {

@@ -8,6 +8,8 @@
 #include "settings/SettingsStore.h"
 #include "wizard/PageCommands.h"
 #include "wizard/SearchOutputs.h"
+#include "alter/ui/frmConvert.h"
+#include "alter/ui/frmRemoveText.h"
 #include "dialogs/ui/SettingsDialogs.h"
 #include "wizard/ui/TipsAndAbout.h"
 #include "wizard/ui/WindowTools.h"
@@ -157,6 +159,17 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
     showFontDialog = [this] { ui::ShowFontDialog(this, selectedFormattingRows()); };
     showBackgroundDialog = [this] { ui::ShowBackgroundDialog(this, askAddress); };
     installWindowTools(*this);
+    showAlterTools = [this] {
+        alter::AlterHooks hooks;
+        hooks.checkLastPage = [this] {
+            main_->CheckLastPage();
+            refresh();
+        };
+        if (IndexTreeView *tree = indexTreeOf(*this)) addTreeHooks(hooks, *tree);
+        frmRemoveText::run(this, hooks);
+    };
+    // The question after indexing local files offers the link converter.
+    main_->services().showLinkConverter = [this] { frmConvert::run(g().index, this); };
     refresh();
 }
 
