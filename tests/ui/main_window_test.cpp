@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <QTreeWidget>
 
 namespace quill {
@@ -355,7 +356,7 @@ TEST_F(MainWindowTest, PageKeysAreLiveOnlyOnTheirPage) {
     // Alt+S stops on page 7 and saves on page 9; elsewhere the page's own access keys have it.
     auto liveKeys = [&] {
         QStringList keys;
-        for (QShortcut *s : window->findChildren<QShortcut *>())
+        for (QShortcut *s : window->findChildren<QShortcut *>(QString(), Qt::FindDirectChildrenOnly))
             if (s->isEnabled()) keys << s->key().toString();
         keys.sort();
         return keys;
@@ -369,6 +370,14 @@ TEST_F(MainWindowTest, PageKeysAreLiveOnlyOnTheirPage) {
     EXPECT_EQ(liveKeys(), QStringList({"Alt+H", "Alt+Left", "Alt+P", "Alt+Right", "Alt+S", "Alt+V"}));
     child<QAction>("mnuStep7")->trigger();
     EXPECT_EQ(liveKeys(), QStringList({"Alt+G", "Alt+H", "Alt+Left", "Alt+Right", "Alt+S", "F5"}));
+
+    // Delete belongs to the index tree alone: in the field editor it deletes characters.
+    QTreeView *tree = window->treeEditorHolder()->findChild<QTreeView *>();
+    ASSERT_NE(tree, nullptr);
+    const QList<QShortcut *> onTree = tree->findChildren<QShortcut *>();
+    ASSERT_EQ(onTree.size(), 1);
+    EXPECT_EQ(onTree[0]->key(), QKeySequence(Qt::Key_Delete));
+    EXPECT_EQ(onTree[0]->context(), Qt::WidgetShortcut);
 }
 
 // Pictures of a few pages for a person to look at: QUILL_SCREENSHOTS=folder.

@@ -168,6 +168,15 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
         if (IndexTreeView *tree = indexTreeOf(*this)) addTreeHooks(hooks, *tree);
         frmRemoveText::run(this, hooks);
     };
+    // Delete on the index tree removes the selected node. It is bound to the tree alone, so the
+    // key keeps deleting characters in the field editor beside it.
+    if (QTreeView *tree = treeHolder_->findChild<QTreeView *>()) {
+        auto *del = new QShortcut(QKeySequence(Qt::Key_Delete), tree, nullptr, nullptr, Qt::WidgetShortcut);
+        connect(del, &QShortcut::activated, this, [this] {
+            auto *remove = treeHolder_->findChild<QPushButton *>(QStringLiteral("cmdRemoveNode"));
+            if (main_->page() == 8 && remove && remove->isEnabled()) remove->click();
+        });
+    }
     // The question after indexing local files offers the link converter.
     main_->services().showLinkConverter = [this] { frmConvert::run(g().index, this); };
     refresh();
