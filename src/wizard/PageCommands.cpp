@@ -1,5 +1,6 @@
 #include "wizard/PageCommands.h"
 
+#include "indexer/CrawlQueue.h"
 #include "settings/Globals.h"
 #include "settings/OsWrappers.h"
 #include "settings/PathRoutines.h"
@@ -164,6 +165,13 @@ void EditTemplate(int editWhich, const std::function<void(const QString &)> &set
         return;
     }
     QProcess::startDetached(command.first(), command.mid(1));
+}
+
+bool CanSkipProgressRow(const CrawlQueue &queue, int row) {
+    const Globals &gl = g();
+    return row >= 1 && row <= queue.count() && row != gl.exchange.currentRow &&
+           gl.flags.indexState == RunFlags::Indexing &&
+           queue.row(row).status == QLatin1String("To Be Indexed");
 }
 
 QString HelpPageOfPage(int page) {

@@ -7,6 +7,7 @@
 
 namespace quill {
 
+class CrawlQueue;
 class MainController;
 
 namespace modPages {
@@ -43,6 +44,10 @@ QStringList EditCommand(const QString &file);
 // The Edit button (editWhich 1 search, 2 results): puts the marker on the clipboard through
 // setClipboard, then starts the editor (or the desktop's default program) without waiting.
 void EditTemplate(int editWhich, const std::function<void(const QString &)> &setClipboard);
+
+// ---- Progress list ----
+// "Do Not Index This Page" applies to a waiting row of a running crawl that is not being fetched.
+bool CanSkipProgressRow(const CrawlQueue &queue, int row);
 
 // ---- Help menu and about box ----
 QString HelpPageOfPage(int page);

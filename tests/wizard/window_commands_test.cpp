@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "WizardFakes.h"
+#include "indexer/CrawlQueue.h"
 #include "settings/OsWrappers.h"
 #include "settings/SettingsStore.h"
 #include "wizard/PageCommands.h"
@@ -249,6 +250,22 @@ TEST_F(WindowCommandsTest, TemplateMarkerCheckAndEditCommand) {
     modPages::EditTemplate(2, [&](const QString &t) { clipboard = t; });
     EXPECT_EQ(clipboard, "<!--QMZ-->");
     EXPECT_EQ(shell->opened, QStringList({without}));
+}
+
+TEST_F(WindowCommandsTest, OnlyAWaitingRowOfARunningCrawlCanBeSkipped) {
+    CrawlQueue q;
+    q.append({"/s/a.html", "Indexed", "", "tick"});
+    q.append({"/s/b.html", "Retrieving ...", "", "internet"});
+    q.append({"/s/c.html", "To Be Indexed", "", "internet"});
+    q.append({"/s/d.html", "Skipped", "", "cross"});
+    g().exchange.currentRow = 2;
+    g().flags.indexState = RunFlags::Indexing;
+    for (int row = 0; row <= 5; ++row) EXPECT_EQ(modPages::CanSkipProgressRow(q, row), row == 3) << row;
+    g().exchange.currentRow = 3;  // the row being fetched
+    EXPECT_FALSE(modPages::CanSkipProgressRow(q, 3));
+    g().exchange.currentRow = 2;
+    g().flags.indexState = RunFlags::Finished;  // after the run
+    EXPECT_FALSE(modPages::CanSkipProgressRow(q, 3));
 }
 
 TEST_F(WindowCommandsTest, HelpPagesAndAboutTitle) {

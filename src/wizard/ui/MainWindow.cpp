@@ -842,9 +842,7 @@ void MainWindow::progressContextMenu(const QPoint &at) {
     QAction *open = menu.addAction(QStringLiteral("Open in Browser"));
     menu.addSeparator();
     QAction *skip = menu.addAction(QStringLiteral("Do Not Index This Page"));
-    skip->setEnabled(row >= 1 && row <= q.count() && row != g().exchange.currentRow &&
-                     g().flags.indexState == RunFlags::Indexing &&
-                     q.row(row).status == QLatin1String("To Be Indexed"));
+    skip->setEnabled(modPages::CanSkipProgressRow(q, row));
     QAction *chosen = menu.exec(progress_->viewport()->mapToGlobal(at));
     if (chosen == open && row >= 1 && row <= q.count()) modApi32::ShellOpenChecked(q.row(row).address);
     else if (chosen == skip) IndexAdmin().SkipRow(row);
