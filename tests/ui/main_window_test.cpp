@@ -389,6 +389,13 @@ TEST_F(MainWindowTest, Screenshots) {
         QApplication::processEvents();
         window->grab().save(folder + "/" + name + ".png");
     };
+    child<QRadioButton>("w0opt1")->click();
+    click("cmdNext");
+    files->open = {"/site/index.html", "/site/about.html"};
+    click("cmdAddFileXP");
+    shot("page1");
+    click("cmdBack");
+    child<QRadioButton>("w0opt0")->click();
     shot("page0");
     click("cmdNext");
     typeInto(child<QComboBox>("w2cmb")->lineEdit(), site());
