@@ -113,6 +113,13 @@ TEST_F(MainWindowTest, NextAndBackWalkBothMethodsWithTheirCaptions) {
     EXPECT_EQ(g().wizard.startAddress, "http://example.org/");
     EXPECT_FALSE(child<QCheckBox>("w2chk1")->isChecked());  // a web address: absolute links
     EXPECT_TRUE(child<QAction>("mnuStep2")->isEnabled());
+    // Enter presses Next; it is no choice from the list, which would tick the relative links.
+    child<QComboBox>("w2cmb")->addItem("http://example.org/");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(child<QComboBox>("w2cmb"), &enter);
+    EXPECT_EQ(page(), 3);
+    EXPECT_TRUE(g().wizard.relativeLinksAutoSet);
+    click("cmdBack");
     for (int p : {3, 4, 5, 10, 6}) {
         click("cmdNext");
         EXPECT_EQ(window->windowTitle(), caption(p));

@@ -148,6 +148,11 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
     buildMenus();
     buildPages();
     buildShortcuts();
+    // Next is the window's default button: Enter in the one-line boxes of the pages presses it.
+    for (QLineEdit *box : {configPath_, address_->lineEdit(), frameName_, newWindowName_, quoteCount_})
+        connect(box, &QLineEdit::returnPressed, this, [this] {
+            if (next_->isEnabled() && next_->isVisible()) next_->click();
+        });
 
     IndexAdmin().queue().onChanged = [this](int n) { refreshProgressRow(n); };
     refreshProgressRow(0);
@@ -452,6 +457,9 @@ QWidget *MainWindow::buildAddressPage() {
     address_->setObjectName(QStringLiteral("w2cmb"));
     address_->setEditable(true);
     address_->setInsertPolicy(QComboBox::NoInsert);
+    // Enter must not count as choosing a listed address (which sets the relative-links box):
+    // with duplicates allowed the box does not look its text up in the list.
+    address_->setDuplicatesEnabled(true);
     connect(address_, &QComboBox::editTextChanged, this, [this](const QString &t) {
         if (!refreshing_) act([this, t] { modPages::AddressTyped(*main_, t); });
     });
