@@ -259,7 +259,10 @@ void IndexTreeModel::setSelected(int id) {
     emit selectionChanged();
 }
 
-void IndexTreeModel::setRemoveEnabled(bool on) { main_.buttons.removeNode = on; }
+void IndexTreeModel::setRemoveEnabled(bool on) {
+    main_.buttons.removeNode = on;
+    emit buttonsChanged();
+}
 
 void IndexTreeModel::EditorEdited(const QString &text) {
     if (locked_) return;

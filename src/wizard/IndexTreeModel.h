@@ -84,6 +84,7 @@ signals:
     void selectionChanged();    // selectedNode() changed
     void editorChanged();       // the editor's text or lock changed
     void focusTree();           // the tree is to take the focus
+    void buttonsChanged();      // the Remove button's state changed
 
 private:
     int addNode(int parent, const QString &key, const QString &text, const QString &image);

@@ -85,6 +85,12 @@ TEST_F(IndexTreeViewTest, TreeFollowsTheIndexAndTheEditorStoresTypedText) {
     EXPECT_EQ(g().index.field(2, IndexTable::Title), "Title 2 &quot;new&quot;");
     EXPECT_TRUE(g().flags.engineStale);
 
+    // After an alteration the shown field's page is clicked: editor emptied, Remove enabled.
+    view->model().RefreshAfterAlter();
+    EXPECT_EQ(view->tree()->currentItem(), root()->child(1));
+    EXPECT_EQ(view->editor()->toPlainText(), "");
+    EXPECT_TRUE(view->removeButton()->isEnabled());
+
     // A page node empties and locks the editor and enables Remove.
     click(root()->child(0));
     EXPECT_EQ(view->editor()->toPlainText(), "");

@@ -150,6 +150,7 @@ IndexTreeView::IndexTreeView(MainController &main, QWidget *parent)
     connect(&model_, &IndexTreeModel::selectionChanged, this, [this] { showSelection(); });
     connect(&model_, &IndexTreeModel::editorChanged, this, [this] { showEditor(); });
     connect(&model_, &IndexTreeModel::focusTree, this, [this] { tree_->setFocus(); });
+    connect(&model_, &IndexTreeModel::buttonsChanged, this, &IndexTreeView::refreshButtons);
     refreshButtons();
 }
 
