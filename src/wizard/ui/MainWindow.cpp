@@ -372,7 +372,7 @@ QWidget *MainWindow::buildMethodPage() {
     auto *l = new QVBoxLayout(page);
     l->addWidget(label(QStringLiteral("Select how you wish to choose the pages to index:")));
     l->addSpacing(6);
-    const QStringList captions{QStringLiteral("&Index a whole website or a folder of files."),
+    const QStringList captions{QStringLiteral("&Index a whole website by automatically following links (recommended method)."),
                                QStringLiteral("&Select individual pages to index."),
                                QStringLiteral("&Open a previously saved configuration.")};
     auto *group = new QButtonGroup(page);
