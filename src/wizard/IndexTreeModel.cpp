@@ -125,8 +125,11 @@ void IndexTreeModel::Clear() {
     ed.selectedPage = -1;
     ed.selectedField = -1;
     ed.editPending = false;
-    setEditorText(QString());
-    setLocked(true);
+    // A new project is no edit of the page: the editor is emptied without marking anything stale.
+    ed.text.clear();
+    locked_ = true;
+    emit editorChanged();
+    setRemoveEnabled(false);
     emit reset();
 }
 

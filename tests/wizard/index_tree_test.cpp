@@ -310,7 +310,9 @@ TEST_F(IndexTreeTest, ImportedPagesJoinTheTreeAndAResetEmptiesIt) {
     EXPECT_EQ(tree->node(pageNode("Imported Page 1: /x/a.txt"))->image, "x.txt");
 
     tree->NodeClick(fieldNode("Imported Page 1: /x/a.txt", "URL"));
+    g().flags.engineStale = false;
     tree->Clear();
+    EXPECT_FALSE(g().flags.engineStale);  // a new project is no edit
     EXPECT_FALSE(tree->hasNodes());
     EXPECT_EQ(tree->editorText(), "");
     EXPECT_TRUE(tree->editorLocked());
