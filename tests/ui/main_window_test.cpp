@@ -356,7 +356,7 @@ TEST_F(MainWindowTest, MenusAboutBoxAndFileFilters) {
     AboutBox about(window.get());
     EXPECT_EQ(about.findChild<QLabel *>("lbl0")->text(), "Quillmaze 3.2");
     EXPECT_EQ(WidgetFileDialogPort::qtFilter("HTML Pages *.htm; *.html; |*.htm; *.html; |All Files|*.*"),
-              "HTML Pages *.htm; *.html; (*.htm *.html);;All Files (*.*)");
+              "HTML Pages *.htm; *.html; (*.htm *.html);;All Files (*)");
 }
 
 TEST_F(MainWindowTest, PageKeysAreLiveOnlyOnTheirPage) {

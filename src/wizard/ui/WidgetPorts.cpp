@@ -53,7 +53,9 @@ QString WidgetFileDialogPort::qtFilter(const QString &filter) {
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         QStringList patterns;
         for (const QString &p : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts))
-            if (!p.trimmed().isEmpty()) patterns << p.trimmed();
+            // "*.*" means every file; on this system many files have no dot at all.
+            if (!p.trimmed().isEmpty())
+                patterns << (p.trimmed() == QLatin1String("*.*") ? QStringLiteral("*") : p.trimmed());
         out << parts[i].trimmed() + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
     }
     return out.join(QStringLiteral(";;"));
