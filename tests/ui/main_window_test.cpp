@@ -159,6 +159,27 @@ TEST_F(MainWindowTest, NextAndBackWalkBothMethodsWithTheirCaptions) {
     EXPECT_EQ(page(), 0);
 }
 
+// Enter in a one-line box presses Next, the window's default button, on every page that has one.
+TEST_F(MainWindowTest, EnterInTheOneLineBoxesOfTheLaterPagesPressesNext) {
+    click("cmdNext");
+    typeInto(child<QComboBox>("w2cmb")->lineEdit(), site());
+    const int listed = child<QComboBox>("cmbDefault")->count();
+    struct Case { const char *box; int page, next; };
+    const Case cases[] = {{"cmbDefault", 2, 3},           {"txtResultsTemplate", 10, 6},
+                          {"txtSearchTemplate", 10, 6},   {"txtResultsStylesheet", 10, 6},
+                          {"txtSearchStylesheet", 10, 6}};
+    for (const Case &c : cases) {
+        while (page() != c.page) click("cmdNext");
+        QWidget *box = child<QWidget>(c.box);
+        typeInto(box->inherits("QComboBox") ? static_cast<QComboBox *>(box)->lineEdit() : box, "a.html");
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(box, &enter);
+        EXPECT_EQ(page(), c.next) << c.box;
+        click("cmdBack");
+    }
+    EXPECT_EQ(child<QComboBox>("cmbDefault")->count(), listed);  // the typed name joined no list
+}
+
 TEST_F(MainWindowTest, FinishOnTheExampleSiteShowsRowsAndTheSize) {
     click("cmdNext");
     typeInto(child<QComboBox>("w2cmb")->lineEdit(), site());

@@ -149,7 +149,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
     buildPages();
     buildShortcuts();
     // Next is the window's default button: Enter in the one-line boxes of the pages presses it.
-    for (QLineEdit *box : {configPath_, address_->lineEdit(), frameName_, newWindowName_, quoteCount_})
+    for (QLineEdit *box : {configPath_, address_->lineEdit(), defaultFile_->lineEdit(), frameName_, newWindowName_,
+                           quoteCount_, resultsTemplate_, searchTemplate_, resultsStylesheet_, searchStylesheet_})
         connect(box, &QLineEdit::returnPressed, this, [this] {
             if (next_->isEnabled() && next_->isVisible()) next_->click();
         });
@@ -498,6 +499,7 @@ QWidget *MainWindow::buildAddressPage() {
     defaultFile_ = new QComboBox;
     defaultFile_->setObjectName(QStringLiteral("cmbDefault"));
     defaultFile_->setEditable(true);
+    defaultFile_->setInsertPolicy(QComboBox::NoInsert);  // Enter presses Next; it adds no name to the fixed list
     defaultFile_->addItems(WizardSettings::defaultFileChoices());
     connect(defaultFile_, &QComboBox::editTextChanged, this, [this](const QString &t) {
         if (refreshing_) return;
