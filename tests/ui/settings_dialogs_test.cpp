@@ -199,6 +199,11 @@ TEST(SettingsDialogWidgets, OptionsTabsDriveTheModel) {
     EXPECT_FALSE(child<QTreeWidget>(dlg, "lvTrans")->header()->sectionsClickable());
     EXPECT_FALSE(child<QTreeWidget>(dlg, "lvTest")->header()->sectionsClickable());
     EXPECT_EQ(child<QTreeWidget>(dlg, "lvTrans")->topLevelItemCount(), 19);
+    // Lists longer than their boxes open showing their first entries, not their last.
+    for (const char *box : {"txtHTMLFiles", "txtOfficeFiles", "txtUserAgent"}) {
+        EXPECT_FALSE(child<QLineEdit>(dlg, box)->text().isEmpty()) << box;
+        EXPECT_EQ(child<QLineEdit>(dlg, box)->cursorPosition(), 0) << box;
+    }
     EXPECT_FALSE(child<QLineEdit>(dlg, "txtImageFiles")->isEnabled());
     child<QCheckBox>(dlg, "chkHTMLFiles")->click();
     EXPECT_FALSE(child<QLineEdit>(dlg, "txtHTMLFiles")->isEnabled());

@@ -275,7 +275,10 @@ void OptionsWindow::refresh() {
         const frmOptions::GroupBox &box = model_.groups[i];
         c_->groupBoxes[i]->setChecked(box.checked);
         c_->groupBoxes[i]->setEnabled(box.checkEnabled);
-        if (c_->groupLists[i]->text() != box.list) c_->groupLists[i]->setText(box.list);
+        if (c_->groupLists[i]->text() != box.list) {
+            c_->groupLists[i]->setText(box.list);
+            c_->groupLists[i]->setCursorPosition(0);  // a long list shows its start, not its end
+        }
         c_->groupLists[i]->setEnabled(box.listEnabled);
     }
     c_->indexAll->setChecked(model_.indexAll);
@@ -295,7 +298,10 @@ void OptionsWindow::refresh() {
 
     c_->ignored->clear();
     c_->ignored->addItems(model_.ignoredList);
-    if (c_->userAgent->text() != model_.userAgent) c_->userAgent->setText(model_.userAgent);
+    if (c_->userAgent->text() != model_.userAgent) {
+        c_->userAgent->setText(model_.userAgent);
+        c_->userAgent->setCursorPosition(0);
+    }
     for (int r = 0; r < 3; ++r) c_->test->topLevelItem(r)->setText(2, model_.testRows[r].status);
     c_->testButton->setEnabled(model_.testEnabled);
     c_->ok->setEnabled(model_.okEnabled);
