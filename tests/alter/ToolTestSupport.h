@@ -2,6 +2,7 @@
 // pages built from a list of bodies.
 #pragma once
 
+#include "ScriptedMessages.h"
 #include "settings/Globals.h"
 
 #include <QList>
@@ -11,23 +12,7 @@
 
 namespace quill::test {
 
-class ToolMessages : public MessagePort {
-public:
-    struct Box {
-        QString text, title;
-        Icon icon;
-    };
-    Answer show(const QString &text, const QString &title, Icon icon, Buttons buttons) override {
-        boxes.append({text, title, icon});
-        return buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ? Answer::Yes : Answer::Ok;
-    }
-    QStringList texts() const {
-        QStringList t;
-        for (const Box &b : boxes) t << b.text;
-        return t;
-    }
-    QList<Box> boxes;
-};
+using ToolMessages = ScriptedMessagePort;
 
 // A fresh program state whose message port records; returns the port.
 inline std::shared_ptr<ToolMessages> freshToolState() {

@@ -25,8 +25,8 @@ TEST(FindReplace, TestCountsOverlapsApplyReplacesLeftToRight) {
     EXPECT_EQ(t.page(1)[IndexTable::Content], "bb");
     EXPECT_EQ(port->texts(), QStringList({"Found 3 occurence(s), search engine changed by < 1 KB",
                                           "Removed 2 occurence(s) totalling < 1 KB"}));
-    EXPECT_EQ(port->boxes[0].title, "Quillmaze");
-    EXPECT_EQ(port->boxes[0].icon, MessagePort::Icon::Information);
+    EXPECT_EQ(port->shown[0].title, "Quillmaze");
+    EXPECT_EQ(port->shown[0].icon, MessagePort::Icon::Information);
 }
 
 TEST(FindReplace, MatchesWithoutCaseAndNeverRescansInsertedText) {
@@ -88,7 +88,7 @@ TEST(FindReplace, EmptyFindDoesNothingAndNoHitsReportsUnaltered) {
     IndexTable t = bodies({"text"});
     TestFindAndReplace(t, input("", "x"));
     FindAndReplace(t, input("", "x"));
-    EXPECT_TRUE(port->boxes.isEmpty());
+    EXPECT_TRUE(port->shown.isEmpty());
     TestFindAndReplace(t, input("zz", "x"));
     FindAndReplace(t, input("zz", "x"));
     EXPECT_EQ(port->texts(), QStringList({"No occurences found.",

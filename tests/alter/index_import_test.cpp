@@ -62,7 +62,7 @@ TEST(IndexImport, AppendsRecordsAsTheyStand) {
     EXPECT_EQ(tree.nodes, QList<int>({11, 12, 13}));
     EXPECT_TRUE(tree.hidden);
     EXPECT_EQ(port->texts(), QStringList{"Imported 3 index entries"});
-    EXPECT_EQ(port->boxes[0].icon, MessagePort::Icon::Information);
+    EXPECT_EQ(port->shown[0].icon, MessagePort::Icon::Information);
 }
 
 TEST(IndexImport, IncompleteRecordKeepsThePagesBeforeIt) {
@@ -97,13 +97,13 @@ TEST(IndexImport, CancelMissingFileAndFullTable) {
     IndexTable t = tenPages();
     Tree tree;
     ImportSearchEngineIndexes(t, hooksFor(QString(), tree));  // cancelled
-    EXPECT_TRUE(port->boxes.isEmpty());
+    EXPECT_TRUE(port->shown.isEmpty());
     EXPECT_FALSE(tree.built);
 
     QTemporaryDir dir;
     ImportSearchEngineIndexes(t, hooksFor(dir.filePath("missing.txt"), tree));
     EXPECT_EQ(port->texts(), QStringList{"There was an error importing the text indexes."});
-    EXPECT_EQ(port->boxes[0].icon, MessagePort::Icon::Exclamation);
+    EXPECT_EQ(port->shown[0].icon, MessagePort::Icon::Exclamation);
     EXPECT_EQ(t.count(), 10);
 
     IndexTable full;

@@ -106,7 +106,7 @@ TEST(StopWordTool, RewritesEverySplitBodyOnlyWhenSomethingWasRemoved) {
 
     // 384 times "the" saves 1536 characters: 2 KB; an empty list finds nothing.
     IndexTable big = bodies({QString("the ").repeated(384) + "end"});
-    port->boxes.clear();
+    port->shown.clear();
     TestRemoveStopWords(big, {"the"});
     TestRemoveStopWords(big, {});
     EXPECT_EQ(port->texts(), QStringList({"Search engine would be reduced in size by 2 KB",

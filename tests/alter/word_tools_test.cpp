@@ -69,7 +69,7 @@ TEST(WordTools, WordSizeReports) {
     IndexTable t = bodies({"to be or not"});
     TestRemoveWordsBySize(t, WordSize::Small, "abc", BodyTextOnly, 10);
     RemoveWordsBySize(t, WordSize::Small, "abc", BodyTextOnly, 10);
-    EXPECT_TRUE(port->boxes.isEmpty());
+    EXPECT_TRUE(port->shown.isEmpty());
     EXPECT_EQ(t.page(1)[IndexTable::Content], "to be or not");
 
     // 600 words of one letter save 1200 characters: 1 KB, from 10 KB to 9 KB; before any page

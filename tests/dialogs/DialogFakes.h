@@ -1,11 +1,11 @@
 // Scripted fakes of the ports the settings dialogs use.
 #pragma once
 
+#include "ScriptedMessages.h"
 #include "settings/Globals.h"
 
 #include <QList>
 #include <QStringList>
-#include <deque>
 #include <memory>
 #include <ostream>
 
@@ -15,23 +15,7 @@ inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdS
 namespace quill::dlgtest {
 
 // Records every box; answers questions from a script (Yes when the script is empty).
-class ScriptedMessages : public MessagePort {
-public:
-    struct Box {
-        QString text, title;
-        Icon icon;
-        Buttons buttons;
-    };
-    Answer show(const QString &text, const QString &title, Icon icon, Buttons buttons) override {
-        shown.append({text, title, icon, buttons});
-        if (answers.empty()) return buttons == Buttons::OkCancel || buttons == Buttons::Ok ? Answer::Ok : Answer::Yes;
-        const Answer a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    QList<Box> shown;
-    std::deque<Answer> answers;
-};
+using ScriptedMessages = test::ScriptedMessagePort;
 
 class FakeColors : public ColorDialogPort {
 public:

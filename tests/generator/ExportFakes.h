@@ -1,6 +1,7 @@
 // Fakes and a small index for the export tests.
 #pragma once
 
+#include "ScriptedMessages.h"
 #include "settings/Globals.h"
 #include "settings/SettingsStore.h"
 
@@ -36,25 +37,13 @@ public:
     std::vector<Call> calls;
 };
 
-// Records every box and answers with scripted answers, else with Ok / Yes.
-class ScriptedMessages : public MessagePort {
-public:
-    struct Shown {
-        QString text, title;
-        Icon icon;
-        Buttons buttons;
-    };
-    Answer show(const QString &text, const QString &title, Icon icon, Buttons buttons) override {
-        shown.push_back({text, title, icon, buttons});
-        if (!answers.empty()) {
-            const Answer a = answers.front();
-            answers.pop_front();
-            return a;
-        }
+// Records every box and answers with scripted answers, else Yes to a plain Yes/No question and
+// Ok to anything else (Yes/No/Cancel included).
+class ScriptedMessages : public ScriptedMessagePort {
+protected:
+    Answer unscripted(Buttons buttons) const override {
         return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
     }
-    std::deque<Answer> answers;
-    std::vector<Shown> shown;
 };
 
 struct ExportState {

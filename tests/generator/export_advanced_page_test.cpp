@@ -50,7 +50,7 @@ TEST(AdvancedPageOptions, OkAsksAboutElementsSearchedAnyway) {
         if (c.listed.isEmpty()) {
             EXPECT_TRUE(s->messages->shown.empty());
         } else {
-            ASSERT_EQ(s->messages->shown.size(), 1u);
+            ASSERT_EQ(s->messages->shown.size(), 1);
             EXPECT_EQ(s->messages->shown[0].text,
                       QStringLiteral("You are allowing visitors to choose some elements to search.\r\n"
                                      "The following elements will also be searched as per your settings "
@@ -72,7 +72,7 @@ TEST(AdvancedPageOptions, OkAsksAboutElementsSearchedAnyway) {
     m.setBox(2, false);
     s->messages->answers.push_back(MessagePort::Answer::No);
     EXPECT_EQ(m.ok(), AdvancedPageOptionsModel::Outcome::StayOpen);
-    ASSERT_EQ(s->messages->shown.size(), 1u);
+    ASSERT_EQ(s->messages->shown.size(), 1);
     EXPECT_TRUE(s->messages->shown[0].text.contains(QStringLiteral("\r\n\r\nURL.\r\n")));
     EXPECT_EQ(g().advancedPageFields, (std::array<int, 10>{}));
     EXPECT_FALSE(g().flags.engineStale);
@@ -98,7 +98,7 @@ TEST(AdvancedPageOptions, TheChosenPageIsBuiltOnceAfterOk) {
     // The advanced form offers the chosen fields only.
     EXPECT_TRUE(g().engineText.contains(modJS::AdvancedFieldHtml(9)));
     EXPECT_FALSE(g().engineText.contains(modJS::AdvancedFieldHtml(5)));
-    ASSERT_EQ(s->messages->shown.size(), 1u);
+    ASSERT_EQ(s->messages->shown.size(), 1);
     EXPECT_EQ(s->messages->shown[0].text, QStringLiteral("Advanced Search Page has been successfully created"));
     EXPECT_EQ(s->messages->shown[0].icon, MessagePort::Icon::Information);
 }

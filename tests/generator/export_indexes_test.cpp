@@ -193,7 +193,7 @@ TEST(ExportIndexesDialog, NothingWrittenOrStoredWhenSaveCannotGoOn) {
     // A file that cannot be written: the message, nothing stored, the dialog stays.
     s->files->answers.push_back(s->path("no/such/folder/out.csv"));
     EXPECT_EQ(m.save(), ExportIndexesModel::Outcome::StayOpen);
-    ASSERT_EQ(s->messages->shown.size(), 1u);
+    ASSERT_EQ(s->messages->shown.size(), 1);
     EXPECT_EQ(s->messages->shown[0].text, QStringLiteral("Error saving file"));
     EXPECT_EQ(s->messages->shown[0].title, QStringLiteral("Quillmaze"));
     EXPECT_EQ(s->messages->shown[0].icon, MessagePort::Icon::Exclamation);

@@ -162,7 +162,7 @@ TEST_F(ExportSplitDialog, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo) {
     s->files->answers.push_back(s->path("Both Files"));
     s->messages->answers.push_back(MessagePort::Answer::Cancel);
     EXPECT_EQ(m.save(), ExportSplitModel::Outcome::Close);
-    ASSERT_EQ(s->messages->shown.size(), 1u);
+    ASSERT_EQ(s->messages->shown.size(), 1);
     EXPECT_EQ(s->messages->shown[0].text, s->path("find.html") + QStringLiteral("\r\nFile exists - overwrite?"));
     EXPECT_EQ(s->messages->shown[0].buttons, MessagePort::Buttons::OkCancel);
     EXPECT_EQ(ReadAll(s->path("find.html")), QByteArray("old page"));
@@ -172,7 +172,7 @@ TEST_F(ExportSplitDialog, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo) {
     // Both answered OK: both replaced.
     s->files->answers.push_back(s->path("Both Files"));
     EXPECT_EQ(m.save(), ExportSplitModel::Outcome::Close);
-    EXPECT_EQ(s->messages->shown.size(), 3u);
+    EXPECT_EQ(s->messages->shown.size(), 3);
     EXPECT_EQ(ReadAll(s->path("find.html")), expected.html.toUtf8());
 }
 
@@ -184,7 +184,7 @@ TEST_F(ExportSplitDialog, FailuresKeepTheDialogOpenAndStoreNothing) {
     g().engineText = QStringLiteral("<html></html>");
     s->files->answers.push_back(s->path("Both Files"));
     EXPECT_EQ(m.save(), ExportSplitModel::Outcome::StayOpen);
-    ASSERT_EQ(s->messages->shown.size(), 1u);
+    ASSERT_EQ(s->messages->shown.size(), 1);
     EXPECT_EQ(s->messages->shown[0].text, QStringLiteral("Error saving file"));
     EXPECT_EQ(QDir(s->dir.path()).entryList(QDir::Files), QStringList());
 
@@ -192,7 +192,7 @@ TEST_F(ExportSplitDialog, FailuresKeepTheDialogOpenAndStoreNothing) {
     g().engineText = GoldenPage("short_names");
     s->files->answers.push_back(s->path("gone/Both Files"));
     EXPECT_EQ(m.save(), ExportSplitModel::Outcome::StayOpen);
-    EXPECT_EQ(s->messages->shown.size(), 2u);
+    EXPECT_EQ(s->messages->shown.size(), 2);
 
     // The script cannot be written (its name is a folder): the page written before stays.
     ASSERT_TRUE(QDir(s->dir.path()).mkdir(QStringLiteral("engine.js")));

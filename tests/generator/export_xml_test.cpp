@@ -143,7 +143,7 @@ TEST(ExportXmlDialog, FollowsStepFiveAndWritesTheFile) {
     // A file that cannot be written.
     s->files->answers.push_back(s->path("missing/map.xml"));
     EXPECT_EQ(m.save(), ExportXmlModel::Outcome::StayOpen);
-    ASSERT_EQ(s->messages->shown.size(), 1u);
+    ASSERT_EQ(s->messages->shown.size(), 1);
     EXPECT_EQ(s->messages->shown[0].text, QStringLiteral("Error saving file"));
 }
 

@@ -1,6 +1,7 @@
 // Recording fakes of the ports, for tests of the shared routines.
 #pragma once
 
+#include "ScriptedMessages.h"
 #include "settings/Ports.h"
 
 #include <QList>
@@ -8,18 +9,10 @@
 
 namespace quill::test {
 
-class RecordingMessagePort : public MessagePort {
-public:
-    struct Shown {
-        QString text, title;
-        Icon icon;
-        Buttons buttons;
-    };
-    Answer show(const QString &text, const QString &title, Icon icon, Buttons buttons) override {
-        shown.append({text, title, icon, buttons});
-        return Answer::Ok;
-    }
-    QList<Shown> shown;
+// Records every box and answers Ok to all of them.
+class RecordingMessagePort : public ScriptedMessagePort {
+protected:
+    Answer unscripted(Buttons) const override { return Answer::Ok; }
 };
 
 class RecordingShellPort : public ShellPort {

@@ -66,7 +66,7 @@ TEST(ExportDialogs, IndexesAsText) {
     header->click();
 
     press(&dialog, Qt::Key_F1);
-    ASSERT_EQ(s->messages->shown.size(), 1u);
+    ASSERT_EQ(s->messages->shown.size(), 1);
     EXPECT_TRUE(s->messages->shown[0].text.startsWith(kHelpFailure));
 
     s->files->answers.push_back(s->path("out.csv"));

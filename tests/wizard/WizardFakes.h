@@ -3,6 +3,7 @@
 // pages as a user would while events run.
 #pragma once
 
+#include "ScriptedMessages.h"
 #include "settings/Globals.h"
 #include "wizard/MainController.h"
 
@@ -14,26 +15,7 @@
 
 namespace quill::test {
 
-class RecordingMessages : public MessagePort {
-public:
-    struct Box {
-        QString text, title;
-        Icon icon;
-        Buttons buttons;
-    };
-    Answer show(const QString &text, const QString &title, Icon icon, Buttons buttons) override {
-        boxes.append({text, title, icon, buttons});
-        if (!answers.isEmpty()) return answers.takeFirst();
-        return buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ? Answer::Yes : Answer::Ok;
-    }
-    QStringList texts() const {
-        QStringList t;
-        for (const Box &b : boxes) t << b.text;
-        return t;
-    }
-    QList<Box> boxes;
-    QList<Answer> answers;
-};
+using RecordingMessages = ScriptedMessagePort;
 
 // A crawl over a scripted list of addresses: one IndexTable record per address, the hook run
 // after each page (where the real crawl lets events run).

@@ -232,10 +232,10 @@ TEST(CommandLineRun, UnreadableConfigurationReportsBothMessages) {
     MainController main(engine.services());
     const CommandLineArgs args = ParseCommandLine({"/O", "/nowhere/site.qmc"});
     EXPECT_EQ(RunCommandLine(args, main), ExitConfigUnusable);
-    ASSERT_EQ(messages->boxes.size(), 2);
-    EXPECT_EQ(messages->boxes[0].text, "Could not open file /nowhere/site.qmc");
-    EXPECT_EQ(messages->boxes[1].text, "Invalid command line arguments.");
-    EXPECT_EQ(messages->boxes[1].title, "Error");
+    ASSERT_EQ(messages->shown.size(), 2);
+    EXPECT_EQ(messages->shown[0].text, "Could not open file /nowhere/site.qmc");
+    EXPECT_EQ(messages->shown[1].text, "Invalid command line arguments.");
+    EXPECT_EQ(messages->shown[1].title, "Error");
 }
 
 TEST(CommandLineRun, NoBoxNoPasswordAndEachReductionOnce) {
@@ -256,7 +256,7 @@ TEST(CommandLineRun, NoBoxNoPasswordAndEachReductionOnce) {
     const QString out = dir.filePath("out.html");
     EXPECT_EQ(RunCommandLine(ParseCommandLine({"/O", "/cfg/site.qmc", "/S", out, "/M2", "9"}), main),
               ExitOk);
-    EXPECT_TRUE(messages->boxes.isEmpty()) << messages->texts().join('|').toStdString();
+    EXPECT_TRUE(messages->shown.isEmpty()) << messages->texts().join('|').toStdString();
     EXPECT_EQ(engine.crawl.runs, 1);
     EXPECT_EQ(engine.builds, 2) << "the page, then the page of the reduced indexes";
     QFile f(out);

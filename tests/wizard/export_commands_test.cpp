@@ -48,7 +48,7 @@ TEST_F(ExportCommandsTest, ReportListsEveryRowNotIndexedAsText) {
     const QString path = modExports::ListUnindexedPages(rows);
     ASSERT_EQ(path, modApi32::WorkFolder() + "conversionreport.html");
     EXPECT_EQ(shell->opened, QStringList{path});
-    EXPECT_TRUE(messages->boxes.isEmpty());
+    EXPECT_TRUE(messages->shown.isEmpty());
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString written = QString::fromUtf8(f.readAll());
@@ -71,15 +71,15 @@ TEST_F(ExportCommandsTest, ReportListsEveryRowNotIndexedAsText) {
 TEST_F(ExportCommandsTest, NoReportWithoutUnindexedRows) {
     CrawlQueue rows;
     EXPECT_EQ(modExports::ListUnindexedPages(rows), "");  // an empty list does nothing
-    EXPECT_TRUE(messages->boxes.isEmpty());
+    EXPECT_TRUE(messages->shown.isEmpty());
 
     rows.append({"/site/a.htm", "Indexed", "", ""});
     rows.append({"/site/b.htm", "Indexed", "", ""});
     EXPECT_EQ(modExports::ListUnindexedPages(rows), "");
-    ASSERT_EQ(messages->boxes.size(), 1);
-    EXPECT_EQ(messages->boxes[0].text, "There are no unindexed pages. All links were indexed correctly.");
-    EXPECT_EQ(messages->boxes[0].title, "Quillmaze");
-    EXPECT_EQ(messages->boxes[0].icon, MessagePort::Icon::Information);
+    ASSERT_EQ(messages->shown.size(), 1);
+    EXPECT_EQ(messages->shown[0].text, "There are no unindexed pages. All links were indexed correctly.");
+    EXPECT_EQ(messages->shown[0].title, "Quillmaze");
+    EXPECT_EQ(messages->shown[0].icon, MessagePort::Icon::Information);
     EXPECT_TRUE(shell->opened.isEmpty());
     EXPECT_FALSE(QFile::exists(modApi32::WorkFolder() + "conversionreport.html"));
 }
@@ -95,7 +95,7 @@ TEST_F(ExportCommandsTest, AdvancedSearchPageIsBuiltOnlyAfterOk) {
     modExports::CreateAdvancedSearchPage(main, [] {});
     EXPECT_EQ(g().engineText, "the ordinary page");
     EXPECT_EQ(main.sizeLabel, "before");
-    EXPECT_TRUE(messages->boxes.isEmpty());
+    EXPECT_TRUE(messages->shown.isEmpty());
 
     // OK marks the page stale: the advanced page is built and its size shown.
     modExports::CreateAdvancedSearchPage(main, [] { g().flags.engineStale = true; });
@@ -104,8 +104,8 @@ TEST_F(ExportCommandsTest, AdvancedSearchPageIsBuiltOnlyAfterOk) {
     EXPECT_NE(g().engineText, "the ordinary page");
     EXPECT_TRUE(g().engineText.contains("alpha words"));
     EXPECT_EQ(main.sizeLabel, MainController::sizeLabelText(g().engineText.size()));
-    ASSERT_EQ(messages->boxes.size(), 1);
-    EXPECT_EQ(messages->boxes[0].text, "Advanced Search Page has been successfully created");
+    ASSERT_EQ(messages->shown.size(), 1);
+    EXPECT_EQ(messages->shown[0].text, "Advanced Search Page has been successfully created");
 }
 
 }  // namespace

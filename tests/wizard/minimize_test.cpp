@@ -92,7 +92,7 @@ TEST_F(MinimizeTest, OkCutsContentByTheChosenOption) {
         g().index.field(2, IndexTable::Content) = QString(300, 'y');
         g().index.field(3, IndexTable::Content).clear();
         g().flags.engineStale = false;
-        messages->boxes.clear();
+        messages->shown.clear();
         MinimizeModel m;
         c.choose(m);
         EXPECT_EQ(m.ok(), c.unloaded);
@@ -101,10 +101,10 @@ TEST_F(MinimizeTest, OkCutsContentByTheChosenOption) {
         EXPECT_EQ(g().flags.engineStale, c.unloaded);
         if (c.unloaded) {
             EXPECT_EQ(m.lastReduction, c.reduced);
-            ASSERT_EQ(messages->boxes.size(), 1);
-            EXPECT_EQ(messages->boxes[0].title, "Minimize Size");
+            ASSERT_EQ(messages->shown.size(), 1);
+            EXPECT_EQ(messages->shown[0].title, "Minimize Size");
         } else {
-            EXPECT_TRUE(messages->boxes.isEmpty());
+            EXPECT_TRUE(messages->shown.isEmpty());
         }
         EXPECT_EQ(g().index.field(1, IndexTable::Title), "t") << "only the content is cut";
     }
@@ -117,7 +117,7 @@ TEST_F(MinimizeTest, CommandLineRunIsSilentAndAlwaysUnloads) {
     m.setCharsText("0");
     EXPECT_TRUE(m.ok());
     EXPECT_TRUE(g().flags.engineStale);
-    EXPECT_TRUE(messages->boxes.isEmpty());
+    EXPECT_TRUE(messages->shown.isEmpty());
     EXPECT_EQ(g().index.field(1, IndexTable::Content).size(), 1000);
 }
 

@@ -232,11 +232,11 @@ TEST_F(WindowCommandsTest, TemplateMarkerCheckAndEditCommand) {
     modPages::VerifyTemplateMarker(2);
     w.searchTemplate = dir.filePath("missing.html");
     modPages::VerifyTemplateMarker(1);
-    ASSERT_EQ(messages->boxes.size(), 3);
-    EXPECT_EQ(messages->boxes[0].text, "Found: This template contains the Quillmaze text marker.");
-    EXPECT_TRUE(messages->boxes[1].text.startsWith("Not Found: Couldn't locate the Quillmaze text marker:\r\n\r\n<!--QMZ-->\r\n\r\n"));
-    EXPECT_EQ(messages->boxes[2].title, "File Error");
-    EXPECT_EQ(messages->boxes[2].text, "Error opening file:\r\n" + w.searchTemplate);
+    ASSERT_EQ(messages->shown.size(), 3);
+    EXPECT_EQ(messages->shown[0].text, "Found: This template contains the Quillmaze text marker.");
+    EXPECT_TRUE(messages->shown[1].text.startsWith("Not Found: Couldn't locate the Quillmaze text marker:\r\n\r\n<!--QMZ-->\r\n\r\n"));
+    EXPECT_EQ(messages->shown[2].title, "File Error");
+    EXPECT_EQ(messages->shown[2].text, "Error opening file:\r\n" + w.searchTemplate);
 
     EXPECT_TRUE(modPages::EditCommand("/t/a b.html").isEmpty());
     modIni::WriteSetting("Options", "HTMLEditor", "editor --file=\"%1\" -n");

@@ -109,10 +109,10 @@ TEST_F(WizardTest, FirstPageOpensAConfigurationOrSaysWhy) {
     EXPECT_FALSE(g().flags.navigateActive);
     EXPECT_EQ(messages->texts().last(), "Could not open file /cfg/missing.qmc");
 
-    messages->boxes.clear();
+    messages->shown.clear();
     g().flags.batchRun = true;
     main->pressNext();
-    EXPECT_TRUE(messages->boxes.isEmpty()) << "a command-line run shows no box";
+    EXPECT_TRUE(messages->shown.isEmpty()) << "a command-line run shows no box";
     g().flags.batchRun = false;
 
     main->setConfigPath("/cfg/good.qmc");
@@ -165,8 +165,8 @@ TEST_F(WizardTest, AddressPageAsksAboutWwwAndConvertsFileAddresses) {
         SCOPED_TRACE(c.typed.toStdString());
         resetGlobals();
         g().ports.messages = messages;
-        messages->boxes.clear();
-        messages->answers = c.answers;
+        messages->shown.clear();
+        messages->answers.assign(c.answers.begin(), c.answers.end());
         main = std::make_unique<MainController>(engine.services());
         main->pressNext();
         g().wizard.startAddress = c.typed;  // as loaded, before any change handling
@@ -176,9 +176,9 @@ TEST_F(WizardTest, AddressPageAsksAboutWwwAndConvertsFileAddresses) {
         main->pressNext();
         EXPECT_EQ(main->page(), 3);
         EXPECT_EQ(g().wizard.startAddress, c.expected);
-        EXPECT_EQ(!messages->boxes.isEmpty(), c.asked);
+        EXPECT_EQ(!messages->shown.isEmpty(), c.asked);
         if (c.asked) {
-            EXPECT_EQ(messages->boxes[0].text,
+            EXPECT_EQ(messages->shown[0].text,
                       "This looks like an address on the Internet.\r\nIf so it must be prefaced "
                       "with \"http://\"\r\nDo you wish to do this?");
         }
@@ -200,16 +200,16 @@ TEST_F(WizardTest, AllDomainsWithAbsoluteLinksWarnsOnceAndMovesOn) {
                             {CrawlScope::AllPages, "Yes", true, false}};
     for (const Case &c : cases) {
         walkTo(3);
-        messages->boxes.clear();
+        messages->shown.clear();
         g().wizard.scope = c.scope;
         g().advanced[43] = c.setting43;
         g().advanced[44] = "http://example.org/";
         g().flags.batchRun = c.batch;
         main->pressNext();
         EXPECT_EQ(main->page(), 4);
-        EXPECT_EQ(messages->boxes.size(), c.warned ? 1 : 0);
+        EXPECT_EQ(messages->shown.size(), c.warned ? 1 : 0);
         if (c.warned) {
-            EXPECT_TRUE(messages->boxes[0].text.startsWith(
+            EXPECT_TRUE(messages->shown[0].text.startsWith(
                 "Absolute links to http://example.org/ will be generated.\r\n"));
         }
         g().flags.batchRun = false;
@@ -333,16 +333,16 @@ TEST_F(WizardTest, LocalPagesGetFileAddressesAndTheTreePageAsks) {
     g().flags.navigateActive = true;
     main->pressNext();
     EXPECT_EQ(main->page(), 8);
-    ASSERT_EQ(messages->boxes.size(), 2);
-    EXPECT_TRUE(messages->boxes[0].text.startsWith("The index contains absolute links"));
-    EXPECT_TRUE(messages->boxes[1].text.startsWith("The index contains password information"));
+    ASSERT_EQ(messages->shown.size(), 2);
+    EXPECT_TRUE(messages->shown[0].text.startsWith("The index contains absolute links"));
+    EXPECT_TRUE(messages->shown[1].text.startsWith("The index contains password information"));
     EXPECT_FALSE(g().flags.navigateActive);
     EXPECT_EQ(engine.treeBuilds, 1);
     EXPECT_FALSE(g().flags.treeRebuildPending);
     main->pressBack();
     main->pressNext();
     EXPECT_EQ(engine.treeBuilds, 1) << "one tree build per run";
-    EXPECT_EQ(messages->boxes.size(), 2);
+    EXPECT_EQ(messages->shown.size(), 2);
     main->pressNext();
     EXPECT_TRUE(g().engineText.contains("me:pw@")) << "the user chose to keep them";
 }
@@ -353,7 +353,7 @@ TEST_F(WizardTest, PasswordsNeverReachAPageTheUserWasNotAskedAbout) {
     walkTo(3);
     main->pressFinish();
     ASSERT_EQ(main->page(), 9);
-    EXPECT_TRUE(messages->boxes.isEmpty());
+    EXPECT_TRUE(messages->shown.isEmpty());
     EXPECT_FALSE(g().engineText.contains("secret"));
     EXPECT_FALSE(g().engineText.contains("bob:pw"));
     EXPECT_EQ(g().index.field(1, IndexTable::Url), "http://example.org/index.html");
@@ -582,7 +582,7 @@ TEST_F(RealEngineTest, FinishIndexesTheSiteAndGeneratesThePage) {
                 g().index.field(1, IndexTable::Url).startsWith("file:///"));
     EXPECT_TRUE(g().engineText.contains("caraway"));
     EXPECT_EQ(main->sizeLabel, MainController::sizeLabelText(g().engineText.size()));
-    EXPECT_TRUE(messages->boxes.isEmpty()) << messages->texts().join('|').toStdString();
+    EXPECT_TRUE(messages->shown.isEmpty()) << messages->texts().join('|').toStdString();
 }
 
 TEST_F(RealEngineTest, StopEndsTheCrawlAsACompletedRun) {
