@@ -5,9 +5,11 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QVariant>
 
 // The server script and its files live with the indexer's tests.
 #define QUILL_FIXTURE_DIR QUILL_SOURCE_DIR "/tests/indexer"
@@ -72,5 +74,16 @@ private:
     QString scheme_ = QStringLiteral("http");
     int port_ = 0;
 };
+
+// Writes one stored option the crawl reads (a null value removes it), e.g. the transfer timeout
+// or the user agent the server is to see.
+inline void setOption(const QString &key, const QVariant &value) {
+    QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quillmaze"),
+                    QStringLiteral("Quillmaze"));
+    if (value.isNull())
+        store.remove(QStringLiteral("Options/") + key);
+    else
+        store.setValue(QStringLiteral("Options/") + key, value);
+}
 
 }  // namespace quill::test

@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -18,14 +17,7 @@ using namespace quill;
 
 namespace {
 
-void setOption(const QString &key, const QVariant &value) {
-    QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quillmaze"),
-                    QStringLiteral("Quillmaze"));
-    if (value.isNull())
-        store.remove(QStringLiteral("Options/") + key);
-    else
-        store.setValue(QStringLiteral("Options/") + key, value);
-}
+using test::setOption;
 
 class HttpCrawl : public ::testing::Test {
 protected:

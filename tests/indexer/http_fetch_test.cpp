@@ -10,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTimer>
@@ -19,14 +18,7 @@ using namespace quill;
 
 namespace {
 
-void setOption(const QString &key, const QVariant &value) {
-    QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quillmaze"),
-                    QStringLiteral("Quillmaze"));
-    if (value.isNull())
-        store.remove(QStringLiteral("Options/") + key);
-    else
-        store.setValue(QStringLiteral("Options/") + key, value);
-}
+using test::setOption;
 
 class HttpFetch : public ::testing::Test {
 protected:
