@@ -1,5 +1,7 @@
 #include "dialogs/ui/frmExportAdvancedPage.h"
 
+#include "dialogs/ui/ExportButtonRow.h"
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -30,24 +32,14 @@ frmExportAdvancedPage::frmExportAdvancedPage(QWidget *owner)
     }
     layout->addWidget(frame);
 
-    auto *buttons = new QHBoxLayout;
     auto *ok = new QPushButton(QStringLiteral("OK"));
     ok->setObjectName(QStringLiteral("cmdOK"));
     ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"));
-    cancel->setObjectName(QStringLiteral("cmdCancel"));
-    cancel->setAutoDefault(false);
-    auto *help = new QPushButton(QStringLiteral("Help"));
-    help->setObjectName(QStringLiteral("cmdHelp"));
-    help->setAutoDefault(false);
-    for (QPushButton *b : {ok, cancel, help}) buttons->addWidget(b);
-    layout->addLayout(buttons);
+    layout->addLayout(exportButtonRow(this, ok, [this] { model_.help(); }));
 
     connect(ok, &QPushButton::clicked, this, [this] {
         if (model_.ok() == AdvancedPageOptionsModel::Outcome::Close) accept();
     });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(help, &QPushButton::clicked, this, [this] { model_.help(); });
 }
 
 void frmExportAdvancedPage::keyPressEvent(QKeyEvent *event) {

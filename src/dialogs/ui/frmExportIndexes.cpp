@@ -1,5 +1,7 @@
 #include "dialogs/ui/frmExportIndexes.h"
 
+#include "dialogs/ui/ExportButtonRow.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -50,18 +52,10 @@ frmExportIndexes::frmExportIndexes(QWidget *owner)
     options->addLayout(csvRow);
     layout->addWidget(frame);
 
-    auto *buttons = new QHBoxLayout;
     auto *save = new QPushButton(QStringLiteral("Save"));
     save->setObjectName(QStringLiteral("cmdSave"));
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"));
-    cancel->setObjectName(QStringLiteral("cmdCancel"));
-    auto *help = new QPushButton(QStringLiteral("Help"));
-    help->setObjectName(QStringLiteral("cmdHelp"));
-    for (QPushButton *b : {save, cancel, help}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    layout->addLayout(buttons);
+    save->setAutoDefault(false);
+    layout->addLayout(exportButtonRow(this, save, [this] { model_.help(); }));
 
     model_.load();
     cmbChar_->lineEdit()->installEventFilter(this);
@@ -79,8 +73,6 @@ frmExportIndexes::frmExportIndexes(QWidget *owner)
     connect(save, &QPushButton::clicked, this, [this] {
         if (model_.save() == ExportIndexesModel::Outcome::Close) accept();
     });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(help, &QPushButton::clicked, this, [this] { model_.help(); });
 }
 
 void frmExportIndexes::showFormat() {

@@ -1,5 +1,7 @@
 #include "dialogs/ui/frmExportSplit.h"
 
+#include "dialogs/ui/ExportButtonRow.h"
+
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -32,18 +34,10 @@ frmExportSplit::frmExportSplit(QWidget *owner)
     names->addRow(QStringLiteral("JavaScript File:"), txtJavaScriptFile_);
     layout->addWidget(frame);
 
-    auto *buttons = new QHBoxLayout;
     cmdSave_ = new QPushButton(QStringLiteral("Save"));
     cmdSave_->setObjectName(QStringLiteral("cmdSave"));
     cmdSave_->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"));
-    cancel->setObjectName(QStringLiteral("cmdCancel"));
-    cancel->setAutoDefault(false);
-    auto *help = new QPushButton(QStringLiteral("Help"));
-    help->setObjectName(QStringLiteral("cmdHelp"));
-    help->setAutoDefault(false);
-    for (QPushButton *b : {cmdSave_, cancel, help}) buttons->addWidget(b);
-    layout->addLayout(buttons);
+    layout->addLayout(exportButtonRow(this, cmdSave_, [this] { model_.help(); }));
     cmdSave_->setEnabled(model_.saveEnabled());
 
     connect(txtHTMLFile_, &QLineEdit::textChanged, this, [this](const QString &text) {
@@ -57,8 +51,6 @@ frmExportSplit::frmExportSplit(QWidget *owner)
     connect(cmdSave_, &QPushButton::clicked, this, [this] {
         if (model_.save() == ExportSplitModel::Outcome::Close) accept();
     });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(help, &QPushButton::clicked, this, [this] { model_.help(); });
 }
 
 void frmExportSplit::keyPressEvent(QKeyEvent *event) {

@@ -1,5 +1,7 @@
 #include "dialogs/ui/frmExportXML.h"
 
+#include "dialogs/ui/ExportButtonRow.h"
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -31,24 +33,14 @@ frmExportXML::frmExportXML(QWidget *owner)
     }
     layout->addWidget(frame);
 
-    auto *buttons = new QHBoxLayout;
     auto *save = new QPushButton(QStringLiteral("Save"));
     save->setObjectName(QStringLiteral("cmkOK"));
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"));
-    cancel->setObjectName(QStringLiteral("cmdCancel"));
-    auto *help = new QPushButton(QStringLiteral("Help"));
-    help->setObjectName(QStringLiteral("cmdHelp"));
-    for (QPushButton *b : {save, cancel, help}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    layout->addLayout(buttons);
+    save->setAutoDefault(false);
+    layout->addLayout(exportButtonRow(this, save, [this] { model_.help(); }));
 
     connect(save, &QPushButton::clicked, this, [this] {
         if (model_.save() == ExportXmlModel::Outcome::Close) accept();
     });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(help, &QPushButton::clicked, this, [this] { model_.help(); });
 }
 
 void frmExportXML::keyPressEvent(QKeyEvent *event) {
