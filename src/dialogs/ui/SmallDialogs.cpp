@@ -77,6 +77,16 @@ QPushButton *okCancelRow(QDialog *d, QBoxLayout *layout) {
     return ok;
 }
 
+// OK can be pressed while the model takes the box's text; every change goes to the model.
+template <class Model>
+void okFollowsText(QDialog *d, Model &model, QLineEdit *edit, QPushButton *ok) {
+    ok->setEnabled(model.okEnabled());
+    QObject::connect(edit, &QLineEdit::textChanged, d, [&model, ok](const QString &t) {
+        model.setText(t);
+        ok->setEnabled(model.okEnabled());
+    });
+}
+
 }  // namespace
 
 // ---- frmNewValue ----
@@ -97,11 +107,7 @@ NewValueDialog::NewValueDialog(frmNewValue &model, QWidget *owner) : QDialog(own
     line->addWidget(edit_);
     layout->addLayout(line);
     ok_ = okCancelRow(this, layout);
-    ok_->setEnabled(model.okEnabled());
-    connect(edit_, &QLineEdit::textChanged, this, [this](const QString &t) {
-        model_.setText(t);
-        ok_->setEnabled(model_.okEnabled());
-    });
+    okFollowsText(this, model_, edit_, ok_);
     connect(ok_, &QPushButton::clicked, this, [this] {
         model_.ok();
         accept();
@@ -134,11 +140,7 @@ ColorCodeWindow::ColorCodeWindow(frmColor &model, QWidget *owner) : QDialog(owne
     line->addWidget(edit_);
     layout->addLayout(line);
     ok_ = okCancelRow(this, layout);
-    ok_->setEnabled(model.okEnabled());
-    connect(edit_, &QLineEdit::textChanged, this, [this](const QString &t) {
-        model_.setText(t);
-        ok_->setEnabled(model_.okEnabled());
-    });
+    okFollowsText(this, model_, edit_, ok_);
     connect(ok_, &QPushButton::clicked, this, [this] {
         if (!model_.okEnabled()) return;
         model_.ok();
@@ -210,11 +212,7 @@ AddIgnoredDialog::AddIgnoredDialog(frmAddIgnored &model, QWidget *owner) : QDial
     line->addWidget(edit_);
     layout->addLayout(line);
     ok_ = okCancelRow(this, layout);
-    ok_->setEnabled(model.okEnabled());
-    connect(edit_, &QLineEdit::textChanged, this, [this](const QString &t) {
-        model_.setText(t);
-        ok_->setEnabled(model_.okEnabled());
-    });
+    okFollowsText(this, model_, edit_, ok_);
     connect(ok_, &QPushButton::clicked, this, [this] {
         model_.ok();
         accept();
