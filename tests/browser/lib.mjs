@@ -1,6 +1,7 @@
 // Shared pieces of the browser tests and the benchmark: build a search page with the page tool,
 // serve it from 127.0.0.1, drive it in headless Chromium and read the results back.
 import { chromium } from 'playwright-core';
+import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -132,6 +133,19 @@ export async function readResults(frame) {
       endLinks,
     };
   });
+}
+
+// Runs one query on a fresh tab of the page at url, checks that it raised no script error and
+// no dialog, and returns the results document's content.
+export async function searchOnce(context, url, query) {
+  const { page, errors, dialogs } = await openPage(context, url);
+  await submitQuery(page, query);
+  await page.waitForFunction(() => !document.forms.formSearch);
+  const results = await readResults(page);
+  await page.close();
+  assert.deepEqual(errors, [], `script errors for ${query}`);
+  assert.deepEqual(dialogs, [], `dialogs for ${query}`);
+  return results;
 }
 
 export function sleep(ms) { return new Promise((r) => setTimeout(r, ms)); }

@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { startServer, launchBrowser, openPage, submitQuery, readResults, here } from './lib.mjs';
+import { startServer, launchBrowser, searchOnce, here } from './lib.mjs';
 
 const source = path.resolve(here, '..', '..');
 let server;
@@ -45,13 +45,7 @@ test('the example site page finds its pages', async () => {
     ['harbour', ['index.html', 'about.html', 'visit/hours.html']],
   ];
   for (const [query, expected] of cases) {
-    const { page, errors, dialogs } = await openPage(browser.context, pageUrl);
-    await submitQuery(page, query);
-    await page.waitForFunction(() => !document.forms.formSearch);
-    const results = await readResults(page);
-    await page.close();
-    assert.deepEqual(errors, [], `script errors for ${query}`);
-    assert.deepEqual(dialogs, [], `dialogs for ${query}`);
+    const results = await searchOnce(browser.context, pageUrl, query);
     const links = results.entries.map((e) => /<([^>]*)>/.exec(e)?.[1]).sort();
     assert.deepEqual(links, [...expected].sort(), `results for ${query}: ${results.entries.join(' / ')}`);
   }

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { buildPage, startServer, launchBrowser, openPage, submitQuery, readResults } from './lib.mjs';
+import { buildPage, startServer, launchBrowser, openPage, submitQuery, readResults, searchOnce } from './lib.mjs';
 
 // The index in its stored form: quotes and angle brackets as references, "&" as found.
 const PAGES = [
@@ -49,14 +49,7 @@ function servePage(fixture) {
 
 // Runs one query on a fresh tab of the page and returns the results document's content.
 async function search(fixture, query) {
-  const { page, errors, dialogs } = await openPage(browser.context, servePage(fixture));
-  await submitQuery(page, query);
-  await page.waitForFunction(() => !document.forms.formSearch);
-  const results = await readResults(page);
-  await page.close();
-  assert.deepEqual(errors, [], `script errors for ${query}`);
-  assert.deepEqual(dialogs, [], `dialogs for ${query}`);
-  return results;
+  return searchOnce(browser.context, servePage(fixture), query);
 }
 
 async function runTable(fixture, rows) {
