@@ -42,4 +42,10 @@ protected:
     }
 };
 
+// Records every box and answers Ok to each, whatever it asks.
+class OkMessagePort : public ScriptedMessagePort {
+protected:
+    Answer unscripted(Buttons) const override { return Answer::Ok; }
+};
+
 }  // namespace quill::test

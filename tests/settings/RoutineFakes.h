@@ -10,10 +10,7 @@
 namespace quill::test {
 
 // Records every box and answers Ok to all of them.
-class RecordingMessagePort : public ScriptedMessagePort {
-protected:
-    Answer unscripted(Buttons) const override { return Answer::Ok; }
-};
+using RecordingMessagePort = OkMessagePort;
 
 class RecordingShellPort : public ShellPort {
 public:

@@ -2,6 +2,7 @@
 // start with, what OK, Cancel and the close box answer, and a scan driven through the buttons.
 #include <gtest/gtest.h>
 
+#include "ScriptedMessages.h"
 #include "settings/Globals.h"
 #include "wizard/ui/AddressDialog.h"
 #include "wizard/ui/FolderScanDialog.h"
@@ -24,14 +25,7 @@ namespace {
 
 using Kind = AddressDialogModel::Kind;
 
-class RecordingMessages : public MessagePort {
-public:
-    Answer show(const QString &text, const QString &, Icon, Buttons) override {
-        texts << text;
-        return Answer::Ok;
-    }
-    QStringList texts;
-};
+using RecordingMessages = test::OkMessagePort;
 
 class HookPump : public EventPump {
 public:
@@ -90,7 +84,7 @@ TEST(AddressDialogWidget, F1AndHelpOfTheExcludeDialog) {
     QApplication::sendEvent(d.txtURL, &f1);
     d.cmdHelp->click();
     // No help folder lies beside the test binary: both reach the help page and report it missing.
-    EXPECT_EQ(messages->texts.size(), 2);
+    EXPECT_EQ(messages->texts().size(), 2);
     EXPECT_EQ(d.txtURL->text(), "http://");
 }
 

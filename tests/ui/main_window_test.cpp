@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "indexer/IndexAdmin.h"
+#include "ScriptedMessages.h"
 #include "settings/Globals.h"
 #include "settings/SettingsStore.h"
 #include "settings/Startup.h"
@@ -35,13 +36,12 @@
 namespace quill {
 namespace {
 
-class RecordingMessages : public MessagePort {
-public:
-    Answer show(const QString &text, const QString &, Icon, Buttons buttons) override {
-        texts << text;
+// Yes to a plain Yes/No question, Ok to anything else.
+class RecordingMessages : public test::ScriptedMessagePort {
+protected:
+    Answer unscripted(Buttons buttons) const override {
         return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
     }
-    QStringList texts;
 };
 
 class ScriptedFiles : public FileDialogPort {
@@ -185,7 +185,7 @@ TEST_F(MainWindowTest, FinishOnTheExampleSiteShowsRowsAndTheSize) {
     typeInto(child<QComboBox>("w2cmb")->lineEdit(), site());
     ASSERT_TRUE(child<QPushButton>("cmdFinish")->isEnabled());
     click("cmdFinish");
-    EXPECT_EQ(page(), 9) << messages->texts.join('|').toStdString();
+    EXPECT_EQ(page(), 9) << messages->texts().join('|').toStdString();
     EXPECT_EQ(window->windowTitle(), caption(9));
     const QString size = child<QLabel>("w1lbl7")->text();
     EXPECT_TRUE(size.startsWith("Quillmaze has successfully created the \"search.html\" search engine file.  ("));
@@ -336,7 +336,7 @@ TEST_F(MainWindowTest, PagesTwoToSixWriteTheProject) {
     typeInto(child<QLineEdit>("txtSearchTemplate"), "/no/such.html");
     EXPECT_TRUE(child<QToolButton>("cmdSearchTick")->isEnabled());
     child<QToolButton>("cmdSearchTick")->click();
-    EXPECT_EQ(messages->texts.value(0), "Error opening file:\r\n/no/such.html");
+    EXPECT_EQ(messages->texts().value(0), "Error opening file:\r\n/no/such.html");
 
     // Exclude list: added by the address dialog, marked, removed.
     window->askAddress = [](const QString &) { return QStringLiteral("http://x.org/old/"); };

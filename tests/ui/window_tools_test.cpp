@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "indexer/IndexAdmin.h"
+#include "ScriptedMessages.h"
 #include "settings/Globals.h"
 #include "settings/OsWrappers.h"
 #include "settings/Startup.h"
@@ -29,13 +30,12 @@
 namespace quill {
 namespace {
 
-class RecordingMessages : public MessagePort {
-public:
-    Answer show(const QString &text, const QString &, Icon, Buttons buttons) override {
-        texts << text;
+// No to a plain Yes/No question, Ok to anything else.
+class RecordingMessages : public test::ScriptedMessagePort {
+protected:
+    Answer unscripted(Buttons buttons) const override {
         return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
     }
-    QStringList texts;
 };
 
 class RecordingShell : public ShellPort {

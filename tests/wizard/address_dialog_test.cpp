@@ -2,6 +2,7 @@
 // other way out answers "cancel".
 #include <gtest/gtest.h>
 
+#include "ScriptedMessages.h"
 #include "settings/Globals.h"
 #include "wizard/AddressDialogModel.h"
 
@@ -10,14 +11,7 @@ namespace {
 
 using Kind = AddressDialogModel::Kind;
 
-class RecordingMessages : public MessagePort {
-public:
-    Answer show(const QString &text, const QString &, Icon, Buttons) override {
-        texts << text;
-        return Answer::Ok;
-    }
-    QStringList texts;
-};
+using RecordingMessages = test::OkMessagePort;
 
 TEST(AddressDialog, StartText) {
     struct Case {
@@ -91,8 +85,8 @@ TEST(AddressDialog, HelpAsksForTheExcludeListPage) {
     auto messages = std::make_shared<RecordingMessages>();
     g().ports.messages = messages;
     AddressDialogModel(Kind::Exclude, 3, QString()).help();
-    ASSERT_EQ(messages->texts.size(), 1);
-    EXPECT_TRUE(messages->texts.first().startsWith("The help file could not be opened"));
+    ASSERT_EQ(messages->texts().size(), 1);
+    EXPECT_TRUE(messages->texts().first().startsWith("The help file could not be opened"));
 }
 
 }  // namespace
