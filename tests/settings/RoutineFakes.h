@@ -1,6 +1,7 @@
 // Recording fakes of the ports, for tests of the shared routines.
 #pragma once
 
+#include "RecordingShell.h"
 #include "ScriptedMessages.h"
 #include "settings/Ports.h"
 
@@ -11,15 +12,5 @@ namespace quill::test {
 
 // Records every box and answers Ok to all of them.
 using RecordingMessagePort = OkMessagePort;
-
-class RecordingShellPort : public ShellPort {
-public:
-    bool open(const QString &fileOrAddress) override {
-        opened.append(fileOrAddress);
-        return succeed;
-    }
-    QStringList opened;
-    bool succeed = true;
-};
 
 }  // namespace quill::test

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../dialogs/DialogFakes.h"
+#include "RecordingShell.h"
 #include "dialogs/ui/SettingsDialogs.h"
 #include "settings/SettingsStore.h"
 
@@ -34,14 +35,7 @@ void type(QWidget *target, int key, const QString &text = {}) {
     QApplication::sendEvent(target, &down);
 }
 
-class RecordingShell : public ShellPort {
-public:
-    bool open(const QString &address) override {
-        opened << address;
-        return true;
-    }
-    QStringList opened;
-};
+using RecordingShell = test::RecordingShellPort;
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "indexer/IndexAdmin.h"
+#include "RecordingShell.h"
 #include "ScriptedMessages.h"
 #include "settings/Globals.h"
 #include "settings/OsWrappers.h"
@@ -38,14 +39,7 @@ protected:
     }
 };
 
-class RecordingShell : public ShellPort {
-public:
-    bool open(const QString &f) override {
-        opened << f;
-        return true;
-    }
-    QStringList opened;
-};
+using RecordingShell = test::RecordingShellPort;
 
 class WindowToolsTest : public ::testing::Test {
 protected:

@@ -2,6 +2,7 @@
 // search page built after its dialog.
 #include <gtest/gtest.h>
 
+#include "RecordingShell.h"
 #include "WizardFakes.h"
 #include "indexer/CrawlQueue.h"
 #include "settings/OsWrappers.h"
@@ -15,14 +16,7 @@ namespace {
 using test::FakeEngine;
 using test::RecordingMessages;
 
-class RecordingShell : public ShellPort {
-public:
-    bool open(const QString &f) override {
-        opened << f;
-        return true;
-    }
-    QStringList opened;
-};
+using RecordingShell = test::RecordingShellPort;
 
 class ExportCommandsTest : public ::testing::Test {
 protected:

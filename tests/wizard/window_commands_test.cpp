@@ -2,6 +2,7 @@
 // driven without a window through the same calls the window makes.
 #include <gtest/gtest.h>
 
+#include "RecordingShell.h"
 #include "WizardFakes.h"
 #include "indexer/CrawlQueue.h"
 #include "settings/OsWrappers.h"
@@ -36,14 +37,7 @@ public:
     QString save;
 };
 
-class RecordingShell : public ShellPort {
-public:
-    bool open(const QString &f) override {
-        opened << f;
-        return true;
-    }
-    QStringList opened;
-};
+using RecordingShell = test::RecordingShellPort;
 
 QString readAll(const QString &path) {
     QFile f(path);
