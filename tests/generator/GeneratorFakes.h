@@ -1,6 +1,7 @@
 // Fakes and helpers shared by the generator tests.
 #pragma once
 
+#include "CountingPump.h"
 #include "generator/SearchPage.h"
 #include "settings/Globals.h"
 
@@ -25,11 +26,7 @@ public:
     std::vector<RecordedMessage> messages;
 };
 
-class CountingEventPump : public EventPump {
-public:
-    void pump() override { ++count; }
-    int count = 0;
-};
+using CountingEventPump = CountingPump;
 
 // Fresh program state with recording ports; returns the message port.
 inline std::shared_ptr<RecordingMessagePort> FreshGeneratorState() {

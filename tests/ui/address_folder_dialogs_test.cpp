@@ -2,6 +2,7 @@
 // start with, what OK, Cancel and the close box answer, and a scan driven through the buttons.
 #include <gtest/gtest.h>
 
+#include "CountingPump.h"
 #include "ScriptedMessages.h"
 #include "settings/Globals.h"
 #include "wizard/ui/AddressDialog.h"
@@ -27,13 +28,7 @@ using Kind = AddressDialogModel::Kind;
 
 using RecordingMessages = test::OkMessagePort;
 
-class HookPump : public EventPump {
-public:
-    void pump() override {
-        if (hook) hook();
-    }
-    std::function<void()> hook;
-};
+using HookPump = test::CountingPump;
 
 TEST(AddressDialogWidget, StartsConfirmsAndCancels) {
     resetGlobals();

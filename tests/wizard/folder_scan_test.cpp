@@ -2,6 +2,7 @@
 // folder tree, cancelling it, and the pattern kept for next time.
 #include <gtest/gtest.h>
 
+#include "CountingPump.h"
 #include "settings/Globals.h"
 #include "settings/SettingsStore.h"
 #include "wizard/FolderScan.h"
@@ -14,15 +15,7 @@
 namespace quill {
 namespace {
 
-class HookPump : public EventPump {
-public:
-    void pump() override {
-        ++count;
-        if (hook) hook();
-    }
-    std::function<void()> hook;
-    int count = 0;
-};
+using HookPump = test::CountingPump;
 
 class FolderScanTest : public ::testing::Test {
 protected:

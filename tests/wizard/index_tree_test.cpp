@@ -3,6 +3,7 @@
 // with it.
 #include <gtest/gtest.h>
 
+#include "CountingPump.h"
 #include "WizardFakes.h"
 #include "wizard/IndexTreeModel.h"
 
@@ -13,11 +14,7 @@ namespace {
 using test::FakeEngine;
 using test::RecordingMessages;
 
-class CountingPump : public EventPump {
-public:
-    void pump() override { ++count; }
-    int count = 0;
-};
+using test::CountingPump;
 
 class IndexTreeTest : public ::testing::Test {
 public:  // the case tables act through the fixture
