@@ -2,6 +2,7 @@
 // and the program state.
 #include <gtest/gtest.h>
 
+#include "KeyInput.h"
 #include "../generator/ExportFakes.h"
 #include "alter/IndexImport.h"
 #include "dialogs/ui/frmExportAdvancedPage.h"
@@ -33,10 +34,7 @@ T *child(QWidget &w, const QString &name) {
     return c;
 }
 
-void press(QWidget *target, int key, const QString &text = {}) {
-    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &down);
-}
+using test::pressKey;
 
 const QString kHelpFailure = QStringLiteral("The help file could not be opened");
 
@@ -60,12 +58,12 @@ TEST(ExportDialogs, IndexesAsText) {
     // Pasted text keeps its first character; a typed key replaces the text.
     box->lineEdit()->setText(QStringLiteral(";x"));
     EXPECT_EQ(box->currentText(), QStringLiteral(";"));
-    press(box->lineEdit(), Qt::Key_Bar, QStringLiteral("|"));
+    pressKey(box->lineEdit(), Qt::Key_Bar, QStringLiteral("|"));
     EXPECT_EQ(box->currentText(), QStringLiteral("|"));
     EXPECT_EQ(dialog.model().separator(), QStringLiteral("|"));
     header->click();
 
-    press(&dialog, Qt::Key_F1);
+    pressKey(&dialog, Qt::Key_F1);
     ASSERT_EQ(s->messages->shown.size(), 1);
     EXPECT_TRUE(s->messages->shown[0].text.startsWith(kHelpFailure));
 
@@ -105,7 +103,7 @@ TEST(ExportDialogs, IndexesAsXml) {
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Export Indexes as XML"));
     EXPECT_FALSE(child<QCheckBox>(dialog, "chkXML2")->isChecked());
     child<QCheckBox>(dialog, "chkXML3")->click();  // content off
-    press(&dialog, Qt::Key_Escape);                 // Esc does nothing here
+    pressKey(&dialog, Qt::Key_Escape);                 // Esc does nothing here
     EXPECT_TRUE(dialog.isVisible());
 
     s->files->answers.push_back(s->path("map.xml"));

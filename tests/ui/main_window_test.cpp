@@ -2,6 +2,7 @@
 // buttons, keys typed into the real boxes, a crawl of the example site on disk.
 #include <gtest/gtest.h>
 
+#include "KeyInput.h"
 #include "indexer/IndexAdmin.h"
 #include "ScriptedMessages.h"
 #include "settings/Globals.h"
@@ -52,15 +53,7 @@ public:
     QString save;
 };
 
-void typeInto(QWidget *w, const QString &text) {
-    w->setFocus();
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &press);
-        QApplication::sendEvent(w, &release);
-    }
-}
+using test::typeInto;
 
 class MainWindowTest : public ::testing::Test {
 protected:

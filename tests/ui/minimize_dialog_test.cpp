@@ -2,6 +2,7 @@
 // option buttons and OK/Cancel, alone over a small index and over the wizard's Finished page.
 #include <gtest/gtest.h>
 
+#include "KeyInput.h"
 #include "alter/ui/frmMinimize.h"
 #include "indexer/IndexAdmin.h"
 #include "settings/Globals.h"
@@ -30,20 +31,8 @@ public:
     QStringList texts, titles;
 };
 
-void typeInto(QWidget *w, const QString &text) {
-    w->setFocus();
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &press);
-        QApplication::sendEvent(w, &release);
-    }
-}
-
-void pressKey(QWidget *w, int key) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(w, &press);
-}
+using test::pressKey;
+using test::typeInto;
 
 class MinimizeDialogTest : public ::testing::Test {
 protected:

@@ -2,6 +2,7 @@
 // window shows and what reaches the program state.
 #include <gtest/gtest.h>
 
+#include "KeyInput.h"
 #include "../dialogs/DialogFakes.h"
 #include "RecordingShell.h"
 #include "dialogs/ui/SettingsDialogs.h"
@@ -30,10 +31,7 @@ T *child(QWidget &w, const char *name) {
     return c;
 }
 
-void type(QWidget *target, int key, const QString &text = {}) {
-    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &down);
-}
+using test::pressKey;
 
 using RecordingShell = test::RecordingShellPort;
 
@@ -97,9 +95,9 @@ TEST(SettingsDialogWidgets, F1AnywhereOpensTheDialogsHelpPage) {
     const QString help = QCoreApplication::applicationDirPath() + QStringLiteral("/Help/");
     const bool helpInstalled = QFileInfo::exists(help + "advanced.html");
     ui::AdvancedSettingsDialog advanced(nullptr);
-    type(child<QTreeWidget>(advanced, "lvAdv"), Qt::Key_F1);
+    pressKey(child<QTreeWidget>(advanced, "lvAdv"), Qt::Key_F1);
     ui::OptionsWindow options(nullptr);
-    type(child<QLineEdit>(options, "txtUserAgent"), Qt::Key_F1);
+    pressKey(child<QLineEdit>(options, "txtUserAgent"), Qt::Key_F1);
     ui::FontFormatDialog font(nullptr, {1});
     child<QPushButton>(font, "cmdHelp")->click();
     if (helpInstalled) {
@@ -127,12 +125,12 @@ TEST(SettingsDialogWidgets, SmallBoxesGateTheirOkButton) {
     ui::ColorCodeWindow colorBox(color, nullptr);
     EXPECT_EQ(colorBox.edit()->text(), "abcdef");
     EXPECT_EQ(colorBox.edit()->selectedText(), "abcdef");
-    type(colorBox.edit(), Qt::Key_A, QStringLiteral("a"));  // replaces the selection
-    type(colorBox.edit(), Qt::Key_G, QStringLiteral("g"));
-    type(colorBox.edit(), Qt::Key_Period, QStringLiteral("."));
+    pressKey(colorBox.edit(), Qt::Key_A, QStringLiteral("a"));  // replaces the selection
+    pressKey(colorBox.edit(), Qt::Key_G, QStringLiteral("g"));
+    pressKey(colorBox.edit(), Qt::Key_Period, QStringLiteral("."));
     EXPECT_EQ(colorBox.edit()->text(), "A");
     EXPECT_FALSE(colorBox.okButton()->isEnabled());
-    for (const char *k : {"1", "2", "3", "4", "F"}) type(colorBox.edit(), 0, QString::fromLatin1(k));
+    for (const char *k : {"1", "2", "3", "4", "F"}) pressKey(colorBox.edit(), 0, QString::fromLatin1(k));
     EXPECT_TRUE(colorBox.okButton()->isEnabled());
     colorBox.okButton()->click();
     EXPECT_EQ(color.exchange, "A1234F");
@@ -217,7 +215,7 @@ TEST(SettingsDialogWidgets, OptionsTabsDriveTheModel) {
     auto *editor = trans->findChild<QLineEdit *>();
     ASSERT_NE(editor, nullptr);
     editor->setText(QStringLiteral("Suchen"));
-    type(editor, Qt::Key_Return);
+    pressKey(editor, Qt::Key_Return);
     QCoreApplication::processEvents();  // the view commits and closes the editor queued
     EXPECT_TRUE(child<QPushButton>(dlg, "cmdOK")->isEnabled());
     EXPECT_EQ(trans->topLevelItem(1)->text(0), "Suchen");
