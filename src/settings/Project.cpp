@@ -166,7 +166,7 @@ const std::array<const char *, FormattingRows::Count> &FormattingRows::itemNames
 FormattingRows::FormattingRows() { reset(); }
 
 void FormattingRows::reset() {
-    for (int i = 0; i < Count; ++i) rows[i] = Row{QString::fromLatin1(itemNames()[i])};
+    for (int i = 0; i < Count; ++i) rows[i] = Row{QString::fromLatin1(itemNames()[i]), QStringLiteral("Preset"), QString()};
 }
 
 FormattingRows::Row &FormattingRows::row(int n) { return rows[n - 1]; }

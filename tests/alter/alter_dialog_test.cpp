@@ -62,7 +62,9 @@ TEST(AlterDialog, EachToolLaysOutItsPanel) {
         const auto &p = m.panel();
         EXPECT_EQ(m.tool(), r.tool);
         EXPECT_EQ(p.optionVisible, r.option != nullptr);
-        if (r.option) EXPECT_EQ(p.optionText, QString::fromUtf8(r.option));
+        if (r.option) {
+            EXPECT_EQ(p.optionText, QString::fromUtf8(r.option));
+        }
         EXPECT_EQ(p.applyCaption, QString::fromUtf8(r.caption));
         EXPECT_EQ(p.indexItemsVisible, r.indexTop != 0);
         if (r.indexTop) {

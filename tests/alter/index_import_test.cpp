@@ -88,7 +88,9 @@ TEST(IndexImport, IncompleteRecordKeepsThePagesBeforeIt) {
         EXPECT_FALSE(tree.built);
         // On an error the dialog stays visible behind the warning.
         EXPECT_EQ(tree.hidden, c.report.startsWith("Imported"));
-        if (c.appended == 2) EXPECT_EQ(t.page(12)[IndexTable::Key], "Imported Page 12: 5");
+        if (c.appended == 2) {
+            EXPECT_EQ(t.page(12)[IndexTable::Key], "Imported Page 12: 5");
+        }
     }
 }
 

@@ -137,7 +137,9 @@ TEST(FontDialog, LoadReadsTheFirstSelectedRowAndOkWritesItBack) {
         EXPECT_EQ(dlg.fontLabel, c.font);
         EXPECT_EQ(dlg.colorLabel.caption, c.color);
         EXPECT_TRUE(dlg.colorLabel.tip.isEmpty());
-        if (!c.color.isEmpty()) EXPECT_EQ(dlg.colorLabel.textColor, ColorCodeToValue(c.color));
+        if (!c.color.isEmpty()) {
+            EXPECT_EQ(dlg.colorLabel.textColor, ColorCodeToValue(c.color));
+        }
         dlg.ok();
         EXPECT_EQ(g().formatting.row(3).details, c.details);
         EXPECT_EQ(g().formatting.row(6).details, c.details);

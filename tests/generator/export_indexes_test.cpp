@@ -90,7 +90,9 @@ TEST(ExportIndexesDialog, SeparatorBoxKeepsOneCharacterOrTab) {
         m.setSeparatorText(c.before);
         m.setSeparatorText(c.change);
         EXPECT_EQ(m.separator(), c.after) << c.change.toStdString();
-        if (c.change.size() >= 2 && c.change != QLatin1String("<TAB>")) EXPECT_EQ(m.separatorCaret(), 1);
+        if (c.change.size() >= 2 && c.change != QLatin1String("<TAB>")) {
+            EXPECT_EQ(m.separatorCaret(), 1);
+        }
     }
     // A typed printable key replaces the whole text; control keys are the box's own.
     ExportIndexesModel m;

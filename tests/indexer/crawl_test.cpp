@@ -203,7 +203,9 @@ TEST_F(Crawl, TypeDispatch) {
         EXPECT_EQ(admin.queue().row(1).status, QString(c.status)) << c.file;
         EXPECT_EQ(admin.queue().row(1).iconKey, QString(c.icon)) << c.file;
         EXPECT_EQ(g().index.count(), c.title ? 1 : 0) << c.file;
-        if (c.title) EXPECT_EQ(g().index.field(1, IndexTable::Title), QString(c.title)) << c.file;
+        if (c.title) {
+            EXPECT_EQ(g().index.field(1, IndexTable::Title), QString(c.title)) << c.file;
+        }
     }
 }
 

@@ -148,7 +148,7 @@ TEST_F(WindowCommandsTest, ExcludeListMarkEditAndButtons) {
 TEST_F(WindowCommandsTest, AddressInputsSetTheRelativeLinksBox) {
     WizardSettings &w = g().wizard;
     // Typing: unticked once at "http://", then left alone until a list entry is chosen.
-    for (const QString &typed : {"h", "http:/", "http://"}) modPages::AddressTyped(*main, typed);
+    for (const char *typed : {"h", "http:/", "http://"}) modPages::AddressTyped(*main, QString::fromLatin1(typed));
     EXPECT_FALSE(w.useRelativeLinks);
     w.setUseRelativeLinks(true, g().flags);
     modPages::AddressTyped(*main, "http://x.org");
