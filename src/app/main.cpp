@@ -53,6 +53,7 @@ int runWindow(int argc, char **argv) {
 
 int main(int argc, char **argv) {
     using namespace quill;
+    modGlobals::EnsureRuntimeFolder();
     QStringList rawArgs;
     for (int i = 1; i < argc; ++i) rawArgs << QString::fromLocal8Bit(argv[i]);
     const bool wizardArgs = rawArgs.isEmpty() || (rawArgs.size() == 1 && IsConfigFileArgument(rawArgs[0]));
@@ -69,7 +70,7 @@ int main(int argc, char **argv) {
     }
     const CommandLineArgs parsed = ParseCommandLine(args);
     g().ports.messages = std::make_shared<StderrMessagePort>();
-    if (!parsed.error.isEmpty()) {
+    if (!parsed.error.isEmpty() || parsed.help || parsed.version) {
         MainController idle;
         return RunCommandLine(parsed, idle);
     }

@@ -51,6 +51,11 @@ StartResult Main(InstanceLock &lock);
 // the file-type lists.
 void RunStartupRoutines();
 
+// When XDG_RUNTIME_DIR is not set, points it at a private folder of this user (made with mode
+// 0700 when missing), so Qt neither warns about it nor picks a folder of its own. Runs before the
+// application object is made. Returns the folder in force.
+QString EnsureRuntimeFolder();
+
 // BatchRun off, ConfigOpened on.
 void ResetCommandLineState();
 

@@ -59,21 +59,45 @@ void OpenConfigFromCommandLine(MainController &main, const QString &path) {
 
 QString usageText() {
     return QStringLiteral(
-        "Usage: quillapp /O configuration.qmc [/S output.html] [/M1] [/M2 chars] [/M3 kb]\n"
+        "Usage: quillapp /O configuration.qmc [/S output.html] [/M1] [/M2 chars] [/M3 kb] [/Q]\n"
+        "       quillapp [configuration.qmc]   (opens the wizard; needs a display)\n"
         "  /O  the configuration to run (required)\n"
-        "  /S  the file the search page is written to (default: search.html)\n"
+        "  /S  the file the search page is written to (default: search.html in the current\n"
+        "      folder); result links are relative to it, so it belongs in the site's top folder\n"
         "  /M1 remove all page content from the indexes\n"
         "  /M2 keep at most this many characters of content per page\n"
         "  /M3 aim at this maximum page size in KB\n"
-        "Switches may be written in any case and with \"-\" instead of \"/\".\n");
+        "  /Q  quiet: print errors only\n"
+        "  -h, --help     print this text\n"
+        "      --version  print the program's name and version\n"
+        "Switches may be written in any case and with \"-\" instead of \"/\".\n"
+        "Exit status: 0 page written, 2 bad arguments, 3 configuration unusable, 4 nothing\n"
+        "indexed or no page built, 5 the page could not be written, 6 already running.\n");
 }
 
+QString versionText() { return QStringLiteral("Quillmaze " QUILL_VERSION "\n"); }
+
 CommandLineArgs ParseCommandLine(const QStringList &args) {
-    static const QRegularExpression switchPattern(QStringLiteral("^[/-](O|S|M1|M2|M3)$"),
+    static const QRegularExpression switchPattern(QStringLiteral("^[/-](O|S|M1|M2|M3|Q)$"),
                                                   QRegularExpression::CaseInsensitiveOption);
     CommandLineArgs parsed;
+    // Asked for anywhere, help and version are all that is done, whatever else is there.
+    for (const QString &arg : args) {
+        const QString a = arg.toLower();
+        if (a == QLatin1String("--help") || a == QLatin1String("-h") || a == QLatin1String("/h") ||
+            a == QLatin1String("/?"))
+            parsed.help = true;
+        else if (a == QLatin1String("--version"))
+            parsed.version = true;
+    }
+    if (parsed.help || parsed.version) return parsed;
+
     bool haveConfig = false, haveOutput = false;
     for (int i = 0; i < args.size(); ++i) {
+        if (args[i].compare(QLatin1String("--quiet"), Qt::CaseInsensitive) == 0) {
+            parsed.quiet = true;
+            continue;
+        }
         const QRegularExpressionMatch m = switchPattern.match(args[i]);
         if (!m.hasMatch()) {
             if (parsed.error.isEmpty()) parsed.error = QStringLiteral("Unknown argument: ") + args[i];
@@ -82,6 +106,10 @@ CommandLineArgs ParseCommandLine(const QStringList &args) {
         const QString name = m.captured(1).toUpper();
         if (name == QLatin1String("M1")) {
             parsed.removeAllText = true;
+            continue;
+        }
+        if (name == QLatin1String("Q")) {
+            parsed.quiet = true;
             continue;
         }
         // A switch with a value counts only when an argument follows it.
@@ -112,6 +140,10 @@ CommandLineArgs ParseCommandLine(const QStringList &args) {
 
 int RunCommandLine(const CommandLineArgs &args, MainController &main) {
     Globals &gl = g();
+    if (args.help || args.version) {
+        QTextStream(stdout) << (args.help ? usageText() : versionText());
+        return ExitOk;
+    }
     if (!args.error.isEmpty()) {
         QTextStream(stderr) << args.error << '\n' << usageText();
         return fail(ExitBadArguments, kInvalid);

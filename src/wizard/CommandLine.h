@@ -17,6 +17,9 @@ struct CommandLineArgs {
     bool removeAllText = false;          // /M1
     std::optional<QString> charsPerPage; // /M2
     std::optional<QString> maximumSizeKB;  // /M3
+    bool quiet = false;         // /Q: only errors reach stderr
+    bool help = false;          // --help, -h, /?: the usage on stdout, nothing run
+    bool version = false;       // --version: name and version on stdout, nothing run
     QString error;              // why the arguments cannot run; empty when they can
 };
 
@@ -36,10 +39,14 @@ bool IsConfigFileArgument(const QString &text);
 void OpenConfigFromCommandLine(MainController &main, const QString &path);
 // The arguments as the shell passed them, without the program name. Switch letters in any
 // case, "/" or "-" before them; each switch's value is the next argument, whatever it is.
+// --help or --version anywhere wins over everything else, errors included.
 CommandLineArgs ParseCommandLine(const QStringList &args);
 QString usageText();
+// "Quillmaze <version>", one line.
+QString versionText();
 
-// The batch run on a controller standing on the first page; returns the exit status. Messages
+// The batch run on a controller standing on the first page; returns the exit status. With
+// help or version asked for, prints that on stdout and returns ExitOk. Messages
 // go through the message port (stderr in the program); the output file is replaced only by a
 // complete page from a run that indexed at least one page.
 int RunCommandLine(const CommandLineArgs &args, MainController &main);

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -35,6 +36,24 @@ TEST(CommandLineParse, SwitchesInAnyCaseAndFormTakeTheNextArgument) {
 
     a = ParseCommandLine({"/O", "first.qmc", "/O", "second.qmc"});
     EXPECT_EQ(a.configPath, "first.qmc") << "the first occurrence counts";
+
+    // Help and version win over anything else on the line, errors included; /Q is a plain switch.
+    struct Asked {
+        QStringList args;
+        bool help, version, quiet;
+    };
+    for (const Asked &c : QList<Asked>{{{"--help"}, true, false, false},
+                                       {{"/O", "a.qmc", "-H"}, true, false, false},
+                                       {{"/?", "/X"}, true, false, false},
+                                       {{"--VERSION", "/O"}, false, true, false},
+                                       {{"/O", "a.qmc", "/q"}, false, false, true},
+                                       {{"-Q", "/O", "a.qmc", "--quiet"}, false, false, true}}) {
+        a = ParseCommandLine(c.args);
+        EXPECT_EQ(a.help, c.help) << c.args.join(' ').toStdString();
+        EXPECT_EQ(a.version, c.version) << c.args.join(' ').toStdString();
+        EXPECT_EQ(a.quiet, c.quiet) << c.args.join(' ').toStdString();
+        EXPECT_EQ(a.error, "") << c.args.join(' ').toStdString();
+    }
 
     for (const QStringList &bad : {QStringList{"/S", "out.html"}, QStringList{"/O"},
                                    QStringList{"/O", "a.qmc", "/X"}, QStringList{"/O", "a.qmc", "/M2", "many"},
@@ -80,14 +99,19 @@ protected:
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    int run(const QStringList &args) {
+    int run(const QStringList &args, bool withRuntimeFolder = true) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
         env.insert("HOME", dir.path());
         env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
         env.insert("XDG_DATA_HOME", dir.filePath("data"));
-        env.insert("XDG_RUNTIME_DIR", dir.path());
+        if (withRuntimeFolder) {
+            env.insert("XDG_RUNTIME_DIR", dir.path());
+        } else {
+            env.remove("XDG_RUNTIME_DIR");
+            env.insert("TMPDIR", dir.path());
+        }
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(dir.path());
         p.start(QStringLiteral(QUILLAPP_PATH), args);
@@ -134,6 +158,30 @@ TEST_F(QuillappRun, WritesTheSearchPageWithEachReduction) {
     // Without /S the page goes to search.html in the current folder.
     ASSERT_EQ(run({"-o", config}), 0);
     EXPECT_TRUE(QFile::exists(dir.filePath("search.html")));
+}
+
+TEST_F(QuillappRun, HelpAndVersionOnStdoutAndNoRuntimeFolderWarning) {
+    for (const QStringList &args : {QStringList{"--help"}, QStringList{"-h"}, QStringList{"/O", config, "/?"}}) {
+        ASSERT_EQ(run(args), 0) << args.join(' ').toStdString();
+        EXPECT_TRUE(stdoutText.startsWith("Usage: quillapp /O")) << stdoutText.toStdString();
+        for (const char *item : {"/S", "/M1", "/M2", "/M3", "/Q", "--version", "Exit status"})
+            EXPECT_TRUE(stdoutText.contains(item)) << item;
+        EXPECT_EQ(stderrText, "");
+        EXPECT_FALSE(QFile::exists(dir.filePath("search.html"))) << "help runs nothing";
+    }
+    ASSERT_EQ(run({"--version"}), 0);
+    EXPECT_EQ(stdoutText, "Quillmaze " QUILL_VERSION "\n");
+    EXPECT_EQ(stderrText, "");
+
+    // Without XDG_RUNTIME_DIR the run neither warns nor fails; its lock lives in a private folder.
+    ASSERT_EQ(run({"/O", config, "/S", output}, false), 0) << stderrText.toStdString();
+    EXPECT_FALSE(stderrText.contains("XDG_RUNTIME_DIR")) << stderrText.toStdString();
+    const QStringList made = QDir(dir.path()).entryList({"runtime-*"}, QDir::Dirs);
+    ASSERT_EQ(made.size(), 1) << made.join(' ').toStdString();
+    const QFileInfo runtime(dir.filePath(made[0]));
+    EXPECT_TRUE(runtime.isDir());
+    EXPECT_EQ(runtime.permissions(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                         QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
 }
 
 // The same run with a start address on the loopback fixture server: the pages come over HTTP.
@@ -196,7 +244,7 @@ TEST_F(QuillappRun, FailuresLeaveTheOldFileAndSayWhy) {
     };
     const QList<Case> cases{
         {{"/S", output}, ExitBadArguments, "Usage"},
-        {{"/O", config, "/S", output, "/Q"}, ExitBadArguments, "Unknown argument: /Q"},
+        {{"/O", config, "/S", output, "/X"}, ExitBadArguments, "Unknown argument: /X"},
         {{"/O", dir.filePath("missing.qmc"), "/S", output}, ExitConfigUnusable,
          "Invalid command line arguments."},
         {{"/O", dir.filePath("corrupt.qmc"), "/S", output}, ExitConfigUnusable, "errors"},
