@@ -77,6 +77,10 @@ ConverterKind ConverterFor(const QString &extension) {
 
 QString NormalizeProperty(const QString &text) { return claIndexAdmin::NormalizeText(text); }
 
+qint64 TextSizeLimit(const ConvertOptions &options) {
+    return options.maxTextSize > 0 ? options.maxTextSize : kPageSizeLimit;
+}
+
 bool StopRequested(const ConvertOptions &options) {
     if (options.shouldStop) return options.shouldStop();
     return g().flags.stopIndexing || g().flags.closing;
@@ -137,10 +141,27 @@ ToolResult RunTool(const QString &program, const QStringList &arguments,
     if (!proc.waitForStarted(10000)) return result;
     result.started = true;
 
+    // The output is taken as it comes, so a converter that writes without end is stopped at the
+    // limit instead of filling the memory.
+    const qint64 limit = TextSizeLimit(options);
+    auto takeOutput = [&] {
+        result.output += proc.read(limit + 1 - result.output.size());
+        return result.output.size() <= limit;
+    };
     QElapsedTimer clock;
     clock.start();
     for (;;) {
-        if (proc.waitForFinished(25) || proc.state() == QProcess::NotRunning) {
+        proc.waitForReadyRead(25);
+        if (!takeOutput()) {
+            result.tooLarge = true;
+            killProcessGroup(proc);
+            break;
+        }
+        if (proc.state() == QProcess::NotRunning) {
+            if (!takeOutput()) {
+                result.tooLarge = true;
+                break;
+            }
             result.finished = proc.exitStatus() == QProcess::NormalExit;
             result.exitCode = proc.exitCode();
             break;
@@ -157,7 +178,7 @@ ToolResult RunTool(const QString &program, const QStringList &arguments,
             break;
         }
     }
-    result.output = proc.readAllStandardOutput();
+    if (result.tooLarge) result.output.clear();
     return result;
 }
 

@@ -29,8 +29,12 @@ struct ConvertOptions {
     // Polled while a converter runs and between spreadsheet cells; true ends the conversion
     // without text. Empty: the run flags StopIndexing and Closing.
     std::function<bool()> shouldStop;
-    // An external converter that has not ended after this long is killed.
+    // An external converter that has not ended after this long is killed; the own readers give
+    // up a document after this long too.
     int timeoutMs = 60000;
+    // The most text a document may give, in characters (a converter's output in bytes); a
+    // document with more fails. 0: the page size limit.
+    qint64 maxTextSize = 0;
     // Where the PDF and legacy office tools are looked for first; empty: the program's own
     // "help/convert" folder. Then PATH.
     QString toolFolder;
@@ -69,6 +73,11 @@ struct ExtractedDocument {
 // True when the conversion should give up (the options' test, or Stop and Closing).
 bool StopRequested(const ConvertOptions &options);
 
+// The page size limit: the most text a page or document may give.
+inline constexpr qint64 kPageSizeLimit = 64 * 1024 * 1024;
+// The options' text limit, or the page size limit.
+qint64 TextSizeLimit(const ConvertOptions &options);
+
 // ---- External converters ----
 
 struct ToolResult {
@@ -76,15 +85,17 @@ struct ToolResult {
     bool finished = false;   // ended on its own (whatever its exit code)
     bool timedOut = false;
     bool stopped = false;
+    bool tooLarge = false;   // killed when its output passed the text limit
     int exitCode = -1;
-    QByteArray output;       // standard output
+    QByteArray output;       // standard output, up to the text limit
 };
 
 // The full path of a converter program: in the tool folder (see ConvertOptions) when it is an
 // executable file there, else on PATH; empty when there is none.
 QString FindTool(const QString &name, const QString &toolFolder = {});
 // Runs a converter with an argument list (no shell), letting events run while it works; kills it
-// (and whatever it started) on time-out or Stop. Standard error is discarded.
+// (and whatever it started) on time-out, Stop, or output past the text limit, which is read as
+// it comes. Standard error is discarded.
 ToolResult RunTool(const QString &program, const QStringList &arguments,
                    const ConvertOptions &options);
 

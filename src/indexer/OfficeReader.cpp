@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -19,6 +20,7 @@
 #include <cctype>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace quill::modDocuments {
 
@@ -28,12 +30,65 @@ namespace {
 // The zip container
 // ---------------------------------------------------------------------------------------------
 
-// A part larger than this is refused: a document's XML is far smaller, a zip bomb is not.
+// What one document may cost: a part larger than kMaxPartSize is refused (a document's XML is
+// far smaller, a zip bomb is not), all parts read together may unpack to kMaxUnpacked, the text
+// may grow to the page size limit and the reading may last as long as a converter may run.
+// Past any of them the reading ends, and the document fails with the reason.
 constexpr qint64 kMaxPartSize = 128 * 1024 * 1024;
+constexpr qint64 kMaxUnpacked = 256 * 1024 * 1024;
+// Spreadsheet columns are counted up to this (the widest sheet office programs write); a
+// column further right is not looked up.
+constexpr qint64 kMaxColumns = 16384;
+
+class Bounds {
+public:
+    explicit Bounds(const ConvertOptions &options)
+        : options_(options), textLimit_(TextSizeLimit(options)) {
+        clock_.start();
+    }
+    const ConvertOptions &options() const { return options_; }
+
+    // False (and the reason noted) once the reading must end: a bound passed, or its time up.
+    bool going() {
+        if (!reason_.isEmpty()) return false;
+        if (++ticks_ % 1024 == 0 && clock_.elapsed() > options_.timeoutMs)
+            return fail(QStringLiteral("reading the document timed out"));
+        return true;
+    }
+    // Whether a text of this many characters is within the limit.
+    bool fits(qsizetype characters) {
+        if (characters <= textLimit_) return true;
+        return fail(QStringLiteral("the document's text is over the size limit"));
+    }
+    // Takes `bytes` from what the document may unpack.
+    bool unpack(qint64 bytes) {
+        unpacked_ += bytes;
+        if (unpacked_ <= kMaxUnpacked) return true;
+        return fail(QStringLiteral("the document unpacks to more than %1 MB").arg(kMaxUnpacked >> 20));
+    }
+    bool fail(const QString &why) {
+        if (reason_.isEmpty()) reason_ = why;
+        return false;
+    }
+    const QString &reason() const { return reason_; }
+    // The reader's result, or the failure of the bound it passed.
+    ExtractedDocument result(ExtractedDocument doc) {
+        if (reason_.isEmpty() && doc.ok) fits(doc.text.size());
+        return reason_.isEmpty() ? doc : ExtractedDocument::failure(reason_);
+    }
+
+private:
+    const ConvertOptions &options_;
+    const qint64 textLimit_;
+    QElapsedTimer clock_;
+    qint64 unpacked_ = 0;
+    unsigned ticks_ = 0;
+    QString reason_;
+};
 
 class ZipPackage {
 public:
-    explicit ZipPackage(const QString &path) {
+    ZipPackage(const QString &path, Bounds &bounds) : bounds_(bounds) {
         int error = 0;
         zip_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
     }
@@ -45,25 +100,33 @@ public:
 
     bool isOpen() const { return zip_ != nullptr; }
     bool has(const QString &name) const { return locate(name) >= 0; }
+    Bounds &bounds() const { return bounds_; }
 
     std::optional<QByteArray> read(const QString &name) const {
+        if (!bounds_.going()) return std::nullopt;
         const zip_int64_t index = locate(name);
         if (index < 0) return std::nullopt;
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(zip_, zip_uint64_t(index), 0, &st) != 0) return std::nullopt;
-        if ((st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(kMaxPartSize)) return std::nullopt;
+        if ((st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(kMaxPartSize)) {
+            bounds_.fail(QStringLiteral("a part of the document is over %1 MB").arg(kMaxPartSize >> 20));
+            return std::nullopt;
+        }
         zip_file_t *file = zip_fopen_index(zip_, zip_uint64_t(index), 0);
         if (!file) return std::nullopt;
         QByteArray data;
+        if (st.valid & ZIP_STAT_SIZE) data.reserve(qsizetype(st.size));
         char buffer[65536];
         zip_int64_t n = 0;
         while ((n = zip_fread(file, buffer, sizeof buffer)) > 0) {
-            data.append(buffer, qsizetype(n));
-            if (data.size() > kMaxPartSize) {
+            // The size in the directory may lie: what comes out is counted as it comes.
+            if (!bounds_.unpack(n) || data.size() + n > kMaxPartSize) {
+                bounds_.fail(QStringLiteral("a part of the document is over %1 MB").arg(kMaxPartSize >> 20));
                 n = -1;
                 break;
             }
+            data.append(buffer, qsizetype(n));
         }
         zip_fclose(file);
         if (n < 0) return std::nullopt;
@@ -76,6 +139,46 @@ private:
         return zip_name_locate(zip_, name.toUtf8().constData(), ZIP_FL_NOCASE);
     }
     zip_t *zip_ = nullptr;
+    Bounds &bounds_;
+};
+
+// The hidden columns of a sheet, numbered from 1 to kMaxColumns. Marking a range costs the
+// columns it newly covers, however many ranges overlap; a lookup costs a constant time.
+class HiddenColumns {
+public:
+    void clear() {
+        hidden_.clear();
+        next_.clear();
+    }
+    void hide(qint64 first, qint64 last) {
+        first = std::max<qint64>(first, 1);
+        last = std::min(last, kMaxColumns);
+        if (first > last) return;
+        if (hidden_.empty()) {
+            hidden_.assign(kMaxColumns + 2, false);
+            next_.resize(kMaxColumns + 2);
+            for (qsizetype i = 0; i < qsizetype(next_.size()); ++i) next_[i] = int(i);
+        }
+        for (int c = nextOpen(int(first)); c <= last; c = nextOpen(c + 1)) {
+            hidden_[c] = true;
+            next_[c] = c + 1;
+        }
+    }
+    bool hidden(qint64 column) const {
+        return column >= 1 && column <= kMaxColumns && !hidden_.empty() && hidden_[column];
+    }
+
+private:
+    // The first column at or after c not yet hidden (with path halving).
+    int nextOpen(int c) {
+        while (next_[c] != c) {
+            next_[c] = next_[next_[c]];
+            c = next_[c];
+        }
+        return c;
+    }
+    std::vector<bool> hidden_;
+    std::vector<int> next_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -156,9 +259,9 @@ bool odfKindIs(const ZipPackage &zip, QLatin1String kind) {
 
 // Reads every element of the document in turn; `visit` is called at each start element.
 template <typename Visit>
-bool walk(const QByteArray &xml, Visit visit) {
+bool walk(const QByteArray &xml, Bounds &bounds, Visit visit) {
     QXmlStreamReader x(xml);
-    while (!x.atEnd()) {
+    while (!x.atEnd() && bounds.going()) {
         if (x.readNext() == QXmlStreamReader::StartElement) visit(x);
     }
     return !x.hasError();
@@ -223,6 +326,8 @@ ExtractedDocument runLegacyTool(const char *tool, const QString &path, const Con
     if (!run.started) return ExtractedDocument::failure(QString::fromLatin1(tool) + QStringLiteral(" did not start"));
     if (run.timedOut) return ExtractedDocument::failure(QString::fromLatin1(tool) + QStringLiteral(" timed out"));
     if (run.stopped) return ExtractedDocument::failure(QStringLiteral("stopped"));
+    if (run.tooLarge)
+        return ExtractedDocument::failure(QString::fromLatin1(tool) + QStringLiteral(" gave more text than the size limit"));
     if (!run.finished || run.exitCode != 0)
         return ExtractedDocument::failure(QString::fromLatin1(tool) + QStringLiteral(" could not read the document"));
     ExtractedDocument doc;
@@ -276,13 +381,14 @@ struct WordSection {
 };
 
 // The text of a WordprocessingML part. With `sections`, the body is cut into its sections.
-QString wordPartText(const QByteArray &xml, QList<WordSection> *sections) {
+QString wordPartText(const QByteArray &xml, Bounds &bounds, QList<WordSection> *sections) {
     QXmlStreamReader x(xml);
     WordSection current;
     int paragraphDepth = 0;
     int runDepth = 0;
     int sectionEndDepth = -1;  // the paragraph whose end closes the current section
     QString pendingHeader, pendingFooter;
+    qsizetype before = 0;  // the text of the sections already closed
 
     auto readSectionProperties = [&](QString &header, QString &footer) {
         while (x.readNextStartElement()) {
@@ -294,7 +400,7 @@ QString wordPartText(const QByteArray &xml, QList<WordSection> *sections) {
         }
     };
 
-    while (!x.atEnd()) {
+    while (!x.atEnd() && bounds.going() && bounds.fits(before + current.text.size())) {
         const auto token = x.readNext();
         if (token == QXmlStreamReader::StartElement) {
             if (is(x, QLatin1String("Fallback")) || is(x, QLatin1String("delText")) ||
@@ -330,6 +436,7 @@ QString wordPartText(const QByteArray &xml, QList<WordSection> *sections) {
                 if (paragraphDepth == sectionEndDepth && sections) {
                     current.headerId = pendingHeader;
                     current.footerId = pendingFooter;
+                    before += current.text.size();
                     sections->append(current);
                     current = {};
                     sectionEndDepth = -1;
@@ -340,7 +447,7 @@ QString wordPartText(const QByteArray &xml, QList<WordSection> *sections) {
             }
         }
     }
-    if (x.hasError()) return QString();
+    if (x.hasError() || !bounds.reason().isEmpty()) return QString();
     if (sections) sections->append(current);
     return current.text;
 }
@@ -356,17 +463,21 @@ ExtractedDocument wordOoxml(const ZipPackage &zip, int headerFooter) {
         while (!check.atEnd()) check.readNext();
         if (check.hasError()) return ExtractedDocument::failure(QStringLiteral("damaged document body"));
     }
-    wordPartText(*body, &sections);
+    Bounds &bounds = zip.bounds();
+    wordPartText(*body, bounds, &sections);
     const Relationships rels = readRelationships(zip, part);
+    // Each header and footer is read once, however many sections show it.
+    QHash<QString, QString> partTexts;
     auto partText = [&](const QString &id) {
         if (id.isEmpty() || !rels.contains(id)) return QString();
+        if (const auto known = partTexts.constFind(id); known != partTexts.cend()) return *known;
         const auto data = zip.read(rels.value(id).target);
-        return data ? wordPartText(*data, nullptr) : QString();
+        return *partTexts.insert(id, data ? wordPartText(*data, bounds, nullptr) : QString());
     };
 
     ExtractedDocument doc;
     const bool withHeaders = headerFooter == 1;
-    for (qsizetype i = 0; i < sections.size(); ++i) {
+    for (qsizetype i = 0; i < sections.size() && bounds.fits(doc.text.size()); ++i) {
         const WordSection &s = sections[i];
         // A later section whose header is linked to the previous one repeats it: left out.
         if (withHeaders && (i == 0 || !s.headerId.isEmpty())) doc.text += partText(s.headerId) + QLatin1Char(' ');
@@ -383,11 +494,12 @@ ExtractedDocument wordOoxml(const ZipPackage &zip, int headerFooter) {
 // ---------------------------------------------------------------------------------------------
 
 // The text inside the current element (a paragraph, heading, cell or shape), with the ODF
-// space, tab and line-break elements; notes and annotations are left out.
-QString odfText(QXmlStreamReader &x) {
+// space, tab and line-break elements; notes and annotations are left out. `before`: the
+// characters of text the document has given already.
+QString odfText(QXmlStreamReader &x, Bounds &bounds, qsizetype before) {
     QString out;
     int depth = 1;
-    while (depth > 0 && !x.atEnd()) {
+    while (depth > 0 && !x.atEnd() && bounds.going() && bounds.fits(before + out.size())) {
         const auto token = x.readNext();
         if (token == QXmlStreamReader::Characters) {
             out += x.text();
@@ -422,7 +534,7 @@ void readOdfMeta(const ZipPackage &zip, ExtractedDocument &doc) {
     const auto data = zip.read(QStringLiteral("meta.xml"));
     if (!data) return;
     QStringList keywords;
-    walk(*data, [&](QXmlStreamReader &x) {
+    walk(*data, zip.bounds(), [&](QXmlStreamReader &x) {
         const QString ns = x.namespaceUri().toString();
         if (is(x, QLatin1String("title")) && ns.contains(QLatin1String("purl.org/dc")))
             doc.title = x.readElementText(QXmlStreamReader::IncludeChildElements);
@@ -444,16 +556,16 @@ std::optional<QByteArray> odfContent(const ZipPackage &zip) {
 }
 
 // The paragraphs under every element named `container` of an ODF part, in order.
-QString odfParagraphsUnder(const QByteArray &xml, QLatin1String container) {
+QString odfParagraphsUnder(const QByteArray &xml, QLatin1String container, Bounds &bounds) {
     QString out;
     QXmlStreamReader x(xml);
     int inside = 0;
-    while (!x.atEnd()) {
+    while (!x.atEnd() && bounds.going()) {
         const auto token = x.readNext();
         if (token == QXmlStreamReader::StartElement) {
             if (is(x, container)) ++inside;
             else if (inside > 0 && (is(x, QLatin1String("p")) || is(x, QLatin1String("h"))))
-                out += odfText(x) + QLatin1Char('\r');
+                out += odfText(x, bounds, out.size()) + QLatin1Char('\r');
             else if (is(x, QLatin1String("note-body")) || is(x, QLatin1String("annotation")) ||
                      is(x, QLatin1String("tracked-changes")))
                 x.skipCurrentElement();
@@ -471,10 +583,10 @@ ExtractedDocument wordOdf(const ZipPackage &zip, int headerFooter) {
     const bool withHeaders = headerFooter == 1;
     const auto styles = zip.read(QStringLiteral("styles.xml"));
     if (withHeaders)
-        doc.text += (styles ? odfParagraphsUnder(*styles, QLatin1String("header")) : QString()) + QLatin1Char(' ');
-    doc.text += odfParagraphsUnder(*content, QLatin1String("text")) + QLatin1Char(' ');
+        doc.text += (styles ? odfParagraphsUnder(*styles, QLatin1String("header"), zip.bounds()) : QString()) + QLatin1Char(' ');
+    doc.text += odfParagraphsUnder(*content, QLatin1String("text"), zip.bounds()) + QLatin1Char(' ');
     if (withHeaders)
-        doc.text += (styles ? odfParagraphsUnder(*styles, QLatin1String("footer")) : QString()) + QLatin1Char(' ');
+        doc.text += (styles ? odfParagraphsUnder(*styles, QLatin1String("footer"), zip.bounds()) : QString()) + QLatin1Char(' ');
     readOdfMeta(zip, doc);
     doc.ok = true;
     return doc;
@@ -523,11 +635,16 @@ bool isDateFormat(int id, const QString &code) {
     return false;
 }
 
-int columnOf(const QString &cellRef) {
-    int col = 0;
+// The column of a cell reference ("C7" is 3); a column right of kMaxColumns gives
+// kMaxColumns + 1, however many letters it has.
+qint64 columnOf(const QString &cellRef) {
+    qint64 col = 0;
     for (const QChar c : cellRef) {
-        if (!c.isLetter()) break;
-        col = col * 26 + (c.toUpper().unicode() - 'A' + 1);
+        const char16_t u = c.unicode();
+        if (u >= u'a' && u <= u'z') col = col * 26 + (u - u'a' + 1);
+        else if (u >= u'A' && u <= u'Z') col = col * 26 + (u - u'A' + 1);
+        else break;
+        if (col > kMaxColumns) return kMaxColumns + 1;
     }
     return col;
 }
@@ -560,7 +677,7 @@ ExtractedDocument excelOoxml(const ZipPackage &zip, const ConvertOptions &option
     };
     QList<Sheet> sheets;
     bool date1904 = false;
-    if (!walk(*workbook, [&](QXmlStreamReader &x) {
+    if (!walk(*workbook, zip.bounds(), [&](QXmlStreamReader &x) {
             if (is(x, QLatin1String("sheet")))
                 sheets.append({attr(x, QLatin1String("name")), rels.value(relId(x)).target});
             else if (is(x, QLatin1String("workbookPr")))
@@ -569,10 +686,11 @@ ExtractedDocument excelOoxml(const ZipPackage &zip, const ConvertOptions &option
         }))
         return ExtractedDocument::failure(QStringLiteral("damaged workbook"));
 
+    Bounds &bounds = zip.bounds();
     QStringList shared;
     if (const auto sst = zip.read(relationshipOfType(rels, QLatin1String("/sharedStrings")))) {
         QXmlStreamReader x(*sst);
-        while (!x.atEnd()) {
+        while (!x.atEnd() && bounds.going()) {
             if (x.readNext() != QXmlStreamReader::StartElement || !is(x, QLatin1String("si"))) continue;
             QString text;
             int depth = 1;
@@ -620,16 +738,17 @@ ExtractedDocument excelOoxml(const ZipPackage &zip, const ConvertOptions &option
         const auto data = zip.read(sheet.part);
         if (!data) continue;
         QXmlStreamReader x(*data);
-        QList<QPair<int, int>> hiddenColumns;
+        HiddenColumns hiddenColumns;
         bool rowHidden = false;
-        int column = 0;
-        while (!x.atEnd()) {
+        qint64 column = 0;
+        while (!x.atEnd() && bounds.going()) {
             const auto token = x.readNext();
             if (token != QXmlStreamReader::StartElement) continue;
             if (is(x, QLatin1String("col"))) {
                 if (attr(x, QLatin1String("hidden")) == QLatin1String("1") ||
                     attr(x, QLatin1String("hidden")) == QLatin1String("true"))
-                    hiddenColumns.append({attr(x, QLatin1String("min")).toInt(), attr(x, QLatin1String("max")).toInt()});
+                    hiddenColumns.hide(attr(x, QLatin1String("min")).toLongLong(),
+                                       attr(x, QLatin1String("max")).toLongLong());
             } else if (is(x, QLatin1String("row"))) {
                 rowHidden = attr(x, QLatin1String("hidden")) == QLatin1String("1") ||
                             attr(x, QLatin1String("hidden")) == QLatin1String("true");
@@ -639,7 +758,7 @@ ExtractedDocument excelOoxml(const ZipPackage &zip, const ConvertOptions &option
                 const int style = attr(x, QLatin1String("s")).toInt();
                 // The reference may be left out; the cell then follows the one before it.
                 const QString ref = attr(x, QLatin1String("r"));
-                column = ref.isEmpty() ? column + 1 : columnOf(ref);
+                column = ref.isEmpty() ? std::min(column + 1, kMaxColumns + 1) : columnOf(ref);
                 QString raw, inlineText;
                 int depth = 1;
                 while (depth > 0 && !x.atEnd()) {
@@ -653,9 +772,7 @@ ExtractedDocument excelOoxml(const ZipPackage &zip, const ConvertOptions &option
                         --depth;
                     }
                 }
-                const bool columnHidden = std::any_of(hiddenColumns.begin(), hiddenColumns.end(),
-                    [&](const QPair<int, int> &r) { return column >= r.first && column <= r.second; });
-                if (!rowHidden && !columnHidden) {
+                if (!rowHidden && !hiddenColumns.hidden(column)) {
                     QString value;
                     if (type == QLatin1String("s")) {
                         bool ok = false;
@@ -679,6 +796,7 @@ ExtractedDocument excelOoxml(const ZipPackage &zip, const ConvertOptions &option
                         else value = numberText(number);
                     }
                     if (!value.isEmpty()) doc.text += QLatin1Char(' ') + value;
+                    if (!bounds.fits(doc.text.size())) break;
                 }
                 if (!pacer.next()) return ExtractedDocument::failure(QStringLiteral("stopped"));
             }
@@ -695,9 +813,8 @@ bool odfHidden(const QXmlStreamReader &x) {
     return v == QLatin1String("collapse") || v == QLatin1String("filter");
 }
 
-int odfRepeat(const QXmlStreamReader &x, QLatin1String name) {
-    const int n = attr(x, name).toInt();
-    return n < 1 ? 1 : n;
+qint64 odfRepeat(const QXmlStreamReader &x, QLatin1String name) {
+    return std::clamp<qint64>(attr(x, name).toLongLong(), 1, qint64(1) << 40);
 }
 
 ExtractedDocument excelOdf(const ZipPackage &zip, const ConvertOptions &options) {
@@ -705,27 +822,31 @@ ExtractedDocument excelOdf(const ZipPackage &zip, const ConvertOptions &options)
     if (!content) return ExtractedDocument::failure(QStringLiteral("no spreadsheet body"));
     ExtractedDocument doc;
     CellPacer pacer(options);
+    Bounds &bounds = zip.bounds();
     QXmlStreamReader x(*content);
-    QList<bool> hiddenColumns;  // by column, 0-based
+    HiddenColumns hiddenColumns;
+    qint64 columns = 0;  // the table's columns declared so far
     bool rowHidden = false;
-    int column = 0;
-    while (!x.atEnd()) {
+    qint64 column = 0;   // the cell's column, 0-based
+    while (!x.atEnd() && bounds.going()) {
         const auto token = x.readNext();
         if (token != QXmlStreamReader::StartElement) continue;
         if (is(x, QLatin1String("table"))) {
             doc.text += QLatin1Char(' ') + attr(x, QLatin1String("name"));
             hiddenColumns.clear();
+            columns = 0;
             pacer.newSheet();
         } else if (is(x, QLatin1String("table-column"))) {
-            // A trailing run of a million default columns needs no entries.
-            const int n = std::min(odfRepeat(x, QLatin1String("number-columns-repeated")), 16384);
-            const bool hidden = odfHidden(x);
-            for (int i = 0; i < n; ++i) hiddenColumns.append(hidden);
+            // Repeats are counted only as far as columns are looked up: a trailing run of a
+            // million default columns, or a million such runs, marks nothing.
+            const qint64 n = odfRepeat(x, QLatin1String("number-columns-repeated"));
+            if (odfHidden(x)) hiddenColumns.hide(columns + 1, columns + n);
+            columns = std::min(columns + n, kMaxColumns);
         } else if (is(x, QLatin1String("table-row"))) {
             rowHidden = odfHidden(x);
             column = 0;
         } else if (is(x, QLatin1String("table-cell")) || is(x, QLatin1String("covered-table-cell"))) {
-            const int repeat = odfRepeat(x, QLatin1String("number-columns-repeated"));
+            const qint64 repeat = odfRepeat(x, QLatin1String("number-columns-repeated"));
             const QString type = attr(x, QLatin1String("value-type"));
             QString value;
             if (type == QLatin1String("float") || type == QLatin1String("percentage") ||
@@ -743,16 +864,16 @@ ExtractedDocument excelOdf(const ZipPackage &zip, const ConvertOptions &options)
                 value = attr(x, QLatin1String("boolean-value")) == QLatin1String("true")
                             ? QStringLiteral("True") : QStringLiteral("False");
             }
-            const QString shown = odfText(x);
+            const QString shown = odfText(x, bounds, doc.text.size());
             if (value.isEmpty()) value = shown;
             if (!value.isEmpty() && !rowHidden) {
-                for (int i = 0; i < std::min(repeat, 1024); ++i) {
-                    const int c = column + i;
-                    if (c < hiddenColumns.size() && hiddenColumns[c]) continue;
+                // A value repeated across many columns is given at most 1024 times.
+                for (qint64 i = 0; i < std::min<qint64>(repeat, 1024) && bounds.fits(doc.text.size()); ++i) {
+                    if (hiddenColumns.hidden(column + i + 1)) continue;
                     doc.text += QLatin1Char(' ') + value;
                 }
             }
-            column += repeat;
+            column = std::min(column + repeat, kMaxColumns);
             if (!pacer.next()) return ExtractedDocument::failure(QStringLiteral("stopped"));
         }
     }
@@ -796,12 +917,12 @@ QString placeholderType(const QString &type) {
     return type;
 }
 
-Placeholders readPlaceholders(const QByteArray &xml) {
+Placeholders readPlaceholders(const QByteArray &xml, Bounds &bounds) {
     Placeholders p;
     QXmlStreamReader x(xml);
     QString idx, type;
     bool inShape = false, havePh = false;
-    while (!x.atEnd()) {
+    while (!x.atEnd() && bounds.going()) {
         const auto token = x.readNext();
         if (token == QXmlStreamReader::StartElement) {
             if (is(x, QLatin1String("sp"))) {
@@ -836,11 +957,11 @@ bool readPptxSlide(const ZipPackage &zip, const QString &part, QList<SlideText> 
     auto inherited = [&](const QString &idx, const QString &type) -> double {
         if (!layout) {
             const auto l = zip.read(layoutPart);
-            layout = l ? readPlaceholders(*l) : Placeholders{};
+            layout = l ? readPlaceholders(*l, zip.bounds()) : Placeholders{};
             const QString masterPart =
                 relationshipOfType(readRelationships(zip, layoutPart), QLatin1String("/slideMaster"));
             const auto m = zip.read(masterPart);
-            master = m ? readPlaceholders(*m) : Placeholders{};
+            master = m ? readPlaceholders(*m, zip.bounds()) : Placeholders{};
         }
         if (!idx.isEmpty() && layout->byIndex.contains(idx)) return layout->byIndex.value(idx);
         if (layout->byType.contains(type)) return layout->byType.value(type);
@@ -867,7 +988,7 @@ bool readPptxSlide(const ZipPackage &zip, const QString &part, QList<SlideText> 
     double gOff = 0, gExt = 0, gChOff = 0, gChExt = 0;
     bool inGroupProps = false;
 
-    while (!x.atEnd()) {
+    while (!x.atEnd() && zip.bounds().going()) {
         const auto token = x.readNext();
         if (token == QXmlStreamReader::StartElement) {
             if (is(x, QLatin1String("Fallback")) || is(x, QLatin1String("graphicFrame"))) {
@@ -938,7 +1059,7 @@ ExtractedDocument powerPointOoxml(const ZipPackage &zip) {
         return ExtractedDocument::failure(QStringLiteral("no presentation"));
     const Relationships rels = readRelationships(zip, presentationPart);
     QStringList slides;
-    if (!walk(*presentation, [&](QXmlStreamReader &x) {
+    if (!walk(*presentation, zip.bounds(), [&](QXmlStreamReader &x) {
             if (is(x, QLatin1String("sldId"))) slides.append(rels.value(relId(x)).target);
         }))
         return ExtractedDocument::failure(QStringLiteral("damaged presentation"));
@@ -946,6 +1067,7 @@ ExtractedDocument powerPointOoxml(const ZipPackage &zip) {
 
     ExtractedDocument doc;
     for (const QString &part : slides) {
+        if (!zip.bounds().fits(doc.text.size())) break;
         QList<SlideText> texts;
         if (!readPptxSlide(zip, part, texts)) return ExtractedDocument::failure(QStringLiteral("damaged slide"));
         if (!texts.isEmpty()) doc.text += slideText(texts) + QStringLiteral("\r\n");
@@ -976,7 +1098,7 @@ ExtractedDocument powerPointOdf(const ZipPackage &zip) {
     QList<SlideText> texts;
     bool inPage = false;
     int slides = 0;
-    while (!x.atEnd()) {
+    while (!x.atEnd() && zip.bounds().fits(doc.text.size()) && zip.bounds().going()) {
         const auto token = x.readNext();
         if (token == QXmlStreamReader::StartElement) {
             if (is(x, QLatin1String("page"))) {
@@ -1003,7 +1125,7 @@ ExtractedDocument powerPointOdf(const ZipPackage &zip) {
                             x.skipCurrentElement();
                         } else if (is(x, QLatin1String("p")) || is(x, QLatin1String("h"))) {
                             if (!text.isEmpty()) text += QLatin1Char('\r');
-                            text += odfText(x);
+                            text += odfText(x, zip.bounds(), doc.text.size() + text.size());
                         } else {
                             ++depth;
                         }
@@ -1035,10 +1157,27 @@ Flavour zipFlavour(const ZipPackage &zip) {
     return Flavour::Unknown;
 }
 
-QByteArray readWhole(const QString &path) {
+// A document read whole (an RTF file), up to the size of a part; empty when it cannot be read
+// or is larger.
+std::optional<QByteArray> readWhole(const QString &path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.readAll();
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    QByteArray data = f.read(kMaxPartSize + 1);
+    if (data.size() > kMaxPartSize || f.error() != QFile::NoError) return std::nullopt;
+    return data;
+}
+
+// Opens a zip container and hands it to the reader of its flavour; the bounds passed end the
+// reading with their reason.
+template <typename Read>
+ExtractedDocument readPackage(const QString &path, const ConvertOptions &options,
+                              const QString &damaged, Read read) {
+    Bounds bounds(options);
+    const ZipPackage zip(path, bounds);
+    if (!zip.isOpen()) return ExtractedDocument::failure(damaged);
+    const Flavour flavour = zipFlavour(zip);
+    if (flavour == Flavour::Unknown) return ExtractedDocument::failure({});
+    return bounds.result(read(zip, flavour));
 }
 
 }  // namespace
@@ -1186,7 +1325,7 @@ private:
             skipFallback(state.unicodeSkip);
         } else if (word == "uc" && hasParam) {
             state.unicodeSkip = std::clamp(param, 0, 10);
-        } else if (word == "ansicpg" && hasParam) {
+        } else if (word == "ansicpg" && hasParam && param != codePage_) {
             codePage_ = param;
             if (param != 1252)
                 decoder_ = QStringDecoder(QStringLiteral("windows-%1").arg(param).toLatin1().constData());
@@ -1264,17 +1403,20 @@ ExtractedDocument WordText(const QString &path, const ConvertOptions &options) {
     if (!headerFooter)
         return ExtractedDocument::failure(QStringLiteral("\"WordIndexHeaderFooter\" is not a number"));
     switch (sniff(path)) {
-    case Container::Rtf: return RtfText(readWhole(path), *headerFooter == 1);
+    case Container::Rtf: {
+        const auto rtf = readWhole(path);
+        if (!rtf) return ExtractedDocument::failure(QStringLiteral("the document cannot be read or is over %1 MB").arg(kMaxPartSize >> 20));
+        Bounds bounds(options);
+        return bounds.result(RtfText(*rtf, *headerFooter == 1));
+    }
     case Container::Ole: return runLegacyTool("catdoc", path, options);
     case Container::Zip: {
-        const ZipPackage zip(path);
-        if (!zip.isOpen()) return ExtractedDocument::failure(QStringLiteral("damaged document"));
-        switch (zipFlavour(zip)) {
-        case Flavour::Ooxml: return wordOoxml(zip, *headerFooter);
-        case Flavour::Odf: return wordOdf(zip, *headerFooter);
-        case Flavour::Unknown: break;
-        }
-        break;
+        ExtractedDocument doc = readPackage(path, options, QStringLiteral("damaged document"),
+                                            [&](const ZipPackage &zip, Flavour flavour) {
+            return flavour == Flavour::Ooxml ? wordOoxml(zip, *headerFooter) : wordOdf(zip, *headerFooter);
+        });
+        if (!doc.ok && doc.error.isEmpty()) break;
+        return doc;
     }
     case Container::Unknown: break;
     }
@@ -1289,14 +1431,12 @@ ExtractedDocument ExcelText(const QString &path, const ConvertOptions &options) 
         return doc;
     }
     case Container::Zip: {
-        const ZipPackage zip(path);
-        if (!zip.isOpen()) return ExtractedDocument::failure(QStringLiteral("damaged spreadsheet"));
-        switch (zipFlavour(zip)) {
-        case Flavour::Ooxml: return excelOoxml(zip, options);
-        case Flavour::Odf: return excelOdf(zip, options);
-        case Flavour::Unknown: break;
-        }
-        break;
+        ExtractedDocument doc = readPackage(path, options, QStringLiteral("damaged spreadsheet"),
+                                            [&](const ZipPackage &zip, Flavour flavour) {
+            return flavour == Flavour::Ooxml ? excelOoxml(zip, options) : excelOdf(zip, options);
+        });
+        if (!doc.ok && doc.error.isEmpty()) break;
+        return doc;
     }
     default: break;
     }
@@ -1307,14 +1447,12 @@ ExtractedDocument PowerPointText(const QString &path, const ConvertOptions &opti
     switch (sniff(path)) {
     case Container::Ole: return runLegacyTool("catppt", path, options);
     case Container::Zip: {
-        const ZipPackage zip(path);
-        if (!zip.isOpen()) return ExtractedDocument::failure(QStringLiteral("damaged presentation"));
-        switch (zipFlavour(zip)) {
-        case Flavour::Ooxml: return powerPointOoxml(zip);
-        case Flavour::Odf: return powerPointOdf(zip);
-        case Flavour::Unknown: break;
-        }
-        break;
+        ExtractedDocument doc = readPackage(path, options, QStringLiteral("damaged presentation"),
+                                            [&](const ZipPackage &zip, Flavour flavour) {
+            return flavour == Flavour::Ooxml ? powerPointOoxml(zip) : powerPointOdf(zip);
+        });
+        if (!doc.ok && doc.error.isEmpty()) break;
+        return doc;
     }
     default: break;
     }

@@ -1,23 +1,8 @@
 #include "indexer/PdfConverter.h"
 
-#include "settings/OsWrappers.h"
-
-#include <QFile>
 #include <QFileInfo>
 
 namespace quill::modDocuments {
-
-namespace {
-
-// Removes the converter's temporary file however the conversion ends.
-struct TempFileGuard {
-    QString path;
-    ~TempFileGuard() {
-        if (!path.isEmpty()) QFile::remove(path);
-    }
-};
-
-}  // namespace
 
 QString InfoLineValue(const QString &label, const QString &text) {
     const qsizetype at = text.indexOf(label, 0, Qt::CaseInsensitive);
@@ -32,31 +17,28 @@ QString InfoLineValue(const QString &label, const QString &text) {
 ExtractedDocument PdfText(const QString &path, const ConvertOptions &options) {
     const QString pdftotext = FindTool(QStringLiteral("pdftotext"), options.toolFolder);
     if (pdftotext.isEmpty()) return ExtractedDocument::failure(QStringLiteral("pdftotext not found"));
-    TempFileGuard textFile{modApi32::GetTempFile()};
-    if (textFile.path.isEmpty())
-        return ExtractedDocument::failure(QStringLiteral("no temporary file for the PDF text"));
 
-    // An absolute path never begins with "-", so no file name is taken for an option.
+    // An absolute path never begins with "-", so no file name is taken for an option. The text
+    // comes on standard output ("-"), read as it comes up to the text limit.
     const QString document = QFileInfo(path).absoluteFilePath();
     const ToolResult text = RunTool(
-        pdftotext, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), document, textFile.path},
+        pdftotext, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), document, QStringLiteral("-")},
         options);
     if (!text.started) return ExtractedDocument::failure(QStringLiteral("pdftotext did not start"));
     if (text.timedOut) return ExtractedDocument::failure(QStringLiteral("pdftotext timed out"));
     if (text.stopped) return ExtractedDocument::failure(QStringLiteral("stopped"));
+    if (text.tooLarge)
+        return ExtractedDocument::failure(QStringLiteral("pdftotext gave more text than the size limit"));
 
     ExtractedDocument doc;
-    QFile file(textFile.path);
-    if (!file.open(QIODevice::ReadOnly))
-        return ExtractedDocument::failure(QStringLiteral("the PDF text cannot be read"));
-    doc.text = QString::fromUtf8(file.readAll());
-    file.close();
+    doc.text = QString::fromUtf8(text.output);
 
     const QString pdfinfo = FindTool(QStringLiteral("pdfinfo"), options.toolFolder);
     if (!pdfinfo.isEmpty()) {
         const ToolResult info =
             RunTool(pdfinfo, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), document}, options);
         if (info.stopped) return ExtractedDocument::failure(QStringLiteral("stopped"));
+        // pdfinfo output past the limit gives no properties.
         const QString output = QString::fromUtf8(info.output);
         doc.title = InfoLineValue(QStringLiteral("Title:"), output);
         doc.subject = InfoLineValue(QStringLiteral("Subject:"), output);

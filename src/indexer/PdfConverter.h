@@ -7,8 +7,8 @@
 namespace quill::modDocuments {
 
 // The text of a PDF file (pdftotext, UTF-8) and its Title, Subject and Keywords (pdfinfo).
-// No pdftotext, a damaged file, a time-out or a Stop give a failure; the temporary text file is
-// removed in every case.
+// No pdftotext, a damaged file, a time-out, a Stop or more text than the size limit give a
+// failure.
 ExtractedDocument PdfText(const QString &path, const ConvertOptions &options);
 
 // The value after the first occurrence of label (any case) up to the end of its line, trimmed.

@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <zip.h>
+
 using namespace quill;
 using namespace quill::modDocuments;
 
@@ -53,6 +55,49 @@ void writeFile(const QString &path, const QByteArray &data, bool executable = fa
     f.close();
     if (executable)
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// Writes a zip container holding the given parts, stored in this order.
+void writeZip(const QString &path, const std::vector<std::pair<const char *, QByteArray>> &parts) {
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(zip, nullptr);
+    for (const auto &[name, data] : parts) {
+        zip_source_t *source = zip_source_buffer(zip, data.constData(), zip_uint64_t(data.size()), 0);
+        ASSERT_GE(zip_file_add(zip, name, source, ZIP_FL_OVERWRITE), 0) << name;
+    }
+    ASSERT_EQ(zip_close(zip), 0);
+}
+
+// A spreadsheet of one table "S" in OpenDocument form: `columns` and `rows` are its XML.
+void writeOds(const QString &path, const QByteArray &columns, const QByteArray &rows) {
+    writeZip(path, {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+                    {"content.xml",
+                     "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                     "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+                     "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
+                     "<office:spreadsheet><table:table table:name=\"S\">" + columns + rows +
+                     "</table:table></office:spreadsheet></office:body></office:document-content>"}});
+}
+
+// A workbook in OOXML form whose sheets, named S1, S2 ..., all show the one worksheet
+// `sheetXml` (the XML inside its root); `shared` are its shared strings.
+void writeXlsx(const QString &path, const QByteArray &sheetXml, int sheets = 1,
+               const QByteArray &shared = {}) {
+    QByteArray list, rels;
+    for (int i = 1; i <= sheets; ++i) {
+        list += "<sheet name=\"S" + QByteArray::number(i) + "\" r:id=\"rId" + QByteArray::number(i) + "\"/>";
+        rels += "<Relationship Id=\"rId" + QByteArray::number(i) +
+                "\" Type=\"http://x/worksheet\" Target=\"worksheets/sheet.xml\"/>";
+    }
+    rels += "<Relationship Id=\"rS\" Type=\"http://x/sharedStrings\" Target=\"sharedStrings.xml\"/>";
+    writeZip(path, {{"[Content_Types].xml", "<Types/>"},
+                    {"xl/workbook.xml",
+                     "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                     "<sheets>" + list + "</sheets></workbook>"},
+                    {"xl/_rels/workbook.xml.rels", "<Relationships>" + rels + "</Relationships>"},
+                    {"xl/sharedStrings.xml", "<sst>" + shared + "</sst>"},
+                    {"xl/worksheets/sheet.xml", "<worksheet>" + sheetXml + "</worksheet>"}});
 }
 
 QStringList workFiles() {
@@ -414,4 +459,100 @@ TEST(RtfReader, TextOfSmallDocuments) {
     EXPECT_EQ(RtfText(R"({\rtf1\ansi{\header Head}Body{\footer Foot}})", false).text, QStringLiteral("Body"));
     EXPECT_FALSE(RtfText("plain text", true).ok);
     EXPECT_FALSE(RtfText("{\\rtf1" + QByteArray(5000, '{'), true).ok);
+}
+
+TEST_F(Documents, CraftedSpreadsheetsReadWithinTheirColumns) {
+    QTemporaryDir dir;
+    // Cells repeated across two billion columns, also in a container named as the other kind.
+    const QByteArray huge = "table:number-columns-repeated=\"2147483647\"";
+    writeOds(dir.filePath(QStringLiteral("repeat.xlsx")),
+             "<table:table-column/><table:table-column table:visibility=\"collapse\" " + huge + "/>",
+             "<table:table-row><table:table-cell><text:p>a</text:p></table:table-cell>"
+             "<table:table-cell " + huge + "><text:p>b</text:p></table:table-cell>"
+             "<table:table-cell " + huge + "/>"
+             "<table:table-cell><text:p>c</text:p></table:table-cell></table:table-row>");
+    // Hidden ranges that overlap, run backwards or past every column; cell references with
+    // more letters than any column has.
+    writeXlsx(dir.filePath(QStringLiteral("columns.xlsx")),
+              "<cols><col min=\"3\" max=\"5\" hidden=\"1\"/><col min=\"1\" max=\"4\" hidden=\"1\"/>"
+              "<col min=\"7\" max=\"7\" hidden=\"true\"/><col min=\"9\" max=\"2\" hidden=\"1\"/>"
+              "<col min=\"10\" max=\"99999999999\" hidden=\"1\"/></cols><sheetData><row>"
+              "<c r=\"A1\" t=\"inlineStr\"><is><t>A</t></is></c><c r=\"D1\" t=\"inlineStr\"><is><t>D</t></is></c>"
+              "<c r=\"F1\" t=\"inlineStr\"><is><t>F</t></is></c><c t=\"inlineStr\"><is><t>G</t></is></c>"
+              "<c t=\"inlineStr\"><is><t>H</t></is></c><c r=\"J1\" t=\"inlineStr\"><is><t>J</t></is></c>"
+              "<c r=\"XFD1\" t=\"inlineStr\"><is><t>XFD</t></is></c>"
+              "<c r=\"AAAAAAAA1\" t=\"inlineStr\"><is><t>far</t></is></c>"
+              "<c r=\"\xC3\x84\x31\" t=\"inlineStr\"><is><t>odd</t></is></c></row></sheetData>");
+    const std::pair<const char *, const char *> cases[] = {
+        {"repeat.xlsx", " S a c"},
+        {"columns.xlsx", " S1 F H far odd"},
+    };
+    for (const auto &[name, text] : cases) {
+        const DocumentText d = ConvertDocumentFile(dir.filePath(QLatin1String(name)));
+        EXPECT_TRUE(d.ok) << name << ": " << d.error.toStdString();
+        EXPECT_EQ(d.content, QLatin1String(text)) << name;
+    }
+}
+
+TEST_F(Documents, DocumentsPastTheirBoundsFailWithTheReason) {
+    QTemporaryDir dir;
+    // A cell of a thousand blanks repeated over a thousand columns, and a shared string shown
+    // by a thousand cells: about a million characters out of a few hundred bytes.
+    writeOds(dir.filePath(QStringLiteral("blanks.ods")), {},
+             "<table:table-row><table:table-cell table:number-columns-repeated=\"5000\">"
+             "<text:p>x<text:s text:c=\"1000\"/>y</text:p></table:table-cell></table:table-row>");
+    QByteArray cells;
+    for (int i = 0; i < 1000; ++i) cells += "<c t=\"s\"><v>0</v></c>";
+    writeXlsx(dir.filePath(QStringLiteral("shared.xlsx")), "<sheetData><row>" + cells + "</row></sheetData>",
+              1, "<si><t>" + QByteArray(1000, 'w') + "</t></si>");
+    // Sixty slides that each unpack the same five megabytes (the relationships of the slide,
+    // damaged right after their start, so that the unpacking is all they cost).
+    {
+        QByteArray list, rels;
+        for (int i = 1; i <= 60; ++i) {
+            list += "<sldId r:id=\"rId" + QByteArray::number(i) + "\"/>";
+            rels += "<Relationship Id=\"rId" + QByteArray::number(i) + "\" Target=\"slides/slide.xml\"/>";
+        }
+        writeZip(dir.filePath(QStringLiteral("bomb.pptx")),
+                 {{"[Content_Types].xml", "<Types/>"},
+                  {"ppt/presentation.xml",
+                   "<presentation xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                   "<sldIdLst>" + list + "</sldIdLst></presentation>"},
+                  {"ppt/_rels/presentation.xml.rels", "<Relationships>" + rels + "</Relationships>"},
+                  {"ppt/slides/slide.xml", "<sld/>"},
+                  {"ppt/slides/_rels/slide.xml.rels", "<Relationships><<" + QByteArray(5 << 20, ' ')}});
+    }
+    // Converters that write without end.
+    QTemporaryDir tools;
+    for (const char *tool : {"pdftotext", "catdoc"})
+        writeFile(tools.filePath(QLatin1String(tool)), "#!/bin/sh\nexec yes endless\n", true);
+    writeFile(dir.filePath(QStringLiteral("old.doc")), "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 legacy");
+
+    struct Case {
+        const char *file;
+        qint64 limit;
+        const char *error;  // empty: read
+    };
+    const Case cases[] = {
+        {"blanks.ods", 0, ""},
+        {"blanks.ods", 500000, "the document's text is over the size limit"},
+        {"shared.xlsx", 0, ""},
+        {"shared.xlsx", 500000, "the document's text is over the size limit"},
+        {"bomb.pptx", 0, "the document unpacks to more than 256 MB"},
+        {"old.doc", 1 << 20, "catdoc gave more text than the size limit"},
+        {"paper.pdf", 1 << 20, "pdftotext gave more text than the size limit"},
+    };
+    for (const Case &c : cases) {
+        ConvertOptions options;
+        options.toolFolder = tools.path();
+        options.maxTextSize = c.limit;
+        options.timeoutMs = 20000;
+        const QString path = QFile::exists(dir.filePath(QLatin1String(c.file)))
+                                 ? dir.filePath(QLatin1String(c.file)) : fixture(c.file);
+        const DocumentText d = ConvertDocumentFile(path, options);
+        EXPECT_EQ(d.ok, !*c.error) << c.file << " " << c.limit;
+        EXPECT_EQ(d.error, QString::fromUtf8(c.error)) << c.file << " " << c.limit;
+        if (*c.error) EXPECT_TRUE(d.content.isEmpty()) << c.file;
+        else EXPECT_GT(d.content.size(), 500000) << c.file;
+    }
 }
