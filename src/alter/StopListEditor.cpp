@@ -2,10 +2,10 @@
 
 #include "settings/Config.h"
 #include "settings/Globals.h"
+#include "settings/SafeSave.h"
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace quill::alter {
@@ -117,9 +117,7 @@ void StopListEditor::save() {
     QString text;
     for (const QString &e : entries_) text += e + QStringLiteral("\r\n");
     // Written aside and moved into place, so a failed save never spoils the file it replaces.
-    QSaveFile file(path);
-    const QByteArray bytes = text.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!SaveWholeFile(path, text.toUtf8())) {
         showMessage(QStringLiteral("There was an error saving the file"), QStringLiteral("Quillmaze"),
                     MessagePort::Icon::Exclamation);
         return;

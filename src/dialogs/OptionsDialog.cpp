@@ -4,11 +4,11 @@
 #include "indexer/DocumentText.h"
 #include "settings/Config.h"
 #include "settings/Globals.h"
+#include "settings/SafeSave.h"
 #include "settings/SettingsStore.h"
 #include "settings/TextRoutines.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace quill {
 
@@ -218,14 +218,10 @@ void frmOptions::saveTranslationList() {
                                          QStringLiteral("translation.txt"));
     if (path.isEmpty()) return;
     // Written whole or not at all: a failed write leaves an existing file as it was.
-    QSaveFile file(path);
-    bool written = file.open(QIODevice::WriteOnly);
-    if (written) {
-        for (const QString &line : modTranslation::ListFileLines(translation))
-            written = written && file.write((line + QLatin1String("\r\n")).toUtf8()) >= 0;
-        written = written && file.commit();
-    }
-    if (!written)
+    QByteArray bytes;
+    for (const QString &line : modTranslation::ListFileLines(translation))
+        bytes += (line + QLatin1String("\r\n")).toUtf8();
+    if (!SaveWholeFile(path, bytes))
         showMessage(QStringLiteral("There was an error saving the file"), BoxTitle,
                     MessagePort::Icon::Exclamation);
 }

@@ -2,21 +2,13 @@
 
 #include "settings/Globals.h"
 #include "settings/PathRoutines.h"
+#include "settings/SafeSave.h"
 
-#include <QSaveFile>
 
 namespace quill::modExport {
 
 bool WriteExportFile(const QString &path, const QString &text) {
-    if (path.isEmpty()) return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return !path.isEmpty() && SaveWholeFile(path, text.toUtf8());
 }
 
 void ShowSaveError() {

@@ -1,6 +1,7 @@
 #include "settings/Config.h"
 
 #include "settings/Globals.h"
+#include "settings/SafeSave.h"
 #include "settings/Startup.h"
 #include "settings/TextRoutines.h"
 
@@ -516,8 +517,10 @@ void SaveConfig(const QString &path) {
     // everything was written: a failed save leaves the old file as it was.
     // Unbuffered, so a short write (a full disk) shows in write()'s count: a buffered flush can
     // drop the rest silently and the temporary file would then be committed cut short.
+    // A device, a pipe or a folder is never replaced by the saved file.
     QSaveFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    if (path.isEmpty() || !NotRegularFileReason(path).isEmpty() ||
+        !file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         showMessage(QStringLiteral("File was not saved."), QStringLiteral("Error"), MessagePort::Icon::Exclamation);
         return;
     }

@@ -3,11 +3,11 @@
 #include "alter/Minimize.h"
 #include "settings/Globals.h"
 #include "settings/OsWrappers.h"
+#include "settings/SafeSave.h"
 #include "wizard/MainController.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTextStream>
 
 namespace quill {
@@ -199,12 +199,12 @@ int RunCommandLine(const CommandLineArgs &args, MainController &main) {
         return fail(ExitNothingBuilt,
                     QStringLiteral("The search page could not be built; nothing was written."));
 
-    QSaveFile out(args.outputPath);
     QByteArray bytes = gl.engineText.toUtf8();
     bytes += "\r\n";
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+    QString why;
+    if (!SaveWholeFile(args.outputPath, bytes, &why))
         return fail(ExitWriteFailed, QStringLiteral("Could not write ") + args.outputPath +
-                                         QStringLiteral(": ") + out.errorString(),
+                                         QStringLiteral(": ") + why + QStringLiteral("; nothing was written."),
                     QStringLiteral("Error"));
     QTextStream(stdout) << "Search page written to " << QFileInfo(args.outputPath).absoluteFilePath()
                         << " (" << gl.index.count() << " pages indexed)\n";

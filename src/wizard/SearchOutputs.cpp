@@ -5,10 +5,10 @@
 #include "settings/Globals.h"
 #include "settings/OsWrappers.h"
 #include "settings/PathRoutines.h"
+#include "settings/SafeSave.h"
 #include "settings/SettingsStore.h"
 #include "wizard/PageCommands.h"
 
-#include <QSaveFile>
 
 namespace quill::modOutputs {
 
@@ -58,9 +58,7 @@ void showTips(const QStringList &keys, const TipShower &showTip) {
 }  // namespace
 
 bool WriteOneLine(const QString &path, const QString &text) {
-    QSaveFile file(path);
-    const QByteArray bytes = (text + kCrLf).toUtf8();
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    return SaveWholeFile(path, (text + kCrLf).toUtf8());
 }
 
 const Tip *FindTip(const QString &key) {

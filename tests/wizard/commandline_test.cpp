@@ -14,6 +14,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 namespace quill {
 namespace {
 
@@ -236,6 +238,11 @@ TEST_F(QuillappRun, FailuresLeaveTheOldFileAndSayWhy) {
                       (dir.filePath("nowhere") + "/index.html").toUtf8());
     write(dir.filePath("empty.qmc"), emptySite);
     write(dir.filePath("afile"), "a file, not a folder");
+    // Output paths that are no regular file: replacing them would put a file where a pipe (or,
+    // as /dev/null, a device) was.
+    const QString fifo = dir.filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(fifo, dir.filePath("to-pipe.html")));
 
     struct Case {
         QStringList args;
@@ -250,6 +257,9 @@ TEST_F(QuillappRun, FailuresLeaveTheOldFileAndSayWhy) {
         {{"/O", dir.filePath("corrupt.qmc"), "/S", output}, ExitConfigUnusable, "errors"},
         {{"/O", dir.filePath("empty.qmc"), "/S", output}, ExitNothingBuilt, "No page was indexed"},
         {{"/O", config, "/S", dir.filePath("afile/out.html")}, ExitWriteFailed, "Could not write"},
+        {{"/O", config, "/S", fifo}, ExitWriteFailed, fifo + " is a pipe, not a regular file"},
+        {{"/O", config, "/S", dir.filePath("to-pipe.html")}, ExitWriteFailed, "is a pipe, not a regular file"},
+        {{"/O", config, "/S", dir.path()}, ExitWriteFailed, dir.path() + " is a folder"},
     };
     const QByteArray old = "<html>the page of last week</html>\r\n";
     for (const Case &c : cases) {
@@ -260,6 +270,9 @@ TEST_F(QuillappRun, FailuresLeaveTheOldFileAndSayWhy) {
         EXPECT_EQ(read(output), old);
     }
     EXPECT_EQ(read(dir.filePath("afile")), "a file, not a folder");
+    struct stat st {};
+    EXPECT_TRUE(::stat(QFile::encodeName(fifo).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(QFileInfo(dir.filePath("to-pipe.html")).isSymLink());
 
     // A second copy for the same user says so and leaves the file alone.
     InstanceLock other(dir.path());

@@ -1,0 +1,43 @@
+#include "settings/SafeSave.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <sys/stat.h>
+
+namespace quill {
+
+QString NotRegularFileReason(const QString &path) {
+    if (path.isEmpty()) return QStringLiteral("no file name was given");
+    struct stat st {};
+    // stat follows symbolic links; a link to nothing is created as a new file.
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+    QString kind = QStringLiteral("a special file");
+    if (S_ISDIR(st.st_mode)) kind = QStringLiteral("a folder");
+    else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) kind = QStringLiteral("a device");
+    else if (S_ISFIFO(st.st_mode)) kind = QStringLiteral("a pipe");
+    else if (S_ISSOCK(st.st_mode)) kind = QStringLiteral("a socket");
+    return path + QStringLiteral(" is ") + kind + QStringLiteral(", not a regular file");
+}
+
+bool SaveWholeFile(const QString &path, const QByteArray &bytes, QString *error) {
+    const QString refused = NotRegularFileReason(path);
+    if (!refused.isEmpty()) {
+        if (error) *error = refused;
+        return false;
+    }
+    QSaveFile file(path);
+    // Unbuffered, so a short write (a full disk) shows in write()'s count and the cut file is
+    // never committed.
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    if (ok && file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        ok = false;
+    }
+    ok = ok && file.commit();
+    if (!ok && error) *error = file.errorString();
+    return ok;
+}
+
+}  // namespace quill

@@ -1,0 +1,84 @@
+// Every saver the user can point at a file (the search page, the exports, the configuration)
+// replaces only a regular file: a pipe, a device or a folder, also behind a symbolic link, is
+// refused and stays what it was.
+#include <gtest/gtest.h>
+
+#include "ScriptedMessages.h"
+#include "generator/ExportFile.h"
+#include "settings/Config.h"
+#include "settings/Globals.h"
+#include "settings/SafeSave.h"
+#include "wizard/SearchOutputs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <functional>
+
+#include <sys/stat.h>
+
+namespace quill {
+namespace {
+
+bool isFifo(const QString &path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+QByteArray read(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(SaveTarget, OnlyRegularFilesAreReplaced) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath("pipe"), folder = dir.filePath("folder");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::link(fifo, dir.filePath("to-pipe")));
+
+    // Refused, with what the node is; never opened, so a pipe without a reader cannot block.
+    const struct {
+        QString path, kind;
+    } refused[] = {{fifo, "a pipe"}, {dir.filePath("to-pipe"), "a pipe"}, {folder, "a folder"},
+                   {"/dev/null", "a device"}, {"/dev/full", "a device"}};
+    for (const auto &c : refused)
+        EXPECT_EQ(NotRegularFileReason(c.path), c.path + " is " + c.kind + ", not a regular file");
+
+    resetGlobals();
+    auto messages = std::make_shared<test::ScriptedMessagePort>();
+    g().ports.messages = messages;
+    const std::pair<const char *, std::function<bool(const QString &)>> savers[] = {
+        {"helper", [](const QString &p) { return SaveWholeFile(p, "text"); }},
+        {"search page", [](const QString &p) { return modOutputs::WriteOneLine(p, "text"); }},
+        {"export", [](const QString &p) { return modExport::WriteExportFile(p, "text"); }},
+        {"configuration", [&](const QString &p) {
+             const qsizetype before = messages->shown.size();
+             modConfig::SaveConfig(p);
+             return messages->shown.size() == before;
+         }},
+    };
+    for (const auto &[name, save] : savers) {
+        SCOPED_TRACE(name);
+        for (const QString &target : {fifo, dir.filePath("to-pipe"), folder}) {
+            EXPECT_FALSE(save(target)) << target.toStdString();
+            EXPECT_TRUE(isFifo(fifo));
+            EXPECT_TRUE(QFileInfo(dir.filePath("to-pipe")).isSymLink());
+            EXPECT_TRUE(QFileInfo(folder).isDir());
+        }
+        // A regular file, new or behind a link, is written; the link stays a link.
+        const QString plain = dir.filePath(QString("plain-%1.txt").arg(name)), link = plain + ".link";
+        ASSERT_TRUE(save(plain));
+        ASSERT_TRUE(QFile::link(plain, link));
+        QFile::resize(plain, 0);
+        ASSERT_TRUE(save(link));
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_FALSE(read(plain).isEmpty());
+    }
+    EXPECT_EQ(messages->texts().count("File was not saved."), 3);
+}
+
+}  // namespace
+}  // namespace quill
