@@ -78,7 +78,7 @@ QString scriptHead(const PageContext &ctx) {
         head = ctx.searchHead;
     } else {
         if (ctx.advancedOn(45)) head += ctx.advanced(46) + crlf();
-        head += QLatin1String("<html>\r\n<head>\r\n") + CharsetMeta() + crlf();
+        head += QLatin1String("<html>\r\n<head>\r\n") + CharsetMeta() + crlf() + ViewportMeta() + crlf();
     }
     return head + ScriptOpening() + StartBanner() + QLatin1String("\r\n\r\n") + ctx.n(Role::page) +
            QLatin1String("=new Array();");
@@ -93,8 +93,29 @@ void chooseNames(PageContext &ctx, const QString &root) {
         ctx.names.setRandomNames(root, randomSeed());
 }
 
+const QRegularExpression &headTag() {
+    static const QRegularExpression re(QStringLiteral("<head(\\s[^>]*)?>"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+// Where the first head tag of a text ends, when it ends no later than `limit`; else -1.
+qsizetype headTagEnd(const QString &html, qsizetype limit) {
+    const QRegularExpressionMatch m = headTag().match(html);
+    return m.hasMatch() && m.capturedEnd() <= limit ? m.capturedEnd() : -1;
+}
+
+// Where a leading document type ends (0 without one): nothing may stand before it, or the
+// browser lays the page out in its old compatibility mode.
+qsizetype leadingDoctypeEnd(const QString &html) {
+    static const QRegularExpression doctype(QStringLiteral("^\\s*<!doctype[^>]*>"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = doctype.match(html);
+    return m.hasMatch() ? m.capturedEnd() : 0;
+}
+
 // With a search template the script element and the stylesheet link move into the template's
-// own head, right after its first plain "<head>".
+// own head, right after its first plain "<head>"; without one the script stays at the marker.
 void placeIntoTemplateHead(QString &page, const PageContext &ctx) {
     const qsizetype start = page.indexOf(StartBanner());
     const qsizetype end = page.indexOf(EndBanner(), start);
@@ -103,28 +124,50 @@ void placeIntoTemplateHead(QString &page, const PageContext &ctx) {
     if (anchor >= 0 && anchor + 6 <= start) {
         const qsizetype scriptStart = start - ScriptOpening().size();
         const qsizetype scriptEnd = end + EndBanner().size() + ScriptClosingFrame().size();
-        const QString script = page.mid(scriptStart, scriptEnd - scriptStart);
+        QString inserted = page.mid(scriptStart, scriptEnd - scriptStart);
         page.remove(scriptStart, scriptEnd - scriptStart);
-        QString inserted = CharsetMeta() + crlf() + script;
         const QString &sheet = ctx.g.wizard.searchStylesheet;
         if (!sheet.isEmpty())
             inserted += QLatin1String("<link href=") + QuotedAttribute(sheet) +
                         QLatin1String(" type=text/css rel=stylesheet>");
         page.insert(anchor + 6, inserted);
-    } else {
-        // The script stays where the marker was; the encoding is still declared in the
-        // template's head (a head tag with attributes), or else just before the script, where
-        // the browser's early scan for it still finds it.
-        static const QRegularExpression headTag(QStringLiteral("<head(\\s[^>]*)?>"),
-                                                QRegularExpression::CaseInsensitiveOption);
-        const QRegularExpressionMatch m = headTag.match(page);
-        const qsizetype at = m.hasMatch() && m.capturedEnd() <= start
-                                 ? m.capturedEnd()
-                                 : start - ScriptOpening().size();
-        page.insert(at, CharsetMeta() + crlf());
     }
     page.replace(QLatin1String("No pages matched your search.&nbsp;&nbsp;V"),
                  QLatin1String("No pages matched your search.&nbsp;&nbsp;"));
+}
+
+// The encoding declaration of a template page (and the viewport, unless the template has its
+// own). Browsers look for the encoding only in the first 1024 bytes, so it goes right after
+// the template's head tag when that is early enough, else first in the page; a server that
+// names no charset would otherwise get the page read as Windows-1252.
+void declareInTemplate(QString &page, bool viewport) {
+    const QString metas = CharsetMeta() + crlf() + (viewport ? ViewportMeta() + crlf() : QString());
+    const auto fits = [&](qsizetype at) {
+        return QStringView(page).left(at).toUtf8().size() + CharsetMeta().size() <= kCharsetScanBytes;
+    };
+    const qsizetype scriptStart = page.indexOf(StartBanner()) - ScriptOpening().size();
+    qsizetype at = headTagEnd(page, scriptStart);
+    if (at < 0 || !fits(at)) at = leadingDoctypeEnd(page);
+    if (!fits(at)) at = 0;
+    page.insert(at, metas);
+}
+
+// The search box's accessible name: the page's prompt as plain text (its markup dropped, its
+// references kept for the attribute), else the button's caption.
+QString searchBoxLabel(const PageContext &ctx) {
+    static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    for (int key : {1, 2}) {
+        QString text = ctx.translation(key);
+        text.replace(tags, QStringLiteral(" ")).replace(blanks, QStringLiteral(" "));
+        text = text.trimmed();
+        if (text.isEmpty()) continue;
+        text.replace(QLatin1Char('"'), QLatin1String("&quot;"))
+            .replace(QLatin1Char('<'), QLatin1String("&lt;"))
+            .replace(QLatin1Char('>'), QLatin1String("&gt;"));
+        return QLatin1Char('"') + text + QLatin1Char('"');
+    }
+    return QStringLiteral("\"Search\"");
 }
 
 }  // namespace
@@ -179,6 +222,20 @@ QString EnsureHtmlStart(const QString &text) {
 QString EnsureHtmlEnd(const QString &text) {
     if (text.isEmpty() || text.contains(QLatin1String("</html>"))) return text;
     return text + QLatin1String("</html>");
+}
+
+bool HasViewportMeta(const QString &html) {
+    static const QRegularExpression viewport(
+        QStringLiteral("<meta\\s[^>]*name\\s*=\\s*[\"']?viewport\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return viewport.match(html).hasMatch();
+}
+
+QString WithViewportMeta(const QString &html) {
+    if (html.isEmpty() || HasViewportMeta(html)) return html;
+    qsizetype at = headTagEnd(html, html.size());
+    if (at < 0) at = leadingDoctypeEnd(html);
+    return html.left(at) + ViewportMeta() + html.mid(at);
 }
 
 // ---- Pieces ----
@@ -357,7 +414,8 @@ QString EmitSearchForm(PageContext &ctx) {
     f += QLatin1String("<form name=formSearch action=\"javascript:") + ctx.n(Role::startsearch) +
          QLatin1String("() //\">\r\n");
     // The caption is quoted so a text with blanks ("Find it") shows whole.
-    f += QLatin1String("<input name=txtSearch>&nbsp; <input name=send type=submit value=") +
+    f += QLatin1String("<input name=txtSearch aria-label=") + searchBoxLabel(ctx) +
+         QLatin1String(">&nbsp; <input name=send type=submit value=") +
          QuotedAttribute(ctx.translation(2)) + QLatin1String(">\r\n");
     if (advancedPage) {
         f += QLatin1String("<p>");
@@ -392,7 +450,8 @@ void BuildSearchPage() {
         LoadTemplates();
         ctx.searchHead = EnsureHtmlStart(gl.searchTemplateHead);
         ctx.searchTail = EnsureHtmlEnd(gl.searchTemplateTail);
-        ctx.resultsHead = EnsureHtmlStart(modGlobals::DecodeEntities(gl.resultsTemplateHead));
+        ctx.resultsHead =
+            WithViewportMeta(EnsureHtmlStart(modGlobals::DecodeEntities(gl.resultsTemplateHead)));
         ctx.resultsTail = EnsureHtmlEnd(modGlobals::DecodeEntities(gl.resultsTemplateTail));
 
         gl.encryptionRoot = gl.advanced[42].size() < 8 ? QStringLiteral("<default>")
@@ -430,6 +489,8 @@ void BuildSearchPage() {
             if (html >= 0)
                 page.insert(html, QStringLiteral("<!-- saved from url=(0014)about:internet -->\r\n"));
         }
+        if (ctx.usesSearchTemplate())
+            declareInTemplate(page, !HasViewportMeta(ctx.searchHead) && !HasViewportMeta(ctx.searchTail));
 
         gl.engineText = std::move(page);
     } catch (...) {

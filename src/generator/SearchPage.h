@@ -27,6 +27,12 @@ inline QString ScriptOpening() {
 inline QString ScriptClosingFrame() { return QStringLiteral("\r\n\r\n//-->\r\n</script>"); }
 // Declares the page's encoding: the page is written in UTF-8.
 inline QString CharsetMeta() { return QStringLiteral("<meta charset=\"utf-8\">"); }
+// Lays the page out at the width of the device instead of a desktop width on phones.
+inline QString ViewportMeta() {
+    return QStringLiteral("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">");
+}
+// Browsers look for the encoding declaration only this far into the page.
+constexpr int kCharsetScanBytes = 1024;
 
 // Builds the complete page into g().engineText; writes no file. A build that fails keeps the
 // page of the last build, sets ErrorOccurred and warns once (not in a command-line run).
@@ -47,6 +53,11 @@ void LoadTemplates();
 QString ReadTemplateFile(int n);
 QString EnsureHtmlStart(const QString &text);
 QString EnsureHtmlEnd(const QString &text);
+// True when an HTML text declares its own viewport.
+bool HasViewportMeta(const QString &html);
+// The text with the viewport declaration added right after its first head tag, or at its start
+// (after a leading document type) when it has none; unchanged when it declares its own viewport.
+QString WithViewportMeta(const QString &html);
 
 // ---- Pieces of the page ----
 // One script line per page that is not removed; fills empty titles into `index`.

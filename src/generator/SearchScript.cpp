@@ -1,5 +1,7 @@
 #include "generator/SearchScript.h"
 
+#include "generator/SearchPage.h"
+
 #include "settings/Globals.h"
 
 #include <QHash>
@@ -346,7 +348,8 @@ QString EmitWriteDocTop(PageContext &ctx) {
     } else {
         QString doctype;
         if (ctx.advancedOn(45)) doctype = EscapeJSString(ctx.advanced(46));
-        body += js("@sOutput@+=\"") + doctype + QLatin1String("<html><head><title>") +
+        body += js("@sOutput@+=\"") + doctype + QLatin1String("<html><head>") +
+                EscapeJSString(ViewportMeta()) + QLatin1String("<title>") +
                 ctx.jsTranslation(18) + js(R"( \""+@sOriginal@+"\"</title>)");
         if (!ctx.g.wizard.resultsStylesheet.isEmpty()) {
             body += EscapeJSString(QLatin1String("<link href=") + QuotedAttribute(ctx.g.wizard.resultsStylesheet) +

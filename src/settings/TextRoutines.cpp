@@ -122,9 +122,11 @@ int lookUpEntity(QStringView name, bool forIndex) {
 // Characters the index form must escape (and so cannot copy in a run).
 bool needsEscape(char16_t c) { return c == u'"' || c == u'<' || c == u'>' || c == u'\\'; }
 
-// The one pass both routines make: runs of characters below code 33 collapse to one blank (none
-// at the start), references of the entity table are decoded, and for the index form the double
-// quote, angle brackets and backslash runs are escaped. Plain characters are copied in runs.
+// The one pass both routines make: references of the entity table are decoded, and for the
+// index form runs of characters below code 33 collapse to one blank (none at the start) and the
+// double quote, angle brackets and backslash runs are escaped. The template form keeps blanks and
+// line breaks as written: a template's scripts and preformatted text depend on them. Plain
+// characters are copied in runs.
 QString collapseAndDecode(const QString &text, bool forIndex) {
     const qsizetype len = text.size();
     const QChar *const s = text.constData();
@@ -137,7 +139,7 @@ QString collapseAndDecode(const QString &text, bool forIndex) {
         qsizetype end = p;
         while (end < len) {
             const char16_t c = s[end].unicode();
-            if (c < 33 || c == u'&' || (forIndex && needsEscape(c))) break;
+            if (c == u'&' || (forIndex && (c < 33 || needsEscape(c)))) break;
             ++end;
         }
         if (end > p) {

@@ -14,8 +14,9 @@ namespace quill::modGlobals {
 // run of backslashes is made even, so the text can sit inside a script string in an HTML page.
 QString PrepareIndexText(const QString &text);
 
-// The same blank collapsing and decoding for template text, without any escaping; the no-break
-// space and the euro sign are not decoded here.
+// The same decoding for template text, without any escaping and without collapsing blanks: line
+// breaks, tabs and runs of blanks stay as written. The no-break space and the euro sign are not
+// decoded here.
 QString DecodeEntities(const QString &text);
 
 // Cuts text at delimiter. When the delimiter occurs, element 0 is empty and the pieces stand at

@@ -33,9 +33,12 @@ export function buildPage(fixture, dir) {
   return text;
 }
 
-// A static server on 127.0.0.1 whose files are set from the test (name -> text).
+// A static server on 127.0.0.1 whose files are set from the test (name -> text). A file is
+// served as UTF-8 HTML unless put with another content type (a bare "text/html" names no
+// charset, as many servers do).
 export async function startServer() {
   const files = new Map();
+  const types = new Map();
   const server = http.createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\//, '');
     if (!files.has(name)) {
@@ -43,22 +46,24 @@ export async function startServer() {
       res.end('not found');
       return;
     }
-    res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store' });
+    res.writeHead(200, { 'Content-Type': types.get(name), 'Cache-Control': 'no-store' });
     res.end(files.get(name));
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const base = `http://127.0.0.1:${server.address().port}/`;
   return {
     base,
-    put(name, text) { files.set(name, text); return base + name; },
+    put(name, text, type = 'text/html; charset=utf-8') { files.set(name, text); types.set(name, type); return base + name; },
     close() { return new Promise((resolve) => server.close(resolve)); },
   };
 }
 
-// Debian's Chromium, kept off the network and away from the user's profile.
-export async function launchBrowser() {
+// Debian's Chromium, kept off the network and away from the user's profile. `device` adds
+// context options (a phone's viewport and touch screen).
+export async function launchBrowser(device = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'quill-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
+    ...device,
     executablePath: '/usr/bin/chromium',
     headless: true,
     args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking',

@@ -326,6 +326,65 @@ test('results document: template, top and count lines, document type', async () 
   assert.equal(doctype, 'html');
 });
 
+// Browsers look for the encoding declaration only in the first 1024 bytes of a page; a server
+// that names no charset would otherwise have the UTF-8 page read as Windows-1252.
+test('a template page is read as UTF-8 from a server that names no charset', async () => {
+  const welcome = `<p>${'Welcome to our café. '.repeat(60)}</p>`;
+  const templates = {
+    'nohead.html': `<html><body><h1 id=title>Café</h1>${welcome}<!--QMZ--></body></html>`,
+    'latehead.html': `<!DOCTYPE html>\n<!--${' '.repeat(1100)}-->\n<html><head><title>Café</title></head><body><h1 id=title>Café</h1><!--QMZ--></body></html>`,
+  };
+  for (const [name, text] of Object.entries(templates)) {
+    fs.writeFileSync(path.join(work, name), text);
+    const url = server.put(`bare-${name}`, buildPage({ pages: PAGES, wizard: { searchTemplate: name } }, work), 'text/html');
+    const { page, errors } = await openPage(browser.context, url);
+    assert.equal(await page.evaluate(() => document.characterSet), 'UTF-8', name);
+    assert.equal(await page.textContent('#title'), 'Café', name);
+    // The document type still comes first: the page keeps its standards mode.
+    if (name === 'latehead.html') assert.equal(await page.evaluate(() => document.compatMode), 'CSS1Compat');
+    await submitQuery(page, 'café');
+    const results = await resultsOf(page);
+    assert.deepEqual(results.entries.map((e) => /<(\w+)\.html>/.exec(e)[1]), ['eta'], name);
+    assert.deepEqual(errors, [], name);
+    await page.close();
+  }
+});
+
+test('a results template keeps its line breaks: a script comment ends at its line, preformatted text keeps its lines', async () => {
+  fs.writeFileSync(path.join(work, 'lines.html'),
+    '<html><head><title>Lines</title><script>// a comment\r\nwindow.afterComment = 1;\n</script></head>' +
+    '<body><pre id=pre>one\r\n  two\n\tthree</pre><!--QMZ--></body></html>');
+  const { page, errors } = await openPage(browser.context, servePage({ wizard: { resultsTemplate: 'lines.html' } }));
+  await submitQuery(page, 'search');
+  await resultsOf(page);
+  assert.equal(await page.evaluate(() => window.afterComment), 1);
+  assert.equal(await page.textContent('#pre'), 'one\n  two\n\tthree');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('on a phone the form and the results fit the screen, and the search box is named', async () => {
+  const phone = await launchBrowser({ viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true, deviceScaleFactor: 3 });
+  fs.writeFileSync(path.join(work, 'phone.html'), '<html><head><title>Site</title></head><body><h1>Our site</h1><!--QMZ--></body></html>');
+  const long = [['Page 1', 'a-rather-long-address/of-a-page/deep-in-the-site/with-many-parts.html', 'A cat page with a long title about cats and more cats',
+    'A description of the cat page', `${'The cat sat on the mat. '.repeat(20)}`]];
+  try {
+    for (const fixture of [{ pages: long }, { pages: long, wizard: { searchTemplate: 'phone.html' } }]) {
+      const { page, errors } = await openPage(phone.context, servePage(fixture));
+      const fits = () => page.evaluate(() => ({ width: window.innerWidth, scroll: document.documentElement.scrollWidth }));
+      assert.deepEqual(await fits(), { width: 390, scroll: 390 }, `form ${JSON.stringify(fixture.wizard)}`);
+      assert.equal(await page.getByRole('textbox', { name: 'Search this site:' }).count(), 1);
+      await submitQuery(page, 'cat');
+      assert.equal((await resultsOf(page)).entries.length, 1);
+      assert.deepEqual(await fits(), { width: 390, scroll: 390 }, `results ${JSON.stringify(fixture.wizard)}`);
+      assert.deepEqual(errors, []);
+      await page.close();
+    }
+  } finally {
+    await phone.close();
+  }
+});
+
 // Waits until `frame` shows a results document and returns it read.
 async function resultsOf(frame) {
   await frame.waitForFunction(() => !document.forms.formSearch && /You searched for/.test(document.body?.textContent || ''));

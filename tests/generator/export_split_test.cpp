@@ -59,7 +59,8 @@ TEST(ExportSplit, CutsGeneratedPagesAtTheScriptElement) {
     }
     const auto inTemplate = modExport::SplitSearchPage(templated, QStringLiteral("search.js"));
     EXPECT_TRUE(inTemplate->html.contains(QStringLiteral(
-        "<HEAD><meta charset=\"utf-8\">\r\n<script language=\"JavaScript\" src=\"search.js\"></script>"
+        "<HEAD><meta charset=\"utf-8\">\r\n<meta name=\"viewport\" content=\"width=device-width, "
+        "initial-scale=1\">\r\n<script language=\"JavaScript\" src=\"search.js\"></script>"
         "<link href=\"site.css\"")))
         << inTemplate->html.left(300).toStdString();
     EXPECT_TRUE(modExport::SplitSearchPage(savedFrom, QStringLiteral("s.js"))

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -130,41 +131,60 @@ TEST_F(PageBuildTest, UnusableTemplatesWarnOncePerBuild) {
 
 struct Placement {
     const char *name;
-    const char *templateText;
+    std::string templateText;
     const char *stylesheet;
-    const char *expectedStart;  // what the page begins with, up to and including the script opening
+    std::string expectedStart;  // what the page begins with, up to and including the script opening
     bool linkAfterScript;       // the stylesheet link follows the moved script element
 };
+
+const std::string kMetas = "<meta charset=\"utf-8\">\r\n<meta name=\"viewport\" "
+                           "content=\"width=device-width, initial-scale=1\">\r\n";
+const std::string kLongComment = "<!--" + std::string(1500, 'c') + "-->";
 
 class TemplatePlacement : public PageBuildTest, public ::testing::WithParamInterface<Placement> {};
 
 TEST_P(TemplatePlacement, ScriptMovesIntoAPlainHeadTag) {
     const Placement p = GetParam();
-    g().wizard.searchTemplate = writeFile("t.html", p.templateText);
+    g().wizard.searchTemplate = writeFile("t.html", QByteArray::fromStdString(p.templateText));
     g().wizard.searchStylesheet = p.stylesheet;
     modJS::BuildSearchPage();
     const QString &page = g().engineText;
-    EXPECT_TRUE(page.startsWith(QString::fromUtf8(p.expectedStart)))
+    EXPECT_TRUE(page.startsWith(QString::fromStdString(p.expectedStart)))
         << p.name << "\n" << page.left(200).toStdString();
     const qsizetype scriptEnd = page.indexOf("</script>") + 9;
     EXPECT_EQ(page.mid(scriptEnd, 11) == "<link href=", p.linkAfterScript) << p.name;
     EXPECT_EQ(page.contains("<link href="), p.linkAfterScript) << p.name;
     EXPECT_TRUE(page.contains("<form name=formSearch"));
     EXPECT_TRUE(page.contains("window.addEventListener(\"load\",QMZSetFocus);"));
+    // Browsers look for the encoding in the first 1024 bytes only; one viewport, the template's
+    // own where it has one.
+    const QByteArray bytes = page.toUtf8();
+    EXPECT_EQ(bytes.count("<meta charset=\"utf-8\">"), 1) << p.name;
+    EXPECT_LE(bytes.indexOf("<meta charset=\"utf-8\">") + 22, 1024) << p.name;
+    EXPECT_EQ(page.count(QRegularExpression("<meta name=\"?viewport")), 1) << p.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TemplatePlacement,
     ::testing::Values(
         Placement{"capitals", "<HEAD><title>t</title></HEAD><!--QMZ--></html>", "s.css",
-                  "<html><HEAD><meta charset=\"utf-8\">\r\n<script language=JavaScript>", true},
+                  "<html><HEAD>" + kMetas + "<script language=JavaScript>", true},
         Placement{"no stylesheet", "<html><head></head><body><!--QMZ--></body></html>", "",
-                  "<html><head><meta charset=\"utf-8\">\r\n<script language=JavaScript>", false},
+                  "<html><head>" + kMetas + "<script language=JavaScript>", false},
         Placement{"head with attributes", "<html><head lang=en></head><!--QMZ-->", "s.css",
-                  "<html><head lang=en><meta charset=\"utf-8\">\r\n</head><script language=JavaScript>",
+                  "<html><head lang=en>" + kMetas + "</head><script language=JavaScript>",
                   false},
+        // Without a head the declarations come first, however much template precedes the marker.
         Placement{"no head", "<html><body><!--QMZ--></body></html>", "s.css",
-                  "<html><body><meta charset=\"utf-8\">\r\n<script language=JavaScript>", false}),
+                  kMetas + "<html><body><script language=JavaScript>", false},
+        Placement{"no head, long body", "<html><body>" + kLongComment + "<!--QMZ--></body></html>", "",
+                  kMetas + "<html><body>" + kLongComment + "<script language=JavaScript>", false},
+        // A head too far into the page still gets the script; the declarations come first, after
+        // the document type, which must stay in front.
+        Placement{"late head", "<!DOCTYPE html>\n" + kLongComment + "<html><head></head><body><!--QMZ-->", "s.css",
+                  "<!DOCTYPE html>" + kMetas + "\n" + kLongComment + "<html><head><script language=JavaScript>", true},
+        Placement{"own viewport", "<html><head><meta name=viewport content=\"width=500\"></head><body><!--QMZ-->", "",
+                  "<html><head><meta charset=\"utf-8\">\r\n<script language=JavaScript>", false}),
     [](const ::testing::TestParamInfo<Placement> &i) {
         std::string n = i.param.name;
         for (char &c : n) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
@@ -181,7 +201,47 @@ TEST_F(PageBuildTest, HeadInsideTheScriptIsNoAnchor) {
     modJS::SetSearchFunctionWriter({});
     ASSERT_TRUE(g().engineText.contains("+=\"<html><head>\";"));
     EXPECT_TRUE(g().engineText.startsWith(
-        "<html><body><meta charset=\"utf-8\">\r\n<script language=JavaScript>"));
+        QString::fromStdString(kMetas + "<html><body><script language=JavaScript>")));
+}
+
+// The search box is named for assistive technology by the page's prompt, as plain text.
+TEST_F(PageBuildTest, SearchBoxIsNamedByThePrompt) {
+    const struct {
+        const char *prompt, *button, *label;
+    } cases[] = {
+        {nullptr, nullptr, "Search this site:"},
+        {"<b>Find</b> on\r\n our <i>site</i> &eacute;t&eacute; \"now\"", nullptr,
+         "Find on our site &eacute;t&eacute; &quot;now&quot;"},
+        {"<br>", "Go &amp; find", "Go &amp; find"},
+        {"", "", "Search"},
+    };
+    for (const auto &c : cases) {
+        QSettings store(QSettings::IniFormat, QSettings::UserScope, "Quillmaze", "Quillmaze");
+        store.remove("Translation");
+        if (c.prompt) store.setValue("Translation/01", c.prompt);
+        if (c.button) store.setValue("Translation/02", c.button);
+        store.sync();
+        PageContext ctx(g());
+        EXPECT_TRUE(modJS::EmitSearchForm(ctx).contains(
+            QStringLiteral("<input name=txtSearch aria-label=\"%1\">").arg(QString::fromUtf8(c.label))))
+            << c.label << "\n" << modJS::EmitSearchForm(ctx).toStdString();
+    }
+}
+
+// A results template gets the viewport after its head tag, or first, unless it has its own.
+TEST_F(PageBuildTest, ResultsTemplateGetsAViewport) {
+    const std::pair<const char *, const char *> cases[] = {
+        {"<html><head><title>R</title>", "<html><head><meta name=\"viewport\""},
+        {"<!doctype html><html><body>", "<!doctype html><meta name=\"viewport\""},
+        {"<html><HEAD lang=en><META NAME='Viewport' content='width=600'>",
+         "<html><HEAD lang=en><META NAME='Viewport' content='width=600'>"},
+        {"", ""},
+    };
+    for (const auto &[html, start] : cases) {
+        const QString out = modJS::WithViewportMeta(QString::fromUtf8(html));
+        EXPECT_TRUE(out.startsWith(QString::fromUtf8(start))) << html << " -> " << out.toStdString();
+        EXPECT_EQ(out.count("viewport", Qt::CaseInsensitive), *html ? 1 : 0) << html;
+    }
 }
 
 // ---- Index lines ----

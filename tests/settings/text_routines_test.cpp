@@ -21,8 +21,8 @@ QString u(const char *s) { return QString::fromUtf8(s); }
 TEST(TextRoutines, PrepareAndDecodeTable) {
     const TextCase cases[] = {
         {"", "", ""},
-        {"  one   two  ", "one two ", "one two "},
-        {"line one\r\n\tline two", "line one line two", "line one line two"},
+        {"  one   two  ", "one two ", "  one   two  "},
+        {"line one\r\n\tline two", "line one line two", "line one\r\n\tline two"},
         // A reference needs eight characters after the "&": at the very end it stays.
         {"caf&eacute;", "caf&eacute;", "caf&eacute;"},
         {"caf&eacute; au lait", "café au lait", "café au lait"},
@@ -39,7 +39,7 @@ TEST(TextRoutines, PrepareAndDecodeTable) {
         {"&Szlig;&Iquest;&szlig; more", "ß¿ß more", "ß¿ß more"},
         {"&; nothing to see here", "&; nothing to see here", "&; nothing to see here"},
         {"x &nbsp;yes, and more", "x  yes, and more", "x &nbsp;yes, and more"},
-        {"x&nbsp;  yes, and more", "x yes, and more", "x&nbsp; yes, and more"},
+        {"x&nbsp;  yes, and more", "x yes, and more", "x&nbsp;  yes, and more"},
         {"x&#xA0;y&Nbsp;z&#160;and more", "x y z and more", "x&#xA0;y&Nbsp;z&#160;and more"},
         {"price 5&euro; per item", "price 5€ per item", "price 5&euro; per item"},
         {"price 5&#128; per item", "price 5€ per item", "price 5&#128; per item"},
@@ -47,7 +47,7 @@ TEST(TextRoutines, PrepareAndDecodeTable) {
          "say \"hi\" <b>now</b>"},
         {"<p>&nbsp;caf&eacute; ok</p>", "&lt;p&gt; café ok&lt;/p&gt;", "<p>&nbsp;café ok</p>"},
         // Non-Latin text is never taken for blanks.
-        {"日本語  テキスト", "日本語 テキスト", "日本語 テキスト"},
+        {"日本語  テキスト", "日本語 テキスト", "日本語  テキスト"},
     };
     for (const TextCase &c : cases) {
         EXPECT_EQ(PrepareIndexText(u(c.input)), u(c.prepared)) << c.input;
