@@ -2,9 +2,11 @@
 
 namespace quill {
 
-int CrawlQueue::append(const Row &row) {
+int CrawlQueue::append(const Row &row) { return append(row, key(row.address)); }
+
+int CrawlQueue::append(const Row &row, const QString &key) {
     rows_.append(row);
-    ++keys_[row.address.toUpper()];
+    ++keys_[key];
     changed(count());
     return count();
 }
@@ -24,12 +26,35 @@ void CrawlQueue::setIconKey(int n, const QString &key) {
 void CrawlQueue::clear() {
     rows_.clear();
     keys_.clear();
+    forgetLinks();
     selectedRow = 0;
     changed(0);
 }
 
-bool CrawlQueue::contains(const QString &address) const {
-    return keys_.contains(address.toUpper());
+bool CrawlQueue::contains(const QString &address) const { return keys_.contains(key(address)); }
+
+bool CrawlQueue::firstLink(const QString &folder, QStringView link) {
+    // A page's links all come from one folder: only a change of folder looks the folder up.
+    if (folders_.isEmpty() || folder != lastFolder_) {
+        auto it = folders_.find(folder);
+        if (it == folders_.end()) it = folders_.insert(folder, quint32(folders_.size()));
+        lastFolder_ = folder;
+        lastFolderId_ = it.value();
+    }
+    probe_.clear();
+    probe_.push_back(char16_t(lastFolderId_ >> 16));
+    probe_.push_back(char16_t(lastFolderId_ & 0xFFFF));
+    probe_.append(reinterpret_cast<const char16_t *>(link.data()), size_t(link.size()));
+    if (links_.find(probe_) != links_.end()) return false;
+    links_.insert(probe_);
+    return true;
+}
+
+void CrawlQueue::forgetLinks() {
+    folders_.clear();
+    lastFolder_.clear();
+    lastFolderId_ = 0;
+    links_.clear();
 }
 
 bool CrawlQueue::skipRow(int n, int busyRow, const QString &skippedIcon) {

@@ -6,7 +6,10 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringView>
 #include <functional>
+#include <string>
+#include <unordered_set>
 
 namespace quill {
 
@@ -29,12 +32,25 @@ public:
     int append(const Row &row);
     void setStatus(int n, const QString &status);
     void setIconKey(int n, const QString &key);
-    // Removes every row (a new run, or a reset of the project).
+    // Appends a row whose duplicate key (see key()) the caller has already made.
+    int append(const Row &row, const QString &key);
+    // Removes every row (a new run, or a reset of the project) and forgets the links seen.
     void clear();
 
     // True when a row with this address exists, letter case ignored. Kept as a keyed set beside
     // the rows so a large crawl does not rescan the list for every link it finds.
     bool contains(const QString &address) const;
+    bool containsKey(const QString &key) const { return keys_.contains(key); }
+    // The form in which two addresses that differ only in letter case are one.
+    static QString key(const QString &address) { return address.toUpper(); }
+
+    // True the first time a link (fragment already cut off) is offered from a page in `folder`.
+    // What a link adds to the queue depends only on the two and on the run's settings, and a
+    // second offer can add nothing the first did not, so the crawl handles each pair once: a
+    // site repeats its menus on every page. Checking a pair seen before allocates nothing.
+    bool firstLink(const QString &folder, QStringView link);
+    // Forgets the pairs seen (the start of a run's crawl, when its start folder is known).
+    void forgetLinks();
 
     // The row the list shows as selected (0: none) and whether the list has the keyboard focus.
     int selectedRow = 0;
@@ -52,6 +68,13 @@ private:
     void changed(int n) const { if (onChanged) onChanged(n); }
     QList<Row> rows_;
     QHash<QString, int> keys_;  // upper-cased address -> number of rows with it
+
+    // The pairs seen: a link's text behind two characters that number its folder.
+    QHash<QString, quint32> folders_;
+    QString lastFolder_;
+    quint32 lastFolderId_ = 0;
+    std::unordered_set<std::u16string> links_;
+    std::u16string probe_;  // reused for every look-up
 };
 
 }  // namespace quill

@@ -340,13 +340,21 @@ void claIndexAdmin::FollowHref() {
     const RunFlags &flags = g().flags;
     LetEventsRun();
     if (flags.closing) return;
-    if (flags.indexState == RunFlags::Indexing && lastTag.contains(QLatin1StringView("href="), Qt::CaseInsensitive))
-        FollowLink(links::GetAttributeValue(lastTag, QLatin1StringView("href=")));
+    if (flags.indexState == RunFlags::Indexing) FollowAttribute(QLatin1StringView("href="));
+}
+
+void claIndexAdmin::FollowAttribute(QLatin1StringView name) {
+    // Links are read in place; only a value with control characters in it needs a copy.
+    QStringView value;
+    if (links::AttributeValueView(lastTag, name, value)) {
+        if (value.data()) FollowLink(value);  // no data: the tag has no such attribute
+    } else {
+        FollowLink(links::GetAttributeValue(lastTag, name));
+    }
 }
 
 void claIndexAdmin::FollowFrameSrc() {
-    if (g().flags.indexState == RunFlags::Indexing && lastTag.contains(QLatin1StringView("src="), Qt::CaseInsensitive))
-        FollowLink(links::GetAttributeValue(lastTag, QLatin1StringView("src=")));
+    if (g().flags.indexState == RunFlags::Indexing) FollowAttribute(QLatin1StringView("src="));
 }
 
 void claIndexAdmin::FollowOptionValue() {

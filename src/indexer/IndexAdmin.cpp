@@ -169,6 +169,7 @@ void claIndexAdmin::StartIndexing() {
         startFolder = links::AddressFolder(first);
     startDomain = DomainFromPath(startFolder);
     siteDomain = gl.advanced.isOn(43) ? gl.advanced[44] : startDomain;
+    queue_.forgetLinks();  // what a link adds depends on the start folder just set
     if (flags.indexState == RunFlags::Indexing) queue_.hasFocus = true;
 
     searchFrom_ = 1;

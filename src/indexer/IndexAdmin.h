@@ -58,7 +58,7 @@ public:
     static QString DomainFromPath(const QString &address);
 
     // ---- Link rules ----
-    void FollowLink(const QString &link);
+    void FollowLink(QStringView link);
     void QueuePage(QString address);
     bool ValidExtension(const QString &link) const;
     bool PageListed(const QString &address) const;
@@ -79,6 +79,8 @@ public:
     void FollowHref();
     void FollowFrameSrc();
     void FollowOptionValue();
+    // Follows the value of the attribute `name` (such as "href=") of the last tag.
+    void FollowAttribute(QLatin1StringView name);
     bool LooksLikePage(const QString &value) const;
     // Returns false when a Stop or Back seen before the call left the content empty.
     bool NormalizePageText();

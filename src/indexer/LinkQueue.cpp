@@ -16,16 +16,27 @@ namespace {
 constexpr int kMaxRows = 32767;
 }
 
-void claIndexAdmin::FollowLink(const QString &raw) {
+void claIndexAdmin::FollowLink(QStringView raw) {
     const Globals &gl = g();
     if (gl.exchange.pageFlags.noFollowFound || gl.flags.individualPages) return;
-    QString link = links::RemoveEventAttributes(raw, gl.eventAttributes);
-    link = links::StripAnchor(link);
-    link = links::DecodeAmp(link);
-    if (link == QLatin1String("(void)")) return;
-    if (!ValidExtension(link) || !links::AllowedScheme(link)) return;
-    if (link.size() > 10 && link.left(11).toUpper() == QLatin1String("JAVASCRIPT:")) return;
-    QueuePage(link);
+    // Event attributes caught in the value are cut out; a link without any is not copied.
+    QString cleaned;
+    QStringView link = raw;
+    if (links::HasEventAttribute(raw, gl.eventAttributes)) {
+        cleaned = links::RemoveEventAttributes(raw.toString(), gl.eventAttributes);
+        link = cleaned;
+    }
+    const qsizetype hash = link.indexOf(u'#');
+    if (hash == 0) return;  // a place in the page itself
+    if (hash > 0) link.truncate(hash);
+    // From here on only the link and the page's folder decide: a pair seen before in this run
+    // has been handled. Outside a crawl nothing is remembered.
+    if (gl.flags.indexState == RunFlags::Indexing && !seeding_ && !queue_.firstLink(baseFolder, link)) return;
+    const QString text = links::DecodeAmp(link.toString());
+    if (text == QLatin1String("(void)")) return;
+    if (!ValidExtension(text) || !links::AllowedScheme(text)) return;
+    if (text.size() > 10 && text.left(11).toUpper() == QLatin1String("JAVASCRIPT:")) return;
+    QueuePage(text);
 }
 
 bool claIndexAdmin::ValidExtension(const QString &link) const {
@@ -152,8 +163,10 @@ void claIndexAdmin::QueuePage(QString address) {
     }
     const QString icon = ext.isEmpty() ? QStringLiteral("internet") : u'x' + ext;
     // 9. Duplicates; 10. the new row.
-    const bool add = DuplicateCheck ? !dropped && !PageListed(address) : !dropped;
-    if (add) queue_.append({address, QStringLiteral("To Be Indexed"), mark, icon});
+    if (dropped) return;
+    const QString key = CrawlQueue::key(address);
+    const bool listed = g().flags.indexState != RunFlags::Indexing || queue_.containsKey(key);
+    if (!DuplicateCheck || !listed) queue_.append({address, QStringLiteral("To Be Indexed"), mark, icon}, key);
 }
 
 }  // namespace quill

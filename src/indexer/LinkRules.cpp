@@ -311,6 +311,48 @@ QString RemoveEventAttributes(const QString &link, const QStringList &names) {
     return text;
 }
 
+bool HasEventAttribute(QStringView link, const QStringList &names) {
+    // The usual names all begin with "on": only where those two letters stand can one of them
+    // start, so most links are passed over in one look at their characters.
+    auto folded = [](QChar c) { return c.toCaseFolded().unicode(); };
+    bool onNames = false;
+    for (const QString &name : names) {
+        if (name.isEmpty()) continue;
+        if (name.size() >= 2 && folded(name[0]) == u'o' && folded(name[1]) == u'n') onNames = true;
+        else if (link.contains(name, Qt::CaseInsensitive)) return true;
+    }
+    if (!onNames) return false;
+    for (qsizetype i = 0; i + 1 < link.size(); ++i) {
+        if (folded(link[i]) != u'o' || folded(link[i + 1]) != u'n') continue;
+        const QStringView rest = link.mid(i);
+        for (const QString &name : names)
+            if (name.size() >= 2 && rest.startsWith(name, Qt::CaseInsensitive)) return true;
+    }
+    return false;
+}
+
+bool AttributeValueView(QStringView tag, QLatin1StringView name, QStringView &value) {
+    value = QStringView();
+    const qsizetype p = tag.indexOf(name, 0, Qt::CaseInsensitive);
+    if (p < 0) return true;
+    qsizetype i = p + name.size();
+    bool doubleQuoted = false, singleQuoted = false;
+    if (i < tag.size() && tag[i] == u'"') { doubleQuoted = true; ++i; }
+    else if (i < tag.size() && tag[i] == u'\'') { singleQuoted = true; ++i; }
+    const qsizetype from = i;
+    for (; i < tag.size(); ++i) {
+        const QChar c = tag[i];
+        if (c == u'"' || c == u'>') break;
+        if (!doubleQuoted && !singleQuoted && c == u' ') break;
+        if (singleQuoted && c == u'\'') break;
+        if (c.unicode() < 32) return false;
+    }
+    value = tag.sliced(from, i - from);
+    while (!value.isEmpty() && value.front() == u' ') value = value.sliced(1);
+    while (!value.isEmpty() && value.back() == u' ') value.chop(1);
+    return true;
+}
+
 QString GetAttributeValue(const QString &tag, QLatin1StringView name) {
     const qsizetype p = tag.indexOf(name, 0, Qt::CaseInsensitive);
     if (p < 0) return QString();

@@ -11,6 +11,7 @@
 #include <QChar>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 namespace quill::links {
 
@@ -63,9 +64,14 @@ QString DecodeAmp(const QString &link);
 QString StripAnchor(const QString &link);
 int AttributeEnd(const QString &text, int start1);  // 1-based positions
 QString RemoveEventAttributes(const QString &link, const QStringList &names);
+// True when RemoveEventAttributes would change the link: one of the names occurs in it.
+bool HasEventAttribute(QStringView link, const QStringList &names);
 // Value of the first `name` (for example "href=") in the tag text: quoted or unquoted, control
 // characters skipped, surrounding spaces removed; empty when the attribute is missing.
 QString GetAttributeValue(const QString &tag, QLatin1StringView name);
+// The same value as a piece of the tag text, without a copy. False when the value holds control
+// characters, which GetAttributeValue leaves out: only a copy can give it then.
+bool AttributeValueView(QStringView tag, QLatin1StringView name, QStringView &value);
 // True for a link that names a scheme other than web or file.
 bool AllowedScheme(const QString &link);
 

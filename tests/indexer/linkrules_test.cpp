@@ -194,9 +194,18 @@ TEST(LinkRules, AttributesAndCleaners) {
         {"FRAME src=\"f.htm\"", "src=", "f.htm"},
         {"OPTION value=\"/a.htm\"", "value=", "/a.htm"},
         {"BASE", "href=", ""},
+        {"A href=\"tab\tbed.htm\"", "href=", "tabbed.htm"},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(GetAttributeValue(c.tag, QLatin1StringView(c.name)), QString(c.value)) << c.tag;
+        // The reading in place gives the same value, or says that only a copy can.
+        const QString tag(c.tag);
+        QStringView view;
+        if (AttributeValueView(tag, QLatin1StringView(c.name), view))
+            EXPECT_EQ(view.toString(), QString(c.value)) << c.tag;
+        else
+            EXPECT_TRUE(tag.contains(u'\t')) << c.tag;
+    }
 
     EXPECT_EQ(StripAnchor("#top"), QString("(void)"));
     EXPECT_EQ(StripAnchor("page.html#part"), QString("page.html"));
@@ -206,6 +215,12 @@ TEST(LinkRules, AttributesAndCleaners) {
     EXPECT_EQ(RemoveEventAttributes("a.htm\" onclick=\"go()", events), QString("a.htm\" "));
     EXPECT_EQ(RemoveEventAttributes("a.htm onMouseOver=x", events), QString("a.htm "));
     EXPECT_EQ(RemoveEventAttributes("plain.htm", events), QString("plain.htm"));
+    // The quick test agrees with the removal: true exactly when it would change the link.
+    const QStringList settingNames = {"onClick", "onMouseOut", "", "ondblclick", "xEvent"};
+    for (const char *link : {"plain.htm", "functions.html", "json.html#on", "a.htm ONCLICK=x", "onclick",
+                             "x onmouseou", "x onMouseOut=y", "x ONDBLCLICK", "has-xevent.htm", "o", ""})
+        EXPECT_EQ(HasEventAttribute(QString(link), settingNames),
+                  RemoveEventAttributes(link, settingNames) != QString(link)) << link;
 
     EXPECT_TRUE(AllowedScheme("mailto:a"));
     EXPECT_TRUE(AllowedScheme("HTTPS://x/"));

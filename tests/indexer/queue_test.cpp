@@ -157,6 +157,38 @@ TEST_F(Queue, NothingIsQueuedWhen) {
     EXPECT_EQ(admin.queue().count(), 32767);
 }
 
+TEST_F(Queue, EachLinkOncePerFolder) {
+    // Repeats and fragments give one row; the same text in a page of another folder is another page.
+    follow({"p.htm", "p.htm#a", "p.htm#b", "p.htm", "#top"});
+    admin.baseFolder = "http://site/dir/sub/";
+    follow({"p.htm#c", "p.htm"});
+    // A link refused for its page's sake is still followed when a later page holds it.
+    g().exchange.pageFlags.noFollowFound = true;
+    follow({"q.htm"});
+    g().exchange.pageFlags.noFollowFound = false;
+    g().flags.indexState = RunFlags::Cancelling;
+    follow({"r.htm"});
+    g().flags.indexState = RunFlags::Indexing;
+    follow({"q.htm", "r.htm", "r.htm onclick=x()"});
+    const std::vector<Row> expected = {
+        {"http://site/dir/p.htm", "", "internet"},
+        {"http://site/dir/sub/p.htm", "", "internet"},
+        {"http://site/dir/sub/q.htm", "", "internet"},
+        {"http://site/dir/sub/r.htm", "", "internet"},
+    };
+    EXPECT_EQ(rows(), expected);
+
+    // A cleared list (a new run) forgets the links seen, and settings may have changed meanwhile.
+    admin.queue().clear();
+    g().wizard.excludeList = {"*/SUB/*"};
+    follow({"p.htm", "q.htm"});
+    EXPECT_TRUE(rows().empty());
+    g().wizard.excludeList = {};
+    admin.queue().clear();
+    follow({"p.htm"});
+    EXPECT_EQ(rows(), std::vector<Row>({{"http://site/dir/sub/p.htm", "", "internet"}}));
+}
+
 TEST_F(Queue, SeedingARun) {
     Globals &gl = g();
     gl.wizard.method = IndexMethod::WholeSite;

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Crawl benchmarks: prints figures, passes or fails nothing.
+#   bench/run_benchmarks.sh [--setup] <build folder>
+# The build folder holds a Release build made with -DQUILL_BENCHMARKS=ON. --setup first installs
+# what the benchmarks read or compare against (the Python 3.11 documentation, wget, GNU time).
+#  1. The Python 3.11 documentation from disk: a plain read and minimal tokenizer of its files
+#     (the floor), then quillapp's whole run over it: crawl, page build and write.
+#  2. Generated sites of 10,000 and 30,000 pages from disk: the same run, for speed and memory.
+#  3. The documentation over a loopback server that delays every answer by 20 ms: quillapp
+#     against `wget -r` on the same server.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+if [ "${1:-}" = "--setup" ]; then
+  shift
+  SUDO=""; [ "$(id -u)" != 0 ] && SUDO="sudo"
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq python3.11-doc wget time >/dev/null
+fi
+build=${1:?usage: run_benchmarks.sh [--setup] <build folder>}
+build=$(cd "$build" && pwd)
+app=$build/src/app/quillapp
+docs=/usr/share/doc/python3.11/html
+for tool in /usr/bin/time wget; do
+  command -v $tool >/dev/null || { echo "$tool is missing: run with --setup"; exit 1; }
+done
+
+work=$(mktemp -d)
+cleanup() { [ -n "${server:-}" ] && kill "$server" 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+# quillapp keeps its settings in the user's folders: give it empty ones.
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share \
+  XDG_CACHE_HOME=$work/home/.cache XDG_RUNTIME_DIR=$work/home/run QT_QPA_PLATFORM=offscreen
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+
+# config <name> <start address>: the example configuration, pointed at another site.
+config() { sed -e "/^\[SiteToIndex\]/{n;s#.*#$2#}" "$here/../examples/site.qmc" > "$work/$1.qmc"; }
+# crawl <name> <bytes of HTML>: one whole run with its time, speed and peak memory.
+crawl() {
+  /usr/bin/time -f "%e %M" -o "$work/$1.time" "$app" /O "$work/$1.qmc" /S "$work/$1.html" >"$work/$1.log" 2>&1 \
+    || { echo "$1: quillapp failed: $(tail -1 "$work/$1.log")"; return; }
+  read -r secs kb < "$work/$1.time"
+  pages=$(sed -n 's/.*(\([0-9]*\) pages indexed).*/\1/p' "$work/$1.log")
+  awk -v n="$1" -v s="$secs" -v kb="$kb" -v p="$pages" -v b="$2" -v size="$(stat -c %s "$work/$1.html")" 'BEGIN {
+    printf "%-10s %6.2f s  %5d pages  %6.0f pages/s  %6.1f MB/s of HTML  peak %5.0f MB  page %.1f MB\n",
+           n, s, p, p / s, b / 1e6 / s, kb / 1024, size / 1e6 }'
+}
+sizeof() { find "$1" -name '*.html' -print0 | du -cb --files0-from=- | tail -1 | cut -f1; }
+
+echo "== From disk"
+if [ -d "$docs" ]; then
+  "$build/bench/read_baseline" "$docs"
+  config docs "$docs/index.html"
+  crawl docs "$(sizeof "$docs")"
+else
+  echo "docs: skipped, $docs is absent (apt-get install python3.11-doc, or run with --setup)"
+fi
+for pages in 10000 30000; do
+  /usr/bin/python3 "$here/make_site.py" "$work/gen$pages" $pages
+  "$build/bench/read_baseline" "$work/gen$pages"
+  config gen$pages "$work/gen$pages/d0/p0.html"
+  crawl gen$pages "$(sizeof "$work/gen$pages")"
+  rm -rf "$work/gen$pages"
+done
+
+echo "== Over a loopback server delaying every answer by 20 ms"
+if [ -d "$docs" ]; then
+  /usr/bin/python3 "$here/delay_server.py" --root "$docs" --delay-ms 20 > "$work/port" &
+  server=$!
+  for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
+  port=$(awk '{print $2}' "$work/port")
+  start=$(date +%s.%N)
+  wget -r -np -q -P "$work/wget" "http://127.0.0.1:$port/index.html"
+  end=$(date +%s.%N)
+  wfiles=$(find "$work/wget" -type f | wc -l)
+  awk -v s="$start" -v e="$end" -v f="$wfiles" 'BEGIN { printf "%-12s %6.2f s  (%d files fetched)\n", "wget -r", e - s, f }'
+  config httpdocs "http://127.0.0.1:$port/index.html"
+  crawl httpdocs "$(sizeof "$docs")"
+else
+  echo "HTTP: skipped, $docs is absent (apt-get install python3.11-doc, or run with --setup)"
+fi
