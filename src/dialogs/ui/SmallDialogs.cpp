@@ -2,8 +2,8 @@
 // behaviour the settings dialogs share.
 #include "dialogs/ui/SettingsDialogs.h"
 
+#include "dialogs/AddressDialogModel.h"
 #include "settings/Globals.h"
-#include "wizard/AddressDialogModel.h"
 #include "settings/PathRoutines.h"
 
 #include <QColorDialog>

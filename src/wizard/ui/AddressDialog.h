@@ -3,7 +3,7 @@
 // "cancel" when the user did not confirm one.
 #pragma once
 
-#include "wizard/AddressDialogModel.h"
+#include "dialogs/AddressDialogModel.h"
 
 #include <QDialog>
 

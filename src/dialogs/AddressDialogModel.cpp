@@ -1,4 +1,4 @@
-#include "wizard/AddressDialogModel.h"
+#include "dialogs/AddressDialogModel.h"
 
 #include "settings/PathRoutines.h"
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "ScriptedMessages.h"
+#include "dialogs/AddressDialogModel.h"
 #include "settings/Globals.h"
-#include "wizard/AddressDialogModel.h"
 
 namespace quill {
 namespace {
