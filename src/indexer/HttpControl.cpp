@@ -145,6 +145,7 @@ void HttpControl::stateChanged(int state) {
     case HttpPort::RequestError:
         // Cleared first, so the fetch's wait ends even if the cancel goes wrong.
         ex.requestBusy = false;
+        ex.failure = port_->errorText();
         cancel();
         break;
 

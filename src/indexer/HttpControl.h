@@ -27,6 +27,7 @@ public:
     // Gives up the outstanding request and closes a download under way.
     void cancel();
     void setTransferTimeout(int seconds) { port_->setTransferTimeout(seconds); }
+    void setLimits(qint64 maxBodyBytes, int deadlineSeconds) { port_->setLimits(maxBodyBytes, deadlineSeconds); }
 
     // The state-change handler (states of HttpPort).
     void stateChanged(int state);

@@ -24,6 +24,10 @@ public:
     virtual void cancel() = 0;
     // Seconds without any transfer after which a request fails; 0 waits for ever.
     virtual void setTransferTimeout(int seconds) = 0;
+    // The bounds of the next requests: the most body bytes an answer may have once decoded,
+    // and the seconds a request may take in all, redirects included. Past either the request
+    // fails and errorText() says which.
+    virtual void setLimits(qint64 maxBodyBytes, int deadlineSeconds) = 0;
 
     // Of the answer to the last request: the numeric status (0 before the headers or with no
     // answer), the status line and header lines as one text, one header's value, and the
@@ -32,6 +36,9 @@ public:
     virtual QString headerText() const = 0;
     virtual QByteArray header(const QByteArray &name) const = 0;
     virtual QString finalAddress() const = 0;
+    // Why the last request failed, in words for the user, when the client itself ended it (a
+    // limit, a body that could not be decoded); empty otherwise.
+    virtual QString errorText() const = 0;
     // Up to maxSize body bytes of those received so far; empty when none is waiting.
     virtual QByteArray getChunk(qint64 maxSize) = 0;
 

@@ -212,6 +212,7 @@ bool claIndexAdmin::IndexCurrentPage() {
     pageDescription.clear();
     pageContent.clear();
     ex.pageFlags.clear();
+    ex.failure.clear();
     bool fetched = false, asHtml = false, isImage = false;
 
     queue_.setStatus(row, QStringLiteral("Retrieving ..."));
@@ -314,7 +315,10 @@ bool claIndexAdmin::IndexCurrentPage() {
 
     if (flags.indexState != RunFlags::Indexing) return true;
     QString status = httpError();
-    if (status.isEmpty()) status = QStringLiteral("Error Opening Page");
+    if (status.isEmpty()) {
+        status = QStringLiteral("Error Opening Page");
+        if (!ex.failure.isEmpty()) status += QStringLiteral(" (") + ex.failure + u')';
+    }
     queue_.setStatus(row, status);
     queue_.setIconKey(row, icon(false));
     LetEventsRun();

@@ -1,7 +1,10 @@
 #include "indexer/QtHttpClient.h"
 
+#include "settings/SettingsStore.h"
+
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <utility>
 
 namespace quill {
 
@@ -15,11 +18,29 @@ bool isAnswer(int status, QNetworkReply::NetworkError error) {
            error == QNetworkReply::TooManyRedirectsError ||
            error == QNetworkReply::InsecureRedirectError;
 }
+
+constexpr qint64 ReadAhead = 256 * 1024;
+
+bool isRedirectStatus(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
 }  // namespace
 
-QtHttpClient::QtHttpClient(QObject *parent) : QObject(parent) {
+QtHttpClient::QtHttpClient(QObject *parent)
+    : QObject(parent),
+      maxBodyBytes_(qint64(modIni::defaults::MaxPageSizeMB) * 1024 * 1024),
+      deadlineSeconds_(modIni::defaults::FetchDeadline) {
     // Pages must come from the server every time; a crawl is a snapshot of now.
     manager_.setCache(nullptr);
+    deadline_.setSingleShot(true);
+    connect(&deadline_, &QTimer::timeout, this, [this] {
+        if (reply_) failRequest(QStringLiteral("no complete answer within %1 s").arg(deadlineSeconds_));
+    });
+}
+
+void QtHttpClient::setLimits(qint64 maxBodyBytes, int deadlineSeconds) {
+    maxBodyBytes_ = maxBodyBytes > 0 ? maxBodyBytes : 0;
+    deadlineSeconds_ = qMax(1, deadlineSeconds);
 }
 
 QtHttpClient::~QtHttpClient() {
@@ -38,14 +59,17 @@ void QtHttpClient::execute(const QString &address, const QString &headerLines) {
     status_ = 0;
     headerText_.clear();
     headers_.clear();
-    rest_.clear();
+    body_.clear();
+    errorText_.clear();
     headerLines_ = headerLines;
     redirectsLeft_ = MaxRedirects;
+    deadline_.start(deadlineSeconds_ * 1000);
     start(QUrl(address, QUrl::TolerantMode));
 }
 
 void QtHttpClient::start(const QUrl &url) {
     finalUrl_ = url;
+    decoder_.reset();
     QNetworkRequest request(url);
     // Redirects are followed here (onFinished), not by Qt: Qt's own following, when the
     // redirect came over a kept-alive connection, now and then sends the first request again.
@@ -58,13 +82,20 @@ void QtHttpClient::start(const QUrl &url) {
         if (colon <= 0) continue;
         request.setRawHeader(line.left(colon).trimmed().toLatin1(), line.mid(colon + 1).trimmed().toUtf8());
     }
+    // Named by us, so Qt leaves the body as it came and takeBody decodes it within the limit.
+    request.setRawHeader("Accept-Encoding", "gzip, deflate");
 
     reply_ = manager_.get(request);
+    // Qt reads no further ahead than this; without it a server that sends without pause keeps
+    // Qt's network thread reading, and neither the limits nor a cancel get their turn.
+    reply_->setReadBufferSize(ReadAhead);
     connect(reply_, &QNetworkReply::readyRead, this, &QtHttpClient::onReadyRead);
     connect(reply_, &QNetworkReply::finished, this, &QtHttpClient::onFinished);
 }
 
 void QtHttpClient::cancel() {
+    deadline_.stop();
+    decoder_.reset();
     if (!reply_) return;
     QNetworkReply *reply = reply_;
     reply_ = nullptr;
@@ -87,11 +118,40 @@ QByteArray QtHttpClient::header(const QByteArray &name) const {
 }
 
 QByteArray QtHttpClient::getChunk(qint64 maxSize) {
-    if (maxSize <= 0) return {};
-    if (reply_) return reply_->read(maxSize);
-    QByteArray chunk = rest_.left(maxSize);
-    rest_.remove(0, chunk.size());
+    if (maxSize <= 0 || body_.isEmpty()) return {};
+    if (maxSize >= body_.size()) return std::exchange(body_, QByteArray());
+    QByteArray chunk = body_.left(maxSize);
+    body_.remove(0, chunk.size());
     return chunk;
+}
+
+void QtHttpClient::failRequest(const QString &reason) {
+    errorText_ = reason;
+    body_.clear();
+    cancel();
+    notify(RequestError);
+}
+
+bool QtHttpClient::takeBody() {
+    if (isRedirectStatus(status_) && !reply_->header(QNetworkRequest::LocationHeader).isNull()) {
+        reply_->readAll();  // the body of a redirect is never used
+        return true;
+    }
+    if (!decoder_) {
+        // A declared length past the limit is refused before a byte of it is read.
+        bool known = false;
+        const qint64 length = header("Content-Length").trimmed().toLongLong(&known);
+        if (known && length > maxBodyBytes_) {
+            failRequest(QStringLiteral("larger than %1").arg(sizeLimitText(maxBodyBytes_)));
+            return false;
+        }
+        decoder_ = std::make_unique<ContentDecoder>(header("Content-Encoding"), maxBodyBytes_);
+    }
+    if (!decoder_->feed(reply_->readAll(), &body_)) {
+        failRequest(decoder_->error());
+        return false;
+    }
+    return true;
 }
 
 void QtHttpClient::takeMetaData() {
@@ -114,12 +174,12 @@ void QtHttpClient::takeMetaData() {
 void QtHttpClient::onReadyRead() {
     if (!reply_) return;
     takeMetaData();
+    if (!takeBody()) return;
     notify(ReceivingResponse);
 }
 
 QUrl QtHttpClient::redirectTarget() const {
-    const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) return {};
+    if (!isRedirectStatus(reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt())) return {};
     const QByteArray location = reply_->rawHeader("Location");
     if (location.isEmpty()) return {};
     const QUrl from = reply_->url();
@@ -146,7 +206,17 @@ void QtHttpClient::onFinished() {
     }
     takeMetaData();
     const bool answered = isAnswer(status_, reply_->error());
-    if (answered) rest_ = reply_->readAll();
+    if (answered) {
+        if (!takeBody()) return;
+        if (decoder_ && !decoder_->finish()) {
+            failRequest(decoder_->error());
+            return;
+        }
+    } else {
+        body_.clear();
+    }
+    deadline_.stop();
+    decoder_.reset();
     release();
     notify(answered ? ResponseCompleted : RequestError);
 }

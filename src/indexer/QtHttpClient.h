@@ -1,14 +1,20 @@
 // The HTTP client on Qt Network: redirects followed within a small limit, certificates
-// verified, and a transfer time-out so a stalled server cannot hold a crawl.
+// verified, a transfer time-out so a stalled server cannot hold a crawl, a deadline for the whole
+// request so a trickling one cannot either, and a bound on the decoded body. Compressed bodies
+// are decoded here, not by Qt, so that one that cannot be decoded is an error and a small one
+// cannot inflate without end.
 #pragma once
 
+#include "indexer/ContentDecoder.h"
 #include "indexer/HttpPort.h"
 
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QPair>
+#include <QTimer>
 #include <QUrl>
+#include <memory>
 
 class QNetworkReply;
 
@@ -26,11 +32,13 @@ public:
     bool stillExecuting() const override { return reply_ != nullptr; }
     void cancel() override;
     void setTransferTimeout(int seconds) override { timeoutSeconds_ = seconds; }
+    void setLimits(qint64 maxBodyBytes, int deadlineSeconds) override;
 
     int statusCode() const override { return status_; }
     QString headerText() const override { return headerText_; }
     QByteArray header(const QByteArray &name) const override;
     QString finalAddress() const override { return finalUrl_.toString(); }
+    QString errorText() const override { return errorText_; }
     QByteArray getChunk(qint64 maxSize) override;
 
 private:
@@ -38,6 +46,10 @@ private:
     // Where a redirect answer of the outstanding request leads, when it is to be followed.
     QUrl redirectTarget() const;
     void takeMetaData();
+    // Decodes what has arrived of the body into body_; false when the request was failed.
+    bool takeBody();
+    // Ends the outstanding request as failed, for the reason given.
+    void failRequest(const QString &reason);
     void onReadyRead();
     void onFinished();
     void release();
@@ -48,7 +60,12 @@ private:
     // Replies done with, deleted at the next request: they may still be inside their own signal
     // when we let go of them, and a crawl that never returns to the event loop would pile them up.
     QList<QNetworkReply *> retired_;
-    QByteArray rest_;                 // body left unread when the request completed
+    QByteArray body_;                 // decoded body bytes not yet taken by getChunk
+    std::unique_ptr<ContentDecoder> decoder_;  // of the outstanding reply's body
+    QTimer deadline_;
+    QString errorText_;
+    qint64 maxBodyBytes_;
+    int deadlineSeconds_;
     int timeoutSeconds_ = 0;
     int status_ = 0;
     QString headerText_;

@@ -3,6 +3,7 @@
 #include "indexer/HttpControl.h"
 #include "settings/Globals.h"
 #include "settings/OsWrappers.h"
+#include "settings/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -37,8 +38,12 @@ bool clearOutstandingRequest(HttpControl &http) {
     return !flags.closing;
 }
 
-void startRequest(HttpControl &http, const QString &address) {
+// Every request is bounded by the user's settings, read afresh for it: a page may be smaller
+// than a document.
+void startRequest(HttpControl &http, const QString &address, bool document) {
     http.setTransferTimeout(transferTimeoutSetting());
+    http.setLimits(document ? modIni::MaxDocumentBytes() : modIni::MaxPageBytes(), modIni::FetchDeadlineSeconds());
+    g().exchange.failure.clear();
     http.execute(address, requestHeaderLine());
 }
 
@@ -84,7 +89,7 @@ bool fetchWebPage(const QString &address, QString *finalAddress) {
 
     gl.exchange.receivedText.clear();
     gl.exchange.requestBusy = true;
-    startRequest(http, address);
+    startRequest(http, address, false);
     if (!waitForAnswer(http)) return false;
     if (finalAddress) {
         // Only a redirect changes the address; the row's own spelling is kept otherwise.
@@ -117,7 +122,7 @@ bool fetchWebDocument(const QString &address, const std::function<void(const QSt
     file.close();
     gl.exchange.downloadFile = file.fileName();
 
-    startRequest(http, address);
+    startRequest(http, address, true);
     const bool open = waitForAnswer(http);
     const PageFlags &pf = gl.exchange.pageFlags;
     if (!open || gl.flags.stopIndexing || gl.flags.errorOccurred ||
@@ -140,7 +145,7 @@ bool fetchToDownloadFile(const QString &address) {
     const bool wasBinary = gl.exchange.binaryDownload;
     gl.exchange.binaryDownload = true;
     gl.exchange.requestBusy = true;
-    startRequest(http, address);
+    startRequest(http, address, true);
     const bool open = waitForAnswer(http);
     gl.exchange.binaryDownload = wasBinary;
     return open && http.succeeded();

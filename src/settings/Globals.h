@@ -43,6 +43,9 @@ struct HttpExchange {
     bool binaryDownload = false;  // the body goes to downloadFile as bytes
     QString downloadFile;         // temporary file receiving a document
     PageFlags pageFlags;
+    // Why the last fetch failed when there is more to say than that it failed ("larger than
+    // 64 MB"); emptied as each fetch starts, shown beside the row's error status.
+    QString failure;
 };
 
 struct Globals {

@@ -61,6 +61,31 @@ QString UserAgent() {
     return ReadSetting(Options, QStringLiteral("UserAgent"), QString::fromLatin1(defaults::UserAgent));
 }
 
+namespace {
+// A positive whole number of the store, else the default.
+qint64 positiveSetting(const char *key, qint64 defaultValue) {
+    bool ok = false;
+    const qint64 n = ReadSetting(Options, QString::fromLatin1(key)).trimmed().toLongLong(&ok);
+    return ok && n > 0 ? n : defaultValue;
+}
+constexpr qint64 MB = 1024 * 1024;
+// Far beyond any real page; keeps the product in bytes clear of overflow.
+constexpr qint64 LargestSizeMB = qint64(1) << 30;
+}  // namespace
+
+qint64 MaxPageBytes() {
+    return qMin(positiveSetting("MaxPageSize", defaults::MaxPageSizeMB), LargestSizeMB) * MB;
+}
+
+qint64 MaxDocumentBytes() {
+    return qMin(positiveSetting("MaxDocumentSize", defaults::MaxDocumentSizeMB), LargestSizeMB) * MB;
+}
+
+int FetchDeadlineSeconds() {
+    // At most a day, so the milliseconds still fit a timer.
+    return int(qMin(positiveSetting("FetchDeadline", defaults::FetchDeadline), qint64(24 * 3600)));
+}
+
 std::optional<int> WordIndexHeaderFooter() {
     bool ok = false;
     const int n = ReadSetting(Options, QStringLiteral("WordIndexHeaderFooter"),

@@ -30,6 +30,9 @@ inline constexpr const char *OfficeFiles =
 inline constexpr const char *ImageFiles = "jpg jpeg jpe gif png bmp";
 inline constexpr const char *IgnoredTags = "script style noscript noframes noindex";
 inline constexpr const char *UserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1)";
+inline constexpr int MaxPageSizeMB = 64;
+inline constexpr int MaxDocumentSizeMB = 256;
+inline constexpr int FetchDeadline = 120;  // seconds
 inline constexpr const char *WordIndexHeaderFooter = "1";
 inline constexpr const char *TextExportDelimiter = "";
 inline constexpr const char *TextExportHeader = "Yes";
@@ -54,6 +57,13 @@ void DeleteSection(const QString &section);
 bool IsSettingOn(const QString &section, const QString &key, const QString &defaultValue);
 
 QString UserAgent();
+// The bounds of every fetch from outside, per user: the most bytes a page ("MaxPageSize") or a
+// document ("MaxDocumentSize") may have, set in megabytes, and the seconds a web fetch may take
+// in all ("FetchDeadline"), redirects included. A missing, unreadable or non-positive value gives
+// the default: 64 MB, 256 MB and 120 s.
+qint64 MaxPageBytes();
+qint64 MaxDocumentBytes();
+int FetchDeadlineSeconds();
 // "WordIndexHeaderFooter" as a 16-bit whole number; empty when the text is not one.
 std::optional<int> WordIndexHeaderFooter();
 // Whether a tip box is still to be shown, and the tip's "Don't show this message again".

@@ -55,6 +55,13 @@ protected:
         return out;
     }
 
+    // Rows as one line each, for messages that show them.
+    static std::string shown(const QList<QStringList> &rows) {
+        QString text;
+        for (const QStringList &r : rows) text += r.join(QStringLiteral(" | ")) + u'\n';
+        return text.toStdString();
+    }
+
     test::FixtureServer server{test::FixtureServer::Options{8, 0}};
 };
 
@@ -189,4 +196,29 @@ TEST_F(HttpCrawl, DownloadBinaryFileFetchesTheCurrentRow) {
     EXPECT_EQ(got.readAll(), want.readAll());
     EXPECT_FALSE(g().flags.errorOccurred);
     EXPECT_FALSE(g().exchange.requestBusy);
+}
+
+// Pages past the size limit or the deadline, or whose body cannot be decoded, end with the
+// reason in their row, and the crawl goes on to the next.
+TEST_F(HttpCrawl, HostilePagesEndWithTheirReason) {
+    setOption(QStringLiteral("MaxPageSize"), 1);
+    setOption(QStringLiteral("FetchDeadline"), 3);
+    setOption(QStringLiteral("TransferTimeout"), 30);  // only the deadline ends the trickle
+    g().wizard.startAddress = server.url(QStringLiteral("/hostile.html"));
+    IndexAdmin().Prepare();
+    QElapsedTimer clock;
+    clock.start();
+    IndexAdmin().StartIndexing();
+    EXPECT_LT(clock.elapsed(), 15000);
+    const QList<QStringList> expected = {
+        {"/hostile.html", "Indexed"},
+        {"/endless", "Error Opening Page (larger than 1 MB)"},
+        {"/trickle", "Error Opening Page (no complete answer within 3 s)"},
+        {"/coded/bomb-64", "Error Opening Page (larger than 1 MB)"},
+        {"/coded/bad-gzip", "Error Opening Page (compressed body is damaged)"},
+        {"/coded/gzip", "Indexed"},
+    };
+    EXPECT_EQ(shown(rows()), shown(expected));
+    EXPECT_EQ(g().index.count(), 2);
+    for (const char *key : {"MaxPageSize", "FetchDeadline"}) setOption(QString::fromLatin1(key), {});
 }

@@ -283,3 +283,81 @@ TEST(HttpsFetch, CertificatesAreVerified) {
     QSslConfiguration::setDefaultConfiguration(original);
     installHttpPort();
 }
+
+// Hostile answers end within the fetch's bounds, each with its reason, and the control is
+// usable at once afterwards.
+TEST_F(HttpFetch, BodiesAreBoundedInSizeAndTime) {
+    setOption(QStringLiteral("MaxPageSize"), 1);
+    setOption(QStringLiteral("FetchDeadline"), 3);
+    setOption(QStringLiteral("TransferTimeout"), 30);  // only the deadline ends the trickle
+    const struct {
+        const char *path;
+        const char *reason;
+    } cases[] = {
+        {"/endless", "larger than 1 MB"},               // chunked, never ends
+        {"/huge", "larger than 1 MB"},                  // announced as 2 GB
+        {"/coded/bomb-64", "larger than 1 MB"},         // 64 kB of gzip, 64 MB inflated
+        {"/trickle", "no complete answer within 3 s"},  // never silent long enough to time out
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(fetchWebPage(server.url(QString::fromLatin1(c.path))));
+        EXPECT_LT(clock.elapsed(), 8000);
+        EXPECT_TRUE(g().exchange.receivedText.isEmpty());
+        EXPECT_EQ(g().exchange.failure.toStdString(), c.reason);
+        EXPECT_FALSE(g().exchange.requestBusy);
+        EXPECT_TRUE(fetchWebPage(server.url(QStringLiteral("/about.html"))));
+        EXPECT_TRUE(g().exchange.failure.isEmpty());
+    }
+
+    // Documents have their own, larger limit: 2 MB of zeros pass as a document, not as a page.
+    setOption(QStringLiteral("MaxDocumentSize"), 3);
+    qint64 downloaded = -1;
+    g().exchange.binaryDownload = true;
+    EXPECT_TRUE(fetchWebDocument(server.url(QStringLiteral("/coded/bomb-2")), [&](const QString &path) {
+        downloaded = QFileInfo(path).size();
+        g().exchange.receivedText = QStringLiteral("converted");
+    }));
+    EXPECT_EQ(downloaded, 2 * 1024 * 1024);
+    bool converted = false;
+    EXPECT_FALSE(fetchWebDocument(server.url(QStringLiteral("/endless")), [&](const QString &) { converted = true; }));
+    EXPECT_FALSE(converted);
+    EXPECT_EQ(g().exchange.failure.toStdString(), "larger than 3 MB");
+    EXPECT_FALSE(QFileInfo::exists(g().exchange.downloadFile));
+    for (const char *key : {"MaxPageSize", "MaxDocumentSize", "FetchDeadline"}) setOption(QString::fromLatin1(key), {});
+}
+
+// A compressed body is decoded, or is an error: never page text as it came.
+TEST_F(HttpFetch, CompressedBodiesAreDecodedOrRefused) {
+    const struct {
+        const char *kind;
+        const char *reason;  // empty: decoded
+    } cases[] = {
+        {"gzip", ""},
+        {"deflate", ""},
+        {"raw-deflate", ""},
+        {"gzip-twice", ""},
+        {"bad-gzip", "compressed body is damaged"},
+        {"cut-gzip", "compressed body is cut short"},
+        {"br", "content encoding \"br\" is not supported"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        const bool decodable = !*c.reason;
+        EXPECT_EQ(fetchWebPage(server.url(QStringLiteral("/coded/") + QString::fromLatin1(c.kind))), decodable);
+        EXPECT_EQ(g().exchange.failure.toStdString(), c.reason);
+        EXPECT_EQ(g().exchange.receivedText.contains(QStringLiteral("Decoded text of the %1 page").arg(c.kind)),
+                  decodable);
+    }
+    // A document is written decoded.
+    QByteArray written;
+    g().exchange.binaryDownload = true;
+    EXPECT_TRUE(fetchWebDocument(server.url(QStringLiteral("/coded/gzip")), [&](const QString &path) {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly)) written = f.readAll();
+        g().exchange.receivedText = QStringLiteral("converted");
+    }));
+    EXPECT_TRUE(written.startsWith("<html><head><title>Coded gzip</title>")) << written.left(40).toStdString();
+}

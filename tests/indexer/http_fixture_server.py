@@ -18,14 +18,23 @@ Special paths:
   /charset/<where>/<enc>.html  a page in encoding <enc>; <where> is "header" (charset in the
                              Content-Type header), "meta" (only in the page) or "none"
   /gen/<n>.html              generated pages 0 .. --gen-pages - 1, page n linking to 2n+1, 2n+2
+  /endless                   200, chunked, a page that never ends
+  /huge                      200 announcing a 2 GB body, then sending it
+  /trickle                   200 with a 1000-byte page, one byte every --trickle-seconds
+  /coded/<kind>              200 with a Content-Encoding: "gzip", "deflate", "raw-deflate" (raw
+                             stream), "gzip-twice" ("gzip, gzip"), "bomb-<MB>" (gzip of MB
+                             megabytes of zeros), "bad-gzip" (plain bytes said to be gzip),
+                             "cut-gzip" (half a gzip stream) and "br" (an encoding we never asked for)
 """
 import argparse
+import gzip
 import os
 import ssl
 import sys
 import threading
 import time
 import urllib.parse
+import zlib
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 TEXTS = {
@@ -115,7 +124,73 @@ class Handler(BaseHTTPRequestHandler):
             return self.charset_page(parts[1], parts[2][:-5])
         if len(parts) == 2 and parts[0] == "gen" and parts[1].endswith(".html"):
             return self.generated_page(parts[1][:-5])
+        if path == "/endless":
+            return self.endless()
+        if path == "/huge":
+            return self.huge()
+        if path == "/trickle":
+            return self.trickle()
+        if len(parts) == 2 and parts[0] == "coded":
+            return self.coded(parts[1])
         return self.static_file(path)
+
+    def endless(self):
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Transfer-Encoding", "chunked")
+        self.end_headers()
+        def chunk(data):
+            return b"%x\r\n%s\r\n" % (len(data), data)
+        self.wfile.write(chunk(b"<html><head><title>Endless</title></head><body>"))
+        piece = b"<p>" + b"endless " * 8000 + b"</p>\n"
+        # Until the client gives up (a broken pipe ends the handler), but never past 8 GB.
+        for _ in range((8 << 30) // len(piece)):
+            self.wfile.write(chunk(piece))
+        self.wfile.write(b"0\r\n\r\n")
+
+    def huge(self):
+        size = 2 << 30
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Length", str(size))
+        self.end_headers()
+        block = b"x" * (1 << 20)
+        for _ in range(size // len(block)):
+            self.wfile.write(block)
+
+    def trickle(self):
+        body = b"<html><head><title>Trickle</title></head><body>" + b"t" * 930 + b"</body></html>"
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        for i in range(len(body)):
+            self.wfile.write(body[i:i + 1])
+            self.wfile.flush()
+            time.sleep(self.server.trickle_seconds)
+
+    def coded(self, kind):
+        page = (b"<html><head><title>Coded %s</title></head><body>Decoded text of the %s page</body></html>"
+                % (kind.encode(), kind.encode()))
+        if kind == "gzip":
+            return self.send(200, gzip.compress(page), extra={"Content-Encoding": "gzip"})
+        if kind == "deflate":
+            return self.send(200, zlib.compress(page), extra={"Content-Encoding": "deflate"})
+        if kind == "raw-deflate":
+            c = zlib.compressobj(wbits=-15)
+            return self.send(200, c.compress(page) + c.flush(), extra={"Content-Encoding": "deflate"})
+        if kind == "gzip-twice":
+            return self.send(200, gzip.compress(gzip.compress(page)), extra={"Content-Encoding": "gzip, gzip"})
+        if kind == "bad-gzip":
+            return self.send(200, page, extra={"Content-Encoding": "gzip"})
+        if kind == "cut-gzip":
+            body = gzip.compress(page + b" " * 5000)
+            return self.send(200, body[:len(body) // 2], extra={"Content-Encoding": "gzip"})
+        if kind == "br":
+            return self.send(200, page, extra={"Content-Encoding": "br"})
+        if kind.startswith("bomb-") and kind[5:].isdigit():
+            return self.send(200, self.server.bomb(int(kind[5:])), extra={"Content-Encoding": "gzip"})
+        return self.send(404, b"no such coding")
 
     def charset_page(self, where, enc):
         text = TEXTS.get(enc)
@@ -157,6 +232,7 @@ def main():
     ap.add_argument("--log", required=True)
     ap.add_argument("--slow-seconds", type=float, default=5.0)
     ap.add_argument("--gen-pages", type=int, default=0)
+    ap.add_argument("--trickle-seconds", type=float, default=0.2)
     ap.add_argument("--tls-cert")
     ap.add_argument("--tls-key")
     a = ap.parse_args()
@@ -171,6 +247,18 @@ def main():
     server.log_lock = threading.Lock()
     server.slow_seconds = a.slow_seconds
     server.gen_pages = a.gen_pages
+    server.trickle_seconds = a.trickle_seconds
+    bombs = {}
+
+    def bomb(megabytes):
+        # gzip of that many megabytes of zeros, made once: about a thousandth of its size.
+        with server.log_lock:
+            if megabytes not in bombs:
+                c = zlib.compressobj(9, zlib.DEFLATED, 31)
+                zeros = bytes(1 << 20)
+                bombs[megabytes] = b"".join(c.compress(zeros) for _ in range(megabytes)) + c.flush()
+            return bombs[megabytes]
+    server.bomb = bomb
     print("PORT %d" % server.server_address[1], flush=True)
     try:
         server.serve_forever()
