@@ -9,7 +9,7 @@ if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
 
 packages=(build-essential cmake qt6-base-dev libgl-dev libzip-dev zlib1g-dev pkg-config poppler-utils catdoc unrtf python3)
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(libgtest-dev googletest chromium nodejs npm python3-docx python3-openpyxl python3-odf python3-xlwt)
+  packages+=(libgtest-dev googletest chromium nodejs npm python3-docx python3-openpyxl python3-odf python3-xlwt clang)
 fi
 
 missing=()
@@ -27,6 +27,17 @@ if [ "${#missing[@]}" -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+# clang's libFuzzer for scripts/fuzz.sh lives in the runtime package of clang's version.
+if [ "${1:-}" = "--tests" ] && command -v clang++ >/dev/null &&
+   ! echo 'extern "C" int LLVMFuzzerTestOneInput(const char *, unsigned long) { return 0; }' |
+     clang++ -x c++ -fsanitize=fuzzer - -o /dev/null 2>/dev/null; then
+  major="$(clang++ --version | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -1)"
+  if [ -n "$major" ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    $SUDO apt-get install -y -qq "libclang-rt-$major-dev" >/dev/null || echo "libFuzzer not installed"
+  fi
 fi
 
 if [ "${1:-}" = "--tests" ] && [ -f tests/browser/package.json ]; then

@@ -1,0 +1,46 @@
+// Fuzz target: a page's bytes decoded as the crawl decodes them and read by the HTML parser,
+// whose links go through the link rules into the queue.
+#include "FuzzSupport.h"
+#include "indexer/IndexAdmin.h"
+
+using namespace quill;
+
+namespace {
+
+class NoEvents : public EventPump {
+public:
+    void pump() override {}
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    fuzz::setUp();
+    Globals &gl = g();
+    gl.fileTypes.htmlExtensions = QStringLiteral("html htm php");
+    gl.fileTypes.textExtensions = QStringLiteral("txt");
+    gl.fileTypes.officeExtensions = QStringLiteral("pdf doc");
+    gl.fileTypes.imageExtensions = QStringLiteral("jpg");
+    gl.fileTypes.indexHtmlFiles = gl.fileTypes.indexTextFiles = true;
+    gl.ignoredTags = {QStringLiteral("SCRIPT"), QStringLiteral("STYLE"), QString()};
+    gl.advanced[50] = QStringLiteral("Yes");  // OPTION values are links too
+    gl.flags.batchRun = true;
+    gl.ports.events = std::make_shared<NoEvents>();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    Globals &gl = g();
+    gl.flags.indexState = RunFlags::Indexing;
+    gl.wizard.scope = CrawlScope::AllPages;
+    gl.exchange.pageFlags.clear();
+    gl.exchange.receivedText = DecodePageBytes(bytes, true);
+    claIndexAdmin admin;
+    admin.pumpIntervalMs = 1 << 30;
+    admin.defaultFile = QStringLiteral("index.html");
+    admin.startFolder = admin.startDomain = admin.siteDomain = QStringLiteral("http://site/");
+    admin.baseFolder = QStringLiteral("http://site/dir/");
+    admin.ParseHTML();
+    return 0;
+}
