@@ -26,9 +26,6 @@ inline bool startsCI(QStringView text, const char *upper) {
         if (i >= text.size() || asciiUpper(text[i].unicode()) != char16_t(upper[i])) return false;
     return true;
 }
-inline bool equalsCI(QStringView text, const char *upper) {
-    return text.size() == qsizetype(std::strlen(upper)) && startsCI(text, upper);
-}
 inline bool startsCI(QStringView text, QStringView prefix) {
     if (text.size() < prefix.size()) return false;
     for (qsizetype i = 0; i < prefix.size(); ++i)
@@ -85,6 +82,36 @@ inline void escapeInto(QChar c, TextBuilder &out) {
     case u'>': out.append(u"&gt;"); break;
     default: out.append(c);
     }
+}
+
+// Elements whose text stands apart from the text around them, opening or closing: the block
+// elements, list items, table parts and line breaks of the HTML standard's rendering rules.
+// Inline elements (A, B, SPAN, EM ...) keep their text joined to what surrounds it. Sorted.
+constexpr const char *kSeparatingElements[] = {
+    "ADDRESS", "ARTICLE", "ASIDE", "BLOCKQUOTE", "BODY", "BR", "CAPTION", "CENTER", "COL",
+    "COLGROUP", "DD", "DETAILS", "DIALOG", "DIR", "DIV", "DL", "DT", "FIELDSET", "FIGCAPTION",
+    "FIGURE", "FOOTER", "FORM", "H1", "H2", "H3", "H4", "H5", "H6", "HEAD",
+    "HEADER", "HGROUP", "HR", "HTML", "LEGEND", "LI", "LISTING", "MAIN", "MENU", "NAV", "OL",
+    "OPTGROUP", "OPTION", "P", "PLAINTEXT", "PRE", "SEARCH", "SECTION", "SUMMARY", "TABLE",
+    "TBODY", "TD", "TFOOT", "TH", "THEAD", "TR", "UL", "XMP"};
+
+// Whether a tag (its text between "<" and ">", a closing one too) separates words: its element
+// name, up to a blank, "/" or the end, is one of kSeparatingElements in any case.
+bool separatesWords(QStringView tag) {
+    qsizetype i = tag.startsWith(u'/') ? 1 : 0;
+    char name[12];
+    qsizetype n = 0;
+    for (; i < tag.size(); ++i) {
+        const char16_t c = asciiUpper(tag[i].unicode());
+        if (c == u' ' || c == u'/') break;
+        if (!((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')) || n == qsizetype(sizeof name) - 1)
+            return false;
+        name[n++] = char(c);
+    }
+    if (n == 0) return false;
+    name[n] = 0;
+    return std::binary_search(std::begin(kSeparatingElements), std::end(kSeparatingElements), name,
+                              [](const char *a, const char *b) { return std::strcmp(a, b) < 0; });
 }
 
 // Copies a builder's text into `out`, reusing out's storage.
@@ -252,13 +279,8 @@ void claIndexAdmin::ProcessTag() {
     }
 
     parserState = Text;
-    if (n <= 4) {
-        // Tags that separate words.
-        if (equalsCI(t, "BR") || equalsCI(t, "/TD") || equalsCI(t, "P") || equalsCI(t, "LI") ||
-            (n >= 2 && (startsCI(t, "TD") || startsCI(t, "P ") || startsCI(t, "HR"))))
-            contentBuilder_.append(QChar(u' '));
-        return;
-    }
+    if (separatesWords(t)) contentBuilder_.append(QChar(u' '));
+    if (n <= 4) return;
 
     const bool individual = gl.flags.individualPages;
     if (startsCI(t, "TITLE")) {
@@ -281,8 +303,6 @@ void claIndexAdmin::ProcessTag() {
         if (!individual) FollowFrameSrc();
     } else if (startsCI(t, "META")) {
         ProcessMeta();
-    } else if (startsCI(t, "/OPTIO")) {
-        contentBuilder_.append(QChar(u' '));
     } else if (startsCI(t, "OPTION") && gl.advanced.isOn(50)) {
         FollowOptionValue();
     }

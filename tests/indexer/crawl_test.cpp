@@ -82,7 +82,7 @@ const Page kDomainPages[] = {
      "Welcome Café on the corner; 3 &gt; 2 and &quot;quoted&quot;. About us Contact Guide Sub section Frames "
      "Options Refresh No index No follow Notes Photo Secret Skip Missing Upper Latin Top Mail Script Away Query "
      "Keywords: home, garden"},
-    {"about.html", "About", "", "About thesite. Home Sub Elsewhere"},
+    {"about.html", "About", "", "About the site. Home Sub Elsewhere"},
     {"contact.html", "Contact", "", "Write to us. Author: Ann"},
     {"docs/guide.html", "Guide", "", "Guide text Home About Chapter"},
     {"sub/", "Sub index", "", "Sub text up deep"},
@@ -174,7 +174,7 @@ TEST_F(Crawl, IndividualPages) {
                                 "Page 2: file://$SITE/text/notes.txt | file://$SITE/text/notes.txt | notes.txt |  | " +
                                     std::string(kDomainPages[9].content),
                                 "Page 3: file://$SITE/docs/guide.html | file://$SITE/docs/guide.html | Guide |  | "
-                                "Guide textHome About Chapter"}));
+                                "Guide text Home About Chapter"}));
 }
 
 TEST_F(Crawl, TypeDispatch) {

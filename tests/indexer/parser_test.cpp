@@ -51,8 +51,8 @@ TEST_F(Parser, TextTitleAndTags) {
         {"a<scripts>hidden</scripts>b", "ab", ""},
         {"a<style>never closed", "a", ""},
         {"a<br>b", "a b", ""},
-        {"a<br/>b", "ab", ""},
-        {"a<p>b<p class=x>c<li>d<td>e</td>f<hr>g</option>h<div>i", "a bc d e f g hi", ""},
+        {"a<br/>b", "a b", ""},
+        {"a<p>b<p class=x>c<li>d<td>e</td>f<hr>g</option>h<div>i", "a b c d e f g h i", ""},
         {"x > y \"q\" \\", "x &gt; y &quot;q&quot; \\\\", ""},
         {"caf&eacute; au lait", "café au lait", ""},
         {"a <b unclosed text", "a ", ""},
@@ -61,6 +61,27 @@ TEST_F(Parser, TextTitleAndTags) {
         EXPECT_TRUE(parse(c.html));
         EXPECT_EQ(admin.pageContent, QString(c.content)) << c.html;
         EXPECT_EQ(admin.pageTitle, QString(c.title)) << c.html;
+    }
+}
+
+TEST_F(Parser, BlockElementsAndLineBreaksSeparateWordsInlineElementsDoNot) {
+    struct Case { const char *html, *content; };
+    const Case cases[] = {
+        {"<h1>Alpha</h1><div>Beta</div>", "Alpha Beta "},
+        {"first<br/>second<BR />third<br clear=all>fourth", "first second third fourth"},
+        {"<ul><li>one</li><li>two</ul><ol><li>three</ol>", "one two three "},
+        {"<table><tr><th>h</th><td>c1</td><td>c2</td></tr><tr><td>c3</td></tr></table>", "h c1 c2 c3 "},
+        {"<dl><dt>term</dt><dd>meaning</dd></dl><pre>code</pre><blockquote>q</blockquote>", "term meaning code q "},
+        {"<section><article><header>h</header><p>p</p><footer>f</footer></article></section>", "h p f "},
+        {"x<H6 id=t>six</H6>y<hr/>z<address>a</address>", "x six y z a "},
+        // Inline elements keep their text joined, as a browser shows it.
+        {"<p>bo<b>ld</b> it<i>al</i><span>ic</span><em>s</em><code>c</code><sup>2</sup></p>", "bold italicsc2 "},
+        // Names that only begin like a separating one, and a tag without a name, add nothing.
+        {"a<pre-x>b</divx>c<h7>d<tdx>e<>f</>g", "abcdefg"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_TRUE(parse(c.html));
+        EXPECT_EQ(admin.pageContent, QString(c.content)) << c.html;
     }
 }
 
