@@ -1,12 +1,11 @@
 #include "indexer/HttpControl.h"
 
+#include "indexer/PageDecoding.h"
 #include "indexer/QtHttpClient.h"
 #include "settings/Globals.h"
 #include "settings/SettingsStore.h"
 
 #include <QCoreApplication>
-#include <QRegularExpression>
-#include <QStringDecoder>
 
 namespace quill {
 
@@ -21,43 +20,6 @@ std::unique_ptr<HttpControl> &controlSlot() {
 }
 
 bool isHttpError(int status) { return status == 403 || status == 404 || status == 500; }
-
-// Browsers read the Latin-1 names as Windows-1252, which is what such pages really hold.
-QByteArray normalisedCharset(QByteArray label) {
-    label = label.trimmed().toLower();
-    static const QList<QByteArray> latin1 = {"iso-8859-1", "iso8859-1", "iso_8859-1", "latin1",
-                                            "l1",         "us-ascii",  "ascii",      "cp819",
-                                            "ibm819",     "iso-ir-100"};
-    if (latin1.contains(label)) return "windows-1252";
-    return label;
-}
-
-bool decodeAs(const QByteArray &label, const QByteArray &body, QString *text) {
-    if (label.isEmpty()) return false;
-    QStringDecoder decoder(normalisedCharset(label).constData());
-    if (!decoder.isValid()) return false;
-    *text = decoder.decode(body);
-    return true;
-}
-
-QByteArray charsetOfContentType(const QByteArray &contentType) {
-    static const QRegularExpression re(QStringLiteral("charset\\s*=\\s*[\"']?([A-Za-z0-9._:\\-]+)"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    const auto m = re.match(QString::fromLatin1(contentType));
-    return m.hasMatch() ? m.captured(1).toLatin1() : QByteArray();
-}
-
-QByteArray declaredCharset(const QByteArray &body) {
-    static const QRegularExpression re(
-        QStringLiteral("<meta\\s[^>]*charset\\s*=\\s*[\"']?\\s*([A-Za-z0-9._:\\-]+)"),
-        QRegularExpression::CaseInsensitiveOption);
-    const auto m = re.match(QString::fromLatin1(body.left(4096)));
-    if (!m.hasMatch()) return {};
-    QByteArray label = m.captured(1).toLatin1().toLower();
-    // A page that reached us as bytes and names UTF-16 inside itself is not UTF-16.
-    if (label.startsWith("utf-16")) label = "utf-8";
-    return label;
-}
 
 }  // namespace
 
@@ -174,19 +136,7 @@ void installHttpPort(std::shared_ptr<HttpPort> port) {
 }
 
 QString decodePageText(const QByteArray &body, const QByteArray &contentType) {
-    QString text;
-    if (decodeAs(charsetOfContentType(contentType), body, &text)) return text;
-    if (decodeAs(declaredCharset(body), body, &text)) return text;
-    if (auto bom = QStringConverter::encodingForData(body); bom && *bom != QStringConverter::Utf8) {
-        QStringDecoder decoder(*bom);
-        return decoder.decode(body);
-    }
-    QStringDecoder utf8(QStringConverter::Utf8);
-    text = utf8.decode(body);
-    if (!utf8.hasError()) return text;
-    QStringDecoder windows1252("windows-1252");
-    if (windows1252.isValid()) return windows1252.decode(body);
-    return QString::fromLatin1(body);
+    return DecodePageBytes(body, true, contentType);
 }
 
 QString userAgentSetting() {

@@ -56,9 +56,8 @@ HttpControl &httpControl();
 // outstanding on the old client is cancelled.
 void installHttpPort(std::shared_ptr<HttpPort> port = {});
 
-// Text of a page body: by the charset of the Content-Type header, then the page's own
-// declaration, then a byte-order mark, then UTF-8 when the bytes are valid UTF-8, else
-// Windows-1252.
+// Text of a page body with its Content-Type header: DecodePageBytes, the one rule for pages
+// from disk and from the web.
 QString decodePageText(const QByteArray &body, const QByteArray &contentType);
 
 // The per-user settings of web requests ("UserAgent", and "TransferTimeout" in seconds, 30 when

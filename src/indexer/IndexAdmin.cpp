@@ -6,7 +6,8 @@
 #include "settings/PathRoutines.h"
 
 #include <QFile>
-#include <QStringDecoder>
+
+#include <algorithm>
 
 namespace quill {
 
@@ -31,68 +32,20 @@ QString trimBlanks(const QString &s) {
     return s.mid(b, e - b);
 }
 
-QString decode1252(const QByteArray &bytes) {
-    static const char16_t high[32] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-    QString out(bytes.size(), Qt::Uninitialized);
-    QChar *d = out.data();
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const uchar b = uchar(bytes[i]);
-        d[i] = QChar(b >= 0x80 && b < 0xA0 ? high[b - 0x80] : char16_t(b));
-    }
-    return out;
-}
-
-// The charset a page declares in a META tag near its start, lower-cased; empty when none.
-QByteArray declaredCharset(const QByteArray &bytes) {
-    const QByteArray head = bytes.left(4096).toLower();
+// How many folders an address names below the root of its host (a web address) or of its
+// file system: "http://host/a/b/" and "http://host/a/b" 2, "C:/site/" 1, "/var/www/" 2.
+qsizetype foldersBelowRoot(const QString &address) {
+    const QString path = modGlobals::ToForwardSlashes(address);
     qsizetype from = 0;
-    while (true) {
-        const qsizetype meta = head.indexOf("<meta", from);
-        if (meta < 0) return {};
-        const qsizetype end = head.indexOf('>', meta);
-        const QByteArray tag = head.mid(meta, end < 0 ? -1 : end - meta);
-        const qsizetype cs = tag.indexOf("charset=");
-        if (cs >= 0) {
-            qsizetype i = cs + 8;
-            while (i < tag.size() && (tag[i] == '"' || tag[i] == '\'' || tag[i] == ' ')) ++i;
-            qsizetype j = i;
-            while (j < tag.size() && (std::isalnum(uchar(tag[j])) || tag[j] == '-' || tag[j] == '_' ||
-                                      tag[j] == ':' || tag[j] == '.'))
-                ++j;
-            if (j > i) return tag.mid(i, j - i);
-        }
-        if (end < 0) return {};
-        from = end;
-    }
+    if (links::IsWebAddress(path)) from = links::DomainFromPath(path).size();
+    else if (path.size() >= 2 && path[1] == u':') from = 2;
+    qsizetype folders = 0;
+    for (const QStringView segment : QStringView(path).mid(std::min(from, path.size())).split(u'/'))
+        if (!segment.isEmpty()) ++folders;
+    return folders;
 }
 
 }  // namespace
-
-QString DecodePageBytes(const QByteArray &bytes, bool sniffMeta) {
-    if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.mid(3));
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder utf16(QStringDecoder::Utf16);  // the mark gives the byte order
-        return utf16.decode(bytes);
-    }
-    if (sniffMeta) {
-        const QByteArray cs = declaredCharset(bytes);
-        if (cs == "utf-8" || cs == "utf8") return QString::fromUtf8(bytes);
-        if (cs == "iso-8859-1" || cs == "latin1" || cs == "us-ascii" || cs == "windows-1252" ||
-            cs == "cp1252" || cs == "ascii")
-            return decode1252(bytes);  // as browsers read these
-        if (!cs.isEmpty()) {
-            QStringDecoder declared(cs.constData());
-            if (declared.isValid()) return declared.decode(bytes);
-        }
-    }
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError()) return text;
-    return decode1252(bytes);
-}
 
 claIndexAdmin &IndexAdmin() {
     static claIndexAdmin admin;
@@ -327,7 +280,12 @@ bool claIndexAdmin::IndexCurrentPage() {
 
 void claIndexAdmin::StopNow() {
     Globals &gl = g();
-    queue_.setStatus(gl.exchange.currentRow, QStringLiteral("Finishing ..."));
+    // Only a row still being read waits for its outcome; one that has its outcome keeps it.
+    const int row = gl.exchange.currentRow;
+    if (row >= 1 && row <= queue_.count() &&
+        (queue_.row(row).status == QLatin1String("Retrieving ...") ||
+         queue_.row(row).status == QLatin1String("Indexing ...")))
+        queue_.setStatus(row, QStringLiteral("Finishing ..."));
     gl.flags.stopIndexing = true;
     if (cancelRequest) cancelRequest();
     gl.exchange.requestBusy = false;
@@ -384,7 +342,15 @@ QString claIndexAdmin::IndexLink() const {
         else
             link = relativeOfPage();
     } else if (gl.advanced[43] == QLatin1String("Yes")) {
-        link = modGlobals::ToForwardSlashes(ResolveRelativePath(relativeOfPage(), gl.advanced[44]));
+        // A page above the start folder by more folders than the website address has below its
+        // host would climb out of the host ("http://" + the file name): it keeps its address.
+        const QString relative = relativeOfPage();
+        qsizetype climbs = 0;
+        while (relative.mid(climbs * 3, 3) == QLatin1String("../")) ++climbs;
+        if (climbs > foldersBelowRoot(gl.advanced[44]))
+            link = currentAddress;
+        else
+            link = modGlobals::ToForwardSlashes(ResolveRelativePath(relative, gl.advanced[44]));
     } else {
         link = currentAddress;  // a marked link, setting 43 "No", or any other value of it
     }

@@ -6,6 +6,7 @@
 
 #include "indexer/CrawlQueue.h"
 #include "indexer/HtmlParser.h"
+#include "indexer/PageDecoding.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -31,7 +32,8 @@ public:
     void Prepare();
     // Crawls until the queue is exhausted, Stop, Back, Restart or the window closing.
     void StartIndexing();
-    // The Stop button: the current row reads "Finishing ...", the run ends after this page.
+    // The Stop button: the current row, while it is still being read, reads "Finishing ...";
+    // the run ends after this page.
     void StopNow();
     // "Do Not Index This Page" on a waiting row.
     bool SkipRow(int row);
@@ -131,10 +133,6 @@ private:
     bool seeding_ = false;    // Prepare is queueing the start address or the chosen pages
     QElapsedTimer sincePump_;
 };
-
-// Decodes the bytes of a page or text file: a byte-order mark, else (for an HTML page) the
-// charset its META declares, else UTF-8 when the bytes are valid UTF-8, else Windows-1252.
-QString DecodePageBytes(const QByteArray &bytes, bool sniffMeta);
 
 // The program's indexer.
 claIndexAdmin &IndexAdmin();

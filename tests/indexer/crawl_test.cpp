@@ -233,6 +233,12 @@ TEST_F(Crawl, StoredLinks) {
         {false, true, "", "No", "", "/s/b/c/p.htm", "/s/a/", "../b/c/p.htm"},
         {false, true, " ", "No", "", "http://x/p.htm", "/s/a/", "http://x/p.htm"},
         {false, false, "", "Yes", "http://www.site.test/", "/s/a/d/p.htm", "/s/a/", "http://www.site.test/d/p.htm"},
+        // Above the start folder: within the website address's folders, or keeping its own
+        // address where it would climb above the host.
+        {false, false, "", "Yes", "http://www.site.test/docs/", "/s/p.htm", "/s/a/", "http://www.site.test/p.htm"},
+        {false, false, "", "Yes", "http://www.site.test/", "/s/frames.html", "/s/a/", "/s/frames.html"},
+        {false, false, "", "Yes", "http://www.site.test/", "/s/", "/s/a/", "/s/"},
+        {false, false, "", "Yes", "http://www.site.test/docs/", "/p.htm", "/s/a/", "/p.htm"},
         {false, false, " ", "No", "", "/s/a/p.htm", "/s/a/", "/s/a/p.htm"},
         {false, false, "", "Maybe", "", "/s/a/p.htm", "/s/a/", "/s/a/p.htm"},
     };
@@ -289,6 +295,17 @@ TEST_F(Crawl, StopWhileAPageIsFetched) {
     run();
     EXPECT_EQ(rows(), Lines({"file://$SITE/missing.html | Error Opening Page | ' ' | cross",
                              "file://$SITE/about.html | To Be Indexed | ' ' | internet"}));
+
+    // Stop pressed between pages: the page just indexed keeps its outcome, the next is not taken.
+    pump->onPump = [&](int) {
+        const auto &q = admin.queue();
+        if (!q.isEmpty() && q.row(1).status == "Indexed" && !g().flags.stopIndexing) admin.StopNow();
+    };
+    g().wizard.pageList = {site + "about.html", site + "contact.html"};
+    run();
+    EXPECT_EQ(rows(), Lines({"file://$SITE/about.html | Indexed | ' ' | tick",
+                             "file://$SITE/contact.html | To Be Indexed | ' ' | internet"}));
+    EXPECT_EQ(g().index.count(), 1);
 }
 
 TEST_F(Crawl, BackRestartAndClosing) {

@@ -3,6 +3,7 @@
 
 #include "FixtureServer.h"
 #include "indexer/HttpControl.h"
+#include "indexer/PageDecoding.h"
 #include "indexer/WebFetch.h"
 #include "settings/Globals.h"
 #include "settings/OsWrappers.h"
@@ -130,12 +131,18 @@ TEST_F(HttpFetch, PagesAreDecodedByTheirCharset) {
     }
 }
 
-TEST(PageDecoding, HeaderThenDeclarationThenUtf8ThenWindows1252) {
+TEST(PageDecoding, MarkThenHeaderThenDeclarationThenUtf8ThenWindows1252) {
     const QByteArray latin = "<meta charset=\"koi8-r\"><p>caf\xe9</p>";
     const struct {
         QByteArray body, contentType;
         QString text;
     } cases[] = {
+        // A byte-order mark wins over the header and the declaration.
+        {"\xEF\xBB\xBF<meta charset=\"iso-8859-1\">caf\xc3\xa9", "text/html; charset=iso-8859-1",
+         QStringLiteral("<meta charset=\"iso-8859-1\">café")},
+        {QByteArray("\xff\xfe" "h\0i\0", 6), "text/html; charset=utf-8", QStringLiteral("hi")},
+        // A declared UTF-16 is UTF-8, from the web as from disk.
+        {"<meta charset=\"utf-16\">caf\xc3\xa9", "text/html", QStringLiteral("<meta charset=\"utf-16\">café")},
         // The header wins over the page's declaration.
         {latin, "text/html; charset=ISO-8859-1", QStringLiteral("<meta charset=\"koi8-r\"><p>café</p>")},
         {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=koi8-r\">\xf0\xd2", "text/html",
@@ -146,7 +153,11 @@ TEST(PageDecoding, HeaderThenDeclarationThenUtf8ThenWindows1252) {
         {QByteArray("\xff\xfe" "h\0i\0", 6), "text/html", QStringLiteral("hi")},
         {"", "text/html", QString()},
     };
-    for (const auto &c : cases) EXPECT_EQ(decodePageText(c.body, c.contentType), c.text) << c.body.toStdString();
+    for (const auto &c : cases) {
+        EXPECT_EQ(decodePageText(c.body, c.contentType), c.text) << c.body.toStdString();
+        // Without a header, a page from the web reads as the same file from disk.
+        EXPECT_EQ(decodePageText(c.body, "text/html"), DecodePageBytes(c.body, true)) << c.body.toStdString();
+    }
 }
 
 TEST_F(HttpFetch, DocumentIsStreamedToATemporaryFileAndRemoved) {

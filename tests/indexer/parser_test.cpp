@@ -230,6 +230,11 @@ TEST_F(Parser, BuildersGrowWithoutLosingText) {
 }
 
 TEST(PageBytes, Decoding) {
+    // A page that declares UTF-16 but reached us as 8-bit bytes is UTF-8.
+    EXPECT_EQ(DecodePageBytes("<meta charset=\"utf-16\">caf\xc3\xa9", true), QString("<meta charset=\"utf-16\">café"));
+    EXPECT_EQ(DecodePageBytes("<meta charset = 'UTF-16LE'>\xe9", true), QString("<meta charset = 'UTF-16LE'>\xef\xbf\xbd"));
+    // A text file's META-like text declares nothing.
+    EXPECT_EQ(DecodePageBytes("<meta charset=\"windows-1252\">caf\xc3\xa9", false), QString("<meta charset=\"windows-1252\">café"));
     EXPECT_EQ(DecodePageBytes("caf\xc3\xa9", true), QString("café"));
     EXPECT_EQ(DecodePageBytes("caf\xe9 \x80", false), QString("café €"));
     EXPECT_EQ(DecodePageBytes("\xEF\xBB\xBFx\xc3\xa9", false), QString("xé"));

@@ -1,0 +1,96 @@
+#include "indexer/PageDecoding.h"
+
+#include <QStringDecoder>
+
+#include <cctype>
+#include <optional>
+
+namespace quill {
+
+namespace {
+
+// Windows-1252, with the five codes it leaves undefined kept as the C1 controls browsers show.
+QString decode1252(QByteArrayView bytes) {
+    static const char16_t high[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    QString out(bytes.size(), Qt::Uninitialized);
+    QChar *d = out.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const uchar b = uchar(bytes[i]);
+        d[i] = QChar(b >= 0x80 && b < 0xA0 ? high[b - 0x80] : char16_t(b));
+    }
+    return out;
+}
+
+// The text of bytes in the charset `label` (any case, blanks around it ignored); none when no
+// decoder knows the label.
+std::optional<QString> decodeAs(QByteArray label, QByteArrayView bytes) {
+    label = label.trimmed().toLower();
+    if (label.isEmpty()) return std::nullopt;
+    static const char *const windows1252[] = {"iso-8859-1", "iso8859-1", "iso_8859-1", "latin1",
+                                              "l1",         "us-ascii",  "ascii",      "cp819",
+                                              "ibm819",     "iso-ir-100", "windows-1252", "cp1252",
+                                              "x-cp1252",   "x-user-defined"};
+    for (const char *name : windows1252)
+        if (label == name) return decode1252(bytes);
+    if (label == "utf-8" || label == "utf8" || label == "unicode-1-1-utf-8")
+        return QString::fromUtf8(bytes);
+    QStringDecoder decoder(label.constData());
+    if (!decoder.isValid()) return std::nullopt;
+    return QString(decoder.decode(bytes));
+}
+
+// The value after "charset=" (blanks and quotes around it skipped) in a lower-cased text.
+QByteArray charsetIn(const QByteArray &text) {
+    const qsizetype cs = text.indexOf("charset");
+    if (cs < 0) return {};
+    qsizetype i = cs + 7;
+    while (i < text.size() && text[i] == ' ') ++i;
+    if (i >= text.size() || text[i] != '=') return {};
+    ++i;
+    while (i < text.size() && (text[i] == '"' || text[i] == '\'' || text[i] == ' ')) ++i;
+    qsizetype j = i;
+    while (j < text.size() && (std::isalnum(uchar(text[j])) || text[j] == '-' || text[j] == '_' ||
+                               text[j] == ':' || text[j] == '.'))
+        ++j;
+    return text.mid(i, j - i);
+}
+
+// The charset a page declares in a META tag near its start, lower-cased; empty when none.
+QByteArray declaredCharset(const QByteArray &bytes) {
+    const QByteArray head = bytes.left(4096).toLower();
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype meta = head.indexOf("<meta", from);
+        if (meta < 0) return {};
+        const qsizetype end = head.indexOf('>', meta);
+        const QByteArray label = charsetIn(head.mid(meta, end < 0 ? -1 : end - meta));
+        if (!label.isEmpty()) return label;
+        if (end < 0) return {};
+        from = end;
+    }
+}
+
+}  // namespace
+
+QString DecodePageBytes(const QByteArray &bytes, bool sniffMeta, const QByteArray &contentType) {
+    if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(QByteArrayView(bytes).sliced(3));
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder utf16(QStringDecoder::Utf16);  // the mark gives the byte order
+        return utf16.decode(bytes);
+    }
+    if (auto text = decodeAs(charsetIn(contentType.toLower()), bytes)) return *text;
+    if (sniffMeta) {
+        QByteArray declared = declaredCharset(bytes);
+        if (declared.startsWith("utf-16")) declared = "utf-8";
+        if (auto text = decodeAs(declared, bytes)) return *text;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError()) return text;
+    return decode1252(bytes);
+}
+
+}  // namespace quill
