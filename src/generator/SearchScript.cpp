@@ -30,6 +30,10 @@ public:
         map_.insert(QStringLiteral("entityCache"), h.entityCache);
         map_.insert(QStringLiteral("sortKeys"), h.sortKeys);
         map_.insert(QStringLiteral("caught"), h.caught);
+        map_.insert(QStringLiteral("savedPage"), h.savedPage);
+        map_.insert(QStringLiteral("docType"), h.docType);
+        map_.insert(QStringLiteral("writeHere"), h.writeHere);
+        map_.insert(QStringLiteral("searchAgain"), h.searchAgain);
     }
 
     QString operator()(const char *text) const { return (*this)(QString::fromUtf8(text)); }
@@ -98,8 +102,10 @@ ElementRoles elementRoles(int e) {
     }
 }
 
-// Where the "Search Again" link leads: the search page itself, reloaded. The results replace
-// the page without a history entry, so going back in history would leave the site.
+// Where the "Search Again" link leads: the search page itself. Where the browser keeps the
+// script when the results replace the page (see EmitSearchAgain), a click brings the form back
+// without loading the page again; elsewhere the link reloads it. The results replace the page
+// without a history entry, so going back in history would leave the site.
 const char *kBackLinkStart = R"("<a href=\""+@HTMLEncode@(location.href.split("#")[0])+"\">")";
 
 QString backLink(PageContext &ctx, const Names &js) {
@@ -120,18 +126,22 @@ QString closeLinkText(PageContext &ctx) {
 
 HelperNames MakeHelperNames(const PageContext &ctx) {
     if (ctx.names.scheme() == NamingScheme::Plain) {
-        return {QStringLiteral("HTMLDecode"), QStringLiteral("FoldCase"),
+        return {QStringLiteral("HTMLDecode"),  QStringLiteral("FoldCase"),
                 QStringLiteral("ElementText"), QStringLiteral("ElementUpper"),
-                QStringLiteral("pageText"), QStringLiteral("pageUpper"),
+                QStringLiteral("pageText"),    QStringLiteral("pageUpper"),
                 QStringLiteral("EntityCache"), QStringLiteral("SortKeys"),
-                QStringLiteral("oError")};
+                QStringLiteral("oError"),      QStringLiteral("oSearchPage"),
+                QStringLiteral("sDocType"),    QStringLiteral("WriteHere"),
+                QStringLiteral("SearchAgain")};
     }
     // A suffix after "_" cannot give a name of the table: short names have none, and drawn
     // names are as long as the encryption word.
     auto d = [&](Role base, const char *suffix) { return ctx.n(base) + QLatin1String(suffix); };
-    return {d(Role::HTMLEncode, "_d"),   d(Role::sTargetUpper, "_f"), d(Role::SearchElement, "_t"),
+    return {d(Role::HTMLEncode, "_d"),    d(Role::sTargetUpper, "_f"), d(Role::SearchElement, "_t"),
             d(Role::SearchElement, "_u"), d(Role::page, "_t"),         d(Role::page, "_u"),
-            d(Role::HTMLEncode, "_c"),   d(Role::SortIndex, "_k"),    d(Role::sChar, "_e")};
+            d(Role::HTMLEncode, "_c"),    d(Role::SortIndex, "_k"),    d(Role::sChar, "_e"),
+            d(Role::page, "_s"),          d(Role::page, "_d"),         d(Role::WriteHTML, "_h"),
+            d(Role::startsearch, "_a")};
 }
 
 QString EmitIsChar(PageContext &ctx) {
@@ -144,13 +154,21 @@ QString EmitIsChar(PageContext &ctx) {
 // "&lt;", "&amp;" and any other the page kept) are decoded once per page and element, so a
 // query never matches inside a reference and positions never fall inside one. Case folding
 // keeps every text's length, so a position found in the folded text marks the same characters
-// in the decoded text ("ß" stays "ß" instead of becoming "SS").
+// in the decoded text.
+//
+// The first search of a visit decodes and folds every text, so each takes one pass of the
+// browser's own routines where it can: texts without "&" are not decoded, and a text is
+// upper-cased in one call. "ß", the one letter of the Latin alphabets whose capital is longer,
+// becomes "\x02" first, in the texts and in the query alike: no query holds that character
+// (blanks and control characters are collapsed out of it) and it is no word character, so
+// matches and word edges are those of "ß" kept as it is. The folded texts serve only matching;
+// what the results show comes from the decoded texts.
 QString EmitTextHelpers(PageContext &ctx) {
     const Names js(ctx);
     const HelperNames h = MakeHelperNames(ctx);
     QString text;
     if (ctx.lineBreaks) text += crlf();
-    text += js(R"(var @textCache@=[],@upperCache@=[],@sortKeys@=[],@Words@,@sOriginal@,@sTempOutput@,@hndlWindow@,@entityCache@={"&quot;":"\"","&amp;":"&","&lt;":"<","&gt;":">","&apos;":"'"};)");
+    text += js(R"(var @textCache@=[],@upperCache@=[],@sortKeys@=[],@Words@,@sOriginal@,@sTempOutput@,@hndlWindow@,@savedPage@,@docType@,@entityCache@={"&quot;":"\"","&amp;":"&","&lt;":"<","&gt;":">","&apos;":"'"};)");
     text += helperFunction(ctx, h.decode, js("@sText@"), js(
         R"(if(@sText@.indexOf("&")<0)return @sText@;)"
         R"(return @sText@.replace(/&(?:#[0-9]{1,7}|#[xX][0-9a-fA-F]{1,6}|[A-Za-z][A-Za-z0-9]{1,31});/g,function(@sChar@){)"
@@ -158,19 +176,21 @@ QString EmitTextHelpers(PageContext &ctx) {
         R"(if(@sEncoded@===undefined){var @sTempOutput@=document.createElement("textarea");@sTempOutput@.innerHTML=@sChar@;@sEncoded@=@sTempOutput@.value;@entityCache@[@sChar@]=@sEncoded@;})"
         R"(return @sEncoded@;});)"));
     text += helperFunction(ctx, h.fold, js("@sText@"), js(
+        R"(if(@sText@.indexOf("\u00df")>=0)@sText@=@sText@.replace(/\u00df/g,"\x02");)"
         R"(var @sEncoded@=@sText@.toUpperCase();if(@sEncoded@.length==@sText@.length)return @sEncoded@;)"
-        // Runs without the few letters whose capitals are longer ("ß", ligatures, some Greek)
+        // Runs without the few other letters whose capitals are longer (ligatures, some Greek)
         // are upper-cased whole; those letters stay as they are. A run that still changes its
         // length is folded letter by letter.
-        R"(return @sText@.replace(/[^\u00df\u0149\u01f0\u0390\u03b0\u0587\u1e96-\u1e9a\u1f50-\u1f57\u1f80-\u1fff\ufb00-\ufb17]+|[\s\S]/g,function(@sChar@){)"
+        R"(return @sText@.replace(/[^\u0149\u01f0\u0390\u03b0\u0587\u1e96-\u1e9a\u1f50-\u1f57\u1f80-\u1fff\ufb00-\ufb17]+|[\s\S]/g,function(@sChar@){)"
         R"(var @sEncoded@=@sChar@.toUpperCase();if(@sEncoded@.length==@sChar@.length)return @sEncoded@;if(@sChar@.length<2)return @sChar@;)"
         R"(return @sChar@.replace(/[\ud800-\udbff][\udc00-\udfff]|[\s\S]/g,function(@sText@){var @sEncoded@=@sText@.toUpperCase();return @sEncoded@.length==@sText@.length?@sEncoded@:@sText@;});});)"));
+    // One flat cache entry per page and element.
     text += helperFunction(ctx, h.elementText, js("@i@,@j@"), js(
-        R"(var @sText@=@textCache@[@i@];if(!@sText@)@sText@=@textCache@[@i@]=[];)"
-        R"(if(@sText@[@j@]===undefined)@sText@[@j@]=@decode@(String(@page@[@i@][@j@]));return @sText@[@j@];)"));
+        R"(var @iElement@=@i@*4+@j@,@sText@=@textCache@[@iElement@];)"
+        R"(if(@sText@===undefined)@sText@=@textCache@[@iElement@]=@decode@(String(@page@[@i@][@j@]));return @sText@;)"));
     text += helperFunction(ctx, h.elementUpper, js("@i@,@j@"), js(
-        R"(var @sText@=@upperCache@[@i@];if(!@sText@)@sText@=@upperCache@[@i@]=[];)"
-        R"(if(@sText@[@j@]===undefined)@sText@[@j@]=@fold@(@elementText@(@i@,@j@));return @sText@[@j@];)"));
+        R"(var @iElement@=@i@*4+@j@,@sText@=@upperCache@[@iElement@];)"
+        R"(if(@sText@===undefined)@sText@=@upperCache@[@iElement@]=@fold@(@elementText@(@i@,@j@));return @sText@;)"));
     return text;
 }
 
@@ -400,6 +420,30 @@ QString EmitWriteDocEnd(PageContext &ctx) {
     return ctx.function(Role::WriteDocEnd, {}, body);
 }
 
+// The results written in place of the search page. Current browsers keep the window's script,
+// with the index and the texts folded by the first search, when a document is written over the
+// page; the page's own elements are kept aside, so "Search Again" (and coming back to the page
+// from the browser's history cache) puts them back, form and all, instead of loading and
+// parsing the whole page again. Should that fail, the link loads the page as before.
+QString EmitSearchAgain(PageContext &ctx) {
+    const Names js(ctx);
+    const HelperNames h = MakeHelperNames(ctx);
+    QString text = helperFunction(ctx, h.writeHere, js("@sText@"), js(
+        R"(var @i@,@iElement@,@sChar@;)"
+        R"(if(!@savedPage@&&document.forms["formSearch"]){@savedPage@=document.documentElement;)"
+        R"(@docType@=document.doctype&&window.XMLSerializer?new XMLSerializer().serializeToString(document.doctype):"";})"
+        R"(document.open();document.write(@sText@);document.close();)"
+        R"(if(!@savedPage@||!window.addEventListener)return;)"
+        R"(@iElement@=document.links;@sChar@=location.href.split("#")[0];)"
+        R"(for(@i@=0;@i@<@iElement@.length;@i@++)if(@iElement@[@i@].href==@sChar@)@iElement@[@i@].addEventListener("click",@searchAgain@);)"
+        R"(window.addEventListener("pageshow",function(@caught@){if(@caught@.persisted)@searchAgain@();});)"));
+    text += helperFunction(ctx, h.searchAgain, js("@caught@"), js(
+        R"(if(!document.forms["formSearch"]){try{document.open();document.write(@docType@);document.close();)"
+        R"(document.replaceChild(@savedPage@,document.documentElement);}catch(@sText@){return;}})"
+        R"(if(@caught@&&@caught@.preventDefault)@caught@.preventDefault();try{@QMZSetFocus@();}catch(@sText@){})"));
+    return text;
+}
+
 // Writes the results document where the owner chose. A window that cannot be opened or is closed
 // at once (a pop-up blocker) or a frame that cannot be reached never leaves the visitor without results: the
 // document then replaces the search page, with a "Search Again" link in place of the close link.
@@ -431,7 +475,7 @@ QString EmitWriteHTML(PageContext &ctx) {
                 js("];if(@hndlWindow@&&@hndlWindow@!=window){") + writeInto +
                 js("return;}}catch(@caught@){}");
     }
-    body += js("document.open();document.write(@sTempOutput@);document.close();");
+    body += js("@writeHere@(@sTempOutput@);");
     return ctx.function(Role::WriteHTML, {}, body);
 }
 
@@ -503,6 +547,7 @@ void WriteSearchFunctions(PageContext &ctx) {
     ctx.out += EmitWriteMatchedPages(ctx);
     ctx.out += EmitWriteDocTop(ctx);
     ctx.out += EmitWriteDocEnd(ctx);
+    ctx.out += EmitSearchAgain(ctx);
     ctx.out += EmitWriteHTML(ctx);
     ctx.out += EmitHTMLEncode(ctx);
     ctx.out += EmitCheckWildcard(ctx);

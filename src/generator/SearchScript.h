@@ -11,11 +11,12 @@
 namespace quill::modJS {
 
 // Names of the few helpers the script needs beyond the identifier table (entity decoding,
-// length-keeping case folding, the per-page text caches). With plain names they read as words;
-// otherwise they are a table name with a suffix, which no drawn or short name can equal.
+// length-keeping case folding, the per-page text caches, the results written in place and
+// "Search Again" bringing the form back). With plain names they read as words; otherwise they
+// are a table name with a suffix, which no drawn or short name can equal.
 struct HelperNames {
     QString decode, fold, elementText, elementUpper, textCache, upperCache, entityCache, sortKeys;
-    QString caught;
+    QString caught, savedPage, docType, writeHere, searchAgain;
 };
 HelperNames MakeHelperNames(const PageContext &ctx);
 
@@ -32,6 +33,7 @@ QString EmitWritePage(PageContext &ctx);
 QString EmitWriteMatchedPages(PageContext &ctx);
 QString EmitWriteDocTop(PageContext &ctx);
 QString EmitWriteDocEnd(PageContext &ctx);
+QString EmitSearchAgain(PageContext &ctx);  // the results written in place and the way back
 QString EmitWriteHTML(PageContext &ctx);
 QString EmitHTMLEncode(PageContext &ctx);
 QString EmitCheckWildcard(PageContext &ctx);  // empty unless wildcards are allowed

@@ -394,13 +394,59 @@ async function resultsOf(frame) {
 test('same window: results replace the form and "Search Again" brings it back', async () => {
   const url = servePage({});
   const { page, errors } = await openPage(browser.context, url);
+  await page.evaluate(() => { window.visitMarker = 1; });
   await submitQuery(page, 'search');
   const results = await resultsOf(page);
   assert.equal(results.end, shown(1));
   assert.deepEqual(results.endLinks, [url]);
   await page.click(`text=${AGAIN}`);
   await page.waitForSelector('input[name=txtSearch]');
+  // The form is back without the page being loaded and parsed again, ready for typing.
+  assert.equal(await page.evaluate(() => window.visitMarker), 1);
+  assert.equal(await page.evaluate(() => document.activeElement?.name), 'txtSearch');
   // A second search from the returned form works as the first.
+  await submitQuery(page, 'search');
+  assert.equal((await resultsOf(page)).entries.length, 1);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// The texts decoded and folded by the first search serve the later ones: each search of one
+// visit, the case-sensitive box switched between them, finds what a search on a fresh page finds.
+test('later searches of a visit find what a first search finds', async () => {
+  const url = servePage({ advancedPage: [0, 0, 0, 0, 0, 1, 0, 0, 0, 0] });
+  const run = async (page, query, caseSensitive) => {
+    await page.setChecked('input[name=FormCaseSensitive]', caseSensitive);
+    await submitQuery(page, query);
+    return resultsOf(page);
+  };
+  const { page, errors } = await openPage(browser.context, url);
+  await page.evaluate(() => { window.visitMarker = 1; });
+  const steps = [['cat', false], ['SEARCH', true], ['SEARCH', false], ['straße', false], ['AT&T', true],
+    ['*cat', false], ['html', false], ['Search', true], ['zzz', false]];
+  for (const [query, caseSensitive] of steps) {
+    const later = await run(page, query, caseSensitive);
+    const { page: fresh } = await openPage(browser.context, url);
+    const first = await run(fresh, query, caseSensitive);
+    await fresh.close();
+    assert.deepEqual(later.entries, first.entries, `${query} ${caseSensitive}`);
+    assert.equal(later.end, first.end, `${query} ${caseSensitive}`);
+    await page.click(`text=${AGAIN}`);
+    await page.waitForSelector('input[name=txtSearch]');
+  }
+  assert.equal(await page.evaluate(() => window.visitMarker), 1, 'one visit');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('going back from a result shows the form', async () => {
+  server.put('epsilon.html', '<html><body>The result</body></html>');
+  const { page, errors } = await openPage(browser.context, servePage({}));
+  await submitQuery(page, 'search');
+  await resultsOf(page);
+  await Promise.all([page.waitForURL(/epsilon\.html$/), page.click('a[href="epsilon.html"]')]);
+  await page.goBack();
+  await page.waitForSelector('input[name=txtSearch]');
   await submitQuery(page, 'search');
   assert.equal((await resultsOf(page)).entries.length, 1);
   assert.deepEqual(errors, []);

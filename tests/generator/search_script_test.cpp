@@ -41,7 +41,7 @@ TEST_F(SearchScriptTest, LineBreaksOnlyBetweenFunctionsAndOnlyWhenAskedFor) {
     EXPECT_EQ(lines.size(), text.count("\r\n"));
     for (const QString &line : lines)
         EXPECT_TRUE(line.startsWith("function ") || line.startsWith("var ")) << qPrintable(line.left(60));
-    EXPECT_EQ(text.count("\r\nfunction "), 20);  // 16 search functions and 4 helpers
+    EXPECT_EQ(text.count("\r\nfunction "), 22);  // 16 search functions and 6 helpers
 
     g().advanced[41] = "Yes";
     PageContext joined(g());
@@ -56,14 +56,17 @@ TEST_F(SearchScriptTest, NoPlainNameLeaksUnderTheOtherSchemes) {
         else ctx.names.setRandomNames("quillmazeword", 7);
         const QString text = functions(ctx);
         for (const char *plain : {"SearchElement", "WriteQuote", "DoSortResults", "sOutput",
-                                  "MatchPosition", "HTMLDecode", "FoldCase", "EntityCache"})
+                                  "MatchPosition", "HTMLDecode", "FoldCase", "EntityCache",
+                                  "SearchAgain", "WriteHere"})
             EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(plain))))
                 << plain << " scheme " << scheme;
         EXPECT_TRUE(text.contains("function " + ctx.n(Role::startsearch) + "()"));
         // The helpers' names differ from every name of the table.
         const modJS::HelperNames h = modJS::MakeHelperNames(ctx);
-        for (const QString &helper : {h.decode, h.fold, h.elementText, h.elementUpper, h.textCache,
-                                      h.upperCache, h.entityCache, h.sortKeys, h.caught})
+        for (const QString &helper :
+             {h.decode, h.fold, h.elementText, h.elementUpper, h.textCache, h.upperCache,
+              h.entityCache, h.sortKeys, h.caught, h.savedPage, h.docType, h.writeHere,
+              h.searchAgain})
             for (int r = 0; r < modJS::RoleCount; ++r)
                 EXPECT_NE(helper, ctx.n(Role(r)));
     }
