@@ -1,6 +1,7 @@
 #include "alter/Minimize.h"
 
 #include "settings/Globals.h"
+#include "settings/TextRoutines.h"
 
 #include <cfenv>
 #include <climits>
@@ -78,11 +79,7 @@ void MinimizeModel::setSizeText(const QString &text) {
 void MinimizeModel::cutContentTo(int limit, qint64 &total) {
     IndexTable &index = g().index;
     for (int i = 1; i <= index.count(); ++i) {
-        QString &content = index.field(i, IndexTable::Content);
-        if (content.size() > limit) {
-            total += content.size() - limit;
-            content.truncate(limit);
-        }
+        total += modGlobals::TruncateAtCharacter(index.field(i, IndexTable::Content), limit);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "alter/SizeTools.h"
 
 #include "alter/Minimize.h"
+#include "settings/TextRoutines.h"
 
 #include <limits>
 
@@ -25,10 +26,8 @@ qint64 cutBodies(IndexTable &index, int limit, bool cut) {
     qint64 saved = 0;
     for (int i = 1; i <= index.count(); ++i) {
         QString &content = index.field(i, IndexTable::Content);
-        if (content.size() > limit) {
-            saved += content.size() - limit;
-            if (cut) content.truncate(limit);
-        }
+        saved += cut ? modGlobals::TruncateAtCharacter(content, limit)
+                     : content.size() - modGlobals::CharacterCut(content, limit);
     }
     return saved;
 }

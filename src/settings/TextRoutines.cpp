@@ -2,6 +2,7 @@
 
 #include <QLatin1StringView>
 #include <QStringView>
+#include <QTextBoundaryFinder>
 
 #include <cmath>
 
@@ -271,6 +272,25 @@ std::optional<double> NumericValue(const QString &text) {
     const double v = t.toDouble(&ok);
     if (!ok || !std::isfinite(v)) return std::nullopt;
     return v;
+}
+
+qsizetype CharacterCut(QStringView text, qsizetype limit) {
+    limit = std::max<qsizetype>(limit, 0);
+    if (text.size() <= limit) return text.size();
+    // Whether a character ends at `limit` depends on what stands before it and on the one code
+    // point after it, so the finder reads no further than that.
+    const qsizetype span = std::min(text.size(), limit + 2);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), span);
+    finder.setPosition(limit);
+    if (finder.isAtBoundary()) return limit;
+    return std::max<qsizetype>(finder.toPreviousBoundary(), 0);
+}
+
+qsizetype TruncateAtCharacter(QString &text, qsizetype limit) {
+    const qsizetype cut = CharacterCut(text, limit);
+    const qsizetype removed = text.size() - cut;
+    if (removed > 0) text.truncate(cut);
+    return removed;
 }
 
 }  // namespace quill::modGlobals

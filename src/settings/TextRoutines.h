@@ -37,4 +37,11 @@ QString ReplaceText(const QString &text, const QString &search, const QString &r
 // point, an optional exponent; blanks around it allowed. Empty when the text is no number.
 std::optional<double> NumericValue(const QString &text);
 
+// Where text is cut to keep at most `limit` UTF-16 units: the last place at or before `limit`
+// where one character ends and the next begins, never inside a surrogate pair and never between
+// a letter and its combining marks. The text's length when it is no longer than `limit`.
+qsizetype CharacterCut(QStringView text, qsizetype limit);
+// Shortens text at CharacterCut; returns the number of units removed.
+qsizetype TruncateAtCharacter(QString &text, qsizetype limit);
+
 }  // namespace quill::modGlobals

@@ -106,6 +106,28 @@ TEST(SizeTools, CharsPerPageCutsLongerBodiesOnly) {
     EXPECT_TRUE(msgs->texts.isEmpty());
 }
 
+TEST(SizeTools, CutsKeepWholeCharacters) {
+    // Tool 2 keeps 3 units: the emoji and the combining accent would be split there.
+    const QString emoji = QString::fromUtf8("xy\xF0\x9F\x98\x80zz");
+    const QString accent = QString::fromUtf8("cae\xCC\x81zz");
+    for (const auto &[body, kept] : {std::pair{emoji, QStringLiteral("xy")}, std::pair{accent, QStringLiteral("ca")}}) {
+        auto msgs = freshMessages();
+        ToolRun run;
+        run.index.append({"k", "u.html", "Title", "Desc", body});
+        run.in.chars = "3";
+        run(SpecifyNumberOfCharacters);
+        EXPECT_EQ(run.index.field(1, IndexTable::Content), kept);
+    }
+    // Tool 1 shares the cut: (1 KB - 1019) over one page leaves 5 units, inside the emoji.
+    auto msgs = freshMessages();
+    ToolRun run;
+    run.index.append({"k", "u.html", "Title", "Desc", QStringLiteral("abcd") + emoji.mid(2)});
+    run.in.chars = "1";
+    run.in.baseSize = 1019;
+    run(SpecifyMaximumSize);
+    EXPECT_EQ(run.index.field(1, IndexTable::Content), "abcd");
+}
+
 TEST(SizeTools, RemoveAllTextBlanksTheTickedFields) {
     auto msgs = freshMessages();
     ToolRun run;

@@ -189,3 +189,33 @@ TEST(TextRoutines, ReplaceTextReachesBeyondShortPositions) {
     EXPECT_EQ(result.indexOf(QLatin1Char('Z')), 34999);
     EXPECT_FALSE(result.contains(QStringLiteral("abc")));
 }
+
+TEST(TextRoutines, CutsFallBetweenCharacters) {
+    struct Case {
+        const char *text;
+        qsizetype limit, cut;
+    };
+    const Case cases[] = {
+        {"xy\xF0\x9F\x98\x80zz", 3, 2},  // inside the pair of an emoji: before it
+        {"xy\xF0\x9F\x98\x80zz", 4, 4},  // after it
+        {"xy\xF0\x9F\x98\x80zz", 2, 2},
+        {"\xF0\x9F\x98\x80", 1, 0},
+        {"cafe\xCC\x81s", 4, 3},         // "e" and its combining acute stay together
+        {"cafe\xCC\x81s", 5, 5},
+        {"a\xCC\x81\xCC\xA3" "b", 2, 0},  // a letter with two marks
+        {"a\xCC\x81\xCC\xA3" "b", 3, 3},
+        {"abc", 2, 2},
+        {"abc", 3, 3},
+        {"abc", 9, 3},
+        {"abc", 0, 0},
+        {"", 0, 0},
+    };
+    for (const Case &c : cases) {
+        const QString text = u(c.text);
+        EXPECT_EQ(CharacterCut(text, c.limit), c.cut) << c.text << " at " << c.limit;
+        QString cut = text;
+        EXPECT_EQ(TruncateAtCharacter(cut, c.limit), text.size() - c.cut);
+        EXPECT_EQ(cut, text.left(c.cut));
+        EXPECT_TRUE(cut.isValidUtf16());
+    }
+}

@@ -110,6 +110,17 @@ TEST_F(MinimizeTest, OkCutsContentByTheChosenOption) {
     }
 }
 
+TEST_F(MinimizeTest, CutsKeepWholeCharacters) {
+    // The command line's "/M2 3" on "xy" and an emoji: the emoji goes whole.
+    fillIndex(1, QString::fromUtf8("xy\xF0\x9F\x98\x80zz"));
+    g().flags.batchRun = true;
+    MinimizeModel m;
+    m.setCharsText("3");
+    EXPECT_TRUE(m.ok());
+    EXPECT_EQ(g().index.field(1, IndexTable::Content), "xy");
+    EXPECT_EQ(m.lastReduction, 4);
+}
+
 TEST_F(MinimizeTest, CommandLineRunIsSilentAndAlwaysUnloads) {
     fillIndex(2);
     g().flags.batchRun = true;
