@@ -117,6 +117,13 @@ TEST(SettingsDialogWidgets, SmallBoxesGateTheirOkButton) {
     ui::NewValueDialog box(value, nullptr);
     EXPECT_EQ(child<QLabel>(box, "lblOption")->text(), "Encryption word");
     EXPECT_FALSE(box.okButton()->isEnabled());
+    // A caption naming a tag shows the tag: its label is as wide as the whole text.
+    for (const QString &tagged : {frmAdvan::captions()[47], frmAdvan::captions()[50]}) {
+        frmNewValue named(tagged, QString(), false);
+        ui::NewValueDialog namedBox(named, nullptr);
+        const QLabel *label = child<QLabel>(namedBox, "lblOption");
+        EXPECT_GE(label->sizeHint().width(), label->fontMetrics().horizontalAdvance(tagged)) << tagged.toStdString();
+    }
     box.edit()->setText(QStringLiteral("secret12"));
     box.okButton()->click();
     EXPECT_EQ(value.result(), "secret12");

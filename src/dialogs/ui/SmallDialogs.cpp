@@ -96,6 +96,8 @@ NewValueDialog::NewValueDialog(frmNewValue &model, QWidget *owner) : QDialog(own
     auto *layout = new QVBoxLayout(this);
     auto *caption = new QLabel(model.caption());
     caption->setObjectName(QStringLiteral("lblOption"));
+    // Captions name tags such as "<meta>": they are shown as written, never read as markup.
+    caption->setTextFormat(Qt::PlainText);
     layout->addWidget(caption);
     auto *line = new QHBoxLayout;
     line->addWidget(new QLabel(QStringLiteral("Enter New Value:")));
