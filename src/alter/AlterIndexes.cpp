@@ -7,6 +7,8 @@
 #include "settings/PathRoutines.h"
 #include "settings/TextRoutines.h"
 
+#include <QScopeGuard>
+
 #include <limits>
 
 namespace quill::alter {
@@ -283,7 +285,9 @@ ToolContext AlterIndexesModel::context() {
 }
 
 void AlterIndexesModel::pressTest() {
-    if (!testEnabled || tool_ < 1) return;
+    if (!testEnabled || tool_ < 1 || running_) return;
+    running_ = true;
+    const auto done = qScopeGuard([this] { running_ = false; });
     if (const ToolRoutine &test = table_.tools[tool_].test) {
         ToolContext ctx = context();
         test(ctx);
@@ -291,7 +295,9 @@ void AlterIndexesModel::pressTest() {
 }
 
 bool AlterIndexesModel::pressApply() {
-    if (!applyEnabled || tool_ < 1) return false;
+    if (!applyEnabled || tool_ < 1 || running_) return false;
+    running_ = true;
+    const auto done = qScopeGuard([this] { running_ = false; });
     if (const ToolRoutine &apply = table_.tools[tool_].apply) {
         ToolContext ctx = context();
         apply(ctx);

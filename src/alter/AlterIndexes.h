@@ -131,9 +131,11 @@ public:
     void setFieldTicked(int box, bool on);  // box 0..3
     void setCaseSensitive(bool on) { inputs_.caseSensitive = on; }
 
-    // The buttons. pressApply returns true: the dialog closes.
+    // The buttons. pressApply returns true: the dialog closes. A tool lets events run on long
+    // passes; a press that arrives while one runs is ignored.
     void pressTest();
     bool pressApply();
+    bool running() const { return running_; }
     void pressHelp();
 
     // What the window shows.
@@ -187,6 +189,7 @@ private:
     SizeBaseline sizes_;
     int tool_ = 0;
     bool numberFilterActive_ = false;
+    bool running_ = false;
 };
 
 }  // namespace quill::alter

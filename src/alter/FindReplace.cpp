@@ -1,5 +1,7 @@
 #include "alter/FindReplace.h"
 
+#include "alter/PhraseMatch.h"
+
 namespace quill::alter {
 
 namespace {
@@ -13,37 +15,38 @@ QString sizeChange(const FindReplaceInput &in, qint64 count) {
 
 qint64 CountFindHits(const IndexTable &index, const FindReplaceInput &in) {
     if (in.find.isEmpty()) return 0;
+    const PhraseMatcher matcher(in.find);
+    EventBreaks breaks;
     qint64 count = 0;
     const int pages = index.count();
     for (int n = 1; n <= pages; ++n) {
+        qint64 units = 0;
         for (int f = 1; f <= 4; ++f) {
             if (!in.fields[f - 1]) continue;
             const QString &text = index.page(n)[f];
-            qsizetype at = text.indexOf(in.find, 0, Qt::CaseInsensitive);
-            while (at >= 0) {
-                ++count;
-                at = text.indexOf(in.find, at + 1, Qt::CaseInsensitive);
-            }
+            count += matcher.countOverlapping(text);
+            units += text.size();
         }
+        breaks.pageDone(units);
     }
     return count;
 }
 
 qint64 ReplaceAll(IndexTable &index, const FindReplaceInput &in) {
     if (in.find.isEmpty()) return 0;
+    const PhraseMatcher matcher(in.find);
+    EventBreaks breaks;
     qint64 count = 0;
     const int pages = index.count();
     for (int n = 1; n <= pages; ++n) {
+        qint64 units = 0;
         for (int f = 1; f <= 4; ++f) {
             if (!in.fields[f - 1]) continue;
             QString &text = index.page(n)[f];
-            qsizetype at = text.indexOf(in.find, 0, Qt::CaseInsensitive);
-            while (at >= 0) {
-                text.replace(at, in.find.size(), in.replacement);
-                ++count;
-                at = text.indexOf(in.find, at + in.replacement.size(), Qt::CaseInsensitive);
-            }
+            units += text.size();
+            count += matcher.replaceAll(text, in.replacement);
         }
+        breaks.pageDone(units);
     }
     return count;
 }

@@ -1,6 +1,6 @@
 #include "alter/RemovePhrase.h"
 
-#include <limits>
+#include "alter/PhraseMatch.h"
 
 namespace quill::alter {
 
@@ -23,39 +23,36 @@ QString report(bool applied, qint64 count, const QString &phrase) {
 
 qint64 CountPhrase(const IndexTable &index, const QString &phrase, const FieldChoice &fields) {
     if (phrase.isEmpty()) return 0;
+    const PhraseMatcher matcher(phrase);
+    EventBreaks breaks;
     qint64 count = 0;
     for (int i = 1; i <= index.count(); ++i) {
+        qint64 units = 0;
         for (int k = 0; k < 4; ++k) {
             if (!fields[k]) continue;
             const QString &text = index.field(i, Fields[k]);
-            // The next search starts one character after the start of a hit, not after its end.
-            for (qsizetype pos = text.indexOf(phrase, 0, Qt::CaseInsensitive); pos >= 0;
-                 pos = text.indexOf(phrase, pos + 1, Qt::CaseInsensitive)) {
-                ++count;
-                if (pos >= text.size() - 1) break;
-            }
+            count += matcher.countOverlapping(text);
+            units += text.size();
         }
+        breaks.pageDone(units);
     }
     return count;
 }
 
 qint64 RemovePhraseFrom(IndexTable &index, const QString &phrase, const FieldChoice &fields) {
     if (phrase.isEmpty()) return 0;
-    const qsizetype len = phrase.size();
+    const PhraseMatcher matcher(phrase);
+    EventBreaks breaks;
     qint64 count = 0;
     for (int i = 1; i <= index.count(); ++i) {
+        qint64 units = 0;
         for (int k = 0; k < 4; ++k) {
             if (!fields[k]) continue;
             QString &text = index.field(i, Fields[k]);
-            qsizetype pos = text.indexOf(phrase, 0, Qt::CaseInsensitive);
-            while (pos >= 0) {
-                ++count;
-                text.remove(pos, len);
-                // Searching again from the start finds the same as searching from the first
-                // place a new occurrence can form: across the join, at most len - 1 back.
-                pos = text.indexOf(phrase, qMax<qsizetype>(0, pos - len + 1), Qt::CaseInsensitive);
-            }
+            units += text.size();
+            count += matcher.removeRepeatedly(text);
         }
+        breaks.pageDone(units);
     }
     return count;
 }

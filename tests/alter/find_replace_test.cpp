@@ -95,3 +95,33 @@ TEST(FindReplace, EmptyFindDoesNothingAndNoHitsReportsUnaltered) {
                                           "No occurences found. Indexes were unaltered."}));
     EXPECT_EQ(t.page(1)[IndexTable::Content], "text");
 }
+
+TEST(FindReplace, OnePassAgreesWithSearchingAgainAfterEachReplacement) {
+    // The counts and replacements of a search that starts again after every hit (the plain
+    // definition), over random texts of letters that differ only in case, also accented ones.
+    test::freshToolState();
+    const QString letters = QString::fromUtf8("abAB\xC3\xA9\xC3\x89");
+    quint32 seed = 2024;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int round = 0; round < 2000; ++round) {
+        QString body, find, replacement;
+        for (int i = int(next() % 24); i > 0; --i) body += letters[int(next() % 6)];
+        for (int i = 1 + int(next() % 3); i > 0; --i) find += letters[int(next() % 6)];
+        for (int i = int(next() % 3); i > 0; --i) replacement += letters[int(next() % 6)];
+        qint64 hits = 0, replaced = 0;
+        for (qsizetype at = body.indexOf(find, 0, Qt::CaseInsensitive); at >= 0;
+             at = body.indexOf(find, at + 1, Qt::CaseInsensitive))
+            ++hits;
+        QString expected = body;
+        for (qsizetype at = expected.indexOf(find, 0, Qt::CaseInsensitive); at >= 0;
+             at = expected.indexOf(find, at + replacement.size(), Qt::CaseInsensitive)) {
+            expected.replace(at, find.size(), replacement);
+            ++replaced;
+        }
+        const std::string trace = (body + " / " + find + " / " + replacement).toStdString();
+        IndexTable t = bodies({body});
+        EXPECT_EQ(CountFindHits(t, input(find, replacement)), hits) << trace;
+        EXPECT_EQ(ReplaceAll(t, input(find, replacement)), replaced) << trace;
+        EXPECT_EQ(t.page(1)[IndexTable::Content], expected) << trace;
+    }
+}

@@ -97,8 +97,12 @@ TEST(RemovePhrase, RemovalMatchesSearchingAgainFromTheStart) {
         for (int i = int(next() % 24); i > 0; --i) body += letters[int(next() % 4)];
         for (int i = 1 + int(next() % 3); i > 0; --i) phrase += letters[int(next() % 4)];
         IndexTable t = oneBody(body);
-        qint64 expectedCount = 0;
+        qint64 expectedCount = 0, found = 0;
         const QString expected = naive(body, phrase, expectedCount);
+        for (qsizetype pos = body.indexOf(phrase, 0, Qt::CaseInsensitive); pos >= 0;
+             pos = body.indexOf(phrase, pos + 1, Qt::CaseInsensitive))
+            ++found;
+        EXPECT_EQ(CountPhrase(t, phrase, {false, false, false, true}), found) << body.toStdString() << " " << phrase.toStdString();
         EXPECT_EQ(RemovePhraseFrom(t, phrase, {false, false, false, true}), expectedCount) << body.toStdString() << " " << phrase.toStdString();
         EXPECT_EQ(t.field(1, IndexTable::Content), expected) << body.toStdString() << " " << phrase.toStdString();
     }

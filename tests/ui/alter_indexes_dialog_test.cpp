@@ -1,5 +1,6 @@
 // The Alter Indexes dialog and the link converter as widgets, driven offscreen.
 #include "alter/ui/frmConvert.h"
+#include "CountingPump.h"
 #include "alter/ui/frmRemoveText.h"
 #include "settings/Globals.h"
 
@@ -108,6 +109,39 @@ TEST(AlterIndexesWindow, ApplyChangesTheIndexesBringsThePageUpToDateAndCloses) {
     EXPECT_EQ(g().index.field(1, IndexTable::Content), "salt pepper");
     EXPECT_TRUE(g().flags.engineStale);
     EXPECT_EQ(steps, (QStringList{"checkLastPage", "tree"}));
+}
+
+TEST(AlterIndexesWindow, LongRunsLetEventsRunUnderTheBusyPointer) {
+    // Both phrase tools over eight pages of 256 K characters let events run on the way; there the
+    // pointer is busy and a second press of the tool's buttons is ignored.
+    auto port = freshWindowState();
+    auto pump = std::make_shared<test::CountingPump>();
+    g().ports.events = pump;
+    for (int tool : {5, 6}) {
+        SCOPED_TRACE(tool);
+        g().index.clear();
+        for (int i = 0; i < 8; ++i) g().index.append({"k", "a.html", "T", "D", QString("ab ").repeated(87382)});
+        frmRemoveText dlg(tool, {});
+        type(dlg.txtRemove, "b");
+        QList<Qt::CursorShape> shapes;
+        pump->count = 0;
+        pump->hook = [&] {
+            shapes << (QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor);
+            dlg.cmdTest->click();
+            dlg.cmdRemove->click();
+        };
+        port->texts.clear();
+        dlg.cmdTest->click();
+        EXPECT_EQ(port->texts, QStringList{tool == 5 ? "Found 699056 occurence(s) totalling 683 KB"
+                                                     : "Found 699056 occurence(s), search engine changed by -683 KB"});
+        dlg.cmdRemove->click();
+        EXPECT_GE(pump->count, 2);
+        EXPECT_EQ(shapes, QList<Qt::CursorShape>(pump->count, Qt::WaitCursor));
+        EXPECT_EQ(port->texts.size(), 2) << "the presses during the run did nothing";
+        EXPECT_EQ(g().index.field(8, IndexTable::Content), QString("a ").repeated(87382));
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        pump->hook = nullptr;
+    }
 }
 
 TEST(AlterIndexesWindow, LinkConverterShowsTheSplitAndConverts) {

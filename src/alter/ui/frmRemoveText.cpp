@@ -6,6 +6,7 @@
 #include "alter/ui/frmRelToAbs.h"
 #include "settings/Globals.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QSignalBlocker>
 
@@ -163,9 +165,15 @@ void frmRemoveText::build() {
     connect(cmdSaveListXP, &QPushButton::clicked, this, [this] { model_->stopList().save(); });
     connect(cmdOpenListXP, &QPushButton::clicked, this, [this] { model_->stopList().open(); });
     connect(cmdResetListXP, &QPushButton::clicked, this, [this] { model_->stopList().reset(); });
-    connect(cmdTest, &QPushButton::clicked, this, [this] { model_->pressTest(); });
-    connect(cmdRemove, &QPushButton::clicked, this, [this] {
-        if (model_->pressApply()) accept();
+    // A tool may take a while over a large index: the busy pointer shows meanwhile.
+    auto busy = [](const auto &work) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+        return work();
+    };
+    connect(cmdTest, &QPushButton::clicked, this, [this, busy] { busy([this] { model_->pressTest(); }); });
+    connect(cmdRemove, &QPushButton::clicked, this, [this, busy] {
+        if (busy([this] { return model_->pressApply(); })) accept();
     });
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(cmdHelp, &QPushButton::clicked, this, [this] { model_->pressHelp(); });
