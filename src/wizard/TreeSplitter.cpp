@@ -23,6 +23,17 @@ TreeSplitter::Layout TreeSplitter::layoutFor(int t, int H) {
     return l;
 }
 
+bool TreeSplitter::keepInside(int H) {
+    const int limit = H - 465 - 2200;
+    if (top <= limit) return false;
+    top = limit;
+    layout.treeHeight = std::max(top - 400, 0);
+    layout.editorTop = layout.treeHeight + 470;
+    layout.editorHeight = std::max(H - layout.editorTop - 1800, 0);
+    layout.splitterTop = top;
+    return true;
+}
+
 void TreeSplitter::mouseDown(int button, double y, int W, int H) {
     if (button == LeftButton) {
         dragColour = true;

@@ -21,6 +21,11 @@ public:
     };
     static Layout layoutFor(int t, int H);
 
+    // A resize of the client area to height H: a bar below H - 465 - 2200 (the button row's top
+    // less room for the editor) moves up to there, and the tree and editor follow. Returns true
+    // when it moved; `layout` then holds the new places.
+    bool keepInside(int H);
+
     // Mouse events on the bar: button or buttons (1 left), the pointer's y inside the bar.
     void mouseDown(int button, double y, int W, int H);
     void mouseMove(int buttons, double y, int W);

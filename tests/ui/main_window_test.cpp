@@ -4,12 +4,14 @@
 
 #include "KeyInput.h"
 #include "indexer/IndexAdmin.h"
+#include "RecordingShell.h"
 #include "ScriptedMessages.h"
 #include "settings/Globals.h"
 #include "settings/SettingsStore.h"
 #include "settings/Startup.h"
 #include "wizard/CommandLine.h"
 #include "wizard/PageCommands.h"
+#include "wizard/ui/IndexTreeView.h"
 #include "wizard/ui/MainWindow.h"
 #include "wizard/ui/TipsAndAbout.h"
 #include "wizard/ui/WidgetPorts.h"
@@ -17,12 +19,16 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -84,6 +90,30 @@ protected:
         b->click();
     }
     int page() { return child<QStackedWidget>(QString())->currentIndex(); }
+    // "9 - View and Edit Indexes" over an index of `pages` pages, its tree built.
+    IndexTreeView *showTreePage(int pages) {
+        g().index.clear();
+        for (int i = 1; i <= pages; ++i)
+            g().index.append({QStringLiteral("Page %1: /site/p%1.htm").arg(i), QStringLiteral("/site/p%1.htm").arg(i),
+                              QStringLiteral("Title %1").arg(i), "", QStringLiteral("body %1").arg(i)});
+        IndexTreeView *view = indexTreeOf(*window);
+        view->model().BuildNodes();
+        child<QStackedWidget>(QString())->setCurrentIndex(8);
+        QApplication::processEvents();
+        return view;
+    }
+    // Drags the splitter bar of the tree page by dy pixels with the left button.
+    void dragSplitter(int dy) {
+        QWidget *bar = child<QWidget>("picSplit");
+        auto send = [bar](QEvent::Type type, double y, Qt::MouseButton button, Qt::MouseButtons buttons) {
+            QMouseEvent e(type, QPointF(10, y), bar->mapToGlobal(QPointF(10, y)), button, buttons, Qt::NoModifier);
+            QApplication::sendEvent(bar, &e);
+        };
+        send(QEvent::MouseButtonPress, 1, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, 1 + dy, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, 1 + dy, Qt::LeftButton, Qt::NoButton);
+        QApplication::processEvents();
+    }
     QString caption(int p) { return g().titlePrefix + claWizardAdmin::stepNames()[p]; }
     QString site() { return QStringLiteral(QUILL_SOURCE_DIR "/examples/site/index.html"); }
 
@@ -401,6 +431,108 @@ TEST_F(MainWindowTest, PageKeysAreLiveOnlyOnTheirPage) {
     EXPECT_EQ(onTree[0]->context(), Qt::WidgetShortcut);
 }
 
+TEST_F(MainWindowTest, QuoteBoxKeysThatTypeNothingKeepTheChoice) {
+    WizardSettings &w = g().wizard;
+    child<QRadioButton>("w4opt0")->click();
+    auto *quote = child<QLineEdit>("txtQuote");
+    const std::pair<int, Qt::KeyboardModifiers> keys[] = {
+        {Qt::Key_Tab, Qt::NoModifier}, {Qt::Key_Backtab, Qt::ShiftModifier}, {Qt::Key_Shift, Qt::ShiftModifier},
+        {Qt::Key_Left, Qt::NoModifier}, {Qt::Key_Right, Qt::ShiftModifier}, {Qt::Key_Home, Qt::NoModifier},
+        {Qt::Key_C, Qt::ControlModifier}};
+    for (const auto &[key, modifiers] : keys) {
+        SCOPED_TRACE(key);
+        g().flags.engineStale = false;
+        quote->setFocus();
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, key == Qt::Key_Tab ? QStringLiteral("\t") : QString());
+        QApplication::sendEvent(quote, &press);
+        EXPECT_TRUE(child<QRadioButton>("w4opt0")->isChecked());
+        EXPECT_FALSE(w.limitQuotes);
+        EXPECT_FALSE(g().flags.engineStale);
+    }
+    // A paste chooses the limit, as typing does.
+    QApplication::clipboard()->setText(QStringLiteral("5"));
+    quote->selectAll();
+    QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+    QApplication::sendEvent(quote, &paste);
+    EXPECT_EQ(quote->text(), "5");
+    EXPECT_TRUE(child<QRadioButton>("w4opt1")->isChecked());
+    EXPECT_TRUE(w.limitQuotes);
+    EXPECT_TRUE(g().flags.engineStale);
+}
+
+TEST_F(MainWindowTest, ProgressMenuActsOnTheRowUnderThePointer) {
+    auto shell = std::make_shared<test::RecordingShellPort>();
+    g().ports.shell = shell;
+    CrawlQueue &q = IndexAdmin().queue();
+    for (const char *name : {"a", "b", "c"})
+        q.append({QStringLiteral("http://127.0.0.1/%1.html").arg(QLatin1String(name)), "To Be Indexed", "", "internet"});
+    child<QStackedWidget>(QString())->setCurrentIndex(7);
+    QApplication::processEvents();
+    auto *list = child<QTreeWidget>("ctlListView");
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    list->setCurrentItem(list->topLevelItem(1));  // the user chose row 2
+    // The crawl fetches row 3 and moves its own selected row there; the list keeps row 2.
+    g().flags.indexState = RunFlags::Indexing;
+    g().exchange.currentRow = 3;
+    q.selectedRow = 3;
+    // Right-clicks row 2 and picks an item of the menu; returns whether the skip item was on.
+    auto rightClick = [&](const QString &choice) {
+        bool skipEnabled = false;
+        QTimer::singleShot(0, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            for (QAction *a : menu->actions()) {
+                if (a->text() == "Do Not Index This Page") skipEnabled = a->isEnabled();
+                if (a->text() == choice) menu->setActiveAction(a);
+            }
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(menu, &enter);
+        });
+        emit list->customContextMenuRequested(list->visualItemRect(list->topLevelItem(1)).center());
+        return skipEnabled;
+    };
+    EXPECT_TRUE(rightClick("Open in Browser"));
+    EXPECT_EQ(shell->opened, QStringList{"http://127.0.0.1/b.html"});
+    EXPECT_TRUE(rightClick("Do Not Index This Page"));
+    EXPECT_EQ(q.row(2).status, "Skipped");
+    EXPECT_EQ(q.row(3).status, "To Be Indexed");
+    g().flags.indexState = RunFlags::Idle;
+}
+
+TEST_F(MainWindowTest, TreePageKeepsEveryNodeInReachAfterADragAndAShrink) {
+    IndexTreeView *view = showTreePage(34);
+    QTreeWidget *tree = view->tree();
+    QTreeWidgetItem *root = tree->topLevelItem(0);
+    ASSERT_EQ(root->childCount(), 34);
+    window->resize(640, 620);
+    QApplication::processEvents();
+    dragSplitter(250);  // a tall tree
+    struct Size { int width, height; };
+    for (const Size size : {Size{500, 400}, Size{560, 450}, Size{640, 620}}) {
+        SCOPED_TRACE(size.height);
+        window->resize(size.width, size.height);
+        QApplication::processEvents();
+        // Tree, bar and editor lie one below the other inside the page, the editor kept visible.
+        QWidget *frame = child<QWidget>("fraW8");
+        const QRect page(frame->mapTo(window.get(), QPoint()), frame->size());
+        const QRect treeAt(tree->mapTo(window.get(), QPoint()), tree->size());
+        const QRect barAt(view->splitterBar()->mapTo(window.get(), QPoint()), view->splitterBar()->size());
+        const QRect editorAt(view->editor()->mapTo(window.get(), QPoint()), view->editor()->size());
+        EXPECT_LE(treeAt.bottom(), barAt.top());
+        EXPECT_LE(barAt.bottom(), editorAt.top());
+        EXPECT_GE(editorAt.height(), 20);
+        EXPECT_LE(editorAt.bottom(), page.bottom());
+        // Every page node can be scrolled to and shows inside the tree's part of the page.
+        for (int i : {0, 21, 33}) {
+            tree->scrollToItem(root->child(i));
+            const QRect item = tree->visualItemRect(root->child(i));
+            EXPECT_TRUE(tree->viewport()->rect().contains(item)) << i;
+            const QRect itemAt(tree->viewport()->mapTo(window.get(), item.topLeft()), item.size());
+            EXPECT_TRUE(page.contains(itemAt) && itemAt.bottom() < editorAt.top()) << i;
+        }
+    }
+}
+
 // Pictures of a few pages for a person to look at: QUILL_SCREENSHOTS=folder.
 TEST_F(MainWindowTest, Screenshots) {
     const QString folder = qEnvironmentVariable("QUILL_SCREENSHOTS");
@@ -437,6 +569,12 @@ TEST_F(MainWindowTest, Screenshots) {
     shot("page9");
     click("cmdBack");
     shot("page8");
+    // The tree page after its splitter was dragged down and the window made smaller.
+    showTreePage(34);
+    window->resize(640, 620);
+    dragSplitter(250);
+    window->resize(520, 410);
+    shot("page8-dragged-shrunk");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include "wizard/TreeSplitter.h"
 
+#include <algorithm>
+
 namespace quill {
 namespace {
 
@@ -23,6 +25,28 @@ TEST(TreeSplitter, ReleaseSharesTheHeightWithinLimits) {
     }
     // Too small a window gives the editor no height rather than a negative one.
     EXPECT_EQ(TreeSplitter::layoutFor(1000, 3000).editorHeight, 0);
+}
+
+TEST(TreeSplitter, ResizeKeepsTheBarAboveTheButtonRow) {
+    struct Case {
+        int top, H;
+        bool moved;
+        int newTop;
+    };
+    // The limit is H - 465 - 2200; only a bar below it moves.
+    const Case cases[] = {{4000, 9000, false, 4000}, {6335, 9000, false, 6335}, {6336, 9000, true, 6335},
+                          {6000, 6000, true, 3335}, {3000, 3000, true, 335}};
+    for (const Case &c : cases) {
+        TreeSplitter s;
+        s.top = c.top;
+        EXPECT_EQ(s.keepInside(c.H), c.moved) << c.top << " in " << c.H;
+        EXPECT_EQ(s.top, c.newTop);
+        if (!c.moved) continue;
+        EXPECT_EQ(s.layout.treeHeight, std::max(c.newTop - 400, 0));
+        EXPECT_EQ(s.layout.editorTop, s.layout.treeHeight + 470);
+        EXPECT_EQ(s.layout.editorHeight, std::max(c.H - s.layout.editorTop - 1800, 0));
+        EXPECT_EQ(s.layout.splitterTop, c.newTop);
+    }
 }
 
 TEST(TreeSplitter, LeftButtonDragMovesTheBar) {

@@ -75,6 +75,8 @@ IndexTreeView::IndexTreeView(MainController &main, QWidget *parent)
     editor_->setObjectName(QStringLiteral("w5txt"));
     editor_->setReadOnly(true);
     editor_->installEventFilter(this);
+    // The editor may shrink to a few lines: the splitter's limits leave it 53 pixels at least.
+    editor_->setMinimumHeight(2 * editor_->fontMetrics().height());
     editor_->viewport()->installEventFilter(this);
     outer->addWidget(editor_, 1);
 
@@ -240,6 +242,18 @@ void IndexTreeView::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
 }
 
+int IndexTreeView::clientHeight() const { return height() * kTwips + kTreeTop + kBelowEditor; }
+
+void IndexTreeView::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    // A dragged tree keeps its height while the window allows it; a smaller window pulls the
+    // splitter up so the editor stays in view below it.
+    if (!dragged_ || splitter_.dragging()) return;
+    splitter_.top = treeRow_->height() * kTwips + kTreeTop;
+    if (splitter_.keepInside(clientHeight()))
+        treeRow_->setFixedHeight(std::max(splitter_.layout.treeHeight / kTwips, 1));
+}
+
 bool IndexTreeView::eventFilter(QObject *watched, QEvent *event) {
     if (!editor_) return QWidget::eventFilter(watched, event);
     if (watched == editor_->viewport() && event->type() == QEvent::MouseButtonPress) {
@@ -251,7 +265,7 @@ bool IndexTreeView::eventFilter(QObject *watched, QEvent *event) {
         emit changed();
     } else if (watched == bar_) {
         const int W = width() * kTwips + 200;
-        const int H = height() * kTwips + kTreeTop + kBelowEditor;
+        const int H = clientHeight();
         switch (event->type()) {
         case QEvent::MouseButtonPress: {
             auto *e = static_cast<QMouseEvent *>(event);
@@ -271,6 +285,7 @@ bool IndexTreeView::eventFilter(QObject *watched, QEvent *event) {
             if (!splitter_.dragging()) return true;
             splitter_.mouseUp(e->position().y() * kTwips, W, H);
             treeRow_->setFixedHeight(std::max(splitter_.layout.treeHeight / kTwips, 1));
+            dragged_ = true;
             applySplitter();
             return true;
         }

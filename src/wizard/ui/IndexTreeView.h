@@ -48,6 +48,7 @@ signals:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QTreeWidgetItem *makeItem(const IndexTreeModel::Node &n);
@@ -56,6 +57,8 @@ private:
     void showSelection();
     void nodeChosen(QTreeWidgetItem *item);
     void applySplitter();
+    // The splitter's frame: the view's height as the client height H of its arithmetic.
+    int clientHeight() const;
     QIcon iconFor(const QString &image) const;
     QIcon loadIcon(const QString &image) const;
 
@@ -69,6 +72,7 @@ private:
     QWidget *treeRow_ = nullptr;
     QHash<int, QTreeWidgetItem *> items_;
     bool syncing_ = false;
+    bool dragged_ = false;  // the tree row has the height a drag gave it, not the layout's share
     mutable QHash<QString, QIcon> icons_;
 };
 

@@ -189,6 +189,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
 }
 
 MainWindow::~MainWindow() {
+    // The quote box reports its editing finished when it loses the focus as the pages go; by
+    // then the window's own parts are gone.
+    quoteCount_->disconnect(this);
     IndexAdmin().queue().onChanged = nullptr;
     Globals &gl = g();
     gl.onProjectReset = nullptr;
@@ -678,11 +681,12 @@ QWidget *MainWindow::buildSettingsPage() {
     quoteCount_->setObjectName(QStringLiteral("txtQuote"));
     quoteCount_->setMaxLength(2);
     quoteCount_->setFixedWidth(36);
-    // Digits, backspace and the full stop pass; whatever the key, the limit option is chosen.
+    // Digits and the full stop pass; a typed character chooses the limit option, kept or not.
     quoteCount_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), quoteCount_));
     quoteCount_->installEventFilter(this);
     connect(quoteCount_, &QLineEdit::textEdited, this, [this](const QString &t) {
         act([t] { g().wizard.quoteCount = t; });
+        chooseQuoteLimit();  // also a paste or a deletion by the box's own menu
     });
     connect(quoteCount_, &QLineEdit::editingFinished, this, [this] {
         act([] { g().wizard.validateQuoteCount(); });
@@ -844,10 +848,17 @@ void MainWindow::refreshProgressRow(int n) {
 }
 
 void MainWindow::progressContextMenu(const QPoint &at) {
-    const CrawlQueue &q = IndexAdmin().queue();
+    CrawlQueue &q = IndexAdmin().queue();
+    // The menu acts on the row under the pointer: the indexer moves its own selected row to the
+    // page it fetches, which need not be the row the list shows selected.
     QTreeWidgetItem *item = progress_->itemAt(at);
+    if (!item) {
+        const QList<QTreeWidgetItem *> sel = progress_->selectedItems();
+        item = sel.isEmpty() ? nullptr : sel.first();
+    }
     if (item) item->setSelected(true);
-    const int row = q.selectedRow;
+    const int row = item ? progress_->indexOfTopLevelItem(item) + 1 : 0;
+    q.selectedRow = row;
     QMenu menu(this);
     QAction *open = menu.addAction(QStringLiteral("Open in Browser"));
     menu.addSeparator();
@@ -1043,16 +1054,23 @@ void MainWindow::AddExcludeURL() {
     act([this, answer] { excludeList_->addAddress(answer); });
 }
 
-// Every key typed in the quote box chooses the quote limit, also one the box drops.
+// A character typed in the quote box, also one the box drops, or a paste chooses the quote
+// limit. Keys that only move the caret or the focus (Tab, arrows, Shift) leave the choice.
 bool MainWindow::eventFilter(QObject *watched, QEvent *event) {
     if (watched == quoteCount_ && event->type() == QEvent::KeyPress) {
-        Globals &gl = g();
-        if (!gl.wizard.limitQuotes) gl.wizard.setLimitQuotes(true, gl.flags);
-        gl.flags.engineStale = true;
-        main_->wizard().UpdateToolsMenu();
-        refresh();
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool typed = !key->text().isEmpty() && key->text().front().isPrint();
+        if (typed || key->matches(QKeySequence::Paste)) chooseQuoteLimit();
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::chooseQuoteLimit() {
+    Globals &gl = g();
+    if (!gl.wizard.limitQuotes) gl.wizard.setLimitQuotes(true, gl.flags);
+    gl.flags.engineStale = true;
+    main_->wizard().UpdateToolsMenu();
+    refresh();
 }
 
 // ---- keyboard ----

@@ -98,6 +98,8 @@ private:
     void refreshLists();
     void refreshProgressRow(int n);
     void progressContextMenu(const QPoint &at);
+    // Typing or pasting in the quote box chooses "Limit Quotes" and marks the page for rebuild.
+    void chooseQuoteLimit();
     void changeFormatting(bool doubleClick);
     QString askAddressOr(const QString &caption);
 
