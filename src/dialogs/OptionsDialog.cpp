@@ -116,6 +116,7 @@ frmOptions::frmOptions(Services services) : services_(std::move(services)) {
                        QString()};
     loadIgnoredTags();
     userAgent = readOption(QStringLiteral("UserAgent"), QString::fromLatin1(modIni::defaults::UserAgent));
+    editorCommand = readOption(QStringLiteral("HTMLEditor"), QString());
     tab = FileTypes;
     pageTextsChanged_ = false;
     indexOptionsChanged_ = false;
@@ -306,6 +307,7 @@ void frmOptions::resetAll() {
         for (int i = 0; i < translation.size() && i < modTranslation::Count; ++i)
             translation[i].current = modJS::DefaultTranslation(i + 1);
         userAgent = QString::fromLatin1(modIni::defaults::UserAgent);
+        editorCommand.clear();
         pageTextsChanged_ = true;
         g().flags.menusChanged();
         for (const char *key : {"PreviewWarningMessage", "SaveWarningMessage", "EditWarningMessage",
@@ -349,6 +351,7 @@ void frmOptions::ok() {
     modGlobals::LoadFileTypeSettings();
     saveIgnoredTags();
     if (!userAgent.isEmpty()) modIni::WriteSetting(OptionsSection, QStringLiteral("UserAgent"), userAgent);
+    modIni::WriteSetting(OptionsSection, QStringLiteral("HTMLEditor"), editorCommand.trimmed());
     Globals &gl = g();
     if (pageTextsChanged_) gl.flags.engineStale = true;
     if (indexOptionsChanged_) gl.flags.indexesStale = true;

@@ -102,6 +102,9 @@ public:
     void defaultUserAgent();  // asks first
 
     // Other.
+    // The command that opens a template for editing ("%1" stands for the file; empty: the
+    // program is asked for at the first edit).
+    QString editorCommand;
     void resetAll();  // asks first
     void clear();     // asks first
     std::array<TestRow, 3> testRows;

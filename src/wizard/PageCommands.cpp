@@ -154,17 +154,40 @@ QStringList EditCommand(const QString &file) {
     return parts;
 }
 
-void EditTemplate(int editWhich, const std::function<void(const QString &)> &setClipboard) {
+QString EditorCommandFor(const QString &program) {
+    // Quoted, so blanks in the path stay inside it; a quote in it is written three times.
+    return u'"' + QString(program).replace(QStringLiteral("\""), QStringLiteral("\"\"\"")) +
+           QStringLiteral("\" \"%1\"");
+}
+
+void EditTemplate(int editWhich, const EditTemplateHooks &hooks) {
     const WizardSettings &w = g().wizard;
     const QString file = editWhich == 1 ? w.searchTemplate : w.resultsTemplate;
     if (file.isEmpty()) return;
-    const QStringList command = EditCommand(file);
-    if (setClipboard) setClipboard(kMarker);
+    QStringList command = EditCommand(file);
     if (command.isEmpty()) {
-        modApi32::ShellOpen(file);
-        return;
+        // No editor yet: the user picks the program, kept as the per-user editor command.
+        const auto files = g().ports.files;
+        const QStringList chosen =
+            files ? files->openFiles(QStringLiteral("Choose an HTML Editor"), QStringLiteral("All Files|*.*"),
+                                     QString(), false)
+                  : QStringList();
+        if (chosen.isEmpty() || chosen.first().isEmpty()) return;
+        modIni::WriteSetting(QString::fromLatin1(modIni::Options), QStringLiteral("HTMLEditor"),
+                             EditorCommandFor(chosen.first()));
+        command = EditCommand(file);
     }
-    QProcess::startDetached(command.first(), command.mid(1));
+    // The marker is wanted on the clipboard only while the template lacks it.
+    QFile templateFile(file);
+    const bool hasMarker = templateFile.open(QIODevice::ReadOnly) &&
+                           QString::fromLatin1(templateFile.readAll()).contains(kMarker, Qt::CaseInsensitive);
+    if (!hasMarker) {
+        if (hooks.setClipboard) hooks.setClipboard(kMarker);
+        if (hooks.markerCopied) hooks.markerCopied();
+    }
+    if (!QProcess::startDetached(command.first(), command.mid(1)))
+        showMessage(QStringLiteral("The HTML editor could not be started:") + kCrLf + command.first(),
+                    QStringLiteral("Edit Template"), MessagePort::Icon::Exclamation);
 }
 
 bool CanSkipProgressRow(const CrawlQueue &queue, int row) {

@@ -41,9 +41,17 @@ void VerifyTemplateMarker(int verifyWhich);
 // setting with "%1" standing for the file (else the file after it), split into program and
 // arguments; empty when no editor is set.
 QStringList EditCommand(const QString &file);
-// The Edit button (editWhich 1 search, 2 results): puts the marker on the clipboard through
-// setClipboard, then starts the editor (or the desktop's default program) without waiting.
-void EditTemplate(int editWhich, const std::function<void(const QString &)> &setClipboard);
+// The editor command kept for a program chosen by the user: the program, then the file.
+QString EditorCommandFor(const QString &program);
+struct EditTemplateHooks {
+    std::function<void(const QString &)> setClipboard;  // puts the marker on the clipboard
+    std::function<void()> markerCopied;                  // after it was put there
+};
+// The Edit button (editWhich 1 search, 2 results). Without an editor command the user chooses
+// the editor program in the open dialog (cancelled: nothing happens) and it is kept. When the
+// template lacks the marker, the marker goes to the clipboard. Then the editor starts with the
+// template, without waiting; a failure to start it is reported.
+void EditTemplate(int editWhich, const EditTemplateHooks &hooks);
 
 // ---- Progress list ----
 // "Do Not Index This Page" applies to a waiting row of a running crawl that is not being fetched.

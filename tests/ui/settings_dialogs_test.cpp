@@ -235,4 +235,24 @@ TEST(SettingsDialogWidgets, OptionsTabsDriveTheModel) {
     EXPECT_EQ(modIni::ReadSetting("Options", "Ignored Tags", "").section(' ', -1), "pre");
 }
 
+TEST(SettingsDialogWidgets, OptionsShowAndEditTheEditorCommand) {
+    dlgtest::DialogEnv env;
+    modIni::WriteSetting("Options", "HTMLEditor", "\"/opt/ed/run\" \"%1\"");
+    {
+        ui::OptionsWindow dlg(nullptr);
+        auto *box = child<QLineEdit>(dlg, "txtHTMLEditor");
+        EXPECT_EQ(box->text(), "\"/opt/ed/run\" \"%1\"");
+        box->selectAll();
+        test::typeInto(box, "kate %1");
+        child<QPushButton>(dlg, "cmdOK")->click();
+    }
+    EXPECT_EQ(modIni::ReadSetting("Options", "HTMLEditor", ""), "kate %1");
+    // Reset All forgets it, so the next edit asks for the program again.
+    ui::OptionsWindow dlg(nullptr);
+    child<QPushButton>(dlg, "cmdResetAll")->click();
+    EXPECT_TRUE(child<QLineEdit>(dlg, "txtHTMLEditor")->text().isEmpty());
+    child<QPushButton>(dlg, "cmdOK")->click();
+    EXPECT_EQ(modIni::ReadSetting("Options", "HTMLEditor", "<absent>"), "");
+}
+
 }  // namespace quill

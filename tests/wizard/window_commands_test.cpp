@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 namespace quill {
 namespace {
@@ -239,11 +240,64 @@ TEST_F(WindowCommandsTest, TemplateMarkerCheckAndEditCommand) {
     EXPECT_EQ(modPages::EditCommand("/t/x; rm y"), QStringList({"editor", "/t/x; rm y"}));
     modIni::WriteSetting("Options", "HTMLEditor", "");
 
-    QString clipboard;
+    // A chosen program is kept quoted: blanks and quotes in its path survive.
+    for (const QString program : {"/opt/my editor/run", "/t/a \"b\" c"}) {
+        modIni::WriteSetting("Options", "HTMLEditor", modPages::EditorCommandFor(program));
+        EXPECT_EQ(modPages::EditCommand("/t/a b.html"), QStringList({program, "/t/a b.html"}));
+    }
+    modIni::WriteSetting("Options", "HTMLEditor", "");
+
+    // No editor yet: the open dialog asks for the program. Cancelled, nothing opens and the
+    // clipboard keeps what it had.
+    QString clipboard = "kept";
+    int tips = 0;
+    const modPages::EditTemplateHooks hooks{[&](const QString &t) { clipboard = t; }, [&] { ++tips; }};
     w.resultsTemplate = without;
-    modPages::EditTemplate(2, [&](const QString &t) { clipboard = t; });
+    files->open.clear();
+    modPages::EditTemplate(2, hooks);
+    EXPECT_EQ(files->filters, QStringList{"All Files|*.*"});
+    EXPECT_EQ(clipboard, "kept");
+    EXPECT_EQ(tips, 0);
+    EXPECT_TRUE(modPages::EditCommand(without).isEmpty());
+
+    // The chosen program is kept as the editor command and opens the template; this one lacks
+    // the marker, so the marker goes to the clipboard.
+    const QString editor = dir.filePath("my editor.sh"), args = dir.filePath("args.txt");
+    {
+        QFile script(editor);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(("#!/bin/sh\nprintf '%s|' \"$@\" > \"" + args + ".part\" && mv \"" + args + ".part\" \"" + args +
+                      "\"\n").toUtf8());
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    auto editedFile = [&] {
+        for (int i = 0; i < 200 && !QFile::exists(args); ++i) QThread::msleep(50);
+        const QString got = readAll(args);
+        QFile::remove(args);
+        return got;
+    };
+    files->open = {editor};
+    modPages::EditTemplate(2, hooks);
+    EXPECT_EQ(modIni::ReadSetting("Options", "HTMLEditor", ""), modPages::EditorCommandFor(editor));
     EXPECT_EQ(clipboard, "<!--QMZ-->");
-    EXPECT_EQ(shell->opened, QStringList({without}));
+    EXPECT_EQ(tips, 1);
+    EXPECT_EQ(editedFile(), without + "|");
+
+    // A template with the marker leaves the clipboard alone; the kept editor opens it unasked.
+    clipboard = "kept";
+    w.searchTemplate = with;
+    modPages::EditTemplate(1, hooks);
+    EXPECT_EQ(editedFile(), with + "|");
+    EXPECT_EQ(clipboard, "kept");
+    EXPECT_EQ(tips, 1);
+    EXPECT_EQ(files->filters.size(), 2);  // asked only by the two edits without an editor
+
+    // An editor that cannot be started is reported; the desktop's default program is never used.
+    modIni::WriteSetting("Options", "HTMLEditor", "/no/such/editor %1");
+    modPages::EditTemplate(1, hooks);
+    EXPECT_EQ(messages->shown.last().text, "The HTML editor could not be started:\r\n/no/such/editor");
+    EXPECT_TRUE(shell->opened.isEmpty());
+    modIni::WriteSetting("Options", "HTMLEditor", "");
 }
 
 TEST_F(WindowCommandsTest, OnlyAWaitingRowOfARunningCrawlCanBeSkipped) {

@@ -29,6 +29,7 @@ struct OptionsWindow::Controls {
     bool editing = false;
     QListWidget *ignored;
     QLineEdit *userAgent;
+    QLineEdit *editorCommand;
     QTreeWidget *test;
     QPushButton *testButton, *ok;
 };
@@ -228,7 +229,13 @@ OptionsWindow::OptionsWindow(QWidget *owner, frmOptions::Services services)
     c_->testButton = plainButton(QStringLiteral("Test"), QStringLiteral("cmdTest"));
     other->addWidget(c_->testButton, 4, 0);
     other->addWidget(new QLabel(QStringLiteral("Only the PC creating the search engine needs these applications, not the PC using the search.")), 4, 1);
-    other->setRowStretch(5, 1);
+    other->addWidget(new QLabel(QStringLiteral("HTML editor:")), 5, 0);
+    c_->editorCommand = new QLineEdit;
+    c_->editorCommand->setObjectName(QStringLiteral("txtHTMLEditor"));
+    c_->editorCommand->setToolTip(QStringLiteral("The command that opens a template for editing; %1 stands for the file."));
+    other->addWidget(c_->editorCommand, 5, 1);
+    other->setRowStretch(6, 1);
+    connect(c_->editorCommand, &QLineEdit::textEdited, this, [this](const QString &t) { model_.editorCommand = t; });
     connect(resetAll, &QPushButton::clicked, this, [this] {
         model_.resetAll();
         refresh();
@@ -301,6 +308,10 @@ void OptionsWindow::refresh() {
     if (c_->userAgent->text() != model_.userAgent) {
         c_->userAgent->setText(model_.userAgent);
         c_->userAgent->setCursorPosition(0);
+    }
+    if (c_->editorCommand->text() != model_.editorCommand) {
+        c_->editorCommand->setText(model_.editorCommand);
+        c_->editorCommand->setCursorPosition(0);
     }
     for (int r = 0; r < 3; ++r) c_->test->topLevelItem(r)->setText(2, model_.testRows[r].status);
     c_->testButton->setEnabled(model_.testEnabled);

@@ -1006,9 +1006,13 @@ QWidget *MainWindow::buildTemplatesPage() {
         });
     };
     auto editTemplate = [this](int which) {
-        if (modIni::TipEnabled(QStringLiteral("EditWarningMessage")) && showTip)
-            showTip(QStringLiteral("EditWarningMessage"));
-        modPages::EditTemplate(which, [](const QString &t) { QApplication::clipboard()->setText(t); });
+        modPages::EditTemplateHooks hooks;
+        hooks.setClipboard = [](const QString &t) { QApplication::clipboard()->setText(t); };
+        hooks.markerCopied = [this] {
+            if (modIni::TipEnabled(QStringLiteral("EditWarningMessage")) && showTip)
+                showTip(QStringLiteral("EditWarningMessage"));
+        };
+        modPages::EditTemplate(which, hooks);
     };
     connect(browseResults, &QToolButton::clicked, this, [browseTemplate] { browseTemplate(1); });
     connect(browseSearch, &QToolButton::clicked, this, [browseTemplate] { browseTemplate(2); });
