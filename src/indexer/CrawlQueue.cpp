@@ -17,6 +17,12 @@ void CrawlQueue::setStatus(int n, const QString &status) {
     changed(n);
 }
 
+void CrawlQueue::setReason(int n, const QString &reason) {
+    if (n < 1 || n > count()) return;
+    if (reason.isEmpty()) reasons_.remove(n);
+    else reasons_.insert(n, reason);
+}
+
 void CrawlQueue::setIconKey(int n, const QString &key) {
     if (n < 1 || n > count()) return;
     rows_[n - 1].iconKey = key;
@@ -25,6 +31,7 @@ void CrawlQueue::setIconKey(int n, const QString &key) {
 
 void CrawlQueue::clear() {
     rows_.clear();
+    reasons_.clear();
     keys_.clear();
     forgetLinks();
     selectedRow = 0;

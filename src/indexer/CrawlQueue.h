@@ -34,6 +34,10 @@ public:
     void setIconKey(int n, const QString &key);
     // Appends a row whose duplicate key (see key()) the caller has already made.
     int append(const Row &row, const QString &key);
+    // Why row n's page was not indexed, beside its status ("Connection refused"); often empty.
+    // Set before the status it explains, so a view following the status finds it there.
+    QString reason(int n) const { return reasons_.value(n); }
+    void setReason(int n, const QString &reason);
     // Removes every row (a new run, or a reset of the project) and forgets the links seen.
     void clear();
 
@@ -66,6 +70,7 @@ public:
 
 private:
     void changed(int n) const { if (onChanged) onChanged(n); }
+    QHash<int, QString> reasons_;  // row number -> reason, for the few rows that have one
     QList<Row> rows_;
     QHash<QString, int> keys_;  // upper-cased address -> number of rows with it
 

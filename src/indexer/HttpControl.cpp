@@ -84,6 +84,9 @@ void HttpControl::stateChanged(int state) {
         if (status == 403) flags.http403 = true;
         if (status == 404) flags.http404 = true;
         if (status == 500) flags.http500 = true;
+        // Any other error answer is named by its status line ("401 Unauthorized").
+        if (!ok && !isHttpError(status))
+            flags.reason = port_->headerText().section(QLatin1String("\r\n"), 0, 0).section(u' ', 1).trimmed();
         if (ex.binaryDownload) {
             if (ok) {
                 if (!writeDocumentChunks()) {
@@ -105,6 +108,7 @@ void HttpControl::stateChanged(int state) {
     }
 
     case HttpPort::RequestError:
+        ex.pageFlags.reason = port_->connectionError();
         // Cleared first, so the fetch's wait ends even if the cancel goes wrong.
         ex.requestBusy = false;
         ex.failure = port_->errorText();

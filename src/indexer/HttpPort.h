@@ -41,6 +41,9 @@ public:
     virtual QString errorText() const = 0;
     // Up to maxSize body bytes of those received so far; empty when none is waiting.
     virtual QByteArray getChunk(qint64 maxSize) = 0;
+    // Why the last request got no answer from the server at all ("Connection refused"); empty
+    // when it got one, or failed for a reason errorText() gives, or the client cannot tell.
+    virtual QString connectionError() const { return {}; }
 
     std::function<void(int state)> onStateChanged;
 

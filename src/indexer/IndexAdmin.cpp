@@ -256,6 +256,7 @@ bool claIndexAdmin::IndexCurrentPage() {
             status = QStringLiteral("Skipped");
         const bool indexed = status.isEmpty();
         if (indexed) status = QStringLiteral("Indexed");
+        else queue_.setReason(row, ex.pageFlags.reason);
         queue_.setStatus(row, status);
         queue_.setIconKey(row, icon(indexed));
         if (indexed) {
@@ -272,6 +273,8 @@ bool claIndexAdmin::IndexCurrentPage() {
         status = QStringLiteral("Error Opening Page");
         if (!ex.failure.isEmpty()) status += QStringLiteral(" (") + ex.failure + u')';
     }
+    // A reason already in the status is not said twice.
+    if (ex.failure.isEmpty()) queue_.setReason(row, ex.pageFlags.reason);
     queue_.setStatus(row, status);
     queue_.setIconKey(row, icon(false));
     LetEventsRun();
@@ -316,9 +319,16 @@ bool claIndexAdmin::ReadLocalPage(bool asHtml) {
     if (links::AddressFolder(path) == path) path += g().wizard.defaultFile;
     if (path.contains(QLatin1String("file://"), Qt::CaseInsensitive)) path = modGlobals::LocalPathFromUrl(path);
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
+    QString &reason = g().exchange.pageFlags.reason;
+    if (!file.open(QIODevice::ReadOnly)) {
+        reason = file.errorString();
+        return false;
+    }
     const QByteArray bytes = file.readAll();
-    if (file.error() != QFile::NoError) return false;
+    if (file.error() != QFile::NoError) {
+        reason = file.errorString();
+        return false;
+    }
     received = DecodePageBytes(bytes, asHtml);
     return true;
 }

@@ -17,6 +17,7 @@ bool claIndexAdmin::ConvertDocument() {
 
     const modDocuments::DocumentText doc = modDocuments::ConvertDocumentFile(path);
     received = doc.content;
+    if (!doc.ok) gl.exchange.pageFlags.reason = doc.error;
     if (gl.advanced.isOn(51)) pageTitle = doc.title;
     if (gl.advanced.isOn(52)) pageDescription = doc.description;
     return !received.isEmpty();

@@ -58,6 +58,7 @@ void QtHttpClient::execute(const QString &address, const QString &headerLines) {
     deleteRetired();
     status_ = 0;
     headerText_.clear();
+    connectionError_.clear();
     headers_.clear();
     body_.clear();
     errorText_.clear();
@@ -214,6 +215,10 @@ void QtHttpClient::onFinished() {
         }
     } else {
         body_.clear();
+        // Our own cancel sends no event: a cancelled reply here is the transfer time-out's.
+        connectionError_ = reply_->error() == QNetworkReply::OperationCanceledError
+                               ? QStringLiteral("no answer within the time-out")
+                               : reply_->errorString();
     }
     deadline_.stop();
     decoder_.reset();

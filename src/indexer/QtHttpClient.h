@@ -40,6 +40,7 @@ public:
     QString finalAddress() const override { return finalUrl_.toString(); }
     QString errorText() const override { return errorText_; }
     QByteArray getChunk(qint64 maxSize) override;
+    QString connectionError() const override { return connectionError_; }
 
 private:
     void start(const QUrl &url);
@@ -69,6 +70,7 @@ private:
     int timeoutSeconds_ = 0;
     int status_ = 0;
     QString headerText_;
+    QString connectionError_;
     QList<QPair<QByteArray, QByteArray>> headers_;
     QUrl finalUrl_;
     QString headerLines_;             // sent again with every redirected request

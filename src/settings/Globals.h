@@ -32,6 +32,7 @@ struct PageFlags {
     bool http403 = false;
     bool http404 = false;
     bool http500 = false;
+    QString reason;  // why the page could not be read, in a few words; empty when unknown
     void clear() { *this = PageFlags{}; }
 };
 

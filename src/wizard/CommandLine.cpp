@@ -1,14 +1,20 @@
 #include "wizard/CommandLine.h"
 
 #include "alter/Minimize.h"
+#include "indexer/IndexAdmin.h"
 #include "settings/Globals.h"
 #include "settings/OsWrappers.h"
 #include "settings/SafeSave.h"
+#include "settings/SettingsStore.h"
 #include "wizard/MainController.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextStream>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace quill {
 
@@ -46,7 +52,110 @@ int fail(int code, const QString &text, const QString &title = QStringLiteral("Q
     return code;
 }
 
+// Statuses of a row that is still on its way; any other is its end.
+bool underWay(const QString &status) {
+    return status == QLatin1String("To Be Indexed") || status.endsWith(QLatin1String(" ..."));
+}
+
+QString scopeText(CrawlScope scope) {
+    switch (scope) {
+    case CrawlScope::ThisDomain: return QStringLiteral("every linked page on this domain");
+    case CrawlScope::ThisFolderAndBelow: return QStringLiteral("linked pages on this domain at this level or deeper");
+    default: return QStringLiteral("every page found, on any domain");
+    }
+}
+
+// Why a run that indexed nothing did so, from what the progress list holds.
+QString whyNothingIndexed() {
+    const Globals &gl = g();
+    const CrawlQueue &queue = IndexAdmin().queue();
+    if (gl.wizard.method == IndexMethod::IndividualPages)
+        return queue.isEmpty() ? QStringLiteral("no page was chosen")
+                               : QStringLiteral("none of the %1 chosen pages could be read").arg(queue.count());
+    const QString start = modIni::StripAddressCredentials(gl.wizard.startAddress);
+    if (queue.isEmpty())
+        return QStringLiteral("the start address ") + start +
+               QStringLiteral(" is excluded or outside the pages to index");
+    const CrawlQueue::Row &first = queue.row(1);
+    if (first.status == QLatin1String("Indexed")) return {};
+    return QStringLiteral("the start address ") + modIni::StripAddressCredentials(first.address) +
+           QStringLiteral(" could not be indexed (") + StatusWithReason(first.status, queue.reason(1)) + u')';
+}
+
+QString kilobytes(qint64 bytes) { return QString::number(double(bytes) / 1024.0, 'f', 1) + QStringLiteral(" KB"); }
+
 }  // namespace
+
+QString StatusWithReason(const QString &status, const QString &reason) {
+    return reason.isEmpty() ? status : status + QStringLiteral(": ") + reason;
+}
+
+RunProgress::RunProgress(bool quiet, bool terminal, Writer write, Clock clockMs)
+    : quiet_(quiet), terminal_(terminal), write_(std::move(write)), clock_(std::move(clockMs)) {
+    if (!write_)
+        write_ = [](const QByteArray &bytes) {
+            std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+            std::fflush(stderr);
+        };
+    if (!clock_) {
+        auto timer = std::make_shared<QElapsedTimer>();
+        timer->start();
+        clock_ = [timer] { return timer->elapsed(); };
+    }
+}
+
+void RunProgress::write(const QByteArray &bytes) {
+    if (!quiet_) write_(bytes);
+}
+
+void RunProgress::line(const QString &text) {
+    if (lineShown_) write("\r\x1b[K");
+    lineShown_ = false;
+    write(text.toLocal8Bit() + '\n');
+}
+
+void RunProgress::finish() {
+    if (lineShown_) write("\r\x1b[K");
+    lineShown_ = false;
+}
+
+void RunProgress::rowChanged(const CrawlQueue &queue, int n) {
+    if (n == 0) {
+        counted_.clear();
+        return;
+    }
+    if (n > queue.count() || counted_.contains(n)) return;
+    const CrawlQueue::Row &row = queue.row(n);
+    if (underWay(row.status)) return;
+    counted_.insert(n);
+    if (row.status == QLatin1String("Indexed")) {
+        ++indexed_;
+    } else {
+        ++failed_;
+        line(QStringLiteral("Not indexed: ") + modIni::StripAddressCredentials(row.address) + QStringLiteral(" (") +
+             StatusWithReason(row.status, queue.reason(n)) + u')');
+    }
+    progress(queue);
+}
+
+void RunProgress::progress(const CrawlQueue &queue) {
+    const int done = indexed_ + failed_;
+    const qint64 now = clock_();
+    if (terminal_ ? (shownMs_ >= 0 && now - shownMs_ < 1000) : done - shownAt_ < 100) return;
+    shownAt_ = done;
+    shownMs_ = now;
+    int waiting = 0;
+    for (const CrawlQueue::Row &r : queue.rows())
+        if (r.status == QLatin1String("To Be Indexed")) ++waiting;
+    const QString text = QStringLiteral("Indexing: %1 indexed, %2 not indexed, %3 waiting")
+                             .arg(indexed_).arg(failed_).arg(waiting);
+    if (terminal_) {
+        write("\r" + text.toLocal8Bit() + "\x1b[K");
+        lineShown_ = true;
+    } else {
+        line(text);
+    }
+}
 
 bool IsConfigFileArgument(const QString &text) {
     return text.size() > 4 && text.endsWith(QLatin1String(".qmc")) && !text.contains(QLatin1Char(' '));
@@ -164,12 +273,27 @@ int RunCommandLine(const CommandLineArgs &args, MainController &main) {
                         QStringLiteral(" has errors; no search page was written."),
                     QStringLiteral("Error"));
 
+    QElapsedTimer clock;
+    clock.start();
+    RunProgress report(args.quiet, ::isatty(STDERR_FILENO) == 1);
+    if (gl.wizard.method == IndexMethod::IndividualPages)
+        report.line(QStringLiteral("Indexing %1 chosen pages").arg(gl.wizard.pageList.size()));
+    else
+        report.line(QStringLiteral("Indexing ") + modIni::StripAddressCredentials(gl.wizard.startAddress) +
+                    QStringLiteral(" (") + scopeText(gl.wizard.scope) + u')');
+    CrawlQueue &queue = IndexAdmin().queue();
+    queue.onChanged = [&](int n) { report.rowChanged(queue, n); };
     gl.flags.batchRun = true;
     gl.engineText.clear();
     main.pressFinish();
-    if (gl.index.count() == 0 || main.page() != 9)
-        return fail(ExitNothingBuilt,
-                    QStringLiteral("No page was indexed; the search page was not written."));
+    queue.onChanged = nullptr;
+    report.finish();
+    if (gl.index.count() == 0 || main.page() != 9) {
+        const QString why = gl.index.count() == 0 ? whyNothingIndexed() : QString();
+        return fail(ExitNothingBuilt, QStringLiteral("No page was indexed") +
+                                          (why.isEmpty() ? QString() : QStringLiteral(": ") + why) +
+                                          QStringLiteral("; the search page was not written."));
+    }
 
     struct Reduction {
         bool wanted;
@@ -206,6 +330,12 @@ int RunCommandLine(const CommandLineArgs &args, MainController &main) {
         return fail(ExitWriteFailed, QStringLiteral("Could not write ") + args.outputPath +
                                          QStringLiteral(": ") + why + QStringLiteral("; nothing was written."),
                     QStringLiteral("Error"));
+    if (args.quiet) return ExitOk;
+    report.line(QStringLiteral("Done in %1 s: %2 pages indexed, %3 not indexed, search page %4")
+                    .arg(QString::number(double(clock.elapsed()) / 1000.0, 'f', 1))
+                    .arg(gl.index.count())
+                    .arg(report.failed())
+                    .arg(kilobytes(bytes.size())));
     QTextStream(stdout) << "Search page written to " << QFileInfo(args.outputPath).absoluteFilePath()
                         << " (" << gl.index.count() << " pages indexed)\n";
     return ExitOk;

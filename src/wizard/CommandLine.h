@@ -3,12 +3,16 @@
 // order and writes the page; it needs no display and never waits on a box.
 #pragma once
 
+#include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace quill {
 
+class CrawlQueue;
 class MainController;
 
 struct CommandLineArgs {
@@ -44,6 +48,43 @@ CommandLineArgs ParseCommandLine(const QStringList &args);
 QString usageText();
 // "Quillmaze <version>", one line.
 QString versionText();
+
+// What a command-line run tells on stderr while it crawls, from the rows of the progress list:
+// one line per page that was not indexed, with its address and reason, and a progress line. On
+// a terminal the progress line is one line updated at most once a second; elsewhere a plain
+// line every 100 pages. Quiet shows nothing.
+class RunProgress {
+public:
+    using Writer = std::function<void(const QByteArray &)>;
+    using Clock = std::function<qint64()>;  // milliseconds
+    // Empty writer: stderr. Empty clock: time since this was made.
+    RunProgress(bool quiet, bool terminal, Writer write = {}, Clock clockMs = {});
+
+    // A line of its own; a progress line on the terminal is wiped first.
+    void line(const QString &text);
+    // Row n of the queue changed (0: the queue was emptied).
+    void rowChanged(const CrawlQueue &queue, int n);
+    // Wipes the progress line of the terminal.
+    void finish();
+
+    int indexed() const { return indexed_; }
+    int failed() const { return failed_; }
+
+private:
+    void write(const QByteArray &bytes);
+    void progress(const CrawlQueue &queue);
+
+    bool quiet_, terminal_;
+    Writer write_;
+    Clock clock_;
+    QSet<int> counted_;  // rows whose end has been counted
+    int indexed_ = 0, failed_ = 0, shownAt_ = 0;
+    qint64 shownMs_ = -1;
+    bool lineShown_ = false;  // a progress line stands on the terminal
+};
+
+// A row's status with its reason, as a page that was not indexed is reported.
+QString StatusWithReason(const QString &status, const QString &reason);
 
 // The batch run on a controller standing on the first page; returns the exit status. With
 // help or version asked for, prints that on stdout and returns ExitOk. Messages

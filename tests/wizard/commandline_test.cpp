@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "FixtureServer.h"
+#include "indexer/CrawlQueue.h"
 #include "WizardFakes.h"
 #include "settings/Startup.h"
 #include "wizard/CommandLine.h"
@@ -12,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -231,6 +234,107 @@ TEST_F(QuillappHttpRun, WritesTheServedSiteWithEachReduction) {
     }
 }
 
+TEST_F(QuillappHttpRun, ReportsEachPageNotIndexedAndASummaryUnlessQuiet) {
+    ASSERT_EQ(run({"/O", config, "/S", output}), 0) << stderrText.toStdString();
+    const QStringList lines = stderrText.split('\n');
+    for (const QString &expected :
+         {"Indexing " + server.url("/index.html") + " (every linked page on this domain)",
+          "Not indexed: " + server.url("/status/404") + " (404 Not Found)",
+          "Not indexed: " + server.url("/status/403") + " (403 Forbidden)",
+          "Not indexed: " + server.url("/status/401") + " (Error Opening Page: 401 Unauthorized)",
+          "Not indexed: " + server.url("/status/503") + " (Error Opening Page: 503 Service Unavailable)"})
+        EXPECT_TRUE(lines.contains(expected)) << expected.toStdString() << "\n" << stderrText.toStdString();
+    static const QRegularExpression summary(
+        "^Done in \\d+\\.\\d s: (\\d+) pages indexed, (\\d+) not indexed, search page \\d+\\.\\d KB$");
+    const QRegularExpressionMatch m = summary.match(lines.value(lines.size() - 2));
+    ASSERT_TRUE(m.hasMatch()) << stderrText.toStdString();
+    EXPECT_GE(m.captured(1).toInt(), 10);
+    EXPECT_EQ(m.captured(2).toInt(), stderrText.count("Not indexed: "));
+    EXPECT_FALSE(stderrText.contains("Indexing: ")) << "no progress line before 100 pages off a terminal";
+
+    // Quiet: nothing at all when it goes well.
+    ASSERT_EQ(run({"/O", config, "/S", output, "-q"}), 0);
+    EXPECT_EQ(stderrText, "");
+    EXPECT_EQ(stdoutText, "");
+
+    // A start address nobody answers: the reason comes with the failure, quiet or not.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString refused = QString("http://127.0.0.1:%1/index.html").arg(closed.serverPort());
+    closed.close();
+    QByteArray text = read(config);
+    text.replace(server.url("/index.html").toUtf8(), refused.toUtf8());
+    write(config, text);
+    for (const QString quiet : {"", "/Q"}) {
+        write(output, "old");
+        EXPECT_EQ(run(QStringList{"/O", config, "/S", output} + (quiet.isEmpty() ? QStringList() : QStringList{quiet})),
+                  ExitNothingBuilt);
+        EXPECT_TRUE(stderrText.contains("No page was indexed: the start address " + refused.chopped(10) +
+                                        " could not be indexed (Error Opening Page: Connection refused)"))
+            << stderrText.toStdString();
+        EXPECT_EQ(stderrText.contains("Not indexed: "), quiet.isEmpty());
+        EXPECT_EQ(read(output), "old");
+    }
+}
+
+// The progress lines as a terminal and as a log file get them, on a made-up crawl and clock.
+TEST(CommandLineProgress, OneUpdatingLineOnATerminalPlainLinesElsewhere) {
+    CrawlQueue queue;
+    QByteArray out;
+    qint64 now = 0;
+    auto progress = std::make_unique<RunProgress>(false, true, [&](const QByteArray &b) { out += b; },
+                                                  [&] { return now; });
+    queue.onChanged = [&](int n) { progress->rowChanged(queue, n); };
+    for (const char *address : {"http://s/a", "http://s/b", "http://u:pw@s/c"})
+        queue.append({address, "To Be Indexed", "", "internet"});
+    queue.setStatus(1, "Retrieving ...");
+    queue.setStatus(1, "Indexing ...");
+    queue.setStatus(1, "Indexed");
+    queue.setIconKey(1, "tick");
+    EXPECT_EQ(out, "\rIndexing: 1 indexed, 0 not indexed, 2 waiting\x1b[K");
+    out.clear();
+    now = 500;
+    queue.setStatus(2, "Indexed");
+    queue.setReason(3, "Connection refused");
+    queue.setStatus(3, "Error Opening Page");
+    queue.setIconKey(3, "cross");
+    EXPECT_EQ(out, "\r\x1b[KNot indexed: http://s/c (Error Opening Page: Connection refused)\n")
+        << "no password shown, and no progress within the second";
+    out.clear();
+    now = 1500;
+    queue.append({"http://s/d", "To Be Indexed", "", "internet"});
+    queue.setStatus(4, "404 Not Found");
+    EXPECT_EQ(out, "Not indexed: http://s/d (404 Not Found)\n\rIndexing: 2 indexed, 2 not indexed, 0 waiting\x1b[K");
+    out.clear();
+    progress->finish();
+    EXPECT_EQ(out, "\r\x1b[K");
+    EXPECT_EQ(progress->indexed(), 2);
+    EXPECT_EQ(progress->failed(), 2);
+
+    // Off a terminal: a plain line every 100 pages, whatever the clock says; quiet: nothing.
+    for (const bool quiet : {false, true}) {
+        out.clear();
+        queue.clear();
+        progress = std::make_unique<RunProgress>(quiet, false, [&](const QByteArray &b) { out += b; },
+                                                 [&] { return now; });
+        for (int n = 1; n <= 250; ++n) {
+            queue.append({QString("/p%1").arg(n), "To Be Indexed", "", ""});
+            now += 5000;
+            queue.setStatus(n, n % 50 ? "Indexed" : "Skipped - noindex Tag");
+        }
+        EXPECT_EQ(out, quiet ? QByteArray()
+                             : "Not indexed: /p50 (Skipped - noindex Tag)\n"
+                               "Not indexed: /p100 (Skipped - noindex Tag)\n"
+                               "Indexing: 98 indexed, 2 not indexed, 0 waiting\n"
+                               "Not indexed: /p150 (Skipped - noindex Tag)\n"
+                               "Not indexed: /p200 (Skipped - noindex Tag)\n"
+                               "Indexing: 196 indexed, 4 not indexed, 0 waiting\n"
+                               "Not indexed: /p250 (Skipped - noindex Tag)\n")
+            << out.toStdString();
+    }
+    queue.onChanged = nullptr;
+}
+
 TEST_F(QuillappRun, FailuresLeaveTheOldFileAndSayWhy) {
     write(dir.filePath("corrupt.qmc"), QByteArray("\x01\x02 not a configuration\r\n[Sit"));
     QByteArray emptySite = read(config);
@@ -255,7 +359,9 @@ TEST_F(QuillappRun, FailuresLeaveTheOldFileAndSayWhy) {
         {{"/O", dir.filePath("missing.qmc"), "/S", output}, ExitConfigUnusable,
          "Invalid command line arguments."},
         {{"/O", dir.filePath("corrupt.qmc"), "/S", output}, ExitConfigUnusable, "errors"},
-        {{"/O", dir.filePath("empty.qmc"), "/S", output}, ExitNothingBuilt, "No page was indexed"},
+        {{"/O", dir.filePath("empty.qmc"), "/S", output}, ExitNothingBuilt,
+         "No page was indexed: the start address " + dir.filePath("nowhere") +
+             "/ could not be indexed (Error Opening Page: No such file or directory)"},
         {{"/O", config, "/S", dir.filePath("afile/out.html")}, ExitWriteFailed, "Could not write"},
         {{"/O", config, "/S", fifo}, ExitWriteFailed, fifo + " is a pipe, not a regular file"},
         {{"/O", config, "/S", dir.filePath("to-pipe.html")}, ExitWriteFailed, "is a pipe, not a regular file"},
