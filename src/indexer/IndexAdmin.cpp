@@ -1,6 +1,7 @@
 #include "indexer/IndexAdmin.h"
 
 #include "indexer/LinkRules.h"
+#include "settings/Config.h"
 #include "settings/Globals.h"
 #include "settings/OsWrappers.h"
 #include "settings/PathRoutines.h"
@@ -90,7 +91,7 @@ void claIndexAdmin::Prepare() {
     seeding_ = true;
     if (gl.wizard.method == IndexMethod::WholeSite) {
         AddingStartAddress = true;
-        QueuePage(gl.wizard.startAddress);
+        QueuePage(modConfig::StartAddressToCrawl());
         AddingStartAddress = false;
     } else if (gl.wizard.method == IndexMethod::IndividualPages) {
         LetEventsRun(true);

@@ -5,6 +5,7 @@
 #include "settings/Startup.h"
 #include "settings/TextRoutines.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -454,7 +455,28 @@ void readTemplates(ConfigReader &r) {
 
 }  // namespace
 
+namespace {
+// The folder of the configuration the project was read from; empty for a new project.
+QString &loadedFolder() {
+    static QString folder;
+    return folder;
+}
+}  // namespace
+
 // ---- public ----
+
+QString StartAddressToCrawl() {
+    const QString &typed = g().wizard.startAddress;
+    const QString t = typed.trimmed();
+    // Web and file addresses, absolute and Windows paths, and "www." names stay as they are.
+    if (t.isEmpty() || t.contains(u':') || t.startsWith(u'/') || t.startsWith(u'\\') ||
+        t.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
+        return typed;
+    const QString folder = loadedFolder().isEmpty() ? QDir::currentPath() : loadedFolder();
+    QString path = QDir::cleanPath(QDir(folder).absoluteFilePath(t));
+    if (t.endsWith(u'/') || t.endsWith(u'\\')) path += u'/';
+    return path;
+}
 
 QString NoneIfEmpty(const QString &text) { return text.isEmpty() ? QStringLiteral("<none>") : text; }
 
@@ -547,6 +569,7 @@ bool LoadConfig(const QString &path) {
     ConfigReader r;
     r.lines = splitLines(DecodeConfigBytes(bytes));
     ResetConfig();
+    loadedFolder() = info.absolutePath();
     using Reader = void (*)(ConfigReader &);
     const Reader readers[] = {readVersion,         readIndexType,     readPagesToIndex,
                               readSiteToIndex,     readHowManyPages,  readWindowOptions,
@@ -570,6 +593,7 @@ bool LoadConfig(const QString &path) {
 
 void ResetConfig() {
     Globals &gl = g();
+    loadedFolder().clear();
     RunFlags &flags = gl.flags;
     WizardSettings &ws = gl.wizard;
 

@@ -20,6 +20,11 @@ bool LoadConfig(const QString &path);
 // The project of a new configuration.
 void ResetConfig();
 
+// The start address the crawl begins at. A local path written relative ("site/index.html")
+// names a file beside the configuration the project was read from, or in the current folder
+// for a project that was not; the project keeps the address as written, so a save does too.
+QString StartAddressToCrawl();
+
 // The text SaveConfig writes for the current project.
 QString ConfigText();
 

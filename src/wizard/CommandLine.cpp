@@ -2,6 +2,7 @@
 
 #include "alter/Minimize.h"
 #include "indexer/IndexAdmin.h"
+#include "settings/Config.h"
 #include "settings/Globals.h"
 #include "settings/OsWrappers.h"
 #include "settings/SafeSave.h"
@@ -279,7 +280,7 @@ int RunCommandLine(const CommandLineArgs &args, MainController &main) {
     if (gl.wizard.method == IndexMethod::IndividualPages)
         report.line(QStringLiteral("Indexing %1 chosen pages").arg(gl.wizard.pageList.size()));
     else
-        report.line(QStringLiteral("Indexing ") + modIni::StripAddressCredentials(gl.wizard.startAddress) +
+        report.line(QStringLiteral("Indexing ") + modIni::StripAddressCredentials(modConfig::StartAddressToCrawl()) +
                     QStringLiteral(" (") + scopeText(gl.wizard.scope) + u')');
     CrawlQueue &queue = IndexAdmin().queue();
     queue.onChanged = [&](int n) { report.rowChanged(queue, n); };

@@ -6,6 +6,7 @@
 #include "FixtureServer.h"
 #include "indexer/CrawlQueue.h"
 #include "WizardFakes.h"
+#include "settings/Config.h"
 #include "settings/Startup.h"
 #include "wizard/CommandLine.h"
 
@@ -187,6 +188,52 @@ TEST_F(QuillappRun, HelpAndVersionOnStdoutAndNoRuntimeFolderWarning) {
     EXPECT_TRUE(runtime.isDir());
     EXPECT_EQ(runtime.permissions(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                          QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+}
+
+// The shipped configuration names its site relative to itself ("site/index.html"), as does the
+// minimal configuration of docs/configuration.md: both run from any folder and index the whole
+// site, and the address stays as written in the project (so a save keeps it).
+TEST_F(QuillappRun, RelativeStartAddressIsTakenFromTheConfigurationsFolder) {
+    const QString shipped = QStringLiteral(QUILL_SOURCE_DIR "/examples/site.qmc");
+    const QByteArray before = read(shipped);
+    QFile doc(QStringLiteral(QUILL_SOURCE_DIR "/docs/configuration.md"));
+    ASSERT_TRUE(doc.open(QIODevice::ReadOnly));
+    const QByteArray docText = doc.readAll();
+    const QByteArray start = "<!-- minimal example -->\n```\n";
+    const qsizetype from = docText.indexOf(start) + start.size();
+    const qsizetype to = docText.indexOf("```\n<!-- end of minimal example -->");
+    ASSERT_TRUE(from > start.size() && to > from);
+    QDir(dir.path()).mkpath("docs");
+    write(dir.filePath("docs/minimal.qmc"), docText.mid(from, to - from));
+    ASSERT_TRUE(QFile::link(QStringLiteral(QUILL_SOURCE_DIR "/examples/site"), dir.filePath("docs/site")));
+
+    for (const QString &configuration : {shipped, dir.filePath("docs/minimal.qmc")}) {
+        SCOPED_TRACE(configuration.toStdString());
+        QFile::remove(output);
+        ASSERT_EQ(run({"/O", configuration, "/S", output}), 0) << stderrText.toStdString();
+        EXPECT_FALSE(stderrText.contains("error")) << stderrText.toStdString();
+        EXPECT_TRUE(stderrText.contains("Done in ") && stderrText.contains(": 4 pages indexed, 0 not indexed"))
+            << stderrText.toStdString();
+        const QByteArray page = read(output);
+        for (const char *t : {"caraway", "orange juice", "visit/hours.html", "Harbour Lane Bakery"})
+            EXPECT_TRUE(page.contains(t)) << t;
+    }
+    EXPECT_EQ(read(shipped), before);
+
+    resetGlobals();
+    ASSERT_TRUE(modConfig::LoadConfig(shipped));
+    EXPECT_EQ(g().wizard.startAddress, "site/index.html");
+    EXPECT_EQ(modConfig::StartAddressToCrawl(), QUILL_SOURCE_DIR "/examples/site/index.html");
+    EXPECT_TRUE(modConfig::ConfigText().contains("\r\n[SiteToIndex]\r\nsite/index.html\r\n"));
+    // Addresses that are not relative paths are crawled as written; a new project takes a
+    // relative path from the current folder.
+    for (const QString kept : {"http://example.org/a b.html", "file:///srv/site/", "/srv/site/", "www.example.org"}) {
+        g().wizard.setStartAddress(kept, g().flags);
+        EXPECT_EQ(modConfig::StartAddressToCrawl(), kept);
+    }
+    modConfig::ResetConfig();
+    g().wizard.setStartAddress("site/", g().flags);
+    EXPECT_EQ(modConfig::StartAddressToCrawl(), QDir::currentPath() + "/site/");
 }
 
 // The same run with a start address on the loopback fixture server: the pages come over HTTP.
