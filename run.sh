@@ -1,19 +1,30 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds a Release tree and runs quillapp with the arguments given;
-# without arguments it opens the wizard, or, on a machine without a display, builds the search
-# page of the example site in examples/.
+# Sets up what is missing, builds a Release tree and runs quillapp with the arguments given, in the
+# folder it was called from (relative paths in the arguments mean what they mean there). Without
+# arguments it opens the wizard, or, on a machine without a display, builds the search page of the
+# example site in examples/ into build/example/search.html.
 set -euo pipefail
-cd "$(dirname "$0")"
-scripts/setup.sh
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DQUILL_TESTS=OFF >/dev/null
-cmake --build build/release --target quillapp -j"$(nproc)"
-if [ $# -eq 0 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  # No arguments and no display: build the search page of the example site. The shipped configuration names
-  # the site relative to examples/; the copy run here names it where this checkout lies.
-  mkdir -p build/example
-  site="$PWD/examples/site/index.html"
-  awk -v site="$site" '{ if ($0 == "site/index.html\r") print site "\r"; else print }' \
-    examples/site.qmc > build/example/site.qmc
-  exec build/release/src/app/quillapp /O build/example/site.qmc /S "$PWD/build/example/search.html"
+root="$(cd "$(dirname "$0")" && pwd)"
+"$root/scripts/setup.sh"
+
+# The build stays quiet unless it fails; its output goes to a log the failure message names.
+build="$root/build/release"
+log="$root/build/release-build.log"
+app="$build/src/app/quillapp"
+mkdir -p "$root/build"
+if [ ! -x "$app" ]; then
+  echo "Building Quillmaze; the first build may take several minutes ..." >&2
 fi
-exec build/release/src/app/quillapp "$@"
+if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILL_TESTS=OFF &&
+       cmake --build "$build" --target quillapp -j"$(nproc)"; } >"$log" 2>&1; then
+  echo "The build failed; its output is in $log. Its last lines:" >&2
+  tail -n 20 "$log" >&2
+  exit 1
+fi
+
+if [ $# -eq 0 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  # The example configuration names its site relative to itself, so it runs as shipped.
+  mkdir -p "$root/build/example"
+  exec "$app" /O "$root/examples/site.qmc" /S "$root/build/example/search.html"
+fi
+exec "$app" "$@"
