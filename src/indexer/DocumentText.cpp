@@ -6,6 +6,7 @@
 #include "settings/Globals.h"
 #include "settings/OsWrappers.h"
 #include "settings/PathRoutines.h"
+#include "settings/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -78,7 +79,7 @@ ConverterKind ConverterFor(const QString &extension) {
 QString NormalizeProperty(const QString &text) { return claIndexAdmin::NormalizeText(text); }
 
 qint64 TextSizeLimit(const ConvertOptions &options) {
-    return options.maxTextSize > 0 ? options.maxTextSize : kPageSizeLimit;
+    return options.maxTextSize > 0 ? options.maxTextSize : modIni::MaxPageBytes();
 }
 
 bool StopRequested(const ConvertOptions &options) {

@@ -33,7 +33,7 @@ struct ConvertOptions {
     // up a document after this long too.
     int timeoutMs = 60000;
     // The most text a document may give, in characters (a converter's output in bytes); a
-    // document with more fails. 0: the page size limit.
+    // document with more fails. 0: the user's page size limit.
     qint64 maxTextSize = 0;
     // Where the PDF and legacy office tools are looked for first; empty: the program's own
     // "help/convert" folder. Then PATH.
@@ -73,9 +73,7 @@ struct ExtractedDocument {
 // True when the conversion should give up (the options' test, or Stop and Closing).
 bool StopRequested(const ConvertOptions &options);
 
-// The page size limit: the most text a page or document may give.
-inline constexpr qint64 kPageSizeLimit = 64 * 1024 * 1024;
-// The options' text limit, or the page size limit.
+// The options' text limit, or else the user's page size limit (the most a page may hold).
 qint64 TextSizeLimit(const ConvertOptions &options);
 
 // ---- External converters ----

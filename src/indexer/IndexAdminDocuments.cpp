@@ -18,6 +18,8 @@ bool claIndexAdmin::ConvertDocument() {
     const modDocuments::DocumentText doc = modDocuments::ConvertDocumentFile(path);
     received = doc.content;
     if (!doc.ok) gl.exchange.pageFlags.reason = doc.error;
+    // A document that gives no text says why beside its "Error Opening Page".
+    if (received.isEmpty()) gl.exchange.failure = doc.error;
     if (gl.advanced.isOn(51)) pageTitle = doc.title;
     if (gl.advanced.isOn(52)) pageDescription = doc.description;
     return !received.isEmpty();

@@ -192,7 +192,7 @@ TEST_F(Crawl, TypeDispatch) {
         {"data.bin", true, "Indexed", "tick", "T"},
         {"notes.TXT", false, "Indexed", "x.txt-tick", "notes.TXT"},
         {"pic.png", false, "Indexed", "x.png-tick", "pic.png"},  // an image is never read
-        {"missing.pdf", false, "Error Opening Page", "x.pdf-cross", nullptr},
+        {"missing.pdf", false, "Error Opening Page (the document cannot be opened)", "x.pdf-cross", nullptr},
     };
     for (const Case &c : cases) {
         g().fileTypes.indexAll = c.indexAll;

@@ -3,6 +3,7 @@
 // hangs, Stop.
 #include <gtest/gtest.h>
 
+#include "FixtureServer.h"
 #include "IndexerTestSupport.h"
 #include "indexer/DocumentText.h"
 #include "indexer/OfficeReader.h"
@@ -409,23 +410,34 @@ TEST_F(Documents, TheCrawlIndexesDocumentsOnDisk) {
     writeFile(site.filePath(QStringLiteral("index.html")),
               "<html><head><title>Home</title></head><body>"
               "<a href=\"paper.pdf\">paper</a> <a href=\"report.docx\">report</a> "
-              "<a href=\"broken.docx\">broken</a></body></html>");
+              "<a href=\"broken.docx\">broken</a> <a href=\"big.ods\">big</a></body></html>");
+    // More text than the user's page size limit of 1 MB.
+    writeOds(site.filePath(QStringLiteral("big.ods")), {},
+             "<table:table-row><table:table-cell table:number-columns-repeated=\"2048\">"
+             "<text:p>x<text:s text:c=\"1000\"/>y</text:p></table:table-cell>"
+             "<table:table-cell table:number-columns-repeated=\"2048\">"
+             "<text:p>x<text:s text:c=\"1000\"/>y</text:p></table:table-cell></table:table-row>");
+    test::setOption(QStringLiteral("MaxPageSize"), 1);
     QFile::copy(fixture("paper.pdf"), site.filePath(QStringLiteral("paper.pdf")));
     QFile::copy(fixture("report.docx"), site.filePath(QStringLiteral("report.docx")));
     QFile::copy(fixture("damaged.docx"), site.filePath(QStringLiteral("broken.docx")));
     Globals &gl = g();
-    gl.fileTypes.officeExtensions = QStringLiteral("pdf doc docx");
+    gl.fileTypes.officeExtensions = QStringLiteral("pdf doc docx ods");
     gl.wizard.startAddress = site.filePath(QStringLiteral("index.html"));
     claIndexAdmin admin;
     admin.pumpIntervalMs = 0;
     admin.Prepare();
     admin.StartIndexing();
+    test::setOption(QStringLiteral("MaxPageSize"), {});
 
     QHash<QString, QString> status;
     for (const auto &row : admin.queue().rows()) status.insert(QFileInfo(row.address).fileName(), row.status);
     EXPECT_EQ(status.value(QStringLiteral("paper.pdf")), QStringLiteral("Indexed"));
     EXPECT_EQ(status.value(QStringLiteral("report.docx")), QStringLiteral("Indexed"));
-    EXPECT_EQ(status.value(QStringLiteral("broken.docx")), QStringLiteral("Error Opening Page"));
+    // A damaged or oversized document ends with the reason; the crawl goes on.
+    EXPECT_EQ(status.value(QStringLiteral("broken.docx")), QStringLiteral("Error Opening Page (damaged document)"));
+    EXPECT_EQ(status.value(QStringLiteral("big.ods")),
+              QStringLiteral("Error Opening Page (the document's text is over the size limit)"));
 
     QHash<QString, IndexTable::Record> byName;
     for (const IndexTable::Record &r : gl.index.pages) byName.insert(QFileInfo(r[IndexTable::Url]).fileName(), r);
