@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <csignal>
 #include <unistd.h>
 
@@ -146,7 +147,8 @@ ToolResult RunTool(const QString &program, const QStringList &arguments,
     // limit instead of filling the memory.
     const qint64 limit = TextSizeLimit(options);
     auto takeOutput = [&] {
-        result.output += proc.read(limit + 1 - result.output.size());
+        // Only what has come (read(n) would set aside n bytes first).
+        result.output += proc.read(std::min(proc.bytesAvailable(), limit + 1 - result.output.size()));
         return result.output.size() <= limit;
     };
     QElapsedTimer clock;
