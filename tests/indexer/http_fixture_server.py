@@ -249,16 +249,20 @@ def main():
     server.gen_pages = a.gen_pages
     server.trickle_seconds = a.trickle_seconds
     bombs = {}
+    bomb_lock = threading.Lock()
 
     def bomb(megabytes):
         # gzip of that many megabytes of zeros, made once: about a thousandth of its size.
-        with server.log_lock:
+        with bomb_lock:
             if megabytes not in bombs:
                 c = zlib.compressobj(9, zlib.DEFLATED, 31)
                 zeros = bytes(1 << 20)
                 bombs[megabytes] = b"".join(c.compress(zeros) for _ in range(megabytes)) + c.flush()
             return bombs[megabytes]
     server.bomb = bomb
+    # The bombs the tests ask for are made at once, beside the serving: made on request, the
+    # large one could take longer than the fetch deadline a test sets on a busy machine.
+    threading.Thread(target=lambda: [bomb(mb) for mb in (64, 2)], daemon=True).start()
     print("PORT %d" % server.server_address[1], flush=True)
     try:
         server.serve_forever()
