@@ -1,6 +1,7 @@
 // quillapp: with /O it runs a saved configuration from the command line and writes the search
 // page, without a display (no widget is created on this path). Without arguments, or with a
 // configuration file alone, it opens the wizard's window when a display is there.
+#include "settings/FileAssoc.h"
 #include "settings/Globals.h"
 #include "settings/Startup.h"
 #include "wizard/CommandLine.h"
@@ -35,6 +36,8 @@ int runWindow(int argc, char **argv) {
         QTextStream(stderr) << modGlobals::AlreadyRunningMessage << '\n';
         return ExitAlreadyRunning;
     }
+    // Only the window registers the file type: a command-line run changes nothing on the desktop.
+    modFileAssoc::AssociateConfigFiles();
     modGlobals::RunStartupRoutines();
     MainWindow window;
     window.refresh();

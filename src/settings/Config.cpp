@@ -52,13 +52,50 @@ int wholeNumber(const QString &text) {
 // " 2 ": a blank in the sign's place before the digits and one after them.
 QString numberForm(int n) { return (n < 0 ? QString::number(n) : ' ' + QString::number(n)) + ' '; }
 
+// Words a key gives a meaning of its own ("<none>" for an empty setting, ...). A text value
+// equal to one of them is written in the quoted form below, so that it reads back as itself.
+using Reserved = bool (*)(QStringView);
+bool noWords(QStringView) { return false; }
+bool noneWord(QStringView v) { return v == u"<none>"; }
+bool voidWord(QStringView v) { return v == u"void"; }
+bool noPagesWord(QStringView v) { return v == u"(none)"; }
+bool fontWord(QStringView v) { return v == u"None" || v == u"Preset" || v.startsWith(u"Style="); }
+
+// A value that a plain value line would not give back: empty, with a blank at either end (the
+// reader trims them), a reserved word, or one that looks like this quoted form itself. Such a
+// value is written between double quotes, and only such a quoted text is unquoted when read, so
+// every value of older files keeps its meaning.
+bool needsQuotes(QStringView v, Reserved reserved) {
+    for (;;) {
+        if (v.isEmpty() || v.front() == u' ' || v.back() == u' ' || reserved(v)) return true;
+        if (v.size() < 2 || v.front() != u'"' || v.back() != u'"') return false;
+        v = v.mid(1, v.size() - 2);
+    }
+}
+
+// The value line of a text value. A value is one line: a line break in it is written as a blank.
+// A value starting with ";" or "[" gets a blank in front, so that it is not read as a comment or
+// a key line (the reader trims that blank again; older readers do too).
+QString valueLine(const QString &value, Reserved reserved = noWords) {
+    const QString v = modGlobals::OneLineText(value);
+    if (needsQuotes(v, reserved)) return '"' + v + '"';
+    if (v.startsWith(';') || v.startsWith('[')) return ' ' + v;
+    return v;
+}
+
 // ---- module state of one read ----
+
+QList<ConfigProblem> &lastProblems() { return g().configProblems; }
 
 struct ConfigReader {
     QStringList lines;
     qsizetype position = 0;
     QString value;  // the last value read, trimmed
-    bool errors = false;
+    bool literal = false;  // the last text() was written quoted
+    qsizetype keyLine = 0, valueLine = 0;  // 1-based lines of the last key and value read
+    bool keyFound = false;  // the last key looked for was found
+    QString currentKey;     // the key whose value is being converted
+    QList<ConfigProblem> problems;
     QString majorVersion = QStringLiteral("Unknown");
     QString minorVersion = QStringLiteral("Unknown");
 
@@ -69,9 +106,15 @@ struct ConfigReader {
     // the end of the file.
     bool findSection(const QString &key) {
         const QString wanted = '[' + key + ']';
+        currentKey = key;
+        keyFound = false;
         while (!atEnd()) {
             const QString &line = lines[position++];
-            if (!line.isEmpty() && line[0] == '[' && trimSpaces(line) == wanted) return true;
+            if (!line.isEmpty() && line[0] == '[' && trimSpaces(line) == wanted) {
+                keyLine = position;
+                keyFound = true;
+                return true;
+            }
         }
         return false;
     }
@@ -88,9 +131,19 @@ struct ConfigReader {
             if (line.isEmpty() || line[0] == ';') continue;
             if (line[0] == '[') return false;
             value = trimSpaces(line);
+            valueLine = position;
             return true;
         }
         return false;
+    }
+
+    // The last value as a text: a quoted form the writer made is unquoted (and `literal` set),
+    // anything else is taken as it stands.
+    QString text(Reserved reserved = noWords) {
+        QStringView v(value);
+        literal = v.size() >= 2 && v.front() == u'"' && v.back() == u'"' &&
+                  needsQuotes(v.mid(1, v.size() - 2), reserved);
+        return literal ? value.mid(1, value.size() - 2) : value;
     }
 
     // The value of a key looked up from the top; empty when missing or without a value.
@@ -98,6 +151,17 @@ struct ConfigReader {
         if (findFromTop(key) && readValue()) return value;
         return std::nullopt;
     }
+
+    bool errors() const { return !problems.isEmpty(); }
+    // The key last looked for is missing, or its key line has no value; `required` when no
+    // default can stand in for a missing key.
+    void absent(bool required = false) {
+        if (keyFound) problems.append({currentKey, int(keyLine), ConfigProblem::Kind::NoValue, {}});
+        else problems.append({currentKey, 0, required ? ConfigProblem::Kind::MissingRequired
+                                                      : ConfigProblem::Kind::Missing, {}});
+    }
+    // The last value read cannot be used for the key last looked for.
+    void badValue() { problems.append({currentKey, int(valueLine), ConfigProblem::Kind::BadValue, value}); }
 };
 
 QStringList splitLines(const QString &text) {
@@ -116,6 +180,11 @@ QStringList splitLines(const QString &text) {
 }
 
 // ---- the writer's groups ----
+
+// "<none>" for an empty value, which the reader would skip.
+QString noneIfEmptyLine(const QString &value) {
+    return value.isEmpty() ? QStringLiteral("<none>") : valueLine(value, noneWord);
+}
 
 class Writer {
 public:
@@ -140,17 +209,18 @@ void writePagesToIndex(Writer &w, const WizardSettings &ws) {
     if (ws.method != IndexMethod::IndividualPages) return;
     w.key("PagesToIndex");
     if (ws.pageList.isEmpty()) w.line(QStringLiteral("(none)"));
-    for (const QString &page : ws.pageList) w.line(page);
+    for (const QString &page : ws.pageList) w.line(valueLine(page, noPagesWord));
 }
 
 void writeSiteToIndex(Writer &w, const WizardSettings &ws) {
     if (ws.method != IndexMethod::WholeSite) return;
     w.key("SiteToIndex");
-    w.line(ws.startAddress);
+    // An empty address stays an empty line: it reads back as "(error)", so that a load says so.
+    w.line(ws.startAddress.isEmpty() ? QString() : valueLine(ws.startAddress));
     w.key("UseRelativeLinks");
     w.line(ws.useRelativeLinks ? QStringLiteral("true") : QStringLiteral("false"));
     w.key("DefaultFile");
-    w.line(ws.defaultFile.isEmpty() ? QStringLiteral("void") : ws.defaultFile);
+    w.line(ws.defaultFile.isEmpty() ? QStringLiteral("void") : valueLine(ws.defaultFile, voidWord));
 }
 
 void writeHowManyPages(Writer &w, const WizardSettings &ws) {
@@ -163,7 +233,7 @@ void writeHowManyPages(Writer &w, const WizardSettings &ws) {
     }
     if (ws.excludeList.isEmpty()) return;
     w.key("DoNotIndex");
-    for (const QString &entry : ws.excludeList) w.line(entry);
+    for (const QString &entry : ws.excludeList) w.line(valueLine(entry));
 }
 
 void writeWindowOptions(Writer &w, const WizardSettings &ws) {
@@ -174,14 +244,14 @@ void writeWindowOptions(Writer &w, const WizardSettings &ws) {
     default:
         w.line(QStringLiteral("2"));
         w.key("FrameName");
-        w.line(NoneIfEmpty(trimSpaces(ws.frameName)));
+        w.line(noneIfEmptyLine(trimSpaces(ws.frameName)));
         break;
     }
     w.key("ClickedLink");
     w.line(QString::number(int(ws.clickAction)));
     if (ws.clickAction == ClickAction::Named) {
         w.key("ClickedFrameName");
-        w.line(NoneIfEmpty(trimSpaces(ws.newWindowName)));
+        w.line(noneIfEmptyLine(trimSpaces(ws.newWindowName)));
     }
 }
 
@@ -195,10 +265,15 @@ void writeQuoteOptions(Writer &w, const WizardSettings &ws) {
     w.line(isNumeric(ws.quoteCount) ? ws.quoteCount : QStringLiteral("3"));
 }
 
+// A "Specify" row whose details would read as another kind of row (or as no value) is written
+// quoted; a style name that would lose a blank gets its own quotes after "Style=".
 QString fontSettingValue(const FormattingRows::Row &row) {
     if (row.setting == QLatin1String("None") || row.setting == QLatin1String("Preset")) return row.setting;
-    if (row.setting == QLatin1String("Style")) return QStringLiteral("Style=") + row.details;
-    return row.details;
+    if (row.setting == QLatin1String("Style")) {
+        const QString name = modGlobals::OneLineText(row.details);
+        return QStringLiteral("Style=") + (!name.isEmpty() && needsQuotes(name, noWords) ? '"' + name + '"' : name);
+    }
+    return valueLine(row.details, fontWord);
 }
 
 void writeFontSettings(Writer &w, const FormattingRows &rows) {
@@ -211,7 +286,7 @@ void writeFontSettings(Writer &w, const FormattingRows &rows) {
 void writeAdvancedSettings(Writer &w, const AdvancedSettings &a) {
     for (int n = 1; n <= AdvancedSettings::Count; ++n) {
         w.line(QStringLiteral("[AdvancedSetting:%1]").arg(n));
-        w.line(NoneIfEmpty(a[n]));
+        w.line(noneIfEmptyLine(a[n]));
     }
     w.key("SortOrder");
     w.line(numberForm(a.sortMode));
@@ -233,11 +308,17 @@ void writeTemplates(Writer &w, const WizardSettings &ws) {
     for (const auto &[key, text] : boxes) {
         if (text->isEmpty()) continue;
         w.key(key);
-        w.line(*text);
+        w.line(valueLine(*text));
     }
 }
 
 // ---- the reader's groups ----
+
+// The last value of a key that writes an empty value as "<none>".
+QString noneText(ConfigReader &r) {
+    const QString v = r.text(noneWord);
+    return r.literal ? v : EmptyIfNone(v);
+}
 
 void readVersion(ConfigReader &r) {
     // The first three keys are found only in this order at the top of the file.
@@ -260,7 +341,8 @@ void readIndexType(ConfigReader &r) {
         gl.flags.individualPages = true;
         return;
     }
-    if (!found || r.value != QLatin1String("WholeSite")) r.errors = true;
+    if (!found) r.absent();
+    else if (r.value != QLatin1String("WholeSite")) r.badValue();
     gl.wizard.setMethod(IndexMethod::WholeSite, gl.flags);
     gl.flags.individualPages = false;
 }
@@ -272,12 +354,13 @@ void readPagesToIndex(ConfigReader &r) {
     if (r.findFromTop(QStringLiteral("PagesToIndex"))) {
         while (r.readValue()) {
             anyValue = true;
-            if (r.value != QLatin1String("(none)")) ws.pageList.append(r.value);
+            const QString page = r.text(noPagesWord);
+            if (r.literal || page != QLatin1String("(none)")) ws.pageList.append(page);
         }
     }
     if (!anyValue) {
         ws.pageList.append(QStringLiteral("(error)"));
-        r.errors = true;
+        r.absent(true);
     }
 }
 
@@ -286,21 +369,27 @@ void readSiteToIndex(ConfigReader &r) {
     WizardSettings &ws = gl.wizard;
     if (ws.method != IndexMethod::WholeSite) return;
     // The address first: setting it may untick the relative-links box, which the file decides.
-    if (auto v = r.topValue(QStringLiteral("SiteToIndex"))) {
-        ws.setStartAddress(*v, gl.flags);
+    // An empty address (a line of blanks) is no address either: the writer could not give it back.
+    const auto site = r.topValue(QStringLiteral("SiteToIndex"));
+    const QString address = site ? r.text() : QString();
+    if (!address.isEmpty()) {
+        ws.setStartAddress(address, gl.flags);
     } else {
         ws.setStartAddress(QStringLiteral("(error)"), gl.flags);
-        r.errors = true;
+        if (site) r.badValue();
+        else r.absent(true);
     }
     const auto relative = r.topValue(QStringLiteral("UseRelativeLinks"));
     const bool untick = relative && *relative == QLatin1String("false");
-    if (!relative || (*relative != QLatin1String("true") && !untick)) r.errors = true;
+    if (!relative) r.absent();
+    else if (*relative != QLatin1String("true") && !untick) r.badValue();
     ws.setUseRelativeLinks(!untick, gl.flags);
-    if (auto v = r.topValue(QStringLiteral("DefaultFile"))) {
-        ws.defaultFile = *v == QLatin1String("void") ? QString() : *v;
+    if (r.topValue(QStringLiteral("DefaultFile"))) {
+        const QString file = r.text(voidWord);
+        ws.defaultFile = !r.literal && file == QLatin1String("void") ? QString() : file;
     } else {
         ws.defaultFile.clear();
-        r.errors = true;
+        r.absent();
     }
 }
 
@@ -312,10 +401,11 @@ void readHowManyPages(ConfigReader &r) {
     CrawlScope scope = CrawlScope::ThisDomain;
     if (v && *v == QLatin1String("ForwardOnly")) scope = CrawlScope::ThisFolderAndBelow;
     else if (v && *v == QLatin1String("AllPages")) scope = CrawlScope::AllPages;
-    else if (!v || *v != QLatin1String("ThisDomain")) r.errors = true;
+    else if (!v) r.absent();
+    else if (*v != QLatin1String("ThisDomain")) r.badValue();
     ws.setScope(scope, gl.flags);
     if (r.findFromTop(QStringLiteral("DoNotIndex")))
-        while (r.readValue()) ws.excludeList.append(r.value);
+        while (r.readValue()) ws.excludeList.append(r.text());
 }
 
 void readWindowOptions(ConfigReader &r) {
@@ -328,13 +418,14 @@ void readWindowOptions(ConfigReader &r) {
         ws.setResultsWindow(ResultsWindow::Frame, gl.flags);
         // The frame name follows the value of "[NewWindow]".
         if (r.findSection(QStringLiteral("FrameName")) && r.readValue()) {
-            ws.setFrameName(EmptyIfNone(r.value), gl.flags);
+            ws.setFrameName(noneText(r), gl.flags);
         } else {
             ws.setResultsWindow(ResultsWindow::Same, gl.flags);
-            r.errors = true;
+            r.absent();
         }
     } else {
-        if (!where || *where != QLatin1String("0")) r.errors = true;
+        if (!where) r.absent();
+        else if (*where != QLatin1String("0")) r.badValue();
         ws.setResultsWindow(ResultsWindow::Same, gl.flags);
     }
 
@@ -344,16 +435,17 @@ void readWindowOptions(ConfigReader &r) {
     for (int i = 0; click && i < 4; ++i)
         if (*click == choices[i]) action = i;
     if (action < 0) {
-        r.errors = true;
+        if (click) r.badValue();
+        else r.absent();
         action = 0;
     }
     ws.setClickAction(ClickAction(action), gl.flags);
     if (ws.clickAction == ClickAction::Named) {
         if (r.findSection(QStringLiteral("ClickedFrameName")) && r.readValue()) {
-            ws.setNewWindowName(EmptyIfNone(r.value), gl.flags);
+            ws.setNewWindowName(noneText(r), gl.flags);
         } else {
             ws.setClickAction(ClickAction::Default, gl.flags);
-            r.errors = true;
+            r.absent();
         }
     }
 }
@@ -363,12 +455,14 @@ void readQuoteOptions(ConfigReader &r) {
     WizardSettings &ws = gl.wizard;
     const auto mode = r.topValue(QStringLiteral("QuoteMode"));
     const bool limit = mode && *mode == QLatin1String("FirstQuoteOnly");
-    if (!limit && (!mode || *mode != QLatin1String("ShowAllQuotes"))) r.errors = true;
+    if (!mode) r.absent();
+    else if (!limit && *mode != QLatin1String("ShowAllQuotes")) r.badValue();
     ws.setLimitQuotes(limit, gl.flags);
 
     const auto count = r.topValue(QStringLiteral("CountQuotes"));
     const bool untick = count && *count == QLatin1String("false");
-    if (!count || (*count != QLatin1String("true") && !untick)) r.errors = true;
+    if (!count) r.absent();
+    else if (*count != QLatin1String("true") && !untick) r.badValue();
     ws.setShowMatchDetails(!untick, gl.flags);
 
     const auto most = r.topValue(QStringLiteral("MaxQuotes"));
@@ -377,18 +471,31 @@ void readQuoteOptions(ConfigReader &r) {
         ws.quoteCount = *most;
     } else {
         ws.setLimitQuotes(false, gl.flags);
-        r.errors = true;
+        if (most) r.badValue();
+        else r.absent();
     }
 }
 
 void readFontSettings(ConfigReader &r) {
     for (int n = 1; n <= FormattingRows::Count; ++n) {
         const QString key = QStringLiteral("Font ") + QString::fromLatin1(FormattingRows::itemNames()[n - 1]);
-        if (auto v = r.topValue(key)) {
-            ApplyFontSetting(n, *v);
+        if (r.topValue(key)) {
+            const QString v = r.text(fontWord);
+            FormattingRows::Row &row = g().formatting.row(n);
+            if (r.literal) {
+                row.setting = QStringLiteral("Specify");
+                row.details = v;
+                continue;
+            }
+            ApplyFontSetting(n, v);
+            // A style name the writer quoted to keep its blanks.
+            const QStringView name(row.details);
+            if (row.setting == QLatin1String("Style") && name.size() > 2 && name.front() == u'"' &&
+                name.back() == u'"' && needsQuotes(name.mid(1, name.size() - 2), noWords))
+                row.details = row.details.mid(1, row.details.size() - 2);
         } else {
             g().formatting.row(n).setting = QStringLiteral("Preset");
-            r.errors = true;
+            r.absent();
         }
     }
 }
@@ -400,10 +507,10 @@ void upgradeOlderVersions(ConfigReader &r, AdvancedSettings &a) {
         a[48] = a[49];
         a[49] = a[50];
         for (int n = 50; n <= 54; ++n) a[n] = QStringLiteral("Yes");
-        r.errors = false;
+        r.problems.clear();
     } else if (r.minorVersion == QLatin1String("1")) {
         a[54] = QStringLiteral("Yes");
-        r.errors = false;
+        r.problems.clear();
     }
 }
 
@@ -411,19 +518,22 @@ void readAdvancedSettings(ConfigReader &r) {
     AdvancedSettings &a = g().advanced;
     for (int n = 1; n <= AdvancedSettings::Count; ++n) {
         if (!r.findFromTop(QStringLiteral("AdvancedSetting:%1").arg(n))) continue;  // default stays
-        if (r.readValue()) a[n] = EmptyIfNone(r.value);
-        else r.errors = true;
+        if (r.readValue()) a[n] = noneText(r);
+        else r.absent();
     }
     upgradeOlderVersions(r, a);
 
     if (r.findFromTop(QStringLiteral("SortOrder"))) {
         if (r.readValue()) a.sortMode = wholeNumber(r.value);
-        else r.errors = true;
+        else r.absent();
     }
     if (a.sortMode == 2 && r.findFromTop(QStringLiteral("CustomSortOrder"))) {
         for (int &position : a.sortPosition) {
-            if (r.readValue()) position = wholeNumber(r.value);
-            else r.errors = true;
+            if (r.readValue()) {
+                position = wholeNumber(r.value);
+            } else {
+                r.absent();
+            }
         }
     }
     if (r.findFromTop(QStringLiteral("SearchMode"))) {
@@ -431,7 +541,7 @@ void readAdvancedSettings(ConfigReader &r) {
             a.searchMode = wholeNumber(r.value);
         } else {
             a.searchMode = 0;
-            r.errors = true;
+            r.absent();
         }
     }
 }
@@ -448,8 +558,8 @@ void readTemplates(ConfigReader &r) {
     };
     for (const auto &[key, setter] : boxes) {
         if (!r.findFromTop(QString::fromLatin1(key))) continue;
-        if (r.readValue()) (ws.*setter)(r.value, gl.flags);
-        else r.errors = true;
+        if (r.readValue()) (ws.*setter)(r.text(), gl.flags);
+        else r.absent();
     }
 }
 
@@ -477,6 +587,22 @@ QString StartAddressToCrawl() {
     if (t.endsWith(u'/') || t.endsWith(u'\\')) path += u'/';
     return path;
 }
+
+QString ConfigProblem::describe() const {
+    const QString name = '[' + key + ']';
+    const QString where = line > 0 ? QStringLiteral("line %1: ").arg(line) : QString();
+    switch (kind) {
+    case Kind::Missing: return name + QStringLiteral(" is missing; its default is used");
+    case Kind::MissingRequired: return name + QStringLiteral(" is missing");
+    case Kind::NoValue: return where + name + QStringLiteral(" has no value");
+    case Kind::BadValue:
+        if (value.isEmpty()) return where + name + QStringLiteral(" has no value");
+        return where + name + QStringLiteral(" has a value that cannot be used: ") + value;
+    }
+    return QString();
+}
+
+const QList<ConfigProblem> &LastLoadProblems() { return lastProblems(); }
 
 QString NoneIfEmpty(const QString &text) { return text.isEmpty() ? QStringLiteral("<none>") : text; }
 
@@ -512,11 +638,25 @@ QString DecodeWindows1252(const QByteArray &bytes) {
 }
 
 QString DecodeConfigBytes(const QByteArray &bytes) {
-    // Stateless, so a sequence cut off at the end counts as invalid; a leading byte-order mark
-    // is dropped.
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString text = utf8.decode(bytes);
-    return utf8.hasError() ? DecodeWindows1252(bytes) : text;
+    // CR and LF never occur inside a UTF-8 sequence, so the bytes can be cut into lines first.
+    QByteArrayView rest(bytes);
+    if (rest.startsWith("\xEF\xBB\xBF")) rest = rest.sliced(3);
+    QString text;
+    text.reserve(rest.size());
+    while (!rest.isEmpty()) {
+        qsizetype end = 0;
+        while (end < rest.size() && rest[end] != '\r' && rest[end] != '\n') ++end;
+        const QByteArrayView line = rest.first(end);
+        // Stateless, so a sequence cut off at the line end counts as invalid.
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                        QStringConverter::Flag::ConvertInitialBom);
+        const QString decoded = utf8.decode(line);
+        text += utf8.hasError() ? DecodeWindows1252(line.toByteArray()) : decoded;
+        qsizetype next = end;
+        while (next < rest.size() && (rest[next] == '\r' || rest[next] == '\n')) text += QLatin1Char(rest[next++]);
+        rest = rest.sliced(next);
+    }
+    return text;
 }
 
 QString ConfigText() {
@@ -557,12 +697,20 @@ void SaveConfig(const QString &path) {
 }
 
 bool LoadConfig(const QString &path) {
+    lastProblems().clear();
     const QFileInfo info(path);
     QFile file(path);
     // Only a regular file: a folder or a pipe is no configuration (and a pipe could block).
     if (path.isEmpty() || !info.isFile() || info.size() > MaxConfigFileSize || !file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray bytes = file.read(MaxConfigFileSize + 1);
+    // Read to the size seen, one byte more to notice a file that grew past the limit meanwhile
+    // (a buffer of the whole limit for every small file would cost more than the read).
+    QByteArray bytes = file.read(qMin(info.size(), MaxConfigFileSize) + 1);
+    while (!file.atEnd() && bytes.size() <= MaxConfigFileSize) {
+        const QByteArray more = file.read(qMin<qint64>(64 * 1024, MaxConfigFileSize + 1 - bytes.size()));
+        if (more.isEmpty()) break;
+        bytes += more;
+    }
     file.close();
     if (bytes.size() > MaxConfigFileSize) return false;
 
@@ -581,10 +729,11 @@ bool LoadConfig(const QString &path) {
         } catch (const NotAWholeNumber &) {
             // The rest of this group's keys keep their new-project values.
             g().flags.errorOccurred = true;
-            r.errors = true;
+            r.badValue();
         }
     }
-    if (r.errors) {
+    lastProblems() = r.problems;
+    if (r.errors()) {
         showMessage(QStringLiteral("There were some errors processing this configuration file."),
                     QStringLiteral("Warning"), MessagePort::Icon::Exclamation);
     }

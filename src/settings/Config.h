@@ -1,9 +1,12 @@
 // Configuration files (*.qmc): one project per file, written and read as key lines "[Key]"
-// followed by value lines. Written as UTF-8 with CR LF line ends; read as UTF-8 when the bytes
-// are valid UTF-8, else as Windows-1252 (files of older versions), with CR LF or LF line ends.
+// followed by value lines. Written as UTF-8 with CR LF line ends; each line read as UTF-8 when
+// its bytes are valid UTF-8, else as Windows-1252 (files of older versions), with CR LF or LF
+// line ends. A text value that a plain line would not give back (blanks at its ends, empty, a
+// word the key reserves) is written between double quotes.
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 namespace quill::modConfig {
@@ -12,10 +15,32 @@ namespace quill::modConfig {
 // been written. Failures are reported through the message port.
 void SaveConfig(const QString &path);
 
+// A key of the last configuration read that was missing or could not be used.
+struct ConfigProblem {
+    enum class Kind {
+        Missing,          // not in the file; its new-project value stands in
+        MissingRequired,  // not in the file, and nothing can stand in (the site, the pages)
+        NoValue,          // the key line has no value line
+        BadValue,         // a value that is not allowed, or not a number where one must be
+    };
+    QString key;
+    int line = 0;  // 1-based line of the key or value; 0 for a missing key
+    Kind kind = Kind::Missing;
+    QString value;  // the value that could not be used
+    // Only a key that is missing and has a default leaves a usable project.
+    bool unreadable() const { return kind != Kind::Missing; }
+    // "line 12: [MaxQuotes] has a value that cannot be used: 100"
+    QString describe() const;
+};
+
 // Reads a configuration into the project (after a reset). False when the file cannot be
 // opened (nothing changed); true otherwise, whatever errors its contents had: those are
 // reported once, at the end, and their keys keep the new-project values.
 bool LoadConfig(const QString &path);
+
+// What the last LoadConfig found wrong, in the order read; empty after a clean load (and for
+// the earlier keys of files of versions 3.0 and 3.1, whose slips are not reported).
+const QList<ConfigProblem> &LastLoadProblems();
 
 // The project of a new configuration.
 void ResetConfig();
@@ -36,8 +61,9 @@ QString EmptyIfNone(const QString &text);
 // any other text as a "Specify" row with that text as its details.
 void ApplyFontSetting(int row, const QString &value);
 
-// The file's text: UTF-8 when the bytes are valid UTF-8 (a leading byte-order mark dropped),
-// else Windows-1252.
+// The file's text, decoded line by line: a line is UTF-8 when its bytes are valid UTF-8, else
+// Windows-1252 (a line added by an older editor does not spoil the rest). A leading UTF-8
+// byte-order mark is dropped.
 QString DecodeConfigBytes(const QByteArray &bytes);
 QString DecodeWindows1252(const QByteArray &bytes);
 

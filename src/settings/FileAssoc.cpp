@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -37,6 +38,38 @@ bool writeIfChanged(const QString &path, const QString &text) {
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
     if (file.write(bytes) != bytes.size()) file.cancelWriting();  // never commit a short file
     return file.commit();
+}
+
+// The program an existing desktop entry opens files with: the first argument of its Exec key,
+// read back from the quoting above. Empty when the entry or its Exec key cannot be read.
+QString programOfEntry(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return QString();
+    const QByteArray bytes = file.read(64 * 1024);
+    for (const QString &line : QString::fromUtf8(bytes).split(QLatin1Char('\n'))) {
+        if (!line.startsWith(QLatin1String("Exec="))) continue;
+        // The string value's own escapes first, then the argument's.
+        QString value;
+        const QString raw = line.mid(5).trimmed();
+        for (qsizetype i = 0; i < raw.size(); ++i) {
+            if (raw[i] == '\\' && i + 1 < raw.size()) ++i;
+            value += raw[i];
+        }
+        QString program;
+        if (!value.startsWith(QLatin1Char('"'))) return value.section(QLatin1Char(' '), 0, 0);
+        for (qsizetype i = 1; i < value.size(); ++i) {
+            const QChar c = value[i];
+            if (c == '"') return program;
+            if (c == '\\' && i + 1 < value.size()) {
+                program += value[++i];
+            } else {
+                program += c;
+                if (c == '%' && i + 1 < value.size() && value[i + 1] == '%') ++i;
+            }
+        }
+        return QString();  // no closing quote
+    }
+    return QString();
 }
 
 // Lets the desktop see a changed file at once. Runs only when a file changed (the first start,
@@ -88,7 +121,12 @@ void AssociateConfigFiles(const QString &programFolder) {
     const QDir data(dataFolder);
     if (writeIfChanged(data.filePath(QStringLiteral("mime/packages/") + MimeFileName), MimeTypeXml()))
         refreshDatabase("update-mime-database", data.filePath(QStringLiteral("mime")));
-    if (writeIfChanged(data.filePath(QStringLiteral("applications/") + DesktopFileName), DesktopEntry(folder)))
+    // An entry that still opens an installed program is left alone: a copy started from another
+    // folder (a build tree, a test) does not take the file type over.
+    const QString entry = data.filePath(QStringLiteral("applications/") + DesktopFileName);
+    const QFileInfo program(programOfEntry(entry));
+    if (program.isFile() && program.isExecutable()) return;
+    if (writeIfChanged(entry, DesktopEntry(folder)))
         refreshDatabase("update-desktop-database", data.filePath(QStringLiteral("applications")));
 }
 

@@ -1,5 +1,6 @@
 // Opens configuration files (*.qmc) in this program from the desktop: a desktop entry and a
-// MIME type in the user's data folder, written at every start. Failures are ignored.
+// MIME type in the user's data folder, written when the window starts and the entry is missing
+// or names a program that is no longer there. Failures are ignored.
 #pragma once
 
 #include <QString>
@@ -13,7 +14,8 @@ inline constexpr const char *MimeFileName = "quillmaze.xml";
 inline constexpr const char *ExecutableName = "quillapp";
 
 // Writes the two files under the user's data folder; `programFolder` empty means the folder
-// of the running program. Returns nothing: a start-up must go on whatever happens here.
+// of the running program. A desktop entry whose program still exists is kept. Returns nothing:
+// a start-up must go on whatever happens here.
 void AssociateConfigFiles(const QString &programFolder = QString());
 
 // The command that opens a configuration: the quoted executable path, a blank and the file.

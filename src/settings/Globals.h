@@ -2,6 +2,7 @@
 // tests reset it with resetGlobals().
 #pragma once
 
+#include "settings/Config.h"
 #include "settings/Ports.h"
 #include "settings/Project.h"
 
@@ -69,6 +70,9 @@ struct Globals {
     QString searchStylesheetPath, resultsStylesheetPath, backgroundImagePath;
 
     HttpExchange exchange;
+
+    // What the last configuration read found missing or could not use (modConfig).
+    QList<modConfig::ConfigProblem> configProblems;
 
     int alterTool = 1;
     std::array<int, 10> advancedPageFields{};  // the advanced search page's form fields

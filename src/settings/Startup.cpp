@@ -1,7 +1,6 @@
 #include "settings/Startup.h"
 
 #include "settings/Config.h"
-#include "settings/FileAssoc.h"
 #include "settings/Globals.h"
 #include "settings/SettingsStore.h"
 
@@ -45,7 +44,6 @@ StartResult Main(InstanceLock &lock) {
     gl.flags.indexesStale = true;
     gl.flags.closing = false;
     if (!lock.tryLock()) return StartResult::AlreadyRunning;
-    modFileAssoc::AssociateConfigFiles();
     gl.titlePrefix = QStringLiteral("Quillmaze - Step ");
     return StartResult::Ready;
 }

@@ -41,9 +41,9 @@ inline constexpr const char *AlreadyRunningMessage =
 // Nothing to initialise on this platform; kept so start-up reads as it always has.
 bool InitCommonControls();
 
-// The engine's half of start-up: first values of the run flags, the one-copy test, the
-// configuration-file association and the caption prefix. AlreadyRunning means another copy
-// holds `lock`: the caller must end without creating a window.
+// The engine's half of start-up: first values of the run flags, the one-copy test and the
+// caption prefix (the window registers the configuration file type itself). AlreadyRunning
+// means another copy holds `lock`: the caller must end without creating a window.
 StartResult Main(InstanceLock &lock);
 
 // The per-user lists and a new project, in the order the main window's load runs them:

@@ -203,6 +203,18 @@ QString collapseAndDecode(const QString &text, bool forIndex) {
 
 }  // namespace
 
+QString OneLineText(const QString &text) {
+    if (!text.contains(u'\r') && !text.contains(u'\n')) return text;
+    QString line;
+    line.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+        line += c == u'\r' || c == u'\n' ? QChar(u' ') : c;
+    }
+    return line;
+}
+
 QString PrepareIndexText(const QString &text) { return collapseAndDecode(text, true); }
 
 QString DecodeEntities(const QString &text) { return collapseAndDecode(text, false); }

@@ -33,6 +33,10 @@ QStringList SplitText(const QString &text, const QString &delimiter, int limit =
 QString ReplaceText(const QString &text, const QString &search, const QString &replacement,
                     int start = 1, int count = -1);
 
+// A value of a one-line box or a one-line stored field: every line break in it (CR LF, CR or LF)
+// becomes one blank, so a pasted line cannot split the files it is written to.
+QString OneLineText(const QString &text);
+
 // A number as the program has always taken one: optional sign, digits with an optional decimal
 // point, an optional exponent; blanks around it allowed. Empty when the text is no number.
 std::optional<double> NumericValue(const QString &text);

@@ -23,16 +23,15 @@ namespace {
 
 const QString kInvalid = QStringLiteral("Invalid command line arguments.");
 
-// Remembers whether the configuration reader reported errors in the file it opened, while
-// passing every box on to the port in force.
+// Holds back the configuration reader's summary warning, which the run replaces by one line
+// per key, and passes every other box on to the port in force.
 class LoadWatch : public MessagePort {
 public:
     explicit LoadWatch(std::shared_ptr<MessagePort> inner) : inner_(std::move(inner)) {}
     Answer show(const QString &text, const QString &title, Icon icon, Buttons buttons) override {
-        if (title == QLatin1String("Warning")) fileHadErrors = true;
+        if (title == QLatin1String("Warning")) return Answer::Ok;
         return inner_->show(text, title, icon, buttons);
     }
-    bool fileHadErrors = false;
 
 private:
     std::shared_ptr<MessagePort> inner_;
@@ -159,7 +158,9 @@ void RunProgress::progress(const CrawlQueue &queue) {
 }
 
 bool IsConfigFileArgument(const QString &text) {
-    return text.size() > 4 && text.endsWith(QLatin1String(".qmc")) && !text.contains(QLatin1Char(' '));
+    // The file manager passes the one path as it stands: blanks, and any letter case of the
+    // extension.
+    return text.size() > 4 && text.endsWith(QLatin1String(".qmc"), Qt::CaseInsensitive);
 }
 
 void OpenConfigFromCommandLine(MainController &main, const QString &path) {
@@ -268,7 +269,15 @@ int RunCommandLine(const CommandLineArgs &args, MainController &main) {
     gl.ports.messages = port;
     if (!gl.flags.configOpened || main.page() == 0)
         return fail(ExitConfigUnusable, kInvalid, QStringLiteral("Error"));
-    if (watch->fileHadErrors)
+    // Each key the reader had to leave at its default or could not use, with its line. Missing
+    // keys with defaults still build the page; a value that could not be read stops the run.
+    bool unreadable = false;
+    for (const modConfig::ConfigProblem &problem : modConfig::LastLoadProblems()) {
+        showMessage(args.configPath + QStringLiteral(": ") + problem.describe(), QStringLiteral("Warning"),
+                    MessagePort::Icon::Exclamation);
+        unreadable = unreadable || problem.unreadable();
+    }
+    if (unreadable)
         return fail(ExitConfigUnusable,
                     QStringLiteral("The configuration file ") + args.configPath +
                         QStringLiteral(" has errors; no search page was written."),

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <functional>
+#include <random>
 
 #include <sys/resource.h>
 
@@ -162,7 +163,21 @@ TEST(ConfigFile, WriterForms) {
          },
          {"[NewWindow]\r\n1\r\n[ClickedLink]\r\n0\r\n[QuoteMode]\r\nShowAllQuotes\r\n[CountQuotes]\r\ntrue\r\n[MaxQuotes]\r\n3\r\n"}, {"[FrameName]"}},
         {"empty details and setting 44", [](Globals &gl) { gl.formatting.row(2).setting = "Specify"; gl.advanced[44] = ""; },
-         {"[Font Description Text]\r\n\r\n[Font URL]", "[AdvancedSetting:44]\r\n<none>\r\n"}, {}},
+         {"[Font Description Text]\r\n\"\"\r\n[Font URL]", "[AdvancedSetting:44]\r\n<none>\r\n"}, {}},
+        {"values a plain line would not give back", [](Globals &gl) {
+             gl.wizard.excludeList = {";draft", "[AdvancedSetting:44]", " padded ", "", "\"\""};
+             gl.wizard.defaultFile = "void";
+             gl.advanced[42] = "<none>";
+             gl.advanced[46] = "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01//EN\"\r\n  \"http://www.w3.org/TR/html4/strict.dtd\">";
+             gl.formatting.row(1) = {gl.formatting.row(1).item, "Specify", "Preset"};
+             gl.formatting.row(3) = {gl.formatting.row(3).item, "Style", "url "};
+         },
+         {"[DefaultFile]\r\n\"void\"\r\n",
+          "[DoNotIndex]\r\n ;draft\r\n [AdvancedSetting:44]\r\n\" padded \"\r\n\"\"\r\n\"\"\"\"\r\n[NewWindow]",
+          "[AdvancedSetting:42]\r\n\"<none>\"\r\n",
+          "[AdvancedSetting:46]\r\n<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01//EN\"   \"http://www.w3.org/TR/html4/strict.dtd\">\r\n[AdvancedSetting:47]",
+          "[Font Title Link]\r\n\"Preset\"\r\n", "[Font URL]\r\nStyle=\"url \"\r\n"},
+         {}},
         {"no sorting, negative search mode", [](Globals &gl) { gl.advanced.sortMode = 1; gl.advanced.searchMode = -1; },
          {"[SortOrder]\r\n 1 \r\n[SearchMode]\r\n-1 \r\n"}, {"[CustomSortOrder]", "Template]", "Style]"}},
     };
@@ -412,6 +427,33 @@ TEST(ConfigFile, HandEditedFiles) {
              EXPECT_EQ(gl.advanced[42], QString::fromUtf8("€“Ÿÿ"));
          }, {Errors}},
         {"UTF-8 with a byte-order mark", ("\xEF\xBB\xBF" + base).toUtf8(), nullptr, {}},
+        {"a UTF-8 file with one line added in Latin-1",
+         edited(base, "http://example.com/", QString::fromUtf8("http://example.com/cafés")).toUtf8() +
+             "[AdvancedSetting:42]\nd\xe9j\xe0 vu\n",
+         [](const Globals &gl) {
+             EXPECT_EQ(gl.wizard.startAddress, QString::fromUtf8("http://example.com/cafés"));
+             EXPECT_EQ(gl.advanced[42], QString::fromUtf8("déjà vu"));
+         }, {}},
+        {"a byte-order mark in front of Windows-1252 text",
+         "\xEF\xBB\xBF" + base.toLatin1().replace("http://example.com/", "http://example.com/caf\xe9"),
+         [](const Globals &gl) {
+             EXPECT_EQ(gl.wizard.method, IndexMethod::WholeSite);
+             EXPECT_EQ(gl.wizard.startAddress, QString::fromUtf8("http://example.com/café"));
+         }, {}},
+        {"quoted values, and quotes that are part of a value",
+         (edited(edited(base, "[Font Numbering]\nPreset\n", "[Font Numbering]\n\"None\"\n"),
+                 "[Font Other Text]\nPreset\n", "[Font Other Text]\nStyle=\"\"\n") +
+          "[DoNotIndex]\n\"\"\n\" spaced \"\n\"plain\"\n\"\"\"\"\n"
+          "[AdvancedSetting:42]\n\"<none>\"\n[AdvancedSetting:43]\n\"\"\n").toUtf8(),
+         [](const Globals &gl) {
+             EXPECT_EQ(gl.wizard.excludeList, (QStringList{"", " spaced ", "\"plain\"", "\"\""}));
+             EXPECT_EQ(gl.advanced[42], "<none>");
+             EXPECT_EQ(gl.advanced[43], "");
+             EXPECT_EQ(gl.formatting.row(7).setting, "Specify");
+             EXPECT_EQ(gl.formatting.row(7).details, "None");
+             EXPECT_EQ(gl.formatting.row(8).setting, "Style");
+             EXPECT_EQ(gl.formatting.row(8).details, "\"\"");  // as older versions read it
+         }, {}},
         {"a binary file", binaryBytes(),
          [](const Globals &gl) {
              EXPECT_EQ(gl.wizard.method, IndexMethod::WholeSite);
@@ -521,4 +563,233 @@ TEST(ConfigFile, Windows1252Table) {
     // Valid UTF-8 is taken as UTF-8, anything else as Windows-1252.
     EXPECT_EQ(modConfig::DecodeConfigBytes("caf\xc3\xa9"), QString::fromUtf8("café"));
     EXPECT_EQ(modConfig::DecodeConfigBytes("caf\xe9"), QString::fromUtf8("café"));
+}
+
+namespace {
+
+// Random texts over every printable character, non-ASCII letters and the characters and words
+// the file format gives a meaning to.
+class RandomText {
+public:
+    explicit RandomText(unsigned seed) : rng_(seed) {}
+    int below(int n) { return int(rng_() % unsigned(n)); }
+    QString text(int maxLength = 12) {
+        static const QString words[] = {"<none>", "void", "(none)", "None", "Preset", "Style=",
+                                        "\"", "\"\"", ";", "[", "]", " ", "\t", "(error)"};
+        static const QString others = QString::fromUtf8("éßÿ€中文😀\u00a0");
+        QString t;
+        const int n = below(maxLength + 1);
+        for (int i = 0; i < n; ++i) {
+            const int kind = below(10);
+            if (kind < 5) t += QChar(32 + below(95));
+            else if (kind < 8) t += words[below(int(std::size(words)))];
+            else {
+                const int at = below(int(others.size()));
+                // Never half of a surrogate pair.
+                if (others[at].isLowSurrogate()) t += others.mid(at - 1, 2);
+                else if (others[at].isHighSurrogate()) t += others.mid(at, 2);
+                else t += others[at];
+            }
+        }
+        return t;
+    }
+    QStringList list() {
+        QStringList l;
+        for (int n = below(4); n > 0; --n) l << text();
+        return l;
+    }
+
+private:
+    std::mt19937 rng_;
+};
+
+void randomProject(RandomText &r) {
+    Globals &gl = g();
+    WizardSettings &w = gl.wizard;
+    // Only the keys of the chosen method are written.
+    w.method = r.below(2) ? IndexMethod::WholeSite : IndexMethod::IndividualPages;
+    if (w.method == IndexMethod::IndividualPages) {
+        w.pageList = r.list();
+    } else {
+        // An empty address is written as an empty line on purpose: it loads as "(error)".
+        w.startAddress = r.text() + "x";
+        w.useRelativeLinks = r.below(2);
+        w.defaultFile = r.text();
+        w.scope = CrawlScope(r.below(3));
+        w.excludeList = r.list();
+    }
+    w.resultsWindow = ResultsWindow::Frame;
+    w.frameName = r.text().trimmed().isEmpty() ? QString() : "f" + r.text() + "f";
+    w.clickAction = ClickAction::Named;
+    w.newWindowName = "w" + r.text() + "w";
+    w.quoteCount = QString::number(1 + r.below(99));
+    w.searchTemplate = r.text();
+    w.resultsTemplate = r.text();
+    w.searchStylesheet = r.text();
+    w.resultsStylesheet = r.text();
+    static const char *settings[] = {"None", "Preset", "Style", "Specify"};
+    for (int n = 1; n <= FormattingRows::Count; ++n) {
+        FormattingRows::Row &row = gl.formatting.row(n);
+        row.setting = settings[r.below(4)];
+        row.details = row.setting == "None" || row.setting == "Preset" ? QString() : r.text();
+    }
+    for (int n = 1; n <= AdvancedSettings::Count; ++n)
+        if (r.below(3) == 0) gl.advanced[n] = r.text();
+    gl.advanced.sortMode = 2;
+    gl.advanced.sortPosition = {r.below(4), r.below(4), r.below(4), r.below(4)};
+    gl.advanced.searchMode = r.below(3);
+}
+
+}  // namespace
+
+TEST(ConfigFile, RandomValuesReadBack) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("random.qmc");
+    for (unsigned seed = 1; seed <= 200; ++seed) {
+        SCOPED_TRACE(seed);
+        auto log = freshState();
+        modConfig::ResetConfig();
+        RandomText r(seed);
+        randomProject(r);
+        const Globals saved = snapshot();
+        writeFile(path, modConfig::ConfigText().toUtf8());
+        freshState();
+        g().ports.messages = log;
+        ASSERT_TRUE(modConfig::LoadConfig(path));
+        expectSameProject(g(), saved);
+        EXPECT_TRUE(log->shown.isEmpty()) << log->shown.join('\n').toStdString();
+        if (HasFailure()) {
+            ADD_FAILURE() << readFile(path).toStdString();
+            break;
+        }
+    }
+}
+
+TEST(ConfigFile, OneLineValuesStayOneLine) {
+    // A pasted two-line value is one line in the file; nothing after its break becomes a key.
+    auto log = freshState();
+    modConfig::ResetConfig();
+    g().advanced[46] = "<!DOCTYPE html>\n[AdvancedSetting:44]\r\nhttp://evil.example/";
+    g().wizard.startAddress = "http://site.example/";
+    g().wizard.excludeList = {"a\r\n[SiteToIndex]\rhttp://other.example/", "b"};
+    QTemporaryDir dir;
+    modConfig::SaveConfig(dir.filePath("lines.qmc"));
+    freshState();
+    g().ports.messages = log;
+    ASSERT_TRUE(modConfig::LoadConfig(dir.filePath("lines.qmc")));
+    EXPECT_EQ(g().advanced[46], "<!DOCTYPE html> [AdvancedSetting:44] http://evil.example/");
+    EXPECT_EQ(g().advanced[44], "");
+    EXPECT_EQ(g().wizard.excludeList, (QStringList{"a [SiteToIndex] http://other.example/", "b"}));
+    EXPECT_EQ(g().wizard.startAddress, "http://site.example/");
+    EXPECT_TRUE(log->shown.isEmpty());
+}
+
+namespace {
+
+// One random change to a file's lines: lines the format gives a meaning to, blanks, bytes of
+// other encodings, lines dropped, repeated or swapped.
+void mutate(QList<QByteArray> &lines, RandomText &r) {
+    static const QByteArray pool[] = {
+        "", " ", "  ", ";", "; comment", "[", "]", "[]", "\"\"", "\" \"", "\"<none>\"", "<none>", "void",
+        "(none)", "None", "Preset", "Style=", "Style=\" x\"", "true", "false", "0", "1", "2", "3",
+        "-1", "99", "100", "1e3", "abc", "WholeSite", "PagesSpecified", "ThisDomain", "ForwardOnly",
+        "AllPages", "FirstQuoteOnly", "ShowAllQuotes", "caf\xe9", "\xc3\xa9t\xc3\xa9", "\xEF\xBB\xBF",
+        "\t", "\x01", " [DoNotIndex]", "[DoNotIndex]", "[PagesToIndex]", "[SiteToIndex]",
+        "[MajorVersion]", "[MinorVersion]", "[IndexType]", "[NewWindow]", "[FrameName]",
+        "[ClickedLink]", "[ClickedFrameName]", "[QuoteMode]", "[MaxQuotes]", "[CountQuotes]",
+        "[Font Quoted Text]", "[Font URL]", "[Font Background]", "[AdvancedSetting:44]",
+        "[AdvancedSetting:7]", "[SortOrder]", "[CustomSortOrder]", "[SearchMode]",
+        "[SearchTemplate]", "[ResultsStyle]", "[UseRelativeLinks]", "[DefaultFile]", "[HowManyPages]"};
+    const qsizetype at = lines.isEmpty() ? 0 : r.below(int(lines.size()));
+    switch (r.below(6)) {
+    case 0: lines.insert(at, pool[r.below(int(std::size(pool)))]); break;
+    case 1: lines.insert(at, r.text().toUtf8()); break;
+    case 2: if (!lines.isEmpty()) lines.removeAt(at); break;
+    case 3: if (!lines.isEmpty()) lines.insert(at, lines[at]); break;
+    case 4: if (!lines.isEmpty()) lines[at] = pool[r.below(int(std::size(pool)))]; break;
+    default: if (lines.size() > 1) lines.swapItemsAt(at, r.below(int(lines.size()))); break;
+    }
+}
+
+}  // namespace
+
+// Whatever the reader accepts, the writer writes in a form that reads back the same, and that
+// file loads without a warning.
+TEST(ConfigFile, LoadWriteLoadKeepsTheProject) {
+    QList<QByteArray> seeds{readFile(fixture("full-project.qmc")), baseFile().toUtf8(),
+                            edited(baseFile(), "[IndexType]\nWholeSite\n",
+                                   "[IndexType]\nPagesSpecified\n[PagesToIndex]\na.html\n").toUtf8()};
+    QTemporaryDir dir;
+    const QString first = dir.filePath("first.qmc"), second = dir.filePath("second.qmc");
+    RandomText r(20261214);
+    for (int round = 0; round < 800; ++round) {
+        QList<QByteArray> lines = seeds[r.below(int(seeds.size()))].split('\n');
+        for (int n = 1 + r.below(8); n > 0; --n) mutate(lines, r);
+        const QByteArray bytes = lines.join(r.below(2) ? "\n" : "\r\n");
+        SCOPED_TRACE(bytes.toStdString());
+        freshState();
+        writeFile(first, bytes);
+        ASSERT_TRUE(modConfig::LoadConfig(first));
+        const Globals loaded = snapshot();
+        writeFile(second, modConfig::ConfigText().toUtf8());
+        auto log = freshState();
+        ASSERT_TRUE(modConfig::LoadConfig(second));
+        expectSameProject(g(), loaded);
+        EXPECT_TRUE(log->shown.isEmpty()) << log->shown.join('\n').toStdString() << "\n" << readFile(second).toStdString();
+        EXPECT_EQ(modConfig::ConfigText().toUtf8(), readFile(second));
+        if (HasFailure()) break;
+    }
+}
+
+TEST(ConfigFile, ProblemsNameTheKeyAndItsLine) {
+    struct Case {
+        const char *name;
+        QString text;
+        QStringList problems;  // describe() of each, in order
+        bool usable;           // only missing keys with defaults
+    };
+    const QString base = baseFile();
+    QStringList fonts;
+    for (const char *item : FormattingRows::itemNames())
+        fonts << QStringLiteral("[Font %1] is missing; its default is used").arg(item);
+    const Case cases[] = {
+        {"a complete file", base, {}, true},
+        {"version, index type and site only",
+         "[MajorVersion]\n3\n[MinorVersion]\n2\n[IndexType]\nWholeSite\n[SiteToIndex]\nhttp://a.org/\n",
+         QStringList{"[UseRelativeLinks] is missing; its default is used", "[DefaultFile] is missing; its default is used",
+                     "[HowManyPages] is missing; its default is used", "[NewWindow] is missing; its default is used",
+                     "[ClickedLink] is missing; its default is used", "[QuoteMode] is missing; its default is used",
+                     "[CountQuotes] is missing; its default is used", "[MaxQuotes] is missing; its default is used"} + fonts,
+         true},
+        {"an out-of-range number", edited(base, "[MaxQuotes]\n7\n", "[MaxQuotes]\n100\n"),
+         {"line 24: [MaxQuotes] has a value that cannot be used: 100"}, false},
+        {"a damaged sort list",
+         base + "[SortOrder]\n2\n[CustomSortOrder]\n1\n0\nthree\n",
+         {"line 48: [CustomSortOrder] has a value that cannot be used: three"}, false},
+        {"a key without a value", base + "[SearchTemplate]\n;\n\n[SearchStyle]\ns.css\n",
+         {"line 43: [SearchTemplate] has no value"}, false},
+        {"no site", edited(base, "[SiteToIndex]\nhttp://example.com/\n", ""), {"[SiteToIndex] is missing"}, false},
+        {"a blank site", edited(base, "[SiteToIndex]\nhttp://example.com/\n", "[SiteToIndex]\n  \n"),
+         {"line 8: [SiteToIndex] has no value"}, false},
+        {"a wrong word", edited(base, "[HowManyPages]\nAllPages\n", "[HowManyPages]\nEverything\n"),
+         {"line 14: [HowManyPages] has a value that cannot be used: Everything"}, false},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        freshState();
+        writeFile(dir.filePath("p.qmc"), c.text.toUtf8());
+        ASSERT_TRUE(modConfig::LoadConfig(dir.filePath("p.qmc")));
+        QStringList found;
+        bool usable = true;
+        for (const modConfig::ConfigProblem &p : modConfig::LastLoadProblems()) {
+            found << p.describe();
+            usable = usable && !p.unreadable();
+        }
+        EXPECT_EQ(found, c.problems);
+        EXPECT_EQ(usable, c.usable);
+    }
+    // A file that cannot be opened leaves no problems of an earlier load behind.
+    EXPECT_FALSE(modConfig::LoadConfig(dir.filePath("missing.qmc")));
+    EXPECT_TRUE(modConfig::LastLoadProblems().isEmpty());
 }

@@ -40,7 +40,6 @@ TEST(Startup, MainSetsTheRunFlagsAndRefusesASecondCopy) {
     EXPECT_TRUE(g().flags.indexesStale);
     EXPECT_FALSE(g().flags.closing);
     EXPECT_EQ(g().titlePrefix, "Quillmaze - Step ");
-    EXPECT_TRUE(QFile::exists(dataFolder() + "/applications/quillmaze.desktop"));
 
     {
         g().titlePrefix.clear();
@@ -132,6 +131,41 @@ TEST(FileAssoc, WritesDesktopEntryAndMimeType) {
     // A start from another folder names the program there.
     modFileAssoc::AssociateConfigFiles("/usr/local/bin");
     EXPECT_TRUE(readText(dataFolder() + "/applications/quillmaze.desktop").contains("Exec=\"/usr/local/bin/quillapp\" %f\n"));
+}
+
+TEST(FileAssoc, KeepsAnEntryWhoseProgramStillExists) {
+    // Start-up itself registers nothing: a command-line run must leave the desktop alone.
+    const QString entry = dataFolder() + "/applications/quillmaze.desktop";
+    QFile::remove(entry);
+    QTemporaryDir runtime;
+    settingstest::freshState();
+    InstanceLock lock(runtime.path());
+    ASSERT_EQ(modGlobals::Main(lock), modGlobals::StartResult::Ready);
+    EXPECT_FALSE(QFile::exists(entry));
+
+    // Folders whose names need quoting: the program is found through the entry's own quoting.
+    QTemporaryDir dir;
+    for (const QString &name : {QStringLiteral("plain"), QStringLiteral("a \"q\" $x\\y 100%")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString installed = dir.filePath(name);
+        ASSERT_TRUE(QDir().mkpath(installed));
+        QFile program(installed + "/quillapp");
+        ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+        program.close();
+        program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::remove(entry);
+        modFileAssoc::AssociateConfigFiles(installed);
+        const QString written = readText(entry);
+        ASSERT_TRUE(written.contains(modFileAssoc::OpenCommand(installed)));
+
+        // Another build started later keeps the entry of the installed program...
+        modFileAssoc::AssociateConfigFiles("/tmp/build-tree");
+        EXPECT_EQ(readText(entry), written);
+        // ...until that program is gone.
+        ASSERT_TRUE(QFile::remove(installed + "/quillapp"));
+        modFileAssoc::AssociateConfigFiles("/tmp/build-tree");
+        EXPECT_TRUE(readText(entry).contains("Exec=\"/tmp/build-tree/quillapp\" %f\n"));
+    }
 }
 
 TEST(FileAssoc, QuotesSpecialCharactersOfThePath) {

@@ -76,9 +76,11 @@ TEST(CommandLineParse, SwitchesInAnyCaseAndFormTakeTheNextArgument) {
     OpenConfigFromCommandLine(main, "/nowhere/a.qmc");
     EXPECT_EQ(g().wizard.configPath, "/nowhere/a.qmc");
 
-    EXPECT_TRUE(IsConfigFileArgument("/srv/a.qmc"));
-    EXPECT_FALSE(IsConfigFileArgument("/srv/a.QMC"));
-    EXPECT_FALSE(IsConfigFileArgument("/my sites/a.qmc"));
+    // The file manager passes one path as it stands, whatever its blanks or letter case.
+    for (const char *path : {"/srv/a.qmc", "/srv/a.QMC", "/my sites/a b.Qmc", "rel.qmc"})
+        EXPECT_TRUE(IsConfigFileArgument(path)) << path;
+    for (const char *arg : {".qmc", "/srv/a.qmc.txt", "/O", "/srv/site"})
+        EXPECT_FALSE(IsConfigFileArgument(arg)) << arg;
 }
 
 // Runs quillapp as a user would on a machine without a display.
@@ -164,6 +166,8 @@ TEST_F(QuillappRun, WritesTheSearchPageWithEachReduction) {
     // Without /S the page goes to search.html in the current folder.
     ASSERT_EQ(run({"-o", config}), 0);
     EXPECT_TRUE(QFile::exists(dir.filePath("search.html")));
+    // A command-line run registers no file type on the desktop.
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("data/applications")));
 }
 
 TEST_F(QuillappRun, HelpAndVersionOnStdoutAndNoRuntimeFolderWarning) {
@@ -394,6 +398,9 @@ TEST_F(QuillappRun, FailuresLeaveTheOldFileAndSayWhy) {
     const QString fifo = dir.filePath("pipe");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     ASSERT_TRUE(QFile::link(fifo, dir.filePath("to-pipe.html")));
+    QByteArray badNumber = read(config);
+    badNumber.replace("[MaxQuotes]\r\n3\r\n", "[MaxQuotes]\r\n100\r\n");
+    write(dir.filePath("bad number.qmc"), badNumber);
 
     struct Case {
         QStringList args;
@@ -405,7 +412,9 @@ TEST_F(QuillappRun, FailuresLeaveTheOldFileAndSayWhy) {
         {{"/O", config, "/S", output, "/X"}, ExitBadArguments, "Unknown argument: /X"},
         {{"/O", dir.filePath("missing.qmc"), "/S", output}, ExitConfigUnusable,
          "Invalid command line arguments."},
-        {{"/O", dir.filePath("corrupt.qmc"), "/S", output}, ExitConfigUnusable, "errors"},
+        {{"/O", dir.filePath("corrupt.qmc"), "/S", output}, ExitConfigUnusable, "[SiteToIndex] is missing"},
+        {{"/O", dir.filePath("bad number.qmc"), "/S", output}, ExitConfigUnusable,
+         "bad number.qmc: line 24: [MaxQuotes] has a value that cannot be used: 100"},
         {{"/O", dir.filePath("empty.qmc"), "/S", output}, ExitNothingBuilt,
          "No page was indexed: the start address " + dir.filePath("nowhere") +
              "/ could not be indexed (Error Opening Page: No such file or directory)"},
@@ -434,6 +443,19 @@ TEST_F(QuillappRun, FailuresLeaveTheOldFileAndSayWhy) {
     EXPECT_EQ(run({"/O", config, "/S", output}), ExitAlreadyRunning);
     EXPECT_TRUE(stderrText.contains("already running")) << stderrText.toStdString();
     EXPECT_EQ(read(output), old);
+}
+
+TEST_F(QuillappRun, MissingKeysWithDefaultsAreNamedAndThePageIsBuilt) {
+    // A hand-written file with the version, the index type and the site, nothing else.
+    const QString minimal = dir.filePath("minimal.qmc");
+    write(minimal, "[MajorVersion]\r\n3\r\n[MinorVersion]\r\n2\r\n[IndexType]\r\nWholeSite\r\n"
+                   "[SiteToIndex]\r\n" QUILL_SOURCE_DIR "/examples/site/index.html\r\n");
+    ASSERT_EQ(run({"/O", minimal, "/S", output}), ExitOk) << stderrText.toStdString();
+    EXPECT_TRUE(read(output).contains("caraway"));
+    for (const char *key : {"[MaxQuotes]", "[Font Title Link]", "[Font Background]"})
+        EXPECT_TRUE(stderrText.contains(minimal + ": " + key + " is missing; its default is used"))
+            << key << "\n" << stderrText.toStdString();
+    EXPECT_FALSE(stderrText.contains("There were some errors")) << "each key is named instead";
 }
 
 // The run inside one process, with a recording port: no box ever waits for an answer, and the
