@@ -13,6 +13,7 @@
 #include "alter/StopListEditor.h"
 #include "alter/ToolReports.h"
 #include "settings/Project.h"
+#include "settings/TextRoutines.h"
 
 #include <QString>
 #include <QStringList>
@@ -127,7 +128,8 @@ public:
     // The boxes, as typed.
     void setCharsText(const QString &text);
     void setRemoveText(const QString &text);
-    void setReplaceText(const QString &text) { inputs_.replace = text; }
+    // A replacement goes into one-line fields: a pasted line break becomes a blank.
+    void setReplaceText(const QString &text) { inputs_.replace = modGlobals::OneLineText(text); }
     void setFieldTicked(int box, bool on);  // box 0..3
     void setCaseSensitive(bool on) { inputs_.caseSensitive = on; }
 

@@ -3,6 +3,8 @@
 // confirmed go in; the typed text, or "(cancel)", comes out.
 #pragma once
 
+#include "settings/TextRoutines.h"
+
 #include <QString>
 #include <functional>
 
@@ -23,8 +25,9 @@ public:
     void ok() {
         if (okEnabled()) confirmed_ = true;
     }
-    // NewValueText once the box has closed: the text exactly as typed after OK, else "(cancel)".
-    QString result() const { return confirmed_ ? text_ : Cancelled; }
+    // NewValueText once the box has closed: the text as typed after OK, else "(cancel)". The
+    // value is one line: a pasted line break becomes a blank.
+    QString result() const { return confirmed_ ? modGlobals::OneLineText(text_) : Cancelled; }
 
 private:
     QString caption_;

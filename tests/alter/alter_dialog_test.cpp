@@ -161,6 +161,9 @@ TEST(AlterDialog, SwitchingToolsEmptiesTheBoxesAndKeepsTheTicks) {
     m.chooseTool(ToolFindReplace);
     m.setReplaceText("x");
     EXPECT_FALSE(m.testEnabled || m.applyEnabled);
+    // A pasted replacement is one line: the fields it goes into are written one per line.
+    m.setReplaceText("two\r\nlines\nhere");
+    EXPECT_EQ(m.inputs().replace, "two lines here");
 }
 
 TEST(AlterDialog, StopListButtonsFollowTheList) {

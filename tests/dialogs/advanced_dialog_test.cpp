@@ -32,6 +32,12 @@ TEST(ValueEntryBox, OkAndCancelHandBackTheTypedTextOrCancel) {
     typed.ok();
     EXPECT_EQ(typed.result(), "  spaced  ");
 
+    // A pasted two-line value comes back as one line: a setting is written one per line.
+    frmNewValue pasted(QStringLiteral("DOCTYPE"), QString(), false);
+    pasted.setText(QStringLiteral("<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01//EN\"\r\n\"http://www.w3.org/TR/html4/strict.dtd\">\n"));
+    pasted.ok();
+    EXPECT_EQ(pasted.result(), "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\"> ");
+
     frmNewValue empty(QStringLiteral("Maximum pages to show:"), QString(), false);
     EXPECT_FALSE(empty.okEnabled());
     empty.ok();
