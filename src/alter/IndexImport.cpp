@@ -26,6 +26,51 @@ QStringList linesOf(const QString &text) {
     return lines;
 }
 
+// The separator of a CSV export with its header line ("URL", separator, "Title", ...); empty
+// when the first line is no such header (the text form, or a CSV without header).
+QString csvSeparator(const QString &firstLine) {
+    if (firstLine.size() < 4 || !firstLine.startsWith(QLatin1String("URL"))) return QString();
+    const QString sep = firstLine.mid(3, 1);
+    const QString header = QStringLiteral("URL") + sep + QStringLiteral("Title") + sep +
+                           QStringLiteral("Description") + sep + QStringLiteral("Content");
+    return firstLine == header ? sep : QString();
+}
+
+// The fields of one CSV record starting at `at`, which ends after its line end. A field that
+// begins with a double quote runs to the closing quote ("" standing for one quote, line breaks
+// included) as the comma form is written; any other field runs to the separator as it stands,
+// which also reads files written before fields were quoted.
+QStringList csvRecord(const QString &text, qsizetype &at, QChar sep, bool quoted) {
+    QStringList fields;
+    QString field;
+    const qsizetype size = text.size();
+    for (;;) {
+        if (quoted && at < size && text[at] == u'"') {
+            for (++at; at < size; ++at) {
+                if (text[at] != u'"') {
+                    field += text[at];
+                } else if (at + 1 < size && text[at + 1] == u'"') {
+                    field += u'"';
+                    ++at;
+                } else {
+                    ++at;
+                    break;
+                }
+            }
+        }
+        while (at < size && text[at] != sep && text[at] != u'\r' && text[at] != u'\n') field += text[at++];
+        fields << field;
+        field.clear();
+        if (at < size && text[at] == sep) {
+            ++at;
+            continue;
+        }
+        if (at < size && text[at] == u'\r') ++at;
+        if (at < size && text[at] == u'\n') ++at;
+        return fields;
+    }
+}
+
 }  // namespace
 
 ImportOutcome ImportIndexFile(IndexTable &index, const QString &path,
@@ -36,9 +81,36 @@ ImportOutcome ImportIndexFile(IndexTable &index, const QString &path,
         out.failed = true;
         return out;
     }
-    const QStringList lines = linesOf(modConfig::DecodeConfigBytes(file.readAll()));
+    const QString text = modConfig::DecodeConfigBytes(file.readAll());
     file.close();
 
+    const QString sep = csvSeparator(text.section(QLatin1Char('\n'), 0, 0).remove(QLatin1Char('\r')));
+    if (!sep.isEmpty()) {
+        qsizetype at = text.indexOf(QLatin1Char('\n')) + 1;
+        while (at > 0 && at < text.size()) {
+            QStringList f = csvRecord(text, at, sep[0], sep == QLatin1String(","));
+            // An unquoted comma inside a field (files written before quoting): the content, the
+            // last and longest field, takes what is left over.
+            while (f.size() > 4) {
+                const QString rest = f.takeLast();
+                f.last() += sep + rest;
+            }
+            if (f.size() < 4) {
+                out.failed = true;
+                break;
+            }
+            const int n = index.count() + 1;
+            if (!index.append({QStringLiteral("Imported Page %1: ").arg(n) + f[0], f[0], f[1], f[2], f[3]})) {
+                out.failed = true;
+                break;
+            }
+            ++out.count;
+            if (pageAdded) pageAdded(n);
+        }
+        return out;
+    }
+
+    const QStringList lines = linesOf(text);
     for (qsizetype at = 0; at < lines.size(); at += 4) {
         if (at + 4 > lines.size()) {  // the file ends inside a record
             out.failed = true;

@@ -1,5 +1,6 @@
-// The index import: reads the four-lines-per-page text export back and appends every record
-// as a new page, keyed "Imported Page " n ": " URL.
+// The index import: reads the four-lines-per-page text export back, or a CSV export that
+// begins with its header line, and appends every record as a new page, keyed
+// "Imported Page " n ": " URL.
 #pragma once
 
 #include "settings/Project.h"

@@ -44,6 +44,15 @@ QString SeparatorFromBox(const QString &boxText) {
     return boxText == kTab ? QStringLiteral("\t") : boxText;
 }
 
+QString CsvField(const QString &field, const QString &separator) {
+    if (separator != QLatin1String(",")) return field;
+    if (!field.contains(u',') && !field.contains(u'"') && !field.contains(u'\r') && !field.contains(u'\n'))
+        return field;
+    QString quoted = field;
+    quoted.replace(u'"', QLatin1String("\"\""));
+    return u'"' + quoted + u'"';
+}
+
 QString IndexesAsCsv(const IndexTable &index, const QString &separator, bool header) {
     QString out;
     if (header) {
@@ -53,7 +62,7 @@ QString IndexesAsCsv(const IndexTable &index, const QString &separator, bool hea
     for (int n = 1; n <= index.count(); ++n) {
         for (int f = IndexTable::Url; f <= IndexTable::Content; ++f) {
             if (f != IndexTable::Url) out += separator;
-            out += pageField(index, n, f);
+            out += CsvField(pageField(index, n, f), separator);
         }
         out += kCrLf;
     }
@@ -102,8 +111,9 @@ ExportIndexesModel::Outcome ExportIndexesModel::save() {
     const QString path = gl.ports.files->saveFile(QString(), filter, QStringLiteral("qmzexport.txt"));
     if (path.isEmpty()) return Outcome::StayOpen;
 
-    const QString text = csv_ ? modExport::IndexesAsCsv(gl.index,
-                                                        modExport::SeparatorFromBox(separator_), header_)
+    // The CSV starts with a byte-order mark: spreadsheets then read it as UTF-8, accents and all.
+    const QString text = csv_ ? QChar(0xFEFF) + modExport::IndexesAsCsv(gl.index,
+                                                                       modExport::SeparatorFromBox(separator_), header_)
                               : modExport::IndexesAsText(gl.index);
     if (!modExport::WriteExportFile(path, text)) {
         modExport::ShowSaveError();

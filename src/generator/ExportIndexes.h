@@ -1,5 +1,6 @@
-// Export of the indexes as text (four lines per page, read back by the index import) or as CSV
-// (one line per page), and the "Export Indexes as Text" dialog without its display.
+// Export of the indexes as text (four lines per page) or as CSV (one line per page, in a UTF-8
+// file with a byte-order mark), both read back by the index import, and the "Export Indexes as
+// Text" dialog without its display.
 #pragma once
 
 #include <QString>
@@ -17,8 +18,11 @@ QString IndexesAsText(const IndexTable &index);
 // The separator the box text stands for: "<TAB>" (exactly) is one tab character.
 QString SeparatorFromBox(const QString &boxText);
 // An optional header line, then one line per page with the four stored fields joined by the
-// separator (no quoting); every line ended by CR LF.
+// separator; every line ended by CR LF. With the comma, a field holding a comma, a double
+// quote or a line break is quoted as spreadsheets expect (inner quotes doubled); other
+// separators write the fields as they are.
 QString IndexesAsCsv(const IndexTable &index, const QString &separator, bool header);
+QString CsvField(const QString &field, const QString &separator);
 
 }  // namespace modExport
 

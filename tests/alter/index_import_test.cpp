@@ -138,3 +138,32 @@ TEST(IndexImport, PagesComeBackFromTheTextExportAsStored) {
         for (int f = 1; f <= 4; ++f) EXPECT_EQ(t.page(n)[f], source.page(n)[f]) << n << f;
     }
 }
+
+TEST(IndexImport, CsvExportsWithTheirHeaderComeBack) {
+    test::freshToolState();
+    IndexTable source;
+    source.append({"k1", "http://site/a.html?x=1,2", "Fish, chips &amp; peas", "say \"hi\"",
+                   QString::fromUtf8("caf\xc3\xa9, cr\xc3\xa8me")});
+    source.append({"(removed)", {}, {}, {}, {}});
+    QTemporaryDir dir;
+    // (Only the comma form quotes; the entities of stored text hold semicolons.)
+    for (const QString sep : {",", "\t"}) {
+        SCOPED_TRACE(sep.toStdString());
+        const QString path = dir.filePath("export.csv");
+        ASSERT_TRUE(modExport::WriteExportFile(path, QChar(0xFEFF) + modExport::IndexesAsCsv(source, sep, true)));
+        IndexTable t;
+        const ImportOutcome out = ImportIndexFile(t, path);
+        EXPECT_FALSE(out.failed);
+        ASSERT_EQ(t.count(), 2);
+        for (int n = 1; n <= 2; ++n)
+            for (int f = 1; f <= 4; ++f) EXPECT_EQ(t.page(n)[f], source.page(n)[f]) << n << f;
+    }
+    // A file written before fields were quoted: the commas left over go to the content.
+    IndexTable t;
+    const ImportOutcome out = ImportIndexFile(
+        t, writeFile(dir, "URL,Title,Description,Content\r\nhttp://a/,T,D,one, two, three\r\n,,,\r\n"));
+    EXPECT_FALSE(out.failed);
+    ASSERT_EQ(t.count(), 2);
+    EXPECT_EQ(t.page(1), (IndexTable::Record{"Imported Page 1: http://a/", "http://a/", "T", "D", "one, two, three"}));
+    EXPECT_EQ(t.page(2), (IndexTable::Record{"Imported Page 2: ", "", "", "", ""}));
+}

@@ -49,7 +49,7 @@ TEST(ExportIndexesCsv, SeparatorAndHeaderChoices) {
     const QString rest = QStringLiteral("b.txt%1%1%1plain w\u00f6rds\r\n");
     const Case cases[] = {
         {QStringLiteral(","), false,
-         QStringLiteral("http://site.test/a.asp?a=1&b=2,Fish, chips &amp; peas,A &quot;quoted&quot; "
+         QStringLiteral("http://site.test/a.asp?a=1&b=2,\"Fish, chips &amp; peas\",A &quot;quoted&quot; "
                         "title,back\\\\slash &lt;b&gt; caf&eacute;&nbsp;here\r\n,,,\r\n") +
              rest.arg(QStringLiteral(","))},
         {QStringLiteral("<TAB>"), true,
@@ -65,10 +65,14 @@ TEST(ExportIndexesCsv, SeparatorAndHeaderChoices) {
     // Only the exact upper-case "<TAB>" stands for a tab.
     EXPECT_TRUE(modExport::IndexesAsCsv(SmallIndex(), modExport::SeparatorFromBox(QStringLiteral("<tab>")), true)
                     .startsWith(QStringLiteral("URL<tab>Title<tab>Description<tab>Content\r\n")));
-    // A comma inside a field is written as it is: the line has more than four parts.
-    const QString first = modExport::IndexesAsCsv(SmallIndex(), QStringLiteral(","), false).section(
-        QStringLiteral("\r\n"), 0, 0);
-    EXPECT_EQ(first.split(QLatin1Char(',')).size(), 5);
+    // With the comma, a field holding a comma, a quote or a line break is quoted, inner quotes
+    // doubled; other separators write every field as it is.
+    IndexTable t;
+    t.append({"k", "http://a.test/?x=1,2", "say \"hi\"", "two\r\nlines", "plain"});
+    EXPECT_EQ(modExport::IndexesAsCsv(t, QStringLiteral(","), false),
+              "\"http://a.test/?x=1,2\",\"say \"\"hi\"\"\",\"two\r\nlines\",plain\r\n");
+    EXPECT_EQ(modExport::IndexesAsCsv(t, QStringLiteral(";"), false),
+              "http://a.test/?x=1,2;say \"hi\";two\r\nlines;plain\r\n");
 }
 
 TEST(ExportIndexesDialog, SeparatorBoxKeepsOneCharacterOrTab) {
@@ -167,8 +171,9 @@ TEST(ExportIndexesDialog, SavesTheChosenFormAndStoresTheChoices) {
     EXPECT_EQ(csv.save(), ExportIndexesModel::Outcome::Close);
     EXPECT_EQ(s->files->calls.back().filter,
               QStringLiteral("Text Files *.txt|*.txt|CSV Files|*.csv|All Files|*.*"));
+    // A byte-order mark first, so that spreadsheets read the UTF-8 accents.
     EXPECT_EQ(ReadAll(s->path("out.txt")),
-              modExport::IndexesAsCsv(SmallIndex(), QStringLiteral("\t"), true).toUtf8());
+              "\xEF\xBB\xBF" + modExport::IndexesAsCsv(SmallIndex(), QStringLiteral("\t"), true).toUtf8());
     EXPECT_EQ(option("Text Export Format"), QStringLiteral("CSV"));
     EXPECT_EQ(option("Text Export Delimiter"), QStringLiteral("<TAB>"));
     EXPECT_EQ(option("Text Export Header"), QStringLiteral("Yes"));

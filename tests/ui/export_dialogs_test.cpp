@@ -70,7 +70,7 @@ TEST(ExportDialogs, IndexesAsText) {
     s->files->answers.push_back(s->path("out.csv"));
     child<QPushButton>(dialog, "cmdSave")->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(ReadAll(s->path("out.csv")), modExport::IndexesAsCsv(SmallIndex(), "|", false).toUtf8());
+    EXPECT_EQ(ReadAll(s->path("out.csv")), "\xEF\xBB\xBF" + modExport::IndexesAsCsv(SmallIndex(), "|", false).toUtf8());
 }
 
 // The text form is what the index import of the alteration tools reads: every page comes back
