@@ -89,7 +89,7 @@ void FolderScanModel::scanFolder(const QString &folder) {
             pumpEvents();
             scanFolder(folder + name + u'/');
         } else if (MatchesFileSpec(name, pattern_)) {
-            result_ += folder + name + u'*';
+            result_.append(folder + name);
         }
     }
 }

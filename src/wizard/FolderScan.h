@@ -1,6 +1,6 @@
 // "Add All Files in Folder" without a display: a folder and a list of file patterns in, the
-// paths of the matching files out, each followed by "*" (the form the page and exclude lists
-// read). The scan walks the folder depth first, entering subfolders when asked, and lets
+// paths of the matching files out, one list entry each (a file name may hold any character but
+// "/", so no separator inside one text could keep them apart). The scan walks the folder depth first, entering subfolders when asked, and lets
 // events run once per subfolder so the dialog's Cancel can stop it.
 //
 // A view shows path(), pattern(), includeSubfolders(), addFilesEnabled(), inputsEnabled() and
@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 namespace quill {
 
@@ -29,8 +30,8 @@ public:
     bool cancelled() const { return cancelScan_; }
     bool addFilesEnabled() const { return !scanning_ && !path_.isEmpty(); }
     bool inputsEnabled() const { return !scanning_ && !started_; }
-    // The answer: every matching file's full path followed by "*"; empty after a cancelled scan.
-    QString result() const { return result_; }
+    // The answer: every matching file's full path; empty after a cancelled scan.
+    QStringList result() const { return result_; }
 
     void setPath(const QString &path);
     void setPattern(const QString &pattern) { pattern_ = pattern; }
@@ -63,7 +64,7 @@ private:
     QString pattern_;
     bool includeSubfolders_ = true;
     QString progress_;
-    QString result_;
+    QStringList result_;
     bool scanning_ = false;
     bool cancelScan_ = false;
     bool started_ = false;

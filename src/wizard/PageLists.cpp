@@ -1,6 +1,7 @@
 #include "wizard/PageLists.h"
 
 #include "settings/Globals.h"
+#include "settings/TextRoutines.h"
 #include "wizard/MainController.h"
 
 namespace quill {
@@ -46,7 +47,9 @@ QString HtmlPatternText() {
 namespace {
 
 // The added entry is appended unless the same text (letter case counts) is listed already.
-bool appendUnique(ListSelection &list, const QString &address) {
+// Entries are one line each: a pasted line break becomes a blank.
+bool appendUnique(ListSelection &list, const QString &typed) {
+    const QString address = modGlobals::OneLineText(typed);
     if (address.isEmpty() || list.entries().contains(address, Qt::CaseSensitive)) return false;
     list.selectedRows();  // brings the selection in step before the list grows
     list.entries().append(address);
@@ -58,21 +61,6 @@ QStringList chooseFiles() {
     if (!port) return {};
     const QString filter = QStringLiteral("All Files|*.*|HTML Files|") + HtmlPatternText();
     return port->openFiles(QString(), filter, QString(), true);
-}
-
-// A folder scan answers with every path followed by "*".
-QStringList pathsOfScan(const QString &result) {
-    QStringList paths;
-    QString path;
-    for (const QChar c : result) {
-        if (c == QLatin1Char('*')) {
-            paths << path;
-            path.clear();
-        } else {
-            path += c;
-        }
-    }
-    return paths;
 }
 
 void removeSelected(ListSelection &list) {
@@ -132,8 +120,8 @@ void claPageListAdmin::addFiles() {
     main_.wizard().UpdateViewMenu();
 }
 
-void claPageListAdmin::addFolderResult(const QString &addAllResult) {
-    for (const QString &path : pathsOfScan(addAllResult)) AddPage(path);
+void claPageListAdmin::addFolderResult(const QStringList &paths) {
+    for (const QString &path : paths) AddPage(path);
     setIndexesStale();
     main_.wizard().UpdateViewMenu();
 }
@@ -179,8 +167,8 @@ void claExcludeListAdmin::addFiles() {
     for (const QString &path : chooseFiles()) AddPage(path);
 }
 
-void claExcludeListAdmin::addFolderResult(const QString &addAllResult) {
-    for (const QString &path : pathsOfScan(addAllResult)) AddPage(path);
+void claExcludeListAdmin::addFolderResult(const QStringList &paths) {
+    for (const QString &path : paths) AddPage(path);
     setIndexesStale();
 }
 
@@ -212,7 +200,7 @@ void claExcludeListAdmin::markToggle() {
 void claExcludeListAdmin::editCurrent(const QString &text) {
     sync();
     if (text.isEmpty() || current < 0 || current >= entries_.size()) return;
-    entries_[current] = text;
+    entries_[current] = modGlobals::OneLineText(text);
     setIndexesStale();
 }
 

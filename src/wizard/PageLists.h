@@ -45,7 +45,7 @@ public:
 
     // The page's commands, with their stale flags and menu updates.
     void addFiles();                                // the shared open dialog, several files
-    void addFolderResult(const QString &addAllResult);  // paths each followed by "*"
+    void addFolderResult(const QStringList &paths);  // a folder scan's answer
     void addInternetPage(const QString &answer);    // the address dialog's answer ("cancel")
     void remove();
     void up();
@@ -62,7 +62,7 @@ public:
     void AddPage(const QString &address);
 
     void addFiles();
-    void addFolderResult(const QString &addAllResult);
+    void addFolderResult(const QStringList &paths);
     void addAddress(const QString &answer);
     void remove();
     // "* All *": wraps each selected entry in stars, or unwraps one that begins with a star.

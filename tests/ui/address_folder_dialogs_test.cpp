@@ -126,7 +126,7 @@ TEST_F(FolderScanDialogTest, AddFilesScansAndCloses) {
     d.cmdAddFiles->click();
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(d.result(), QDialog::Accepted);
-    EXPECT_EQ(d.model().result().toStdString(), (deep + "/b.htm*" + root + "/a.htm*").toStdString());  // "a-rather" sorts before "a.htm"
+    EXPECT_EQ(d.model().result(), QStringList({deep + "/b.htm", root + "/a.htm"}));  // "a-rather" sorts before "a.htm"
     // A long folder is shortened in the middle; the tooltip holds it whole.
     ASSERT_EQ(shown.size(), 2);
     EXPECT_TRUE(shown.last().contains(QChar(0x2026))) << shown.last().toStdString();
@@ -146,7 +146,7 @@ TEST_F(FolderScanDialogTest, CancelAndCloseDuringTheScan) {
         };
         d.cmdAddFiles->click();
         EXPECT_FALSE(d.isVisible());
-        EXPECT_EQ(d.model().result(), "");
+        EXPECT_TRUE(d.model().result().isEmpty());
     }
     // Cancel before a scan closes at once.
     pump->hook = nullptr;

@@ -85,13 +85,27 @@ TEST_F(FolderScanTest, CollectsMatchingFilesDepthFirst) {
 
     scan.addFiles();
     EXPECT_EQ(scan.path(), root + u'/');
-    EXPECT_EQ(scan.result(), root + "/a.htm*" + root + "/sub/c.htm*" + root + "/sub/deeper/e.HTML*" + root + "/z.txt*");
+    EXPECT_EQ(scan.result(), QStringList({root + "/a.htm", root + "/sub/c.htm", root + "/sub/deeper/e.HTML", root + "/z.txt"}));
     EXPECT_EQ(progress, QStringList({root + "/sub", root + "/sub/deeper"}));
     EXPECT_EQ(closes, 1);
     EXPECT_FALSE(scan.scanning());
     scan.unload();
     EXPECT_EQ(stored(), "*.htm; *.html; *.txt; ");
-    EXPECT_EQ(scan.result().count(u'*'), 4);
+    EXPECT_EQ(scan.result().size(), 4);
+}
+
+TEST_F(FolderScanTest, NamesWithStarsAndBlanksStayWhole) {
+    // Linux allows "*" in a file name: each file stays one entry.
+    const QString odd = dir.path() + QStringLiteral("/odd");
+    for (const char *f : {"a*b.htm", "*.htm", "new\nline.htm", "plain.htm"}) {
+        QDir().mkpath(odd);
+        QFile file(odd + u'/' + QString::fromLatin1(f));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    FolderScanModel scan;
+    scan.setPath(odd);
+    scan.addFiles();
+    EXPECT_EQ(scan.result(), QStringList({odd + "/*.htm", odd + "/a*b.htm", odd + "/new\nline.htm", odd + "/plain.htm"}));
 }
 
 TEST_F(FolderScanTest, WithoutSubfoldersOnlyTheFoldersOwnFiles) {
@@ -99,7 +113,7 @@ TEST_F(FolderScanTest, WithoutSubfoldersOnlyTheFoldersOwnFiles) {
     scan.setIncludeSubfolders(false);
     scan.setPath(root + u'/');
     scan.addFiles();
-    EXPECT_EQ(scan.result(), root + "/a.htm*" + root + "/z.txt*");
+    EXPECT_EQ(scan.result(), QStringList({root + "/a.htm", root + "/z.txt"}));
     EXPECT_EQ(scan.progress(), "");
     EXPECT_EQ(pump->count, 0);
 }
@@ -121,7 +135,7 @@ TEST_F(FolderScanTest, CancelOrCloseDuringTheScanStopsItAndReturnsNothing) {
         EXPECT_EQ(pump->count, 1);
         EXPECT_EQ(closes, 1);
         scan.unload();
-        EXPECT_EQ(scan.result(), "");
+        EXPECT_TRUE(scan.result().isEmpty());
         EXPECT_EQ(stored(), "");
     }
 }
@@ -134,7 +148,7 @@ TEST_F(FolderScanTest, EdgeFoldersAndThePatternKept) {
         int closes = 0;
         QObject::connect(&scan, &FolderScanModel::closeRequested, [&closes] { ++closes; });
         scan.addFiles();
-        EXPECT_EQ(scan.result(), "");
+        EXPECT_TRUE(scan.result().isEmpty());
         EXPECT_EQ(closes, 1);
     }
     // A link back up the tree is followed once, not for ever.
@@ -143,7 +157,7 @@ TEST_F(FolderScanTest, EdgeFoldersAndThePatternKept) {
         FolderScanModel scan;
         scan.setPath(root);
         scan.addFiles();
-        EXPECT_EQ(scan.result().count(u'*'), 4);
+        EXPECT_EQ(scan.result().size(), 4);
     }
     // Cancel before a scan closes and keeps a pattern longer than 2 characters; a shorter one is
     // not kept.

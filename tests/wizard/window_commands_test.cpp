@@ -105,16 +105,19 @@ TEST_F(WindowCommandsTest, PageListAddsUniquelyMovesAndRemoves) {
     EXPECT_FALSE(main->viewMenu.enabled[3]);
 
     // A folder scan's answer, then the address dialog (its cancel adds nothing).
-    list.addFolderResult("/d/one.htm*/d/two.htm*");
+    list.addFolderResult({"/d/one.htm", "/d/two.htm"});
     list.addInternetPage("cancel");
     list.addInternetPage("http://");
     EXPECT_EQ(g().wizard.pageList, QStringList({"/d/one.htm", "/d/two.htm", "http://"}));
+    // A pasted address with a line break is one entry, one line.
+    list.addInternetPage("http://a.org/\r\n[SiteToIndex]");
+    EXPECT_EQ(g().wizard.pageList.value(3), "http://a.org/ [SiteToIndex]");
 }
 
 TEST_F(WindowCommandsTest, ExcludeListMarkEditAndButtons) {
     claExcludeListAdmin list(*main);
     EXPECT_FALSE(list.buttonsEnabled());
-    list.addFolderResult("/d/x.htm*/d/y.htm*");
+    list.addFolderResult({"/d/x.htm", "/d/y.htm"});
     EXPECT_EQ(list.selectedRows(), QList<int>({1}));  // only the last added entry is selected
     EXPECT_TRUE(list.buttonsEnabled());
 
@@ -137,6 +140,9 @@ TEST_F(WindowCommandsTest, ExcludeListMarkEditAndButtons) {
     EXPECT_FALSE(g().flags.indexesStale);
     list.editCurrent("c");
     EXPECT_EQ(g().wizard.excludeList, QStringList({"a", "c"}));
+    list.editCurrent("c\nd");
+    EXPECT_EQ(g().wizard.excludeList, QStringList({"a", "c d"}));
+    list.editCurrent("c");
     EXPECT_TRUE(g().flags.indexesStale);
 
     list.addAddress("cancel");

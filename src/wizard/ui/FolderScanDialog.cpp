@@ -121,7 +121,7 @@ void FolderScanDialog::done(int result) {
     QDialog::done(result);
 }
 
-QString FolderScanDialog::scan(QWidget *owner) {
+QStringList FolderScanDialog::scan(QWidget *owner) {
     FolderScanDialog dialog(owner);
     dialog.exec();
     return dialog.model().result();

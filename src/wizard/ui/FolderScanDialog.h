@@ -1,5 +1,5 @@
 // "Add All Files in Folder": the folder scan's dialog. It shows FolderScanModel and forwards the
-// user's presses; scan() shows it modally and returns the files found, each followed by "*".
+// user's presses; scan() shows it modally and returns the paths of the files found.
 #pragma once
 
 #include "wizard/FolderScan.h"
@@ -19,7 +19,7 @@ public:
     explicit FolderScanDialog(QWidget *owner = nullptr);
 
     FolderScanModel &model() { return model_; }
-    static QString scan(QWidget *owner);
+    static QStringList scan(QWidget *owner);
 
     QLineEdit *txtPath = nullptr;
     QToolButton *cmdBrowse = nullptr;

@@ -1037,13 +1037,13 @@ QString MainWindow::askAddressOr(const QString &caption) {
 
 void MainWindow::AddFolderPages() {
     if (!folderScan) return;
-    const QString result = folderScan();
+    const QStringList result = folderScan();
     act([this, result] { pageList_->addFolderResult(result); });
 }
 
 void MainWindow::AddExcludeFolder() {
     if (!folderScan) return;
-    const QString result = folderScan();
+    const QStringList result = folderScan();
     act([this, result] { excludeList_->addFolderResult(result); });
 }
 

@@ -56,7 +56,7 @@ public:
     void selectFormattingRows(const QList<int> &rows);
 
     // Dialogs other modules provide. A command whose dialog is not set stays disabled.
-    std::function<QString()> folderScan;                     // a folder's files, each followed by "*"
+    std::function<QStringList()> folderScan;                 // the paths of a folder's files
     std::function<QString(const QString &caption)> askAddress;  // "cancel" when cancelled
     std::function<void()> showAlterTools;     // frmRemoveText on g().alterTool
     std::function<void()> showAdvancedSettings;
