@@ -54,7 +54,9 @@ const char *const kTokens[] = {
     "table:visibility=\"collapse\"", "<text:s text:c=\"1000\"/>", "r=\"XFD99\"", "hidden=\"1\"",
     "min=\"1\" max=\"99999999999\"", "<br>", "<br/>", "<p>", "<div>", "<td>", "<li>", "<script>",
     "</script>", "<title>", "<a href=\"", "<meta charset=\"utf-16\">", "<meta http-equiv=",
-    "\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF", "\xC3", "\x80", "\x00"};
+    "\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF", "\xC3", "\x80", "\x00",
+    "\r\n", "\r\n \r\n", "\r\n;", "\r\n[", "]\r\n", "<none>", "(none)", "Style=", "[DoNotIndex]\r\n",
+    "[Font Quoted Text]\r\n", "[SiteToIndex]\r\n", "[CustomSortOrder]\r\n", "[AdvancedSetting:7]\r\n"};
 
 class Mutator {
 public:
