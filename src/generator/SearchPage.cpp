@@ -2,6 +2,9 @@
 
 #include "settings/Globals.h"
 #include "settings/OSVersion.h"
+#include "settings/PathRoutines.h"
+#include "settings/RegularFile.h"
+#include "settings/SettingsStore.h"
 #include "settings/TextRoutines.h"
 
 #include <QFile>
@@ -182,9 +185,10 @@ void SetSearchFunctionWriter(std::function<void(PageContext &)> writer) {
 
 QString ReadTemplateFile(int n) {
     const QString &name = n == 1 ? g().wizard.searchTemplate : g().wizard.resultsTemplate;
-    QFile file(name);
-    if (name.isEmpty() || !file.open(QIODevice::ReadOnly)) return QString();
-    return decodeFileText(file.readAll());
+    // Only a regular file of a page's size: a template path may name a pipe or a device.
+    QByteArray bytes;
+    if (name.isEmpty() || !ReadRegularFile(name, modIni::MaxPageBytes(), &bytes)) return QString();
+    return decodeFileText(bytes);
 }
 
 void LoadTemplates() {
@@ -262,7 +266,8 @@ void AppendPageArrays(QString &lines, const PageContext &ctx, IndexTable &index)
         lines += QLatin1Char('[');
         lines += QString::number(n);
         lines += QLatin1String("]=new Array(\"");
-        lines += StoredFormOf(record[IndexTable::Url]);
+        // The address becomes a result's link: one a browser would run as script never does.
+        lines += StoredFormOf(modGlobals::SafeResultLink(record[IndexTable::Url]));
         lines += QLatin1String("\",\"");
         AppendSafeStoredText(lines, record[IndexTable::Title]);
         lines += QLatin1String("\",\"");

@@ -1,5 +1,7 @@
 #include "indexer/ContentDecoder.h"
 
+#include "settings/SettingsStore.h"
+
 #include <utility>
 #include <QList>
 #include <zlib.h>
@@ -67,7 +69,7 @@ bool ContentDecoder::feed(const QByteArray &piece, QByteArray *out) {
 bool ContentDecoder::run(int index, const QByteArray &in, QByteArray *out) {
     if (index == int(stages_.size())) {
         if (decoded_ + in.size() > maxBytes_) {
-            return fail(QStringLiteral("larger than %1").arg(sizeLimitText(maxBytes_)));
+            return fail(QStringLiteral("larger than %1").arg(modIni::SizeLimitText(maxBytes_)));
         }
         decoded_ += in.size();
         out->append(in);
@@ -142,12 +144,6 @@ bool ContentDecoder::finish() {
         if (!s->ended && !s->ignoreRest) return fail(QStringLiteral("compressed body is cut short"));
     }
     return true;
-}
-
-QString sizeLimitText(qint64 bytes) {
-    constexpr qint64 MB = 1024 * 1024;
-    if (bytes % MB == 0) return QStringLiteral("%1 MB").arg(bytes / MB);
-    return QStringLiteral("%1 bytes").arg(bytes);
 }
 
 }  // namespace quill

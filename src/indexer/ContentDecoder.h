@@ -41,7 +41,4 @@ private:
     QString error_;
 };
 
-// "N MB" for a size limit in bytes, as messages name it.
-QString sizeLimitText(qint64 bytes);
-
 }  // namespace quill

@@ -5,8 +5,11 @@
 #include "settings/Globals.h"
 #include "settings/OsWrappers.h"
 #include "settings/PathRoutines.h"
+#include "settings/RegularFile.h"
+#include "settings/SettingsStore.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -84,6 +87,7 @@ void claIndexAdmin::Prepare() {
     defaultFile = gl.wizard.defaultFile;
 
     queue_.clear();
+    filesRead_.clear();
     searchFrom_ = 1;
     gl.exchange.currentRow = 0;
     view.busyPointer = true;
@@ -180,12 +184,17 @@ bool claIndexAdmin::IndexCurrentPage() {
     if (ext.isEmpty() && !defaultName.isEmpty()) ext = withoutDot(modApi32::LastSegmentExtension(defaultName));
 
     const bool web = links::IsWebAddress(currentAddress);
+    // A crawl that started on the web never reads the disk; its scope keeps such rows out, and
+    // this holds should one come in by another way.
+    const bool diskBarred = !web && gl.wizard.method == IndexMethod::WholeSite && links::IsWebAddress(startDomain);
+    if (diskBarred) ex.failure = QStringLiteral("a crawl of a web site reads no local file");
     const QString noQuery = modGlobals::StripQuery(currentAddress);
     auto fetchAsPage = [&] {
         if (web) {
             ex.binaryDownload = false;
             return OpenWebPage();
         }
+        if (diskBarred) return false;
         currentAddress = links::UnescapePath(currentAddress);
         return ReadLocalPage(asHtml);
     };
@@ -193,7 +202,7 @@ bool claIndexAdmin::IndexCurrentPage() {
         if (web) {
             ex.binaryDownload = true;
             fetched = OpenWebDocument();
-        } else {
+        } else if (!diskBarred) {
             currentAddress = links::UnescapePath(currentAddress);
             fetched = ConvertDocument();
         }
@@ -204,7 +213,7 @@ bool claIndexAdmin::IndexCurrentPage() {
     } else if (ft.indexTextFiles && inList(ft.textExtensions, ext)) {
         fetched = fetchAsPage();
     } else if (ft.indexImageFiles && inList(ft.imageExtensions, ext)) {
-        fetched = true;
+        fetched = web || !diskBarred;  // an image is listed by its name, not read
         isImage = true;
         ex.receivedText.clear();
     } else if (ft.indexAll) {
@@ -270,6 +279,7 @@ bool claIndexAdmin::IndexCurrentPage() {
 
     if (flags.indexState != RunFlags::Indexing) return true;
     QString status = httpError();
+    if (status.isEmpty() && ex.pageFlags.sameFile) status = QStringLiteral("Skipped - Same File");
     if (status.isEmpty()) {
         status = QStringLiteral("Error Opening Page");
         if (!ex.failure.isEmpty()) status += QStringLiteral(" (") + ex.failure + u')';
@@ -319,18 +329,31 @@ bool claIndexAdmin::ReadLocalPage(bool asHtml) {
     QString path = currentAddress;
     if (links::AddressFolder(path) == path) path += g().wizard.defaultFile;
     if (path.contains(QLatin1String("file://"), Qt::CaseInsensitive)) path = modGlobals::LocalPathFromUrl(path);
-    QFile file(path);
-    QString &reason = g().exchange.pageFlags.reason;
-    if (!file.open(QIODevice::ReadOnly)) {
-        reason = file.errorString();
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFile::NoError) {
-        reason = file.errorString();
-        return false;
-    }
+    const qint64 limit = modIni::MaxPageBytes();
+    if (!LocalFileReadable(path, limit)) return false;
+    QByteArray bytes;
+    if (!ReadRegularFile(path, limit, &bytes, &g().exchange.failure)) return false;
     received = DecodePageBytes(bytes, asHtml);
+    return true;
+}
+
+bool claIndexAdmin::LocalFileReadable(const QString &path, qint64 maxBytes) {
+    HttpExchange &ex = g().exchange;
+    if (!QFileInfo::exists(path)) {
+        ex.pageFlags.reason = QStringLiteral("No such file or directory");
+        return false;
+    }
+    ex.failure = UnreadableFileReason(path, maxBytes);
+    if (!ex.failure.isEmpty()) return false;
+    // A symbolic link, "..", or a link into a loop of folders name a file already read: it is
+    // one page, and following its links again would only go round.
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (canonical.isEmpty()) return true;  // gone meanwhile: the read itself fails
+    if (filesRead_.contains(canonical)) {
+        ex.pageFlags.sameFile = true;
+        return false;
+    }
+    filesRead_.insert(canonical);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "indexer/PageDecoding.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 #include <QString>
 #include <functional>
 
@@ -56,7 +57,8 @@ public:
     bool OpenWebDocument();                      // web document to a file, then converted
     void DownloadBinaryFile();                   // synchronous download to DownloadFile
     bool ReadLocalPage(bool asHtml);             // local file into ReceivedText
-    bool ConvertDocument();                      // office/PDF text of currentAddress
+    // Office/PDF text of currentAddress; localFile: a file of the site rather than a download.
+    bool ConvertDocument(bool localFile = true);
     static QString DomainFromPath(const QString &address);
 
     // ---- Link rules ----
@@ -124,6 +126,10 @@ private:
     // Returns false when the window is closing and the run must return at once.
     bool IndexCurrentPage();
     QChar LinkSeparator() const;
+    // Whether the local file at path may be read for the current row: a regular file within
+    // maxBytes, not read before in this run under another name. Else the exchange's failure or
+    // the page's sameFile flag says why.
+    bool LocalFileReadable(const QString &path, qint64 maxBytes);
     bool HybridHintWanted() const;
 
     CrawlQueue queue_;
@@ -132,6 +138,7 @@ private:
     int searchFrom_ = 1;      // rows before this one are no longer waiting
     bool seeding_ = false;    // Prepare is queueing the start address or the chosen pages
     QElapsedTimer sincePump_;
+    QSet<QString> filesRead_;  // canonical paths of the local files read in this run
 };
 
 // The program's indexer.

@@ -5,17 +5,25 @@
 #include "indexer/IndexAdmin.h"
 #include "indexer/LinkRules.h"
 #include "settings/Globals.h"
+#include "settings/PathRoutines.h"
+#include "settings/SettingsStore.h"
 
 namespace quill {
 
-bool claIndexAdmin::ConvertDocument() {
+bool claIndexAdmin::ConvertDocument(bool localFile) {
     Globals &gl = g();
     QString &received = gl.exchange.receivedText;
     received.clear();
     QString path = currentAddress;
     if (links::AddressFolder(path) == path) path += gl.wizard.defaultFile;
+    if (localFile && path.startsWith(QLatin1String("file://"), Qt::CaseInsensitive))
+        path = modGlobals::LocalPathFromUrl(path);
+    // A download was bounded as it came; a file of the site is looked at first.
+    if (localFile && !LocalFileReadable(path, modIni::MaxDocumentBytes())) return false;
 
-    const modDocuments::DocumentText doc = modDocuments::ConvertDocumentFile(path);
+    modDocuments::ConvertOptions options;
+    options.maxTextSize = modIni::MaxPageBytes();
+    const modDocuments::DocumentText doc = modDocuments::ConvertDocumentFile(path, options);
     received = doc.content;
     if (!doc.ok) gl.exchange.pageFlags.reason = doc.error;
     // A document that gives no text says why beside its "Error Opening Page".

@@ -44,7 +44,7 @@ bool claIndexAdmin::OpenWebDocument() {
     const QString saved = currentAddress;
     const bool converted = fetchWebDocument(address, [this](const QString &path) {
         currentAddress = path;
-        ConvertDocument();
+        ConvertDocument(false);
     });
     currentAddress = saved;
     return converted;

@@ -26,6 +26,9 @@ void claIndexAdmin::FollowLink(QStringView raw) {
         cleaned = links::RemoveEventAttributes(raw.toString(), gl.eventAttributes);
         link = cleaned;
     }
+    // The scheme is read from the whole link, as a browser reads it: "jav&#x09;ascript:" has a
+    // "#" that is no fragment.
+    const QStringView whole = link;
     const qsizetype hash = link.indexOf(u'#');
     if (hash == 0) return;  // a place in the page itself
     if (hash > 0) link.truncate(hash);
@@ -34,8 +37,7 @@ void claIndexAdmin::FollowLink(QStringView raw) {
     if (gl.flags.indexState == RunFlags::Indexing && !seeding_ && !queue_.firstLink(baseFolder, link)) return;
     const QString text = links::DecodeAmp(link.toString());
     if (text == QLatin1String("(void)")) return;
-    if (!ValidExtension(text) || !links::AllowedScheme(text)) return;
-    if (text.size() > 10 && text.left(11).toUpper() == QLatin1String("JAVASCRIPT:")) return;
+    if (!ValidExtension(text) || !links::AllowedScheme(whole.toString())) return;
     QueuePage(text);
 }
 
@@ -109,6 +111,9 @@ void claIndexAdmin::QueuePage(QString address) {
 
     // 1. Absolute mark.
     QString mark = absolute && !AddingStartAddress ? QStringLiteral(" ") : QString();
+    // file://localhost/ names this machine, as file:/// does; one form keeps one row per file.
+    if (address.startsWith(QLatin1String("file://localhost/"), Qt::CaseInsensitive))
+        address = QStringLiteral("file:///") + address.mid(17);
     // 2. Default file.
     address = AddDefaultFile(address);
     // 3. Absolute form.

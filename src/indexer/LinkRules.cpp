@@ -1,6 +1,7 @@
 #include "indexer/LinkRules.h"
 
 #include "indexer/IndexAdmin.h"
+#include "settings/PathRoutines.h"
 
 #include <QByteArray>
 
@@ -376,12 +377,10 @@ QString GetAttributeValue(const QString &tag, QLatin1StringView name) {
 }
 
 bool AllowedScheme(const QString &link) {
-    // Only the part before a query can name a scheme: "p.php?u=http://x/" is a relative link.
-    const QString head = link.left(link.indexOf(u'?'));
-    if (!head.contains(QLatin1StringView("://"))) return true;
-    const QString up = link.toUpper();
-    return up.startsWith(QLatin1StringView("HTTP://")) || up.startsWith(QLatin1StringView("HTTPS://")) ||
-           up.startsWith(QLatin1StringView("FILE://"));
+    // Decided as a browser would read the link: "javascript&colon;..." names a scheme too.
+    const QString scheme = modGlobals::LinkScheme(link);
+    // One letter before the ":" is a Windows drive ("C:\site\a.htm"), which local pages name.
+    return modGlobals::IsSafeLinkScheme(scheme) || (scheme.size() == 1 && scheme[0].isLetter());
 }
 
 namespace {
@@ -485,6 +484,8 @@ bool IsSubdomainOfAnyForm(const QString &domain, const QString &reference) {
 
 bool OutsideScope(const QString &address, const ScopeInputs &in) {
     if (in.startDomain.isEmpty()) return false;
+    // A crawl that started on the web never reads the disk, whatever the scope.
+    if (IsWebAddress(in.startDomain) && !IsWebAddress(address)) return true;
     switch (in.mode) {
     case 0: {
         if (IsWebAddress(address)) {

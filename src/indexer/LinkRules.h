@@ -72,7 +72,8 @@ QString GetAttributeValue(const QString &tag, QLatin1StringView name);
 // The same value as a piece of the tag text, without a copy. False when the value holds control
 // characters, which GetAttributeValue leaves out: only a copy can give it then.
 bool AttributeValueView(QStringView tag, QLatin1StringView name, QStringView &value);
-// True for a link that names a scheme other than web or file.
+// True for a link the crawl may follow: one whose scheme, read as a browser reads it (character
+// references decoded), is http, https or file, a Windows drive letter, or none (a relative link).
 bool AllowedScheme(const QString &link);
 
 // Case-sensitive match of the whole text against a pattern with "*", "?", "#" (a digit) and
@@ -95,6 +96,8 @@ struct ScopeInputs {
     bool secondSite = false;   // siteAddress counts as the site
     QString siteAddress;
 };
+// Whether an address is outside the crawl's scope. Whatever the mode, an address that is not a
+// web address is outside a crawl that started from one.
 bool OutsideScope(const QString &address, const ScopeInputs &in);
 
 }  // namespace quill::links

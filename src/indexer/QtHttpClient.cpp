@@ -143,7 +143,7 @@ bool QtHttpClient::takeBody() {
         bool known = false;
         const qint64 length = header("Content-Length").trimmed().toLongLong(&known);
         if (known && length > maxBodyBytes_) {
-            failRequest(QStringLiteral("larger than %1").arg(sizeLimitText(maxBodyBytes_)));
+            failRequest(QStringLiteral("larger than %1").arg(modIni::SizeLimitText(maxBodyBytes_)));
             return false;
         }
         decoder_ = std::make_unique<ContentDecoder>(header("Content-Encoding"), maxBodyBytes_);

@@ -34,6 +34,7 @@ struct PageFlags {
     bool http404 = false;
     bool http500 = false;
     QString reason;  // why the page could not be read, in a few words; empty when unknown
+    bool sameFile = false;  // a local file already read under another name (a link, a symlink)
     void clear() { *this = PageFlags{}; }
 };
 

@@ -103,6 +103,9 @@ QString FileUrlFromPath(const QString &path) {
 
 QString LocalPathFromUrl(const QString &text) {
     if (text.size() <= 7 || !startsWithUpper(text, QLatin1String("FILE://"))) return text;
+    // file://localhost/path is the local path /path.
+    if (text.mid(7, 10).compare(QLatin1String("localhost/"), Qt::CaseInsensitive) == 0)
+        return LocalPathFromUrl(QStringLiteral("file://") + text.mid(16));
     if (text.size() <= 10) return text.mid(7);
     const QChar c8 = text.at(7);
     const QChar c10 = text.at(9);
@@ -114,6 +117,120 @@ QString LocalPathFromUrl(const QString &text) {
     const qsizetype sep = text.indexOf(QLatin1Char('/'), 7);
     if (sep < 0) return QStringLiteral("\\\\") + text.mid(7);
     return QStringLiteral("\\\\") + text.mid(7, sep - 7) + ToBackslashes(text.mid(sep));
+}
+
+namespace {
+
+// The named references that stand for ASCII characters, the only ones that can spell a scheme
+// or end one.
+char16_t asciiReference(QStringView name) {
+    static const struct {
+        const char *name;
+        char16_t c;
+    } table[] = {
+        {"Tab", 9},        {"NewLine", 10},   {"excl", '!'},   {"quot", '"'},     {"QUOT", '"'},
+        {"num", '#'},      {"dollar", '$'},   {"percnt", '%'}, {"amp", '&'},      {"AMP", '&'},
+        {"apos", '\''},    {"lpar", '('},     {"rpar", ')'},   {"ast", '*'},      {"midast", '*'},
+        {"plus", '+'},     {"comma", ','},    {"period", '.'}, {"sol", '/'},      {"colon", ':'},
+        {"semi", ';'},     {"lt", '<'},       {"LT", '<'},     {"equals", '='},   {"gt", '>'},
+        {"GT", '>'},       {"quest", '?'},    {"commat", '@'}, {"lsqb", '['},     {"lbrack", '['},
+        {"bsol", '\\'},   {"rsqb", ']'},     {"rbrack", ']'}, {"Hat", '^'},      {"lowbar", '_'},
+        {"UnderBar", '_'}, {"grave", '`'},    {"DiacriticalGrave", '`'},           {"lcub", '{'},
+        {"lbrace", '{'},   {"verbar", '|'},   {"vert", '|'},   {"VerticalLine", '|'},
+        {"rcub", '}'},     {"rbrace", '}'},
+    };
+    for (const auto &e : table)
+        if (name == QLatin1StringView(e.name)) return e.c;
+    return 0;
+}
+
+int digitValue(QChar c, int base) {
+    const char16_t u = c.unicode();
+    int d = -1;
+    if (u >= '0' && u <= '9') d = u - '0';
+    else if (u >= 'a' && u <= 'z') d = u - 'a' + 10;
+    else if (u >= 'A' && u <= 'Z') d = u - 'A' + 10;
+    return d < base ? d : -1;
+}
+
+// The link with its character references decoded as far as its scheme is concerned: numeric
+// ones (with or without the ";") and the named ones of ASCII characters; others stay as written.
+QString decodeReferences(QStringView link) {
+    QString out;
+    out.reserve(link.size());
+    for (qsizetype i = 0; i < link.size();) {
+        if (link[i] != u'&') {
+            out += link[i++];
+            continue;
+        }
+        qsizetype j = i + 1;
+        if (j < link.size() && link[j] == u'#') {
+            const bool hex = j + 1 < link.size() && (link[j + 1] == u'x' || link[j + 1] == u'X');
+            qsizetype k = j + (hex ? 2 : 1);
+            uint value = 0;
+            const qsizetype digits = k;
+            for (; k < link.size(); ++k) {
+                const int d = digitValue(link[k], hex ? 16 : 10);
+                if (d < 0) break;
+                value = qMin<uint>(value * (hex ? 16 : 10) + uint(d), 0x110000);
+            }
+            if (k > digits) {
+                const char32_t codePoint = value;
+                out += value > 0 && value < 0x110000 && (value < 0xD800 || value > 0xDFFF)
+                           ? QString::fromUcs4(&codePoint, 1)
+                           : QString(QChar(0xFFFD));
+                i = k < link.size() && link[k] == u';' ? k + 1 : k;
+                continue;
+            }
+        } else {
+            qsizetype k = j;
+            while (k < link.size() && link[k].unicode() < 128 && QChar(link[k]).isLetterOrNumber()) ++k;
+            if (k < link.size() && link[k] == u';' && k > j) {
+                if (const char16_t c = asciiReference(link.mid(j, k - j))) {
+                    out += QChar(c);
+                    i = k + 1;
+                    continue;
+                }
+            }
+        }
+        out += link[i++];
+    }
+    return out;
+}
+
+}  // namespace
+
+QString LinkScheme(QStringView link) {
+    QString text = decodeReferences(link);
+    text.remove(u'\t').remove(u'\n').remove(u'\r');
+    qsizetype b = 0;
+    while (b < text.size() && text[b].unicode() <= 32) ++b;
+    for (qsizetype i = b; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u':') {
+            if (i == b) return {};
+            const QString scheme = text.mid(b, i - b);
+            if (scheme.contains(u'&')) return QStringLiteral("&");
+            // A scheme is a letter, then letters, digits, "+", "-" and ".": anything else makes
+            // the link a relative one.
+            if (!(scheme[0].unicode() < 128 && scheme[0].isLetter())) return {};
+            for (QChar s : scheme)
+                if (!(s.unicode() < 128 && (s.isLetterOrNumber() || s == u'+' || s == u'-' || s == u'.')))
+                    return {};
+            return scheme.toLower();
+        }
+        if (c == u'/' || c == u'\\' || c == u'?' || c == u'#') return {};
+    }
+    return {};
+}
+
+bool IsSafeLinkScheme(const QString &scheme) {
+    return scheme.isEmpty() || scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+           scheme == QLatin1String("file");
+}
+
+QString SafeResultLink(const QString &address) {
+    return IsSafeLinkScheme(LinkScheme(address)) ? address : QStringLiteral("./") + address;
 }
 
 void OpenHelpPage(const QString &pageName) {

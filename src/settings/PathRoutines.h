@@ -40,6 +40,17 @@ QString FileUrlFromPath(const QString &path);
 // The local path of a file URL; other texts are returned unchanged.
 QString LocalPathFromUrl(const QString &text);
 
+// The scheme a browser finds in a link as written in a page, lower-cased: character references
+// decoded, tabs and line breaks dropped, blanks and control characters at its ends trimmed.
+// Empty for a relative link; "&" when a reference that is not understood stands where a scheme
+// would, so that the caller takes it for no scheme it allows.
+QString LinkScheme(QStringView link);
+// A scheme a result link may have: http, https, file or none (a relative link).
+bool IsSafeLinkScheme(const QString &scheme);
+// The address a result entry links to: the stored address itself when its scheme is safe, else
+// made a relative path ("./" before it), which no browser runs as script.
+QString SafeResultLink(const QString &address);
+
 // Opens a page of the program's "Help" folder in the default browser; shows the failure.
 void OpenHelpPage(const QString &pageName);
 void ShowHelpFailure();

@@ -81,6 +81,11 @@ qint64 MaxDocumentBytes() {
     return qMin(positiveSetting("MaxDocumentSize", defaults::MaxDocumentSizeMB), LargestSizeMB) * MB;
 }
 
+QString SizeLimitText(qint64 bytes) {
+    if (bytes % MB == 0) return QStringLiteral("%1 MB").arg(bytes / MB);
+    return QStringLiteral("%1 bytes").arg(bytes);
+}
+
 int FetchDeadlineSeconds() {
     // At most a day, so the milliseconds still fit a timer.
     return int(qMin(positiveSetting("FetchDeadline", defaults::FetchDeadline), qint64(24 * 3600)));

@@ -64,6 +64,8 @@ QString UserAgent();
 qint64 MaxPageBytes();
 qint64 MaxDocumentBytes();
 int FetchDeadlineSeconds();
+// A size limit as messages name it: "64 MB", or the bytes when not whole megabytes.
+QString SizeLimitText(qint64 bytes);
 // "WordIndexHeaderFooter" as a 16-bit whole number; empty when the text is not one.
 std::optional<int> WordIndexHeaderFooter();
 // Whether a tip box is still to be shown, and the tip's "Don't show this message again".

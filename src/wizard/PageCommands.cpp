@@ -4,6 +4,7 @@
 #include "settings/Globals.h"
 #include "settings/OsWrappers.h"
 #include "settings/PathRoutines.h"
+#include "settings/RegularFile.h"
 #include "settings/SettingsStore.h"
 #include "wizard/MainController.h"
 #include "wizard/PageLists.h"
@@ -117,14 +118,14 @@ void StylesheetKeyPressed(int which) {
 void VerifyTemplateMarker(int verifyWhich) {
     const WizardSettings &w = g().wizard;
     const QString name = verifyWhich == 1 ? w.searchTemplate : w.resultsTemplate;
-    QFile file(name);
-    if (name.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    if (name.isEmpty() || !ReadRegularFile(name, modIni::MaxPageBytes(), &bytes)) {
         showMessage(QStringLiteral("Error opening file:") + kCrLf + name, QStringLiteral("File Error"),
                     MessagePort::Icon::Exclamation);
         return;
     }
     // The marker is plain ASCII, so the byte form of the file is searched as Latin-1 text.
-    const QString text = QString::fromLatin1(file.readAll());
+    const QString text = QString::fromLatin1(bytes);
     if (text.contains(kMarker, Qt::CaseInsensitive)) {
         showMessage(QStringLiteral("Found: This template contains the Quillmaze text marker."), kTitle,
                     MessagePort::Icon::Information);

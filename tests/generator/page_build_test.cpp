@@ -8,6 +8,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 using namespace quill;
 using modJS::PageContext;
 using modJS::Role;
@@ -126,6 +128,19 @@ TEST_F(PageBuildTest, UnusableTemplatesWarnOncePerBuild) {
 
     g().flags.batchRun = true;
     modJS::LoadTemplates();
+    EXPECT_EQ(messages->messages.size(), 1u);
+}
+
+// A template path naming a pipe or a device is refused at once, never read: the page is built
+// with the warning, as for a missing file.
+TEST_F(PageBuildTest, TemplatesAreOnlyRegularFiles) {
+    const QString fifo = dir.filePath("fifo.html");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    g().wizard.searchTemplate = fifo;
+    g().wizard.resultsTemplate = QStringLiteral("/dev/zero");
+    modJS::LoadTemplates();
+    EXPECT_TRUE(g().searchTemplateHead.isEmpty());
+    EXPECT_TRUE(g().resultsTemplateHead.isEmpty());
     EXPECT_EQ(messages->messages.size(), 1u);
 }
 

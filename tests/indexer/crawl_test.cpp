@@ -3,11 +3,14 @@
 // type dispatch, the stored links, and Stop, Back, Restart and closing at their points.
 #include <gtest/gtest.h>
 
+#include "FixtureServer.h"
 #include "IndexerTestSupport.h"
 #include "indexer/LinkRules.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 using namespace quill;
 
@@ -360,4 +363,48 @@ TEST_F(Crawl, EmptyQueueAndSkippedRows) {
         if (r.status == "Skipped") skipped << QString::fromStdString(local(r.address) + " " + r.iconKey.toStdString());
     EXPECT_EQ(skipped, QStringList({"$SITE/about.html cross", "$SITE/text/notes.txt x.txt-cross"}));
     EXPECT_EQ(g().index.count(), 15);
+}
+
+// A site on disk whose links name a pipe, a device, a file past the size limit, a folder loop
+// and a second name of a page: each such row ends with its reason and no page is read twice;
+// "file://localhost/" is the local disk.
+TEST_F(Crawl, LocalReadsTakeOnlyRegularFilesOnce) {
+    QTemporaryDir dir;
+    const QString root = dir.path() + u'/';
+    const auto write = [&](const char *name, const QByteArray &text) {
+        QFile f(root + QString::fromLatin1(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    write("index.html", "<html><head><title>Home</title></head><body>home "
+                        "<a href=\"fifo.html\">f</a> <a href=\"zero.html\">z</a> <a href=\"big.html\">b</a> "
+                        "<a href=\"loop/index.html\">l</a> <a href=\"same.html\">s</a> "
+                        "<a href=\"file://localhost" + QFile::encodeName(root) + "other.html\">o</a></body></html>");
+    write("other.html", "<html><head><title>Other</title></head><body>other <a href=\"loop/other.html\">l</a></body></html>");
+    write("big.html", QByteArray(1024 * 1024 + 1, 'x'));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(root + "fifo.html").constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), root + "zero.html"));
+    ASSERT_TRUE(QFile::link(root, root + "loop"));
+    ASSERT_TRUE(QFile::link(root + "index.html", root + "same.html"));
+    test::setOption(QStringLiteral("MaxPageSize"), 1);
+
+    g().wizard.startAddress = root + "index.html";
+    g().wizard.excludeList.clear();
+    run();
+    test::setOption(QStringLiteral("MaxPageSize"), {});
+    Lines got;
+    for (const auto &r : admin.queue().rows())
+        got.push_back(QString(r.address).replace(root, "$DIR/").toStdString() + " | " + r.status.toStdString());
+    const Lines expected = {
+        "$DIR/ | Indexed",
+        "$DIR/fifo.html | Error Opening Page (a pipe, not a regular file)",
+        "$DIR/zero.html | Error Opening Page (a device, not a regular file)",
+        "$DIR/big.html | Error Opening Page (larger than 1 MB)",
+        "$DIR/loop/ | Skipped - Same File",
+        "$DIR/same.html | Skipped - Same File",
+        "file://$DIR/other.html | Indexed",
+        "file://$DIR/loop/other.html | Skipped - Same File",
+    };
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(g().index.count(), 2);
 }

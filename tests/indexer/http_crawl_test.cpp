@@ -222,3 +222,24 @@ TEST_F(HttpCrawl, HostilePagesEndWithTheirReason) {
     EXPECT_EQ(g().index.count(), 2);
     for (const char *key : {"MaxPageSize", "FetchDeadline"}) setOption(QString::fromLatin1(key), {});
 }
+
+// A crawl that starts on the web never reads the disk, in any scope, whether a link, a frame, a
+// refresh or a redirect names the local file; links whose decoded scheme is not web are never
+// followed.
+TEST_F(HttpCrawl, WebPagesCannotNameLocalFiles) {
+    for (CrawlScope scope : {CrawlScope::ThisDomain, CrawlScope::ThisFolderAndBelow, CrawlScope::AllPages}) {
+        SCOPED_TRACE(int(scope));
+        SetUp();
+        g().wizard.scope = scope;
+        g().wizard.startAddress = server.url(QStringLiteral("/local-links.html"));
+        IndexAdmin().Prepare();
+        IndexAdmin().StartIndexing();
+        const QList<QStringList> expected = {
+            {"/local-links.html", "Indexed"},
+            {"/go-to?u=file:///etc/passwd", "Error Opening Page"},
+            {"/moved/sibling.html", "Indexed"},
+        };
+        EXPECT_EQ(shown(rows()), shown(expected));
+        for (const auto &p : g().index.pages) EXPECT_FALSE(p[IndexTable::Content].contains(QStringLiteral("root:")));
+    }
+}

@@ -131,6 +131,8 @@ TEST(LinkRules, Scope) {
     ScopeInputs all = web;
     all.mode = 2;
     ScopeInputs seeding;  // the start address and chosen pages: no start domain yet
+    ScopeInputs diskAll = disk;
+    diskAll.mode = 2;
 
     struct Case { const ScopeInputs *in; const char *address; bool outside; };
     const Case cases[] = {
@@ -155,6 +157,14 @@ TEST(LinkRules, Scope) {
         {&copy, "/home/me/site/sub/a.htm", false},
         {&copy, "/home/me/a.htm", true},
         {&all, "http://other/a.htm", false},
+        // A crawl that started on the web reads no local file, in any scope.
+        {&web, "file:///etc/passwd", true},
+        {&all, "file:///etc/passwd", true},
+        {&all, "FILE://localhost/proc/self/environ", true},
+        {&all, "/etc/passwd", true},
+        {&folder, "file:///etc/passwd", true},
+        {&diskAll, "file:///etc/passwd", false},
+        {&diskAll, "http://other/a.htm", false},
         {&seeding, "http://other/a.htm", false},
     };
     for (const Case &c : cases) EXPECT_EQ(OutsideScope(c.address, *c.in), c.outside) << c.address;
@@ -222,9 +232,31 @@ TEST(LinkRules, AttributesAndCleaners) {
         EXPECT_EQ(HasEventAttribute(QString(link), settingNames),
                   RemoveEventAttributes(link, settingNames) != QString(link)) << link;
 
-    EXPECT_TRUE(AllowedScheme("mailto:a"));
-    EXPECT_TRUE(AllowedScheme("HTTPS://x/"));
-    EXPECT_TRUE(AllowedScheme("file:///home/x"));
-    EXPECT_FALSE(AllowedScheme("ftp://host/file"));
-    EXPECT_TRUE(AllowedScheme("p.php?u=http://x/"));
+    // The scheme is decided as a browser reads the link: references decoded, tabs and line
+    // breaks dropped, blanks and control characters at the ends trimmed.
+    const struct {
+        const char *link;
+        bool allowed;
+    } schemes[] = {
+        {"HTTPS://x/", true},
+        {"file:///home/x", true},
+        {"p.php?u=http://x/", true},
+        {"dir/a:b.html", true},
+        {"C:\\site\\a.htm", true},  // a Windows drive
+        {"mailto:a", false},
+        {"ftp://host/file", false},
+        {"javascript:x()", false},
+        {"javascript&colon;top['x']=1", false},
+        {"JaVaScRiPt&#58;x()", false},
+        {"javascript&#x3A x()", false},
+        {"java&Tab;script:x()", false},
+        {"java\tscr\nipt:x()", false},
+        {" \x01javascript:x()", false},
+        {"&#106;avascript:x()", false},
+        {"data:text/html,x", false},
+        {"vbscript&colon;x", false},
+        {"java&unknown;script:x", false},  // a reference not understood is no scheme to allow
+        {"a&amp;b.html", true},
+    };
+    for (const auto &s : schemes) EXPECT_EQ(AllowedScheme(QString::fromUtf8(s.link)), s.allowed) << s.link;
 }

@@ -77,7 +77,7 @@ TEST_F(Queue, AbsoluteMarks) {
         {"http://site/a.htm", "", "internet"},   // into the site itself: may be made relative
         {"http://other/a.htm", " ", "internet"},  // another site stays absolute
         {"http://site/b.htm", "", "internet"},
-        {"mailto:a", " ", "internet"},
+        // "mailto:a" is no page: only web links (and file links on disk) are followed
         {"http://site/c.htm", " ", "internet"},
         {"http://site/d.htm", "", "internet"},
     };

@@ -101,6 +101,11 @@ TEST(PathRoutines, FileUrlRoundTrips) {
         {"file://", "file://"},
         {"http://host/a", "http://host/a"},
         {"File:///home/me/a.html", "/home/me/a.html"},
+        // "localhost" names this machine: no Windows share.
+        {"file://localhost/home/me/a.html", "/home/me/a.html"},
+        {"FILE://LocalHost/etc/", "/etc/"},
+        {"file://localhost/C|/site/a.htm", "C:\\site\\a.htm"},
+        {"file://localhostx/a", "\\\\localhostx\\a"},
     };
     for (const auto &[in, out] : toPath) EXPECT_EQ(LocalPathFromUrl(u(in)), u(out)) << in;
 }
@@ -181,4 +186,24 @@ TEST(IndexScans, CredentialStripping) {
         EXPECT_EQ(WithoutCredentials(u(in)), u(out)) << in;
         EXPECT_EQ(HasCredentials(u(in)), QString::fromUtf8(in) != QString::fromUtf8(out)) << in;
     }
+}
+
+// What a result link may be: a stored address whose scheme a browser would run as script is
+// made a relative path, every other one stays as it is.
+TEST(PathRoutines, SafeResultLinks) {
+    const std::pair<const char *, const char *> cases[] = {
+        {"http://site/a.html", "http://site/a.html"},
+        {"HTTPS://site/", "HTTPS://site/"},
+        {"file:///home/me/a.html", "file:///home/me/a.html"},
+        {"docs/a.html", "docs/a.html"},
+        {"/root/a.html", "/root/a.html"},
+        {"", ""},
+        {"javascript:alert(1)", "./javascript:alert(1)"},
+        {"javascript&colon;top['x']=1", "./javascript&colon;top['x']=1"},
+        {" &#x6A;avascript:x", "./ &#x6A;avascript:x"},
+        {"java&NewLine;script:x", "./java&NewLine;script:x"},
+        {"data:text/html,<b>", "./data:text/html,<b>"},
+        {"C:\\site\\a.htm", "./C:\\site\\a.htm"},
+    };
+    for (const auto &[in, out] : cases) EXPECT_EQ(SafeResultLink(u(in)), u(out)) << in;
 }

@@ -1,0 +1,20 @@
+// Reading a local file whose name came from outside (a link of a crawled page, a template path):
+// only a regular file is read, symbolic links followed, and never more than a limit. A pipe would
+// hold the reader for ever, a device such as /dev/zero would fill the memory.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace quill {
+
+// Why `path` is not to be read: missing, not a regular file, or larger than maxBytes; empty when
+// it may be. Only looks, never opens.
+QString UnreadableFileReason(const QString &path, qint64 maxBytes);
+
+// Reads the whole of a regular file of at most maxBytes into bytes. False with the reason (for
+// the user) in why when the file is missing, is no regular file (also when it was swapped for
+// one between the look and the read), is larger, or cannot be read.
+bool ReadRegularFile(const QString &path, qint64 maxBytes, QByteArray *bytes, QString *why = nullptr);
+
+}  // namespace quill
