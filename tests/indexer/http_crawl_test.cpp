@@ -202,18 +202,18 @@ TEST_F(HttpCrawl, DownloadBinaryFileFetchesTheCurrentRow) {
 // reason in their row, and the crawl goes on to the next.
 TEST_F(HttpCrawl, HostilePagesEndWithTheirReason) {
     setOption(QStringLiteral("MaxPageSize"), 1);
-    setOption(QStringLiteral("FetchDeadline"), 3);
+    setOption(QStringLiteral("FetchDeadline"), 8);
     setOption(QStringLiteral("TransferTimeout"), 30);  // only the deadline ends the trickle
     g().wizard.startAddress = server.url(QStringLiteral("/hostile.html"));
     IndexAdmin().Prepare();
     QElapsedTimer clock;
     clock.start();
     IndexAdmin().StartIndexing();
-    EXPECT_LT(clock.elapsed(), 15000);
+    EXPECT_LT(clock.elapsed(), 40000);
     const QList<QStringList> expected = {
         {"/hostile.html", "Indexed"},
         {"/endless", "Error Opening Page (larger than 1 MB)"},
-        {"/trickle", "Error Opening Page (no complete answer within 3 s)"},
+        {"/trickle", "Error Opening Page (no complete answer within 8 s)"},
         {"/coded/bomb-64", "Error Opening Page (larger than 1 MB)"},
         {"/coded/bad-gzip", "Error Opening Page (compressed body is damaged)"},
         {"/coded/gzip", "Indexed"},

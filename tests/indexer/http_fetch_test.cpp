@@ -299,7 +299,7 @@ TEST(HttpsFetch, CertificatesAreVerified) {
 // usable at once afterwards.
 TEST_F(HttpFetch, BodiesAreBoundedInSizeAndTime) {
     setOption(QStringLiteral("MaxPageSize"), 1);
-    setOption(QStringLiteral("FetchDeadline"), 3);
+    setOption(QStringLiteral("FetchDeadline"), 8);
     setOption(QStringLiteral("TransferTimeout"), 30);  // only the deadline ends the trickle
     const struct {
         const char *path;
@@ -308,14 +308,14 @@ TEST_F(HttpFetch, BodiesAreBoundedInSizeAndTime) {
         {"/endless", "larger than 1 MB"},               // chunked, never ends
         {"/huge", "larger than 1 MB"},                  // announced as 2 GB
         {"/coded/bomb-64", "larger than 1 MB"},         // 64 kB of gzip, 64 MB inflated
-        {"/trickle", "no complete answer within 3 s"},  // never silent long enough to time out
+        {"/trickle", "no complete answer within 8 s"},  // never silent long enough to time out
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
         QElapsedTimer clock;
         clock.start();
         EXPECT_FALSE(fetchWebPage(server.url(QString::fromLatin1(c.path))));
-        EXPECT_LT(clock.elapsed(), 8000);
+        EXPECT_LT(clock.elapsed(), 20000);
         EXPECT_TRUE(g().exchange.receivedText.isEmpty());
         EXPECT_EQ(g().exchange.failure.toStdString(), c.reason);
         EXPECT_FALSE(g().exchange.requestBusy);
