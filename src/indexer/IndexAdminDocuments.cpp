@@ -19,7 +19,12 @@ bool claIndexAdmin::ConvertDocument(bool localFile) {
     if (localFile && path.startsWith(QLatin1String("file://"), Qt::CaseInsensitive))
         path = modGlobals::LocalPathFromUrl(path);
     // A download was bounded as it came; a file of the site is looked at first.
-    if (localFile && !LocalFileReadable(path, modIni::MaxDocumentBytes())) return false;
+    if (localFile && !LocalFileReadable(path, modIni::MaxDocumentBytes())) {
+        // A missing document says so beside its "Error Opening Page", as the reader would.
+        if (gl.exchange.failure.isEmpty() && !gl.exchange.pageFlags.sameFile)
+            gl.exchange.failure = QStringLiteral("the document cannot be opened");
+        return false;
+    }
 
     modDocuments::ConvertOptions options;
     options.maxTextSize = modIni::MaxPageBytes();
