@@ -17,6 +17,16 @@ void CrawlQueue::setStatus(int n, const QString &status) {
     changed(n);
 }
 
+void CrawlQueue::setAddress(int n, const QString &address) {
+    if (n < 1 || n > count()) return;
+    const QString oldKey = key(rows_[n - 1].address);
+    auto it = keys_.find(oldKey);
+    if (it != keys_.end() && --it.value() <= 0) keys_.erase(it);
+    rows_[n - 1].address = address;
+    ++keys_[key(address)];
+    changed(n);
+}
+
 void CrawlQueue::setReason(int n, const QString &reason) {
     if (n < 1 || n > count()) return;
     if (reason.isEmpty()) reasons_.remove(n);

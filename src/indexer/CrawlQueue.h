@@ -32,6 +32,9 @@ public:
     int append(const Row &row);
     void setStatus(int n, const QString &status);
     void setIconKey(int n, const QString &key);
+    // Gives row n another address (the start page that answered from elsewhere); the duplicate
+    // test knows it by the new one from then on.
+    void setAddress(int n, const QString &address);
     // Appends a row whose duplicate key (see key()) the caller has already made.
     int append(const Row &row, const QString &key);
     // Why row n's page was not indexed, beside its status ("Connection refused"); often empty.

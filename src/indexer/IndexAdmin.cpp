@@ -119,15 +119,7 @@ void claIndexAdmin::StartIndexing() {
     startFolder.clear();
     if (queue_.isEmpty()) return;
 
-    const QString first = queue_.row(1).address;
-    if (first.size() > 8 && first.right(9).toUpper() == QLatin1String("LOCALHOST") &&
-        links::IsWebAddress(first) && !first.contains(u'.'))
-        startFolder = first + u'/';
-    else
-        startFolder = links::AddressFolder(first);
-    startDomain = DomainFromPath(startFolder);
-    siteDomain = gl.advanced.isOn(43) ? gl.advanced[44] : startDomain;
-    queue_.forgetLinks();  // what a link adds depends on the start folder just set
+    SetStart(queue_.row(1).address);
     if (flags.indexState == RunFlags::Indexing) queue_.hasFocus = true;
 
     searchFrom_ = 1;
@@ -137,6 +129,18 @@ void claIndexAdmin::StartIndexing() {
             break;
         if (!IndexCurrentPage()) return;
     }
+}
+
+void claIndexAdmin::SetStart(const QString &first) {
+    const Globals &gl = g();
+    if (first.size() > 8 && first.right(9).toUpper() == QLatin1String("LOCALHOST") &&
+        links::IsWebAddress(first) && !first.contains(u'.'))
+        startFolder = first + u'/';
+    else
+        startFolder = links::AddressFolder(first);
+    startDomain = DomainFromPath(startFolder);
+    siteDomain = gl.advanced.isOn(43) ? gl.advanced[44] : startDomain;
+    queue_.forgetLinks();  // what a link adds depends on the start folder just set
 }
 
 bool claIndexAdmin::NextPageToIndex() {

@@ -60,6 +60,12 @@ public:
     // Office/PDF text of currentAddress; localFile: a file of the site rather than a download.
     bool ConvertDocument(bool localFile = true);
     static QString DomainFromPath(const QString &address);
+    // Whether the current row, asked for at requested, may be read at answered, where a
+    // redirect led. In a crawl of a site the start page takes the crawl with it: its final
+    // address becomes the start, so the start folder and domain are those of the page the site
+    // actually serves. Any later page must lead where a link could: inside the scope and not
+    // excluded; else the exchange's failure says where it led.
+    bool AcceptRedirect(const QString &requested, const QString &answered);
 
     // ---- Link rules ----
     void FollowLink(QStringView link);
@@ -126,6 +132,11 @@ private:
     // Returns false when the window is closing and the run must return at once.
     bool IndexCurrentPage();
     QChar LinkSeparator() const;
+    // Makes address the start of the crawl: the start folder, start domain and site domain.
+    void SetStart(const QString &address);
+    // An absolute address as the list holds it: the default file name dropped from a web
+    // address, separators by kind.
+    QString RowForm(QString address) const;
     // Whether the local file at path may be read for the current row: a regular file within
     // maxBytes, not read before in this run under another name. Else the exchange's failure or
     // the page's sameFile flag says why.

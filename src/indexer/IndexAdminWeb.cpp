@@ -4,6 +4,7 @@
 #include "indexer/IndexAdmin.h"
 #include "indexer/WebFetch.h"
 #include "settings/Globals.h"
+#include "settings/SettingsStore.h"
 
 namespace quill {
 
@@ -30,7 +31,11 @@ bool claIndexAdmin::OpenWebPage() {
         return false;
     }
     QString answered;
-    const bool fetched = fetchWebPage(address, &answered);
+    bool fetched = fetchWebPage(address, &answered);
+    if (fetched && !AcceptRedirect(address, answered)) {
+        g().exchange.receivedText.clear();
+        fetched = false;
+    }
     // After a redirect the page lives at the address that answered: its links are relative to
     // that one.
     if (fetched) currentAddress = answered;
@@ -41,13 +46,37 @@ bool claIndexAdmin::OpenWebDocument() {
     wireCancel(*this);
     const QString address = currentRowAddress(queue_);
     if (address.isEmpty()) return false;
-    const QString saved = currentAddress;
-    const bool converted = fetchWebDocument(address, [this](const QString &path) {
+    QString saved = currentAddress;
+    const bool converted = fetchWebDocument(address, [&](const QString &path) {
+        if (!AcceptRedirect(address, answeredAddress(address))) return;
+        // A start document that answered from elsewhere is known by its new address.
+        if (g().exchange.currentRow == 1) saved = queue_.row(1).address;
         currentAddress = path;
         ConvertDocument(false);
     });
     currentAddress = saved;
     return converted;
+}
+
+bool claIndexAdmin::AcceptRedirect(const QString &requested, const QString &answered) {
+    Globals &gl = g();
+    if (answered == requested || gl.wizard.method != IndexMethod::WholeSite || gl.flags.individualPages) return true;
+    const QString address = RowForm(answered);
+    if (gl.exchange.currentRow == 1) {
+        SetStart(address);
+        queue_.setAddress(1, address);
+        return true;
+    }
+    const QString shown = modIni::StripAddressCredentials(address);
+    if (OutsideScope(address)) {
+        gl.exchange.failure = QStringLiteral("redirected outside the pages to index: ") + shown;
+        return false;
+    }
+    if (PageExcluded(address)) {
+        gl.exchange.failure = QStringLiteral("redirected to an excluded page: ") + shown;
+        return false;
+    }
+    return true;
 }
 
 void claIndexAdmin::DownloadBinaryFile() {

@@ -99,6 +99,17 @@ bool claIndexAdmin::HybridHintWanted() const {
                                QStringLiteral("Yes")) == QLatin1String("Yes");
 }
 
+QString claIndexAdmin::RowForm(QString address) const {
+    // 5. The default file name is dropped, except from file URLs.
+    if (address.size() > 6 && address.left(7).toUpper() != QLatin1String("FILE://") &&
+        modGlobals::FileNameFromPath(address) == g().wizard.defaultFile)
+        address = links::AddressFolder(address);
+    // 6. Separators by kind.
+    if (links::IsWindowsLocalPath(address) && !links::IsWebOrFileAddress(address))
+        return links::SlashToBackslash(address);
+    return modGlobals::ToForwardSlashes(address);
+}
+
 void claIndexAdmin::QueuePage(QString address) {
     const Globals &gl = g();
     if (queue_.count() >= kMaxRows) return;  // the list holds at most this many rows
@@ -146,15 +157,8 @@ void claIndexAdmin::QueuePage(QString address) {
                domain != DomainFromPath(startFolder)) {
         mark = QStringLiteral(" ");
     }
-    // 5. The default file name is dropped, except from file URLs.
-    if (address.size() > 6 && address.left(7).toUpper() != QLatin1String("FILE://") &&
-        modGlobals::FileNameFromPath(address) == gl.wizard.defaultFile)
-        address = links::AddressFolder(address);
-    // 6. Separators by kind.
-    if (links::IsWindowsLocalPath(address) && !links::IsWebOrFileAddress(address))
-        address = links::SlashToBackslash(address);
-    else
-        address = modGlobals::ToForwardSlashes(address);
+    // 5. and 6.
+    address = RowForm(address);
     // 7. Exclusions and scope (both run).
     const bool excluded = PageExcluded(address);
     const bool outside = OutsideScope(address);

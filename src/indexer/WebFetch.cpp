@@ -91,14 +91,17 @@ bool fetchWebPage(const QString &address, QString *finalAddress) {
     gl.exchange.requestBusy = true;
     startRequest(http, address, false);
     if (!waitForAnswer(http)) return false;
-    if (finalAddress) {
-        // Only a redirect changes the address; the row's own spelling is kept otherwise.
-        const QUrl answered(http.finalAddress());
-        *finalAddress = http.statusCode() > 0 && answered.isValid() && answered != QUrl(address, QUrl::TolerantMode)
-                            ? http.finalAddress()
-                            : address;
-    }
+    if (finalAddress) *finalAddress = answeredAddress(address);
     return !gl.exchange.receivedText.isEmpty();
+}
+
+QString answeredAddress(const QString &address) {
+    HttpControl &http = httpControl();
+    // Only a redirect changes the address; the row's own spelling is kept otherwise.
+    const QUrl answered(http.finalAddress());
+    return http.statusCode() > 0 && answered.isValid() && answered != QUrl(address, QUrl::TolerantMode)
+               ? http.finalAddress()
+               : address;
 }
 
 bool fetchWebDocument(const QString &address, const std::function<void(const QString &)> &convert) {

@@ -12,6 +12,10 @@ namespace quill {
 // finalAddress (may be null) receives the address that answered after redirects, else address.
 bool fetchWebPage(const QString &address, QString *finalAddress = nullptr);
 
+// The address that answered the last request for address: the one a redirect led to, else
+// address as written.
+QString answeredAddress(const QString &address);
+
 // Downloads address to a temporary file named with the address's type extension and hands its
 // path to convert, which fills receivedText; true when text came of it. The temporary file is
 // removed whatever the outcome.

@@ -243,3 +243,74 @@ TEST_F(HttpCrawl, WebPagesCannotNameLocalFiles) {
         for (const auto &p : g().index.pages) EXPECT_FALSE(p[IndexTable::Content].contains(QStringLiteral("root:")));
     }
 }
+
+// A start page that answers from elsewhere (another host name, another port) takes the crawl
+// with it: its links count as the site's, the start row is known by where it led (a link back
+// to it is no second row), and relative links are stored from its folder.
+TEST_F(HttpCrawl, StartPageRedirectMovesTheStart) {
+    test::FixtureServer other{test::FixtureServer::Options{8, 0}};
+    ASSERT_TRUE(other.running());
+    const QString hostMoved = QStringLiteral("http://localhost:%1").arg(server.port());
+    const struct {
+        QString start, finalBase;
+    } starts[] = {
+        {server.url(QStringLiteral("/elsewhere/relocated/")), hostMoved},
+        {server.url(QStringLiteral("/go-to?u=")) + other.url(QStringLiteral("/relocated/")), other.url(QString())},
+    };
+    for (const auto &s : starts) {
+        for (CrawlScope scope : {CrawlScope::ThisDomain, CrawlScope::ThisFolderAndBelow}) {
+            SCOPED_TRACE(s.start.toStdString() + " scope " + std::to_string(int(scope)));
+            SetUp();
+            g().wizard.scope = scope;
+            g().wizard.useRelativeLinks = true;
+            g().wizard.startAddress = s.start;
+            IndexAdmin().Prepare();
+            IndexAdmin().StartIndexing();
+
+            QList<QStringList> got;
+            for (const auto &r : IndexAdmin().queue().rows()) got.append({QString(r.address).remove(s.finalBase), r.status});
+            QList<QStringList> expected = {
+                {"/relocated/", "Indexed"},
+                {"/relocated/page.html", "Indexed"},
+                {"/relocated/deeper/leaf.html", "Indexed"},
+            };
+            QStringList expectedLinks = {"index.html", "page.html", "deeper/leaf.html"};
+            if (scope == CrawlScope::ThisDomain) {
+                expected.append(QStringList{"/redir-leaf.html", "Indexed"});
+                expectedLinks.append("../redir-leaf.html");
+            }
+            EXPECT_EQ(shown(got), shown(expected));
+            QStringList links;
+            for (const auto &p : g().index.pages) links.append(p[IndexTable::Url]);
+            EXPECT_EQ(links, expectedLinks);
+        }
+    }
+}
+
+// Any later redirect is held to the scope as a link would be: a page that led outside it is
+// not indexed and says where it led; inside it the page is indexed as before.
+TEST_F(HttpCrawl, LaterRedirectsAreHeldToTheScope) {
+    const QString foreign = QStringLiteral("http://localhost:%1/redir/inside.html").arg(server.port());
+    const QString outside = QStringLiteral("Error Opening Page (redirected outside the pages to index: %1)");
+    for (CrawlScope scope : {CrawlScope::ThisDomain, CrawlScope::ThisFolderAndBelow, CrawlScope::AllPages}) {
+        SCOPED_TRACE(int(scope));
+        SetUp();
+        g().wizard.scope = scope;
+        g().wizard.startAddress = server.url(QStringLiteral("/redir/start.html"));
+        IndexAdmin().Prepare();
+        IndexAdmin().StartIndexing();
+
+        const bool all = scope == CrawlScope::AllPages, folder = scope == CrawlScope::ThisFolderAndBelow;
+        QList<QStringList> expected = {
+            {"/redir/start.html", "Indexed"},
+            {"/redir/elsewhere/redir/inside.html", all ? "Indexed" : outside.arg(foreign)},
+            {"/redir/to-root/redir-leaf.html", folder ? outside.arg(server.url("/redir-leaf.html")) : "Indexed"},
+        };
+        if (!folder) expected += QList<QStringList>{{"/go/target", "Indexed"}, {"/moved/sibling.html", "Indexed"}};
+        EXPECT_EQ(shown(rows()), shown(expected));
+        int foreignRecords = 0;
+        for (const auto &p : g().index.pages) foreignRecords += p[IndexTable::Url] == foreign ? 1 : 0;
+        EXPECT_EQ(foreignRecords, all ? 1 : 0);
+        EXPECT_EQ(g().index.count(), all ? 5 : folder ? 1 : 4);
+    }
+}

@@ -12,6 +12,9 @@ Special paths:
   /go/<name>                 302 to /moved/<name>.html
   /go-to?u=<address>         302 to <address>
   /loop                      302 to itself, for ever
+  [/<folder>]/elsewhere/<path>  301 to http://localhost:<this port>/<path>: the same server
+                             under another host name, which a crawl counts as another site
+  /<folder>/to-root/<path>   302 to /<path>, out of the folder
   /slow                      waits --slow-seconds before answering
   /stall[/<name>]            sends the headers and half a body, then waits --slow-seconds
   /empty                     200 with an empty body
@@ -102,6 +105,14 @@ class Handler(BaseHTTPRequestHandler):
         if path == "/go-to":
             target = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query).get("u", ["/"])[0]
             return self.send(302, b"", extra={"Location": target})
+        if "elsewhere" in parts:
+            rest = parts[parts.index("elsewhere") + 1:]
+            target = "http://localhost:%d/%s" % (self.server.server_address[1], "/".join(rest))
+            if path.endswith("/") and rest:
+                target += "/"
+            return self.send(301, b"", extra={"Location": target})
+        if "to-root" in parts[1:]:
+            return self.send(302, b"", extra={"Location": "/" + "/".join(parts[parts.index("to-root") + 1:])})
         if path == "/loop":
             return self.send(302, b"", extra={"Location": "/loop"})
         if path == "/slow":
