@@ -88,6 +88,8 @@ void claIndexAdmin::Prepare() {
 
     queue_.clear();
     filesRead_.clear();
+    leftWaiting_.clear();
+    maxRows_ = modIni::MaxPages();
     searchFrom_ = 1;
     gl.exchange.currentRow = 0;
     view.busyPointer = true;

@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QSet>
+#include <cstddef>
 #include <QString>
 #include <functional>
 
@@ -75,6 +76,12 @@ public:
     bool PageExcluded(const QString &address) const;
     bool OutsideScope(const QString &address) const;
     QString AddDefaultFile(const QString &address) const;
+    // Addresses the crawl found in scope but could not list because the list was full
+    // (each counted once); 0 when the run's list never filled.
+    int AddressesLeftWaiting() const { return int(leftWaiting_.size()); }
+    // What the progress view and the command line say of a run whose list filled: "Index full:
+    // 32767 pages; 120 addresses left waiting"; empty otherwise.
+    QString IndexFullNotice() const;
     QString ResolveRelativePath(const QString &link, const QString &base) const;
     QString IndexLink() const;
     void AddIndexRecord();
@@ -150,6 +157,8 @@ private:
     bool seeding_ = false;    // Prepare is queueing the start address or the chosen pages
     QElapsedTimer sincePump_;
     QSet<QString> filesRead_;  // canonical paths of the local files read in this run
+    int maxRows_ = 32767;      // the most rows of this run's list
+    QSet<size_t> leftWaiting_;  // hashes of the keys of the addresses the full list refused
 };
 
 // The program's indexer.

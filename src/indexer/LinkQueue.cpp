@@ -12,10 +12,6 @@
 
 namespace quill {
 
-namespace {
-constexpr int kMaxRows = 32767;
-}
-
 void claIndexAdmin::FollowLink(QStringView raw) {
     const Globals &gl = g();
     if (gl.exchange.pageFlags.noFollowFound || gl.flags.individualPages) return;
@@ -112,7 +108,6 @@ QString claIndexAdmin::RowForm(QString address) const {
 
 void claIndexAdmin::QueuePage(QString address) {
     const Globals &gl = g();
-    if (queue_.count() >= kMaxRows) return;  // the list holds at most this many rows
 
     // While the start address and the chosen pages are queued, a text beginning with "/" is a
     // local path; in a page it is a link relative to the site's root.
@@ -171,11 +166,23 @@ void claIndexAdmin::QueuePage(QString address) {
         if (!lists.contains(u' ' + ext.mid(1) + u' ')) ext.clear();
     }
     const QString icon = ext.isEmpty() ? QStringLiteral("internet") : u'x' + ext;
-    // 9. Duplicates; 10. the new row.
+    // 9. Duplicates; 10. the new row, while the list has room: a full list counts what it
+    // leaves out.
     if (dropped) return;
     const QString key = CrawlQueue::key(address);
-    const bool listed = g().flags.indexState != RunFlags::Indexing || queue_.containsKey(key);
-    if (!DuplicateCheck || !listed) queue_.append({address, QStringLiteral("To Be Indexed"), mark, icon}, key);
+    const bool indexing = g().flags.indexState == RunFlags::Indexing;
+    const bool listed = !indexing || queue_.containsKey(key);
+    if (DuplicateCheck && listed) return;
+    if (queue_.count() >= maxRows_) {
+        if (indexing) leftWaiting_.insert(qHash(key));
+        return;
+    }
+    queue_.append({address, QStringLiteral("To Be Indexed"), mark, icon}, key);
+}
+
+QString claIndexAdmin::IndexFullNotice() const {
+    if (leftWaiting_.isEmpty()) return {};
+    return QStringLiteral("Index full: %1 pages; %2 addresses left waiting").arg(maxRows_).arg(leftWaiting_.size());
 }
 
 }  // namespace quill

@@ -81,6 +81,8 @@ qint64 MaxDocumentBytes() {
     return qMin(positiveSetting("MaxDocumentSize", defaults::MaxDocumentSizeMB), LargestSizeMB) * MB;
 }
 
+int MaxPages() { return int(qMin(positiveSetting("MaxPages", defaults::MaxPages), qint64(defaults::MaxPages))); }
+
 QString SizeLimitText(qint64 bytes) {
     if (bytes % MB == 0) return QStringLiteral("%1 MB").arg(bytes / MB);
     return QStringLiteral("%1 bytes").arg(bytes);

@@ -33,6 +33,7 @@ inline constexpr const char *UserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Win
 inline constexpr int MaxPageSizeMB = 64;
 inline constexpr int MaxDocumentSizeMB = 256;
 inline constexpr int FetchDeadline = 120;  // seconds
+inline constexpr int MaxPages = 32767;      // the most rows a crawl's list can hold
 inline constexpr const char *WordIndexHeaderFooter = "1";
 inline constexpr const char *TextExportDelimiter = "";
 inline constexpr const char *TextExportHeader = "Yes";
@@ -64,6 +65,9 @@ QString UserAgent();
 qint64 MaxPageBytes();
 qint64 MaxDocumentBytes();
 int FetchDeadlineSeconds();
+// The most addresses a crawl lists ("MaxPages"), per user: the list's own limit of 32767 by
+// default and at most; a smaller positive value ends a crawl sooner.
+int MaxPages();
 // A size limit as messages name it: "64 MB", or the bytes when not whole megabytes.
 QString SizeLimitText(qint64 bytes);
 // "WordIndexHeaderFooter" as a 16-bit whole number; empty when the text is not one.

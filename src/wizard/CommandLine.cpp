@@ -298,6 +298,9 @@ int RunCommandLine(const CommandLineArgs &args, MainController &main) {
     main.pressFinish();
     queue.onChanged = nullptr;
     report.finish();
+    // A list that filled left addresses unread: the summary says how many.
+    const QString fullNotice = IndexAdmin().IndexFullNotice();
+    if (!fullNotice.isEmpty()) report.line(fullNotice);
     if (gl.index.count() == 0 || main.page() != 9) {
         const QString why = gl.index.count() == 0 ? whyNothingIndexed() : QString();
         return fail(ExitNothingBuilt, QStringLiteral("No page was indexed") +

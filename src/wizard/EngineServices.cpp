@@ -18,6 +18,7 @@ WizardServices engineServices() {
     s.prepareIndexing = [] { IndexAdmin().Prepare(); };
     s.startIndexing = [] { IndexAdmin().StartIndexing(); };
     s.stopIndexing = [] { IndexAdmin().StopNow(); };
+    s.indexFullNotice = [] { return IndexAdmin().IndexFullNotice(); };
     s.firstProgressRow = [] {
         const CrawlQueue &q = IndexAdmin().queue();
         return q.isEmpty() ? QString() : q.row(1).address;

@@ -31,6 +31,12 @@ MainController::~MainController() {
     if (ownsProjectReset_) g().onProjectReset = nullptr;
 }
 
+QString MainController::finishedLabel() const {
+    const QString notice = services_.indexFullNotice ? services_.indexFullNotice() : QString();
+    return notice.isEmpty() ? QStringLiteral("Finished Creating Indexes")
+                            : QStringLiteral("Finished Creating Indexes\n") + notice;
+}
+
 QString MainController::sizeLabelText(qsizetype engineChars) {
     const int kb = roundToInt32(double(engineChars) / 1024.0).value_or(0);
     return QStringLiteral("Quillmaze has successfully created the \"search.html\" search engine file.  (") +
@@ -69,7 +75,7 @@ void MainController::PageCheck(int page) {
         break;
     case 7:
         if (f.indexState == RunFlags::Finished && !f.indexesStale && gl.index.count() >= 1) {
-            statusLabel = QStringLiteral("Finished Creating Indexes");
+            statusLabel = finishedLabel();
             buttons.next = buttons.finish = true;
             focus = QStringLiteral("next");
         } else {

@@ -26,6 +26,8 @@ struct WizardServices {
     std::function<bool()> requestStillExecuting;
     std::function<void()> cancelRequest;
     std::function<void()> loadExtensionIcons;
+    // What the last run says when its list filled ("Index full: ..."); empty otherwise.
+    std::function<QString()> indexFullNotice;
     // The generator: fills g().engineText.
     std::function<void()> buildSearchPage;
     // The index tree: rebuild from IndexTable (clears TreeRebuildPending); empty it.
@@ -136,6 +138,9 @@ public:
     bool credentialsAsked = false;
 
     static QString sizeLabelText(qsizetype engineChars);
+    // Page 7's label once a run is over: "Finished Creating Indexes", with the notice of a
+    // full list on a second line.
+    QString finishedLabel() const;
 
 private:
     void buildTree();

@@ -222,7 +222,7 @@ bool claWizardAdmin::runIndexing() {
     main_.statusLabel = QStringLiteral("Creating Indexes - Please Wait ...");
     addStartPageExtension();
     if (s.startIndexing) s.startIndexing();
-    main_.statusLabel = QStringLiteral("Finished Creating Indexes");
+    main_.statusLabel = main_.finishedLabel();
     if (f.closing) return false;
 
     for (int i = 1; i <= gl.index.count(); ++i) {
@@ -244,7 +244,7 @@ bool claWizardAdmin::runIndexing() {
             main_.PageCheck(9);
         } else {
             main_.PageCheck(7);
-            main_.statusLabel = QStringLiteral("Finished Creating Indexes");
+            main_.statusLabel = main_.finishedLabel();
         }
     } else {
         f.indexState = RunFlags::Idle;

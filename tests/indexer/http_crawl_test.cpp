@@ -7,9 +7,11 @@
 #include "indexer/IndexAdmin.h"
 #include "settings/Globals.h"
 #include "settings/OsWrappers.h"
+#include "settings/SettingsStore.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -313,4 +315,46 @@ TEST_F(HttpCrawl, LaterRedirectsAreHeldToTheScope) {
         EXPECT_EQ(foreignRecords, all ? 1 : 0);
         EXPECT_EQ(g().index.count(), all ? 5 : folder ? 1 : 4);
     }
+}
+
+// A crawl whose list fills (a calendar whose days never run out) says so: the notice names the
+// list's size and how many addresses it found in scope but could not list, each counted once.
+// The per-user limit is the list's own at most.
+TEST_F(HttpCrawl, FullListSaysHowManyAddressesWereLeftWaiting) {
+    const struct {
+        QVariant stored;
+        int limit;
+    } limits[] = {{{}, 32767}, {50000, 32767}, {QStringLiteral("many"), 32767}, {0, 32767}, {12, 12}};
+    for (const auto &l : limits) {
+        setOption(QStringLiteral("MaxPages"), l.stored);
+        EXPECT_EQ(modIni::MaxPages(), l.limit) << l.stored.toString().toStdString();
+    }
+
+    g().wizard.startAddress = server.url(QStringLiteral("/calendar/0.html"));
+    IndexAdmin().Prepare();
+    IndexAdmin().StartIndexing();
+    setOption(QStringLiteral("MaxPages"), {});
+
+    const auto &rows = IndexAdmin().queue().rows();
+    ASSERT_EQ(rows.size(), 12);
+    QSet<int> listed, found;
+    for (const auto &r : rows) {
+        EXPECT_EQ(r.status, QStringLiteral("Indexed")) << r.address.toStdString();
+        const QString day = QString(r.address).remove(server.url(QStringLiteral("/calendar/"))).remove(QStringLiteral(".html"));
+        listed.insert(day.toInt());
+    }
+    for (int day : listed)
+        for (int step : {-1, 1, 30, 365}) found.insert(day + step);
+    const int waiting = int((found - listed).size());
+    EXPECT_GT(waiting, 12);
+    EXPECT_EQ(IndexAdmin().AddressesLeftWaiting(), waiting);
+    EXPECT_EQ(IndexAdmin().IndexFullNotice(), QStringLiteral("Index full: 12 pages; %1 addresses left waiting").arg(waiting));
+    EXPECT_EQ(g().index.count(), 12);
+
+    // A crawl that ends with room in its list says nothing of it.
+    g().wizard.startAddress = server.url(QStringLiteral("/redir/start.html"));
+    IndexAdmin().Prepare();
+    IndexAdmin().StartIndexing();
+    EXPECT_EQ(IndexAdmin().AddressesLeftWaiting(), 0);
+    EXPECT_EQ(IndexAdmin().IndexFullNotice(), QString());
 }

@@ -21,6 +21,8 @@ Special paths:
   /charset/<where>/<enc>.html  a page in encoding <enc>; <where> is "header" (charset in the
                              Content-Type header), "meta" (only in the page) or "none"
   /gen/<n>.html              generated pages 0 .. --gen-pages - 1, page n linking to 2n+1, 2n+2
+  /calendar/<n>.html         a calendar trap: day n (any whole number) linking to the day before,
+                             the day after, a month and a year on, so the pages never run out
   /endless                   200, chunked, a page that never ends
   /huge                      200 announcing a 2 GB body, then sending it
   /trickle                   200 with a 1000-byte page, one byte every --trickle-seconds
@@ -135,6 +137,8 @@ class Handler(BaseHTTPRequestHandler):
             return self.charset_page(parts[1], parts[2][:-5])
         if len(parts) == 2 and parts[0] == "gen" and parts[1].endswith(".html"):
             return self.generated_page(parts[1][:-5])
+        if len(parts) == 2 and parts[0] == "calendar" and parts[1].endswith(".html"):
+            return self.calendar_page(parts[1][:-5])
         if path == "/endless":
             return self.endless()
         if path == "/huge":
@@ -211,6 +215,17 @@ class Handler(BaseHTTPRequestHandler):
         page = "<html><head>%s<title>%s</title></head><body><p>%s</p></body></html>" % (meta, text, text)
         ctype = "text/html; charset=%s" % enc if where == "header" else "text/html"
         return self.send(200, page.encode(enc), ctype)
+
+    def calendar_page(self, stem):
+        try:
+            n = int(stem)
+        except ValueError:
+            return self.send(404, b"<html><body>none</body></html>")
+        links = " ".join('<a href="%d.html">%s</a>' % (n + d, name)
+                         for d, name in ((-1, "yesterday"), (1, "tomorrow"), (30, "next month"), (365, "next year")))
+        page = ("<html><head><title>Day %d</title></head><body><h1>Day %d</h1><p>Nothing planned.</p>"
+                "<p>%s</p></body></html>" % (n, n, links))
+        return self.send(200, page.encode())
 
     def generated_page(self, stem):
         if not stem.isdigit() or int(stem) >= self.server.gen_pages:

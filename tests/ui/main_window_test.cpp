@@ -2,6 +2,7 @@
 // buttons, keys typed into the real boxes, a crawl of the example site on disk.
 #include <gtest/gtest.h>
 
+#include "FixtureServer.h"
 #include "KeyInput.h"
 #include "indexer/IndexAdmin.h"
 #include "RecordingShell.h"
@@ -122,6 +123,26 @@ protected:
     std::shared_ptr<ScriptedFiles> files;
     QStringList tips;
 };
+
+// A crawl whose list fills (a calendar that never ends, served on the loopback) says so on the
+// progress page, with how many addresses it left waiting.
+TEST_F(MainWindowTest, AFullListIsShownOnTheProgressPage) {
+    test::FixtureServer server;
+    ASSERT_TRUE(server.running());
+    test::setOption(QStringLiteral("MaxPages"), 6);
+    click("cmdNext");
+    typeInto(child<QComboBox>("w2cmb")->lineEdit(), server.url(QStringLiteral("/calendar/0.html")));
+    click("cmdFinish");
+    test::setOption(QStringLiteral("MaxPages"), {});
+    EXPECT_EQ(page(), 9) << messages->texts().join('|').toStdString();
+    EXPECT_EQ(g().index.count(), 6);
+    child<QAction>("mnuStep7")->trigger();
+    EXPECT_EQ(page(), 7);
+    const int waiting = IndexAdmin().AddressesLeftWaiting();
+    EXPECT_GT(waiting, 6);
+    EXPECT_EQ(child<QLabel>("w5lbl")->text(),
+              QStringLiteral("Finished Creating Indexes\nIndex full: 6 pages; %1 addresses left waiting").arg(waiting));
+}
 
 TEST_F(MainWindowTest, NextAndBackWalkBothMethodsWithTheirCaptions) {
     EXPECT_EQ(window->windowTitle(), caption(0));

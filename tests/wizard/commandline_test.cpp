@@ -328,6 +328,31 @@ TEST_F(QuillappHttpRun, ReportsEachPageNotIndexedAndASummaryUnlessQuiet) {
     }
 }
 
+// A crawl whose list fills says so in its summary, with how many addresses were left
+// waiting, and still writes the page of what it indexed.
+TEST_F(QuillappHttpRun, AFullListIsNamedInTheSummary) {
+    QByteArray text = read(config);
+    text.replace(server.url("/index.html").toUtf8(), server.url("/calendar/0.html").toUtf8());
+    write(config, text);
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("config/Quillmaze")));
+    write(dir.filePath("config/Quillmaze/Quillmaze.ini"), "[Options]\nMaxPages=40\n");
+    ASSERT_EQ(run({"/O", config, "/S", output}), 0) << stderrText.toStdString();
+    const QStringList lines = stderrText.split('\n');
+    static const QRegularExpression full("^Index full: 40 pages; (\\d+) addresses left waiting$");
+    const QRegularExpressionMatch m = full.match(lines.value(lines.size() - 3));
+    ASSERT_TRUE(m.hasMatch()) << stderrText.toStdString();
+    EXPECT_GT(m.captured(1).toInt(), 0);
+    EXPECT_TRUE(lines.value(lines.size() - 2).startsWith("Done in ")) << stderrText.toStdString();
+    EXPECT_TRUE(stdoutText.contains("(40 pages indexed)")) << stdoutText.toStdString();
+
+    // With room to spare nothing is said of it.
+    write(dir.filePath("config/Quillmaze/Quillmaze.ini"), "[Options]\nMaxPages=32767\n");
+    text.replace(server.url("/calendar/0.html").toUtf8(), server.url("/index.html").toUtf8());
+    write(config, text);
+    ASSERT_EQ(run({"/O", config, "/S", output}), 0) << stderrText.toStdString();
+    EXPECT_FALSE(stderrText.contains("Index full")) << stderrText.toStdString();
+}
+
 // The progress lines as a terminal and as a log file get them, on a made-up crawl and clock.
 TEST(CommandLineProgress, OneUpdatingLineOnATerminalPlainLinesElsewhere) {
     CrawlQueue queue;
