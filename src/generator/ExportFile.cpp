@@ -8,7 +8,7 @@
 namespace quill::modExport {
 
 bool WriteExportFile(const QString &path, const QString &text) {
-    return !path.isEmpty() && SaveWholeFile(path, text.toUtf8());
+    return !path.isEmpty() && SaveWholeText(path, text);
 }
 
 void ShowSaveError() {

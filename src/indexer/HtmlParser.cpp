@@ -178,11 +178,7 @@ bool claIndexAdmin::ParseHTML() {
     for (qsizetype p = 0; p < n; ++p) {
         if (p % 50 == 0) {
             LetEventsRun();
-            if (flags.closing || flags.indexState == RunFlags::Cancelling || flags.stopIndexing) {
-                contentBuilder_.release();
-                tagBuilder_.release();
-                return false;
-            }
+            if (flags.closing || flags.indexState == RunFlags::Cancelling || flags.stopIndexing) return false;
         }
         const QChar c = s[p];
         switch (parserState) {
@@ -248,9 +244,9 @@ bool claIndexAdmin::ParseHTML() {
         }
     }
 
-    pageContent = modGlobals::PrepareIndexText(contentBuilder_.text()) + modGlobals::PrepareIndexText(metaText);
-    contentBuilder_.release();
-    tagBuilder_.release();
+    // The builders keep their storage for the next page.
+    pageContent = modGlobals::PrepareIndexText(contentBuilder_.view());
+    if (!metaText.isEmpty()) pageContent += modGlobals::PrepareIndexText(metaText);
     return true;
 }
 

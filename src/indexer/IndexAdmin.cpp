@@ -331,15 +331,14 @@ QString claIndexAdmin::DomainFromPath(const QString &address) { return links::Do
 
 bool claIndexAdmin::ReadLocalPage(bool asHtml) {
     QString &received = g().exchange.receivedText;
-    received.clear();
+    received.resize(0);  // keeps its storage for the page decoded into it
     QString path = currentAddress;
     if (links::AddressFolder(path) == path) path += g().wizard.defaultFile;
     if (path.contains(QLatin1String("file://"), Qt::CaseInsensitive)) path = modGlobals::LocalPathFromUrl(path);
     const qint64 limit = modIni::MaxPageBytes();
     if (!LocalFileReadable(path, limit)) return false;
-    QByteArray bytes;
-    if (!ReadRegularFile(path, limit, &bytes, &g().exchange.failure)) return false;
-    received = DecodePageBytes(bytes, asHtml);
+    if (!ReadRegularFile(path, limit, &readBuffer_, &g().exchange.failure)) return false;
+    DecodePageBytes(readBuffer_, asHtml, {}, received);
     return true;
 }
 

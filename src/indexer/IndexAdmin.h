@@ -151,6 +151,7 @@ private:
     bool HybridHintWanted() const;
 
     CrawlQueue queue_;
+    QByteArray readBuffer_;  // a local page's bytes, its storage kept from page to page
     TextBuilder contentBuilder_;
     TextBuilder tagBuilder_;
     int searchFrom_ = 1;      // rows before this one are no longer waiting

@@ -3,43 +3,64 @@
 #include <QStringDecoder>
 
 #include <cctype>
-#include <optional>
 
 namespace quill {
 
 namespace {
 
+// Makes out `size` characters long, reusing its storage when it is its own and large enough:
+// a crawl decodes page after page into the same text, and fresh memory is costly to touch.
+QChar *sizedFor(QString &out, qsizetype size) {
+    if (!out.isDetached() || out.capacity() < size) out = QString(size, Qt::Uninitialized);
+    else out.resize(size);
+    return out.data();
+}
+
 // Windows-1252, with the five codes it leaves undefined kept as the C1 controls browsers show.
-QString decode1252(QByteArrayView bytes) {
+void decode1252(QByteArrayView bytes, QString &out) {
     static const char16_t high[32] = {
         0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
         0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
         0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-    QString out(bytes.size(), Qt::Uninitialized);
-    QChar *d = out.data();
+    QChar *d = sizedFor(out, bytes.size());
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const uchar b = uchar(bytes[i]);
         d[i] = QChar(b >= 0x80 && b < 0xA0 ? high[b - 0x80] : char16_t(b));
     }
-    return out;
 }
 
-// The text of bytes in the charset `label` (any case, blanks around it ignored); none when no
-// decoder knows the label.
-std::optional<QString> decodeAs(QByteArray label, QByteArrayView bytes) {
+// UTF-8 into out, as QString::fromUtf8 reads it (a leading byte-order mark dropped, bytes that
+// are not valid UTF-8 read as replacement characters); with `strict`, false (out then undefined)
+// when any byte is not valid UTF-8.
+bool decodeUtf8(QByteArrayView bytes, QString &out, bool strict) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QChar *begin = sizedFor(out, bytes.size());  // never more characters than bytes
+    QChar *end = utf8.appendToBuffer(begin, bytes);
+    if (strict && utf8.hasError()) return false;
+    out.resize(end - begin);
+    return true;
+}
+
+// The text of bytes in the charset `label` (any case, blanks around it ignored) into out; false
+// (out untouched) when no decoder knows the label.
+bool decodeAs(QByteArray label, QByteArrayView bytes, QString &out) {
     label = label.trimmed().toLower();
-    if (label.isEmpty()) return std::nullopt;
+    if (label.isEmpty()) return false;
     static const char *const windows1252[] = {"iso-8859-1", "iso8859-1", "iso_8859-1", "latin1",
                                               "l1",         "us-ascii",  "ascii",      "cp819",
                                               "ibm819",     "iso-ir-100", "windows-1252", "cp1252",
                                               "x-cp1252",   "x-user-defined"};
     for (const char *name : windows1252)
-        if (label == name) return decode1252(bytes);
+        if (label == name) {
+            decode1252(bytes, out);
+            return true;
+        }
     if (label == "utf-8" || label == "utf8" || label == "unicode-1-1-utf-8")
-        return QString::fromUtf8(bytes);
+        return decodeUtf8(bytes, out, false);
     QStringDecoder decoder(label.constData());
-    if (!decoder.isValid()) return std::nullopt;
-    return QString(decoder.decode(bytes));
+    if (!decoder.isValid()) return false;
+    out = decoder.decode(bytes);
+    return true;
 }
 
 // The value after "charset=" (blanks and quotes around it skipped) in a lower-cased text.
@@ -76,21 +97,28 @@ QByteArray declaredCharset(const QByteArray &bytes) {
 }  // namespace
 
 QString DecodePageBytes(const QByteArray &bytes, bool sniffMeta, const QByteArray &contentType) {
-    if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(QByteArrayView(bytes).sliced(3));
+    QString text;
+    DecodePageBytes(bytes, sniffMeta, contentType, text);
+    return text;
+}
+
+void DecodePageBytes(const QByteArray &bytes, bool sniffMeta, const QByteArray &contentType, QString &out) {
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        decodeUtf8(QByteArrayView(bytes).sliced(3), out, false);
+        return;
+    }
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
         QStringDecoder utf16(QStringDecoder::Utf16);  // the mark gives the byte order
-        return utf16.decode(bytes);
+        out = utf16.decode(bytes);
+        return;
     }
-    if (auto text = decodeAs(charsetIn(contentType.toLower()), bytes)) return *text;
+    if (decodeAs(charsetIn(contentType.toLower()), bytes, out)) return;
     if (sniffMeta) {
         QByteArray declared = declaredCharset(bytes);
         if (declared.startsWith("utf-16")) declared = "utf-8";
-        if (auto text = decodeAs(declared, bytes)) return *text;
+        if (decodeAs(declared, bytes, out)) return;
     }
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError()) return text;
-    return decode1252(bytes);
+    if (!decodeUtf8(bytes, out, true)) decode1252(bytes, out);
 }
 
 }  // namespace quill

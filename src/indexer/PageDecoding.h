@@ -14,5 +14,7 @@ namespace quill {
 // UTF-8; else Windows-1252. ISO-8859-1 and US-ASCII are read as Windows-1252, as browsers do;
 // a charset no decoder knows passes to the next rule.
 QString DecodePageBytes(const QByteArray &bytes, bool sniffMeta, const QByteArray &contentType = {});
+// The same into `out`, whose storage is reused when it is not shared and large enough.
+void DecodePageBytes(const QByteArray &bytes, bool sniffMeta, const QByteArray &contentType, QString &out);
 
 }  // namespace quill

@@ -38,7 +38,7 @@ QString UnreadableFileReason(const QString &path, qint64 maxBytes) {
 }
 
 bool ReadRegularFile(const QString &path, qint64 maxBytes, QByteArray *bytes, QString *why) {
-    bytes->clear();
+    bytes->resize(0);  // its storage is reused when it is its own and large enough
     const auto fail = [&](const QString &reason) {
         if (why) *why = reason;
         bytes->clear();

@@ -14,7 +14,8 @@ QString UnreadableFileReason(const QString &path, qint64 maxBytes);
 
 // Reads the whole of a regular file of at most maxBytes into bytes. False with the reason (for
 // the user) in why when the file is missing, is no regular file (also when it was swapped for
-// one between the look and the read), is larger, or cannot be read.
+// one between the look and the read), is larger, or cannot be read. The storage bytes already
+// has is reused, so a reader of many files can keep one buffer.
 bool ReadRegularFile(const QString &path, qint64 maxBytes, QByteArray *bytes, QString *why = nullptr);
 
 }  // namespace quill

@@ -1,5 +1,7 @@
 #include "settings/SafeSave.h"
 
+#include "settings/TextRoutines.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -21,7 +23,11 @@ QString NotRegularFileReason(const QString &path) {
     return path + QStringLiteral(" is ") + kind + QStringLiteral(", not a regular file");
 }
 
-bool SaveWholeFile(const QString &path, const QByteArray &bytes, QString *error) {
+namespace {
+
+// The save of SaveWholeFile, with `write` putting the content into the open save file.
+template <typename Write>
+bool saveWith(const QString &path, QString *error, Write write) {
     const QString refused = NotRegularFileReason(path);
     if (!refused.isEmpty()) {
         if (error) *error = refused;
@@ -31,13 +37,25 @@ bool SaveWholeFile(const QString &path, const QByteArray &bytes, QString *error)
     // Unbuffered, so a short write (a full disk) shows in write()'s count and the cut file is
     // never committed.
     bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    if (ok && file.write(bytes) != bytes.size()) {
+    if (ok && !write(file)) {
         file.cancelWriting();
         ok = false;
     }
     ok = ok && file.commit();
     if (!ok && error) *error = file.errorString();
     return ok;
+}
+
+}  // namespace
+
+bool SaveWholeFile(const QString &path, const QByteArray &bytes, QString *error) {
+    return saveWith(path, error, [&](QSaveFile &file) { return file.write(bytes) == bytes.size(); });
+}
+
+bool SaveWholeText(const QString &path, QStringView text, QStringView tail, QString *error) {
+    return saveWith(path, error, [&](QSaveFile &file) {
+        return modGlobals::WriteUtf8(file, text) && modGlobals::WriteUtf8(file, tail);
+    });
 }
 
 }  // namespace quill

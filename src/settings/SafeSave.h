@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 namespace quill {
 
@@ -16,5 +17,8 @@ QString NotRegularFileReason(const QString &path);
 // Writes `bytes` whole to `path`. False on any failure, with the reason in `error` when given;
 // a path refused by NotRegularFileReason is left untouched.
 bool SaveWholeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+// The same for a text and the text that follows it, written as UTF-8 (the bytes of toUtf8()) in
+// pieces as they are encoded: a large page is never held a second time as bytes.
+bool SaveWholeText(const QString &path, QStringView text, QStringView tail = {}, QString *error = nullptr);
 
 }  // namespace quill

@@ -1,5 +1,6 @@
 #include "settings/TextRoutines.h"
 
+#include <QIODevice>
 #include <QLatin1StringView>
 #include <QStringView>
 #include <QTextBoundaryFinder>
@@ -128,7 +129,7 @@ bool needsEscape(char16_t c) { return c == u'"' || c == u'<' || c == u'>' || c =
 // double quote, angle brackets and backslash runs are escaped. The template form keeps blanks and
 // line breaks as written: a template's scripts and preformatted text depend on them. Plain
 // characters are copied in runs.
-QString collapseAndDecode(const QString &text, bool forIndex) {
+QString collapseAndDecode(QStringView text, bool forIndex) {
     const qsizetype len = text.size();
     const QChar *const s = text.constData();
     QString out;
@@ -217,7 +218,24 @@ QString OneLineText(const QString &text) {
 
 QString PrepareIndexText(const QString &text) { return collapseAndDecode(text, true); }
 
+QString PrepareIndexText(QStringView text) { return collapseAndDecode(text, true); }
+
 QString DecodeEntities(const QString &text) { return collapseAndDecode(text, false); }
+
+bool WriteUtf8(QIODevice &device, QStringView text, qsizetype piece) {
+    piece = qMax<qsizetype>(piece, 2);
+    // A piece never ends between the two halves of a surrogate pair, so each piece encodes as it
+    // would within the whole text, a lone half included.
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype n = qMin(piece, text.size() - at);
+        if (at + n < text.size() && text[at + n - 1].isHighSurrogate() && text[at + n].isLowSurrogate()) --n;
+        // toUtf8 itself, for its bytes: a lone half becomes "?", where an encoder writes U+FFFD.
+        const QByteArray bytes = text.sliced(at, n).toUtf8();
+        if (device.write(bytes) != bytes.size()) return false;
+        at += n;
+    }
+    return true;
+}
 
 QStringList SplitText(const QString &text, const QString &delimiter, int limit, int compare) {
     if (text.isEmpty()) return {};

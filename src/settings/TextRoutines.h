@@ -4,7 +4,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <optional>
+
+class QIODevice;
 
 namespace quill::modGlobals {
 
@@ -13,6 +16,7 @@ namespace quill::modGlobals {
 // no-break space becomes a blank), double quotes and angle brackets become references and every
 // run of backslashes is made even, so the text can sit inside a script string in an HTML page.
 QString PrepareIndexText(const QString &text);
+QString PrepareIndexText(QStringView text);
 
 // The same decoding for template text, without any escaping and without collapsing blanks: line
 // breaks, tabs and runs of blanks stay as written. The no-break space and the euro sign are not
@@ -47,5 +51,9 @@ std::optional<double> NumericValue(const QString &text);
 qsizetype CharacterCut(QStringView text, qsizetype limit);
 // Shortens text at CharacterCut; returns the number of units removed.
 qsizetype TruncateAtCharacter(QString &text, qsizetype limit);
+
+// Writes text to the device as UTF-8, the bytes of text.toUtf8(), in pieces of at most `piece`
+// characters: a large page is never held a second time as bytes. False when a write fails.
+bool WriteUtf8(QIODevice &device, QStringView text, qsizetype piece = 16 * 1024);
 
 }  // namespace quill::modGlobals

@@ -336,10 +336,8 @@ int RunCommandLine(const CommandLineArgs &args, MainController &main) {
         return fail(ExitNothingBuilt,
                     QStringLiteral("The search page could not be built; nothing was written."));
 
-    QByteArray bytes = gl.engineText.toUtf8();
-    bytes += "\r\n";
     QString why;
-    if (!SaveWholeFile(args.outputPath, bytes, &why))
+    if (!SaveWholeText(args.outputPath, gl.engineText, u"\r\n", &why))
         return fail(ExitWriteFailed, QStringLiteral("Could not write ") + args.outputPath +
                                          QStringLiteral(": ") + why + QStringLiteral("; nothing was written."),
                     QStringLiteral("Error"));
@@ -348,7 +346,7 @@ int RunCommandLine(const CommandLineArgs &args, MainController &main) {
                     .arg(QString::number(double(clock.elapsed()) / 1000.0, 'f', 1))
                     .arg(gl.index.count())
                     .arg(report.failed())
-                    .arg(kilobytes(bytes.size())));
+                    .arg(kilobytes(QFileInfo(args.outputPath).size())));
     QTextStream(stdout) << "Search page written to " << QFileInfo(args.outputPath).absoluteFilePath()
                         << " (" << gl.index.count() << " pages indexed)\n";
     return ExitOk;

@@ -58,7 +58,7 @@ void showTips(const QStringList &keys, const TipShower &showTip) {
 }  // namespace
 
 bool WriteOneLine(const QString &path, const QString &text) {
-    return SaveWholeFile(path, (text + kCrLf).toUtf8());
+    return SaveWholeText(path, text, kCrLf);
 }
 
 const Tip *FindTip(const QString &key) {

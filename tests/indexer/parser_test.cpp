@@ -230,16 +230,35 @@ TEST_F(Parser, BuildersGrowWithoutLosingText) {
 }
 
 TEST(PageBytes, Decoding) {
-    // A page that declares UTF-16 but reached us as 8-bit bytes is UTF-8.
-    EXPECT_EQ(DecodePageBytes("<meta charset=\"utf-16\">caf\xc3\xa9", true), QString("<meta charset=\"utf-16\">café"));
-    EXPECT_EQ(DecodePageBytes("<meta charset = 'UTF-16LE'>\xe9", true), QString("<meta charset = 'UTF-16LE'>\xef\xbf\xbd"));
-    // A text file's META-like text declares nothing.
-    EXPECT_EQ(DecodePageBytes("<meta charset=\"windows-1252\">caf\xc3\xa9", false), QString("<meta charset=\"windows-1252\">café"));
-    EXPECT_EQ(DecodePageBytes("caf\xc3\xa9", true), QString("café"));
-    EXPECT_EQ(DecodePageBytes("caf\xe9 \x80", false), QString("café €"));
-    EXPECT_EQ(DecodePageBytes("\xEF\xBB\xBFx\xc3\xa9", false), QString("xé"));
-    EXPECT_EQ(DecodePageBytes(QByteArray("\xFF\xFEh\0i\0", 6), false), QString("hi"));
-    EXPECT_EQ(DecodePageBytes("<meta charset=\"iso-8859-1\">\xc3\xa9", true), QString("<meta charset=\"iso-8859-1\">Ã©"));
-    EXPECT_EQ(DecodePageBytes("<META http-equiv=Content-Type content=\"text/html; charset=koi8-r\">\xc1", true),
-              QString("<META http-equiv=Content-Type content=\"text/html; charset=koi8-r\">а"));
+    struct Case { QByteArray bytes; bool sniff; QByteArray type; const char *text; };
+    const Case cases[] = {
+        // A page that declares UTF-16 but reached us as 8-bit bytes is UTF-8.
+        {"<meta charset=\"utf-16\">caf\xc3\xa9", true, {}, "<meta charset=\"utf-16\">café"},
+        {"<meta charset = 'UTF-16LE'>\xe9", true, {}, "<meta charset = 'UTF-16LE'>\xef\xbf\xbd"},
+        // A text file's META-like text declares nothing.
+        {"<meta charset=\"windows-1252\">caf\xc3\xa9", false, {}, "<meta charset=\"windows-1252\">café"},
+        {"caf\xc3\xa9", true, {}, "café"},
+        {"caf\xe9 \x80", false, {}, "café €"},
+        {"\xEF\xBB\xBFx\xc3\xa9", false, {}, "xé"},
+        {"\xEF\xBB\xBF\xEF\xBB\xBFx", false, {}, "x"},
+        {QByteArray("\xFF\xFEh\0i\0", 6), false, {}, "hi"},
+        {"<meta charset=\"iso-8859-1\">\xc3\xa9", true, {}, "<meta charset=\"iso-8859-1\">Ã©"},
+        {"<META http-equiv=Content-Type content=\"text/html; charset=koi8-r\">\xc1", true, {},
+         "<META http-equiv=Content-Type content=\"text/html; charset=koi8-r\">а"},
+        {"<meta charset=utf-8>caf\xe9!\xc3", true, {}, "<meta charset=utf-8>caf\xef\xbf\xbd!\xef\xbf\xbd"},
+        {"caf\xe9", true, "text/html; charset=UTF-8", "caf\xef\xbf\xbd"},
+        {"caf\xc3\xa9", true, "text/html; charset=latin1", "cafÃ©"},
+        {"", false, {}, ""},
+    };
+    // A crawl decodes into the text of the page before: longer, shorter, or still shared.
+    QString reused(4000, u'x');
+    for (const Case &c : cases) {
+        EXPECT_EQ(DecodePageBytes(c.bytes, c.sniff, c.type), QString::fromUtf8(c.text)) << c.text;
+        DecodePageBytes(c.bytes, c.sniff, c.type, reused);
+        EXPECT_EQ(reused, QString::fromUtf8(c.text)) << c.text;
+        const QString held = reused;
+        DecodePageBytes(c.bytes + "\n", c.sniff, c.type, reused);
+        EXPECT_EQ(held, QString::fromUtf8(c.text)) << c.text;
+        EXPECT_EQ(reused, DecodePageBytes(c.bytes + "\n", c.sniff, c.type)) << c.text;
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "settings/TextRoutines.h"
 
+#include <QBuffer>
 #include <QStringList>
 
 using namespace quill::modGlobals;
@@ -218,4 +219,23 @@ TEST(TextRoutines, CutsFallBetweenCharacters) {
         EXPECT_EQ(cut, text.left(c.cut));
         EXPECT_TRUE(cut.isValidUtf16());
     }
+}
+
+TEST(TextRoutines, WriteUtf8InPiecesGivesTheBytesOfToUtf8) {
+    const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80");  // one character, two halves
+    const QString texts[] = {
+        "", "plain", u("café, €, 日本"), "a" + pair + "b" + pair, pair + pair + pair,
+        QString("x") + QChar(0xD800), QString(QChar(0xDC00)) + "x" + QChar(0xD800) + "y",
+        QString(5000, u'é') + pair,
+    };
+    for (const QString &text : texts) {
+        for (qsizetype piece : {1, 2, 3, 16 * 1024}) {
+            QBuffer out;
+            out.open(QIODevice::WriteOnly);
+            EXPECT_TRUE(WriteUtf8(out, text, piece));
+            EXPECT_EQ(out.data(), text.toUtf8()) << text.size() << " in pieces of " << piece;
+        }
+    }
+    QBuffer closed;  // a device that takes nothing
+    EXPECT_FALSE(WriteUtf8(closed, u("text")));
 }

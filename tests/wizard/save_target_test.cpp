@@ -52,6 +52,7 @@ TEST(SaveTarget, OnlyRegularFilesAreReplaced) {
     g().ports.messages = messages;
     const std::pair<const char *, std::function<bool(const QString &)>> savers[] = {
         {"helper", [](const QString &p) { return SaveWholeFile(p, "text"); }},
+        {"text helper", [](const QString &p) { return SaveWholeText(p, u"text", u"\r\n"); }},
         {"search page", [](const QString &p) { return modOutputs::WriteOneLine(p, "text"); }},
         {"export", [](const QString &p) { return modExport::WriteExportFile(p, "text"); }},
         {"configuration", [&](const QString &p) {
