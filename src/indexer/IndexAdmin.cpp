@@ -177,6 +177,7 @@ bool claIndexAdmin::IndexCurrentPage() {
     pageContent.clear();
     ex.pageFlags.clear();
     ex.failure.clear();
+    answeredElsewhere_ = false;
     bool fetched = false, asHtml = false, isImage = false;
 
     queue_.setStatus(row, QStringLiteral("Retrieving ..."));
@@ -277,6 +278,7 @@ bool claIndexAdmin::IndexCurrentPage() {
         queue_.setIconKey(row, icon(indexed));
         if (indexed) {
             linkMarker = row <= queue_.count() ? queue_.row(row).absoluteMark : QString();
+            if (answeredElsewhere_) linkMarker = QStringLiteral(" ");
             AddIndexRecord();
         }
         LetEventsRun();

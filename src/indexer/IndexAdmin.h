@@ -158,6 +158,7 @@ private:
     bool seeding_ = false;    // Prepare is queueing the start address or the chosen pages
     QElapsedTimer sincePump_;
     QSet<QString> filesRead_;  // canonical paths of the local files read in this run
+    bool answeredElsewhere_ = false;  // the current page answered from another site: kept absolute
     int maxRows_ = 32767;      // the most rows of this run's list
     QSet<size_t> leftWaiting_;  // hashes of the keys of the addresses the full list refused
 };

@@ -2,6 +2,7 @@
 // document through a temporary file that is converted and removed.
 #include "indexer/HttpControl.h"
 #include "indexer/IndexAdmin.h"
+#include "indexer/LinkRules.h"
 #include "indexer/WebFetch.h"
 #include "settings/Globals.h"
 #include "settings/SettingsStore.h"
@@ -76,6 +77,9 @@ bool claIndexAdmin::AcceptRedirect(const QString &requested, const QString &answ
         gl.exchange.failure = QStringLiteral("redirected to an excluded page: ") + shown;
         return false;
     }
+    // A page another site served keeps its address, as a link to another site does; a path
+    // relative to the start folder would climb out of the site.
+    answeredElsewhere_ = DomainFromPath(links::AddressFolder(address)) != DomainFromPath(startFolder);
     return true;
 }
 

@@ -290,7 +290,8 @@ TEST_F(HttpCrawl, StartPageRedirectMovesTheStart) {
 }
 
 // Any later redirect is held to the scope as a link would be: a page that led outside it is
-// not indexed and says where it led; inside it the page is indexed as before.
+// not indexed and says where it led; inside it the page is indexed as before, and one that
+// another site served keeps its address where relative links are stored.
 TEST_F(HttpCrawl, LaterRedirectsAreHeldToTheScope) {
     const QString foreign = QStringLiteral("http://localhost:%1/redir/inside.html").arg(server.port());
     const QString outside = QStringLiteral("Error Opening Page (redirected outside the pages to index: %1)");
@@ -299,6 +300,7 @@ TEST_F(HttpCrawl, LaterRedirectsAreHeldToTheScope) {
         SetUp();
         g().wizard.scope = scope;
         g().wizard.startAddress = server.url(QStringLiteral("/redir/start.html"));
+        g().wizard.useRelativeLinks = true;
         IndexAdmin().Prepare();
         IndexAdmin().StartIndexing();
 
@@ -310,9 +312,12 @@ TEST_F(HttpCrawl, LaterRedirectsAreHeldToTheScope) {
         };
         if (!folder) expected += QList<QStringList>{{"/go/target", "Indexed"}, {"/moved/sibling.html", "Indexed"}};
         EXPECT_EQ(shown(rows()), shown(expected));
-        int foreignRecords = 0;
-        for (const auto &p : g().index.pages) foreignRecords += p[IndexTable::Url] == foreign ? 1 : 0;
-        EXPECT_EQ(foreignRecords, all ? 1 : 0);
+        QStringList links;
+        for (const auto &p : g().index.pages) links.append(p[IndexTable::Url]);
+        if (all) {
+            EXPECT_EQ(links, (QStringList{"start.html", foreign, "../redir-leaf.html", "../moved/target.html",
+                                          "../moved/sibling.html"}));
+        }
         EXPECT_EQ(g().index.count(), all ? 5 : folder ? 1 : 4);
     }
 }
