@@ -4,6 +4,7 @@
 #include "settings/OSVersion.h"
 #include "settings/PathRoutines.h"
 #include "settings/RegularFile.h"
+#include "settings/SafeSave.h"
 #include "settings/SettingsStore.h"
 #include "settings/TextRoutines.h"
 
@@ -23,6 +24,35 @@ std::optional<std::uint64_t> &randomSeed() {
 std::function<void(PageContext &)> &functionWriter() {
     static std::function<void(PageContext &)> writer;
     return writer;
+}
+
+bool &framedBuilds() {
+    static bool on = false;
+    return on;
+}
+
+std::optional<PageFrame> &builtFrame() {
+    static std::optional<PageFrame> frame;
+    return frame;
+}
+
+// The script line of the page numbered n in the page arrays.
+void appendPageLine(QString &lines, const QString &arrayName, bool lineBreaks, int n,
+                    const IndexTable::Record &record) {
+    lines += arrayName;
+    lines += QLatin1Char('[');
+    lines += QString::number(n);
+    lines += QLatin1String("]=new Array(\"");
+    // The address becomes a result's link: one a browser would run as script never does.
+    lines += StoredFormOf(modGlobals::SafeResultLink(record[IndexTable::Url]));
+    lines += QLatin1String("\",\"");
+    AppendSafeStoredText(lines, record[IndexTable::Title]);
+    lines += QLatin1String("\",\"");
+    AppendSafeStoredText(lines, record[IndexTable::Description]);
+    lines += QLatin1String("\",\"");
+    AppendSafeStoredText(lines, record[IndexTable::Content]);
+    lines += QLatin1String("\");");
+    if (lineBreaks) lines += crlf();
 }
 
 const QLatin1String kMarker("<!--QMZ-->");
@@ -261,23 +291,45 @@ void AppendPageArrays(QString &lines, const PageContext &ctx, IndexTable &index)
     for (IndexTable::Record &record : index.pages) {
         if (IndexTable::isRemoved(record)) continue;
         if (record[IndexTable::Title].isEmpty()) record[IndexTable::Title] = fillInTitle(record);
-        ++n;
-        lines += page;
-        lines += QLatin1Char('[');
-        lines += QString::number(n);
-        lines += QLatin1String("]=new Array(\"");
-        // The address becomes a result's link: one a browser would run as script never does.
-        lines += StoredFormOf(modGlobals::SafeResultLink(record[IndexTable::Url]));
-        lines += QLatin1String("\",\"");
-        AppendSafeStoredText(lines, record[IndexTable::Title]);
-        lines += QLatin1String("\",\"");
-        AppendSafeStoredText(lines, record[IndexTable::Description]);
-        lines += QLatin1String("\",\"");
-        AppendSafeStoredText(lines, record[IndexTable::Content]);
-        lines += QLatin1String("\");");
-        if (ctx.lineBreaks) lines += crlf();
+        appendPageLine(lines, page, ctx.lineBreaks, ++n, record);
         if (n % 10 == 0) pumpEvents();
     }
+}
+
+void SetFramedBuilds(bool on) {
+    framedBuilds() = on;
+    builtFrame().reset();
+}
+
+const PageFrame *BuiltFrame() { return builtFrame() ? &*builtFrame() : nullptr; }
+
+bool SaveBuiltPage(const QString &path, QStringView after, QString *error) {
+    const Globals &gl = g();
+    const PageFrame *frame = BuiltFrame();
+    if (!frame) return SaveWholeText(path, gl.engineText, after, error);
+    return SaveWholeWith(
+        path,
+        [&](QIODevice &file) {
+            using modGlobals::WriteUtf8;
+            if (!WriteUtf8(file, frame->head)) return false;
+            // Lines are gathered into pieces of some kilobytes. Every piece ends with a line's
+            // ASCII end, so each encodes as it would within the whole page.
+            constexpr qsizetype kPiece = 32 * 1024;
+            QString lines;
+            lines.reserve(kPiece + 4096);
+            int n = 0;
+            for (const IndexTable::Record &record : gl.index.pages) {
+                if (IndexTable::isRemoved(record)) continue;
+                appendPageLine(lines, frame->arrayName, frame->lineBreaks, ++n, record);
+                if (lines.size() >= kPiece) {
+                    if (!WriteUtf8(file, lines)) return false;
+                    lines.resize(0);
+                }
+                if (n % 10 == 0) pumpEvents();
+            }
+            return WriteUtf8(file, lines) && WriteUtf8(file, frame->tail) && WriteUtf8(file, after);
+        },
+        error);
 }
 
 QString EmitDeclarations(const PageContext &ctx) {
@@ -450,6 +502,7 @@ QString EmitSearchForm(PageContext &ctx) {
 
 void BuildSearchPage() {
     Globals &gl = g();
+    if (framedBuilds()) builtFrame().reset();  // a failed build leaves nothing to write
     try {
         PageContext ctx(gl);
         LoadTemplates();
@@ -464,7 +517,17 @@ void BuildSearchPage() {
         chooseNames(ctx, gl.encryptionRoot);
 
         QString page = scriptHead(ctx);
-        AppendPageArrays(page, ctx, gl.index);
+        // Only a page no later step edits as a whole can be kept as a frame (see SaveBuiltPage).
+        const bool framed = framedBuilds() && !ctx.usesSearchTemplate() && !modOSVersion::IsWinXPSP2() &&
+                            !modOSVersion::IsNTVersion6();
+        const qsizetype arraysAt = page.size();
+        if (framed) {
+            for (IndexTable::Record &record : gl.index.pages)
+                if (!IndexTable::isRemoved(record) && record[IndexTable::Title].isEmpty())
+                    record[IndexTable::Title] = fillInTitle(record);
+        } else {
+            AppendPageArrays(page, ctx, gl.index);
+        }
 
         if (gl.onFinishedStatus) gl.onFinishedStatus(QStringLiteral("Finalizing HTML code ..."));
         pumpEvents();
@@ -497,7 +560,13 @@ void BuildSearchPage() {
         if (ctx.usesSearchTemplate())
             declareInTemplate(page, !HasViewportMeta(ctx.searchHead) && !HasViewportMeta(ctx.searchTail));
 
-        gl.engineText = std::move(page);
+        if (framed) {
+            builtFrame() = PageFrame{page.left(arraysAt), page.mid(arraysAt), ctx.n(Role::page), ctx.lineBreaks};
+            gl.engineText.clear();
+        } else {
+            builtFrame().reset();
+            gl.engineText = std::move(page);
+        }
     } catch (...) {
         // Nothing of a failed build reaches EngineText: a half page would look like a working
         // one to whoever saves or uploads it.

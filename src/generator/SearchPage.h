@@ -5,6 +5,7 @@
 #include "generator/JsBuilder.h"
 
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
 #include <functional>
@@ -37,6 +38,28 @@ constexpr int kCharsetScanBytes = 1024;
 // Builds the complete page into g().engineText; writes no file. A build that fails keeps the
 // page of the last build, sets ErrorOccurred and warns once (not in a command-line run).
 void BuildSearchPage();
+
+// ---- A page written from the index ----
+// A command-line run only writes the page. With framed builds on, a build keeps the page without
+// its page arrays, nearly all of a page, and SaveBuiltPage writes them straight from the index:
+// a large index is then never held a second time as one text. engineText stays empty after such
+// a build. A search template's placement and the old "saved from url" comment edit the whole page:
+// with them a build makes the whole page into engineText, as without framed builds.
+struct PageFrame {
+    QString head;  // the page up to its page arrays
+    QString tail;  // the page after them
+    QString arrayName;
+    bool lineBreaks = false;
+};
+// Turning framed builds on or off drops the frame of the last build.
+void SetFramedBuilds(bool on);
+// The frame the last build kept; null when it made the whole page (or none, or failed with
+// framed builds on).
+const PageFrame *BuiltFrame();
+// Writes the page of the last build to path as UTF-8 followed by `after`, through the save file:
+// from the frame and the index when the build kept a frame, else from engineText. The bytes are
+// those of the whole page's toUtf8(), and so is the index, whose empty titles the build filled.
+bool SaveBuiltPage(const QString &path, QStringView after, QString *error = nullptr);
 
 // Replaces WriteSearchFunctions for the following builds (tests that look only at the page
 // around the search functions); an empty function restores it.

@@ -409,7 +409,12 @@ void claIndexAdmin::AddIndexRecord() {
     const auto &on = gl.wizard.indexed;
     if (on[Title]) r[IndexTable::Title] = pageTitle;
     if (on[Description]) r[IndexTable::Description] = pageDescription;
-    if (on[Content]) r[IndexTable::Content] = trimBlanks(pageContent);
+    if (on[Content]) {
+        // The record keeps no spare room: it lives as long as the index.
+        QString &content = r[IndexTable::Content];
+        content = trimBlanks(pageContent);
+        if (content.capacity() > content.size()) content.squeeze();
+    }
     gl.index.append(r);
 }
 

@@ -23,11 +23,7 @@ QString NotRegularFileReason(const QString &path) {
     return path + QStringLiteral(" is ") + kind + QStringLiteral(", not a regular file");
 }
 
-namespace {
-
-// The save of SaveWholeFile, with `write` putting the content into the open save file.
-template <typename Write>
-bool saveWith(const QString &path, QString *error, Write write) {
+bool SaveWholeWith(const QString &path, const std::function<bool(QIODevice &)> &write, QString *error) {
     const QString refused = NotRegularFileReason(path);
     if (!refused.isEmpty()) {
         if (error) *error = refused;
@@ -46,16 +42,14 @@ bool saveWith(const QString &path, QString *error, Write write) {
     return ok;
 }
 
-}  // namespace
-
 bool SaveWholeFile(const QString &path, const QByteArray &bytes, QString *error) {
-    return saveWith(path, error, [&](QSaveFile &file) { return file.write(bytes) == bytes.size(); });
+    return SaveWholeWith(path, [&](QIODevice &file) { return file.write(bytes) == bytes.size(); }, error);
 }
 
 bool SaveWholeText(const QString &path, QStringView text, QStringView tail, QString *error) {
-    return saveWith(path, error, [&](QSaveFile &file) {
-        return modGlobals::WriteUtf8(file, text) && modGlobals::WriteUtf8(file, tail);
-    });
+    return SaveWholeWith(
+        path, [&](QIODevice &file) { return modGlobals::WriteUtf8(file, text) && modGlobals::WriteUtf8(file, tail); },
+        error);
 }
 
 }  // namespace quill

@@ -7,6 +7,9 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
+#include <functional>
+
+class QIODevice;
 
 namespace quill {
 
@@ -20,5 +23,8 @@ bool SaveWholeFile(const QString &path, const QByteArray &bytes, QString *error 
 // The same for a text and the text that follows it, written as UTF-8 (the bytes of toUtf8()) in
 // pieces as they are encoded: a large page is never held a second time as bytes.
 bool SaveWholeText(const QString &path, QStringView text, QStringView tail = {}, QString *error = nullptr);
+// The same with `write` putting the content into the open save file; false from it cancels the
+// save and leaves the old file as it was.
+bool SaveWholeWith(const QString &path, const std::function<bool(QIODevice &)> &write, QString *error = nullptr);
 
 }  // namespace quill

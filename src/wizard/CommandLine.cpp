@@ -1,6 +1,7 @@
 #include "wizard/CommandLine.h"
 
 #include "alter/Minimize.h"
+#include "generator/SearchPage.h"
 #include "indexer/IndexAdmin.h"
 #include "settings/Config.h"
 #include "settings/Globals.h"
@@ -295,6 +296,11 @@ int RunCommandLine(const CommandLineArgs &args, MainController &main) {
     queue.onChanged = [&](int n) { report.rowChanged(queue, n); };
     gl.flags.batchRun = true;
     gl.engineText.clear();
+    // The page is only written: its builds keep it as a frame around the index.
+    struct FramedBuilds {
+        FramedBuilds() { modJS::SetFramedBuilds(true); }
+        ~FramedBuilds() { modJS::SetFramedBuilds(false); }
+    } framedBuilds;
     main.pressFinish();
     queue.onChanged = nullptr;
     report.finish();
@@ -332,12 +338,13 @@ int RunCommandLine(const CommandLineArgs &args, MainController &main) {
     }
     gl.flags.batchRun = true;
 
-    if (!completePage(gl.engineText))
+    const modJS::PageFrame *frame = modJS::BuiltFrame();
+    if (!completePage(frame ? frame->head + frame->tail : gl.engineText))
         return fail(ExitNothingBuilt,
                     QStringLiteral("The search page could not be built; nothing was written."));
 
     QString why;
-    if (!SaveWholeText(args.outputPath, gl.engineText, u"\r\n", &why))
+    if (!modJS::SaveBuiltPage(args.outputPath, u"\r\n", &why))
         return fail(ExitWriteFailed, QStringLiteral("Could not write ") + args.outputPath +
                                          QStringLiteral(": ") + why + QStringLiteral("; nothing was written."),
                     QStringLiteral("Error"));

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 using namespace quill;
 using modJS::Role;
@@ -80,6 +81,29 @@ TEST_P(GoldenPage, MatchesKeptPage) {
     EXPECT_FALSE(script.contains(QChar(0x2028)));
     EXPECT_FALSE(script.contains(QChar(0x2029)));
     EXPECT_EQ(page.count(modJS::CharsetMeta()), 1);
+
+    // A framed build (a command-line run) writes the same bytes and leaves the same index, the
+    // page arrays straight from the index; with a search template the page is built whole.
+    const IndexTable filled = g().index;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString written = dir.filePath("search.html");
+    test::LoadPageFixture(QStringLiteral(QUILL_TEST_DIR "/fixtures/") + c.fixture + ".json");
+    g().ports.messages = messages;
+    g().ports.events = std::make_shared<test::CountingEventPump>();
+    modJS::SetSearchFunctionWriter(probeFunctions);
+    modJS::SetFramedBuilds(true);
+    modJS::BuildSearchPage();
+    modJS::SetSearchFunctionWriter({});
+    if (g().wizard.searchTemplate.isEmpty()) EXPECT_NE(modJS::BuiltFrame(), nullptr);
+    EXPECT_EQ(g().engineText.isEmpty(), modJS::BuiltFrame() != nullptr);
+    EXPECT_EQ(g().index, filled);
+    const bool saved = modJS::SaveBuiltPage(written, u"\r\n");
+    modJS::SetFramedBuilds(false);
+    ASSERT_TRUE(saved);
+    QFile framed(written);
+    ASSERT_TRUE(framed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(framed.readAll(), page.toUtf8() + "\r\n");
 
     const QString path = goldenPath(c.fixture);
     if (qEnvironmentVariableIsSet("QUILL_UPDATE_GOLDEN")) {
