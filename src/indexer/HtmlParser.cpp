@@ -164,7 +164,7 @@ bool claIndexAdmin::ParseHTML() {
     const RunFlags &flags = gl.flags;
     const QString text = gl.exchange.receivedText;  // shared, not copied
     parserState = Text;
-    pageContent.clear();
+    pageContent.resize(0);  // keeps its storage for this page's content
     pageTitle.clear();
     pageDescription.clear();
     metaText.clear();
@@ -245,7 +245,7 @@ bool claIndexAdmin::ParseHTML() {
     }
 
     // The builders keep their storage for the next page.
-    pageContent = modGlobals::PrepareIndexText(contentBuilder_.view());
+    modGlobals::PrepareIndexText(contentBuilder_.view(), pageContent);
     if (!metaText.isEmpty()) pageContent += modGlobals::PrepareIndexText(metaText);
     return true;
 }

@@ -174,7 +174,7 @@ bool claIndexAdmin::IndexCurrentPage() {
     const int row = ex.currentRow;
     pageTitle.clear();
     pageDescription.clear();
-    pageContent.clear();
+    pageContent.resize(0);  // keeps its storage: the parser prepares the content into it
     ex.pageFlags.clear();
     ex.failure.clear();
     answeredElsewhere_ = false;

@@ -129,10 +129,10 @@ bool needsEscape(char16_t c) { return c == u'"' || c == u'<' || c == u'>' || c =
 // double quote, angle brackets and backslash runs are escaped. The template form keeps blanks and
 // line breaks as written: a template's scripts and preformatted text depend on them. Plain
 // characters are copied in runs.
-QString collapseAndDecode(QStringView text, bool forIndex) {
+void collapseAndDecode(QStringView text, bool forIndex, QString &out) {
     const qsizetype len = text.size();
     const QChar *const s = text.constData();
-    QString out;
+    out.resize(0);
     out.reserve(forIndex ? len + len / 8 : len);
     bool blankFlag = true;
     qsizetype p = 0;
@@ -199,7 +199,7 @@ QString collapseAndDecode(QStringView text, bool forIndex) {
         }
         }
     }
-    return out;
+
 }
 
 }  // namespace
@@ -216,11 +216,21 @@ QString OneLineText(const QString &text) {
     return line;
 }
 
-QString PrepareIndexText(const QString &text) { return collapseAndDecode(text, true); }
+QString PrepareIndexText(const QString &text) { return PrepareIndexText(QStringView(text)); }
 
-QString PrepareIndexText(QStringView text) { return collapseAndDecode(text, true); }
+QString PrepareIndexText(QStringView text) {
+    QString out;
+    collapseAndDecode(text, true, out);
+    return out;
+}
 
-QString DecodeEntities(const QString &text) { return collapseAndDecode(text, false); }
+void PrepareIndexText(QStringView text, QString &out) { collapseAndDecode(text, true, out); }
+
+QString DecodeEntities(const QString &text) {
+    QString out;
+    collapseAndDecode(text, false, out);
+    return out;
+}
 
 bool WriteUtf8(QIODevice &device, QStringView text, qsizetype piece) {
     piece = qMax<qsizetype>(piece, 2);

@@ -17,6 +17,8 @@ namespace quill::modGlobals {
 // run of backslashes is made even, so the text can sit inside a script string in an HTML page.
 QString PrepareIndexText(const QString &text);
 QString PrepareIndexText(QStringView text);
+// The same into `out`, whose storage is reused when it is not shared and large enough.
+void PrepareIndexText(QStringView text, QString &out);
 
 // The same decoding for template text, without any escaping and without collapsing blanks: line
 // breaks, tabs and runs of blanks stay as written. The no-break space and the euro sign are not
