@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Crawl benchmarks: prints figures, passes or fails nothing.
-#   bench/run_benchmarks.sh [--setup] <build folder>
+#   bench/run_benchmarks.sh [--setup] <build folder> [disk|http]
 # The build folder holds a Release build made with -DQUILL_BENCHMARKS=ON. --setup first installs
 # what the benchmarks read or compare against (the Python 3.11 documentation, wget, GNU time).
 #  1. The Python 3.11 documentation from disk: a plain read and minimal tokenizer of its files
 #     (the floor), then quillapp's whole run over it: crawl, page build and write.
 #  2. Generated sites of 10,000 and 30,000 pages from disk: the same run, for speed and memory.
-#  3. The documentation over a loopback server that delays every answer by 20 ms: quillapp
-#     against `wget -r` on the same server.
+#  3. The documentation over a loopback server that delays every answer by 20 ms: quillapp with
+#     one connection to the server (one page at a time) and with the default number (pages
+#     fetched ahead), against `wget -r` on the same server.
+# The last argument runs only the benchmarks from disk (1, 2) or over the server (3).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 if [ "${1:-}" = "--setup" ]; then
@@ -17,6 +19,7 @@ if [ "${1:-}" = "--setup" ]; then
 fi
 build=${1:?usage: run_benchmarks.sh [--setup] <build folder>}
 build=$(cd "$build" && pwd)
+only=${2:-}
 app=$build/src/app/quillapp
 docs=/usr/share/doc/python3.11/html
 for tool in /usr/bin/time wget; do
@@ -45,6 +48,7 @@ crawl() {
 }
 sizeof() { find "$1" -name '*.html' -print0 | du -cb --files0-from=- | tail -1 | cut -f1; }
 
+if [ "$only" != http ]; then
 echo "== From disk"
 if [ -d "$docs" ]; then
   "$build/bench/read_baseline" "$docs"
@@ -60,6 +64,8 @@ for pages in 10000 30000; do
   crawl gen$pages "$(sizeof "$work/gen$pages")"
   rm -rf "$work/gen$pages"
 done
+fi
+[ "$only" = disk ] && exit 0
 
 echo "== Over a loopback server delaying every answer by 20 ms"
 if [ -d "$docs" ]; then
@@ -71,9 +77,19 @@ if [ -d "$docs" ]; then
   wget -r -np -q -P "$work/wget" "http://127.0.0.1:$port/index.html"
   end=$(date +%s.%N)
   wfiles=$(find "$work/wget" -type f | wc -l)
-  awk -v s="$start" -v e="$end" -v f="$wfiles" 'BEGIN { printf "%-12s %6.2f s  (%d files fetched)\n", "wget -r", e - s, f }'
-  config httpdocs "http://127.0.0.1:$port/index.html"
-  crawl httpdocs "$(sizeof "$docs")"
+  awk -v s="$start" -v e="$end" -v f="$wfiles" 'BEGIN { printf "%-10s %6.2f s  (%d files fetched)\n", "wget -r", e - s, f }'
+  wsecs=$(awk -v s="$start" -v e="$end" 'BEGIN { print e - s }')
+  # One connection to the server: one page at a time. Then the default number, fetching ahead.
+  mkdir -p "$XDG_CONFIG_HOME/Quillmaze"
+  for connections in 1 default; do
+    name=http-$connections
+    config $name "http://127.0.0.1:$port/index.html"
+    if [ $connections = default ]; then rm -f "$XDG_CONFIG_HOME/Quillmaze/Quillmaze.ini"
+    else printf '[Options]\nConnectionsPerHost=%s\n' $connections > "$XDG_CONFIG_HOME/Quillmaze/Quillmaze.ini"; fi
+    crawl $name "$(sizeof "$docs")"
+    [ -f "$work/$name.time" ] && awk -v n="$name" -v w="$wsecs" '{ printf "%-10s %6.2f of wget -r'"'"'s time\n", n, $1 / w }' "$work/$name.time"
+  done
+  rm -f "$XDG_CONFIG_HOME/Quillmaze/Quillmaze.ini"
 else
   echo "HTTP: skipped, $docs is absent (apt-get install python3.11-doc, or run with --setup)"
 fi

@@ -6,6 +6,7 @@
 #include "settings/SettingsStore.h"
 
 #include <QCoreApplication>
+#include <utility>
 
 namespace quill {
 
@@ -36,6 +37,16 @@ void HttpControl::execute(const QString &address, const QString &headerLines) {
     download_.close();
     completed_ = false;
     port_->execute(address, headerLines);
+}
+
+std::shared_ptr<HttpPort> HttpControl::takeOver(std::shared_ptr<HttpPort> port, int state) {
+    cancel();
+    port_->onStateChanged = nullptr;
+    std::shared_ptr<HttpPort> replaced = std::exchange(port_, std::move(port));
+    port_->onStateChanged = [this](int s) { stateChanged(s); };
+    completed_ = false;
+    stateChanged(state);
+    return replaced;
 }
 
 void HttpControl::cancel() {

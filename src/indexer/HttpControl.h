@@ -31,6 +31,11 @@ public:
 
     // The state-change handler (states of HttpPort).
     void stateChanged(int state);
+    // Puts port, whose request to a page has ended in state, in the place of the control's
+    // client, and hands its answer to the handler as if it had come to the control's own
+    // request: the answer of a page fetched on a client of its own. Returns the client it
+    // replaced, idle.
+    std::shared_ptr<HttpPort> takeOver(std::shared_ptr<HttpPort> port, int state);
 
     // Of the last request: its status code (0 when no answer came), whether a complete answer
     // with a 2xx status arrived, and the address that finally answered.

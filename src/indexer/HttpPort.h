@@ -44,6 +44,10 @@ public:
     // Why the last request got no answer from the server at all ("Connection refused"); empty
     // when it got one, or failed for a reason errorText() gives, or the client cannot tell.
     virtual QString connectionError() const { return {}; }
+    // Whether the last request was failed for its body alone: past the size limit, or coded in a
+    // way that cannot be decoded. Such a failure follows from the bytes the server sent; one for
+    // time or of the connection depends on when the request ran as well.
+    virtual bool bodyRefused() const { return false; }
 
     std::function<void(int state)> onStateChanged;
 

@@ -87,6 +87,7 @@ void claIndexAdmin::Prepare() {
     defaultFile = gl.wizard.defaultFile;
 
     queue_.clear();
+    ahead_.clear();
     filesRead_.clear();
     leftWaiting_.clear();
     maxRows_ = modIni::MaxPages();
@@ -125,6 +126,11 @@ void claIndexAdmin::StartIndexing() {
     if (flags.indexState == RunFlags::Indexing) queue_.hasFocus = true;
 
     searchFrom_ = 1;
+    // However the run ends, no page fetched ahead of it is wanted any more.
+    struct AheadGivenUp {
+        WebPrefetch &ahead;
+        ~AheadGivenUp() { ahead.clear(); }
+    } aheadGivenUp{ahead_};
     while (true) {
         const bool found = NextPageToIndex();
         if (!(found && flags.indexState == RunFlags::Indexing && !flags.stopIndexing && !flags.restartRequested))
@@ -186,16 +192,12 @@ bool claIndexAdmin::IndexCurrentPage() {
     if (flags.closing) return false;
 
     // The type of the page decides how it is fetched and read.
-    QString ext = withoutDot(modApi32::LastSegmentExtension(modGlobals::StripQuery(currentAddress)));
-    const QString defaultName = gl.wizard.defaultFile;
-    if (ext.isEmpty() && !defaultName.isEmpty()) ext = withoutDot(modApi32::LastSegmentExtension(defaultName));
-
+    const PageKind kind = KindOf(currentAddress);
     const bool web = links::IsWebAddress(currentAddress);
     // A crawl that started on the web never reads the disk; its scope keeps such rows out, and
     // this holds should one come in by another way.
     const bool diskBarred = !web && gl.wizard.method == IndexMethod::WholeSite && links::IsWebAddress(startDomain);
     if (diskBarred) ex.failure = QStringLiteral("a crawl of a web site reads no local file");
-    const QString noQuery = modGlobals::StripQuery(currentAddress);
     auto fetchAsPage = [&] {
         if (web) {
             ex.binaryDownload = false;
@@ -205,7 +207,7 @@ bool claIndexAdmin::IndexCurrentPage() {
         currentAddress = links::UnescapePath(currentAddress);
         return ReadLocalPage(asHtml);
     };
-    if (ft.indexOfficeFiles && inList(ft.officeExtensions, ext)) {
+    if (kind == PageKind::Document) {
         if (web) {
             ex.binaryDownload = true;
             fetched = OpenWebDocument();
@@ -213,19 +215,15 @@ bool claIndexAdmin::IndexCurrentPage() {
             currentAddress = links::UnescapePath(currentAddress);
             fetched = ConvertDocument();
         }
-    } else if (ft.indexHtmlFiles && (inList(ft.htmlExtensions, ext) || links::NoExtension(noQuery) ||
-                                     links::EndsWithSlash(noQuery))) {
+    } else if (kind == PageKind::Html) {
         asHtml = true;
         fetched = fetchAsPage();
-    } else if (ft.indexTextFiles && inList(ft.textExtensions, ext)) {
+    } else if (kind == PageKind::Text) {
         fetched = fetchAsPage();
-    } else if (ft.indexImageFiles && inList(ft.imageExtensions, ext)) {
+    } else if (kind == PageKind::Image) {
         fetched = web || !diskBarred;  // an image is listed by its name, not read
         isImage = true;
         ex.receivedText.clear();
-    } else if (ft.indexAll) {
-        asHtml = true;
-        fetched = fetchAsPage();
     }
     if (flags.closing) return false;
 
@@ -300,6 +298,22 @@ bool claIndexAdmin::IndexCurrentPage() {
     return !flags.closing;
 }
 
+claIndexAdmin::PageKind claIndexAdmin::KindOf(const QString &address) const {
+    const Globals &gl = g();
+    const FileTypeSettings &ft = gl.fileTypes;
+    const QString noQuery = modGlobals::StripQuery(address);
+    QString ext = withoutDot(modApi32::LastSegmentExtension(noQuery));
+    const QString defaultName = gl.wizard.defaultFile;
+    if (ext.isEmpty() && !defaultName.isEmpty()) ext = withoutDot(modApi32::LastSegmentExtension(defaultName));
+    if (ft.indexOfficeFiles && inList(ft.officeExtensions, ext)) return PageKind::Document;
+    if (ft.indexHtmlFiles && (inList(ft.htmlExtensions, ext) || links::NoExtension(noQuery) || links::EndsWithSlash(noQuery)))
+        return PageKind::Html;
+    if (ft.indexTextFiles && inList(ft.textExtensions, ext)) return PageKind::Text;
+    if (ft.indexImageFiles && inList(ft.imageExtensions, ext)) return PageKind::Image;
+    if (ft.indexAll) return PageKind::Html;
+    return PageKind::None;
+}
+
 void claIndexAdmin::StopNow() {
     Globals &gl = g();
     // Only a row still being read waits for its outcome; one that has its outcome keeps it.
@@ -323,7 +337,9 @@ bool claIndexAdmin::SkipRow(int row) {
         if (iconExt.size() < 2 || !lists.contains(u' ' + iconExt.mid(1) + u' ')) iconExt.clear();
     }
     const QString key = iconExt.isEmpty() ? QStringLiteral("cross") : u'x' + iconExt + QStringLiteral("-cross");
-    return queue_.skipRow(row, g().exchange.currentRow, key);
+    if (!queue_.skipRow(row, g().exchange.currentRow, key)) return false;
+    ahead_.forget(row);  // a page fetched ahead for it is no longer wanted
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

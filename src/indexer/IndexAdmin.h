@@ -7,6 +7,7 @@
 #include "indexer/CrawlQueue.h"
 #include "indexer/HtmlParser.h"
 #include "indexer/PageDecoding.h"
+#include "indexer/WebPrefetch.h"
 
 #include <QElapsedTimer>
 #include <QSet>
@@ -42,6 +43,9 @@ public:
 
     CrawlQueue &queue() { return queue_; }
     const CrawlQueue &queue() const { return queue_; }
+    // The pages being fetched ahead of the crawl over the web; none outside a run.
+    WebPrefetch &fetchedAhead() { return ahead_; }
+    const WebPrefetch &fetchedAhead() const { return ahead_; }
     ViewState view;
 
     // Shows the tip about root-relative links on disk (frmTip5), modally. Set by the window.
@@ -67,6 +71,11 @@ public:
     // actually serves. Any later page must lead where a link could: inside the scope and not
     // excluded; else the exchange's failure says where it led.
     bool AcceptRedirect(const QString &requested, const QString &answered);
+    // How a row's page is fetched and read, by the type its address names and the file types the
+    // user chose: a document converted to text, a page as HTML or as plain text, an image listed
+    // by its name, or nothing.
+    enum class PageKind { Document, Html, Text, Image, None };
+    PageKind KindOf(const QString &address) const;
 
     // ---- Link rules ----
     void FollowLink(QStringView link);
@@ -144,6 +153,9 @@ private:
     // An absolute address as the list holds it: the default file name dropped from a web
     // address, separators by kind.
     QString RowForm(QString address) const;
+    // Starts fetches of the waiting web pages after `row` as the user's connections per server
+    // allow, and cancels those of rows no longer waiting.
+    void FetchAhead(int row);
     // Whether the local file at path may be read for the current row: a regular file within
     // maxBytes, not read before in this run under another name. Else the exchange's failure or
     // the page's sameFile flag says why.
@@ -152,6 +164,7 @@ private:
 
     CrawlQueue queue_;
     QByteArray readBuffer_;  // a local page's bytes, its storage kept from page to page
+    WebPrefetch ahead_;
     TextBuilder contentBuilder_;
     TextBuilder tagBuilder_;
     int searchFrom_ = 1;      // rows before this one are no longer waiting

@@ -24,17 +24,55 @@ void wireCancel(claIndexAdmin &admin) {
 
 }  // namespace
 
+void claIndexAdmin::FetchAhead(int row) {
+    const int perHost = modIni::ConnectionsPerHost();
+    const QString waiting = QStringLiteral("To Be Indexed");
+    // The next waiting rows the crawl will fetch as web pages: those near enough to be reached
+    // soon. Documents are fetched in their turn, to their own temporary file.
+    QList<WebPrefetch::Candidate> next;
+    for (int n = row + 1; perHost > 1 && n <= queue_.count() && n <= row + 64 && next.size() < 16; ++n) {
+        const CrawlQueue::Row &r = queue_.row(n);
+        if (r.status != waiting || !links::IsWebAddress(r.address)) continue;
+        const PageKind kind = KindOf(r.address);
+        if (kind == PageKind::Html || kind == PageKind::Text) next.append({n, r.address});
+    }
+    ahead_.fill(next, perHost, [&](int n, const QString &address) {
+        return n > row && n <= queue_.count() && queue_.row(n).status == waiting && queue_.row(n).address == address;
+    });
+}
+
 bool claIndexAdmin::OpenWebPage() {
     wireCancel(*this);
+    Globals &gl = g();
+    const int row = gl.exchange.currentRow;
     const QString address = currentRowAddress(queue_);
     if (address.isEmpty()) {
-        g().exchange.receivedText.clear();
+        gl.exchange.receivedText.clear();
         return false;
     }
     QString answered;
-    bool fetched = fetchWebPage(address, &answered);
+    bool fetched = false;
+    // A page fetched ahead is taken as the crawl's own fetch would have delivered it; one whose
+    // fetch ahead came to nothing usable is fetched now, in its turn.
+    WebPrefetch::Taken taken = WebPrefetch::Taken::Again;
+    if (ahead_.holds(row, address)) {
+        std::shared_ptr<HttpPort> port;
+        int state = 0;
+        taken = ahead_.take(row, port, state);
+        if (taken == WebPrefetch::Taken::Answer) {
+            std::shared_ptr<HttpPort> replaced;
+            fetched = takeFetchedPage(std::move(port), state, address, &answered, &replaced);
+            ahead_.giveBack(std::move(replaced));
+        } else if (taken == WebPrefetch::Taken::GivenUp) {
+            gl.exchange.receivedText.clear();
+        }
+    }
+    const RunFlags &flags = gl.flags;
+    if (flags.indexState == RunFlags::Indexing && !flags.stopIndexing && !flags.closing && !flags.restartRequested)
+        FetchAhead(row);
+    if (taken == WebPrefetch::Taken::Again) fetched = fetchWebPage(address, &answered);
     if (fetched && !AcceptRedirect(address, answered)) {
-        g().exchange.receivedText.clear();
+        gl.exchange.receivedText.clear();
         fetched = false;
     }
     // After a redirect the page lives at the address that answered: its links are relative to

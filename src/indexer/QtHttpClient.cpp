@@ -34,7 +34,7 @@ QtHttpClient::QtHttpClient(QObject *parent)
     manager_.setCache(nullptr);
     deadline_.setSingleShot(true);
     connect(&deadline_, &QTimer::timeout, this, [this] {
-        if (reply_) failRequest(QStringLiteral("no complete answer within %1 s").arg(deadlineSeconds_));
+        if (reply_) failRequest(QStringLiteral("no complete answer within %1 s").arg(deadlineSeconds_), false);
     });
 }
 
@@ -59,6 +59,7 @@ void QtHttpClient::execute(const QString &address, const QString &headerLines) {
     status_ = 0;
     headerText_.clear();
     connectionError_.clear();
+    bodyRefused_ = false;
     headers_.clear();
     body_.clear();
     errorText_.clear();
@@ -126,8 +127,9 @@ QByteArray QtHttpClient::getChunk(qint64 maxSize) {
     return chunk;
 }
 
-void QtHttpClient::failRequest(const QString &reason) {
+void QtHttpClient::failRequest(const QString &reason, bool byBody) {
     errorText_ = reason;
+    bodyRefused_ = byBody;
     body_.clear();
     cancel();
     notify(RequestError);

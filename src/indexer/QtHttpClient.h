@@ -41,6 +41,7 @@ public:
     QString errorText() const override { return errorText_; }
     QByteArray getChunk(qint64 maxSize) override;
     QString connectionError() const override { return connectionError_; }
+    bool bodyRefused() const override { return bodyRefused_; }
 
 private:
     void start(const QUrl &url);
@@ -49,8 +50,9 @@ private:
     void takeMetaData();
     // Decodes what has arrived of the body into body_; false when the request was failed.
     bool takeBody();
-    // Ends the outstanding request as failed, for the reason given.
-    void failRequest(const QString &reason);
+    // Ends the outstanding request as failed, for the reason given; byBody: for what its body
+    // holds rather than for its time.
+    void failRequest(const QString &reason, bool byBody = true);
     void onReadyRead();
     void onFinished();
     void release();
@@ -71,6 +73,7 @@ private:
     int status_ = 0;
     QString headerText_;
     QString connectionError_;
+    bool bodyRefused_ = false;
     QList<QPair<QByteArray, QByteArray>> headers_;
     QUrl finalUrl_;
     QString headerLines_;             // sent again with every redirected request

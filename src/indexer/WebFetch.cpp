@@ -41,8 +41,7 @@ bool clearOutstandingRequest(HttpControl &http) {
 // Every request is bounded by the user's settings, read afresh for it: a page may be smaller
 // than a document.
 void startRequest(HttpControl &http, const QString &address, bool document) {
-    http.setTransferTimeout(transferTimeoutSetting());
-    http.setLimits(document ? modIni::MaxDocumentBytes() : modIni::MaxPageBytes(), modIni::FetchDeadlineSeconds());
+    boundRequest(http.port(), document);
     g().exchange.failure.clear();
     http.execute(address, requestHeaderLine());
 }
@@ -64,6 +63,11 @@ bool waitForAnswer(HttpControl &http) {
 }
 
 }  // namespace
+
+void boundRequest(HttpPort &port, bool document) {
+    port.setTransferTimeout(transferTimeoutSetting());
+    port.setLimits(document ? modIni::MaxDocumentBytes() : modIni::MaxPageBytes(), modIni::FetchDeadlineSeconds());
+}
 
 QString requestHeaderLine() { return QStringLiteral("user-agent:") + userAgentSetting(); }
 
@@ -102,6 +106,36 @@ QString answeredAddress(const QString &address) {
     return http.statusCode() > 0 && answered.isValid() && answered != QUrl(address, QUrl::TolerantMode)
                ? http.finalAddress()
                : address;
+}
+
+bool takeFetchedPage(std::shared_ptr<HttpPort> port, int state, const QString &address, QString *finalAddress,
+                     std::shared_ptr<HttpPort> *replaced) {
+    Globals &gl = g();
+    HttpControl &http = httpControl();
+    gl.flags.errorOccurred = false;
+    if (!clearOutstandingRequest(http)) return false;
+
+    gl.exchange.receivedText.clear();
+    gl.exchange.failure.clear();
+    gl.exchange.requestBusy = true;
+    std::shared_ptr<HttpPort> own = http.takeOver(std::move(port), state);
+    if (replaced) *replaced = std::move(own);
+    gl.exchange.requestBusy = false;
+    if (finalAddress) *finalAddress = answeredAddress(address);
+    return !gl.exchange.receivedText.isEmpty();
+}
+
+bool waitForFetch(const std::function<bool()> &ended) {
+    Globals &gl = g();
+    gl.flags.errorOccurred = false;
+    gl.exchange.requestBusy = true;
+    const auto waiting = [&] {
+        return !ended() && gl.exchange.requestBusy && !gl.flags.errorOccurred && !gl.flags.stopIndexing &&
+               !gl.flags.closing && gl.flags.indexState != RunFlags::Cancelling;
+    };
+    while (waiting()) letEventsRun(waiting);
+    gl.exchange.requestBusy = false;
+    return ended();
 }
 
 bool fetchWebDocument(const QString &address, const std::function<void(const QString &)> &convert) {

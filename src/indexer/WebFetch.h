@@ -5,8 +5,11 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
 namespace quill {
+
+class HttpPort;
 
 // Fetches address as page text into the exchange's receivedText; true when any text arrived.
 // finalAddress (may be null) receives the address that answered after redirects, else address.
@@ -15,6 +18,21 @@ bool fetchWebPage(const QString &address, QString *finalAddress = nullptr);
 // The address that answered the last request for address: the one a redirect led to, else
 // address as written.
 QString answeredAddress(const QString &address);
+
+// A page fetched ahead on a client of its own, whose request ended in state, handed to the crawl
+// exactly as fetchWebPage hands over its own answer: the HTTP control takes the client in place
+// of its own, which comes back through replaced. True when any text arrived.
+bool takeFetchedPage(std::shared_ptr<HttpPort> port, int state, const QString &address, QString *finalAddress,
+                     std::shared_ptr<HttpPort> *replaced);
+
+// Lets events run, as a fetch waits for its answer, until ended() holds or Stop, Back, closing
+// or an error ends the wait; true when ended() holds. The exchange's requestBusy is set while it
+// waits, so what ends a fetch's wait ends this one.
+bool waitForFetch(const std::function<bool()> &ended);
+
+// Bounds a request on port by the user's settings, read afresh: the transfer time-out, the size
+// limit of a page or of a document, and the deadline.
+void boundRequest(HttpPort &port, bool document);
 
 // Downloads address to a temporary file named with the address's type extension and hands its
 // path to convert, which fills receivedText; true when text came of it. The temporary file is

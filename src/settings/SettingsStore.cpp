@@ -93,6 +93,10 @@ int FetchDeadlineSeconds() {
     return int(qMin(positiveSetting("FetchDeadline", defaults::FetchDeadline), qint64(24 * 3600)));
 }
 
+int ConnectionsPerHost() {
+    return int(qMin(positiveSetting("ConnectionsPerHost", defaults::ConnectionsPerHost), qint64(16)));
+}
+
 std::optional<int> WordIndexHeaderFooter() {
     bool ok = false;
     const int n = ReadSetting(Options, QStringLiteral("WordIndexHeaderFooter"),

@@ -34,6 +34,7 @@ inline constexpr int MaxPageSizeMB = 64;
 inline constexpr int MaxDocumentSizeMB = 256;
 inline constexpr int FetchDeadline = 120;  // seconds
 inline constexpr int MaxPages = 32767;      // the most rows a crawl's list can hold
+inline constexpr int ConnectionsPerHost = 4;
 inline constexpr const char *WordIndexHeaderFooter = "1";
 inline constexpr const char *TextExportDelimiter = "";
 inline constexpr const char *TextExportHeader = "Yes";
@@ -68,6 +69,10 @@ int FetchDeadlineSeconds();
 // The most addresses a crawl lists ("MaxPages"), per user: the list's own limit of 32767 by
 // default and at most; a smaller positive value ends a crawl sooner.
 int MaxPages();
+// How many requests a crawl over the web keeps going to one server at once
+// ("ConnectionsPerHost", at most 16): while one page is read, the next waiting pages are fetched
+// on the others. 1 fetches one page at a time; a missing, unreadable or non-positive value gives 4.
+int ConnectionsPerHost();
 // A size limit as messages name it: "64 MB", or the bytes when not whole megabytes.
 QString SizeLimitText(qint64 bytes);
 // "WordIndexHeaderFooter" as a 16-bit whole number; empty when the text is not one.

@@ -1,6 +1,7 @@
 // Starts tests/indexer/http_fixture_server.py on 127.0.0.1 and a free port for one test, and
 // stops it again. The server logs every request's path and user agent to a file. Shared by the
-// indexer's HTTP tests and the command-line runs of quillapp against a served site.
+// indexer's HTTP tests and the command-line runs of quillapp against a served site. It also keeps
+// the most connections and requests it had at once.
 #pragma once
 
 #include <QFile>
@@ -22,6 +23,7 @@ public:
         double slowSeconds = 5;
         int generatedPages = 0;
         bool tls = false;  // https with the self-signed certificate of tests/indexer/tls
+        double delaySeconds = 0;  // before every answer
     };
 
     FixtureServer() : FixtureServer(Options{}) {}
@@ -32,7 +34,8 @@ public:
                                QStringLiteral("--root"), QStringLiteral(QUILL_FIXTURE_DIR "/http_site"),
                                QStringLiteral("--log"), logPath_,
                                QStringLiteral("--slow-seconds"), QString::number(options.slowSeconds),
-                               QStringLiteral("--gen-pages"), QString::number(options.generatedPages)});
+                               QStringLiteral("--gen-pages"), QString::number(options.generatedPages),
+                               QStringLiteral("--delay-seconds"), QString::number(options.delaySeconds)});
         if (options.tls) {
             scheme_ = QStringLiteral("https");
             process_.setArguments(process_.arguments() +
@@ -65,6 +68,19 @@ public:
         for (const QByteArray &line : f.readAll().split('\n'))
             if (!line.isEmpty()) out.append(QString::fromUtf8(line).split(QLatin1Char('\t')));
         return out;
+    }
+
+    // The most connections the server had open at once, and the most requests it was answering
+    // at once, so far.
+    struct Peaks {
+        int connections = 0;
+        int requests = 0;
+    };
+    Peaks peaks() const {
+        QFile f(logPath_ + QStringLiteral(".peaks"));
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        const QList<QByteArray> n = f.readAll().trimmed().split(' ');
+        return n.size() == 2 ? Peaks{n[0].toInt(), n[1].toInt()} : Peaks{};
     }
 
 private:

@@ -71,10 +71,20 @@ protected:
 
 // The whole fixture site: every answer ends in the row status it should, only good pages make
 // records, a redirected page's links resolve against the address that answered, and every
-// request carried the configured user agent.
+// request carried the configured user agent. Fetched one page at a time or with pages fetched
+// ahead, the rows, the records and the pages asked for are the same.
 TEST_F(HttpCrawl, WholeSiteRowsAndRecords) {
+  QStringList oneAtATime;  // the paths asked for by the run on one connection, sorted
+  for (const char *connections : {"1", "4"}) {
+    SCOPED_TRACE(std::string("connections per host: ") + connections);
+    SetUp();
+    setOption(QStringLiteral("ConnectionsPerHost"), QString::fromLatin1(connections));
+    const qsizetype earlier = server.requests().size();
     IndexAdmin().Prepare();
     IndexAdmin().StartIndexing();
+    // Nothing fetched ahead outlives the run.
+    EXPECT_EQ(IndexAdmin().fetchedAhead().outstanding(), 0);
+    EXPECT_EQ(IndexAdmin().fetchedAhead().clients(), 0);
 
     const QList<QStringList> expectedRows = {
         {"/", "Indexed"},
@@ -123,15 +133,26 @@ TEST_F(HttpCrawl, WholeSiteRowsAndRecords) {
                         p[IndexTable::Content].left(p[IndexTable::Content].indexOf(QStringLiteral(" About Forbidden")))});
     EXPECT_EQ(records, expectedRecords);
 
-    const auto seen = server.requests();
+    const auto seen = server.requests().mid(earlier);
     QStringList paths;
     for (const auto &r : seen) paths << r.value(0);
-    // The redirect costs one request more.
-    ASSERT_EQ(seen.size(), expectedRows.size() + 1) << paths.join(u' ').toStdString();
     for (const auto &r : seen) EXPECT_EQ(r.value(1), QStringLiteral("QuillCrawl/2.0")) << r.value(0).toStdString();
+    paths.sort();
+    if (oneAtATime.isEmpty()) {
+        // The redirect costs one request more.
+        ASSERT_EQ(seen.size(), expectedRows.size() + 1) << paths.join(u' ').toStdString();
+        oneAtATime = paths;
+    } else {
+        // Each page once, as one at a time; only the slow page, whose fetch ahead ran out of
+        // time, may have been asked for again in its turn.
+        if (paths.count(QStringLiteral("/slow")) == 2) paths.removeOne(QStringLiteral("/slow"));
+        EXPECT_EQ(paths, oneAtATime);
+    }
 
     // No download is left behind in the temporary folder.
     EXPECT_TRUE(QDir(modApi32::WorkFolder()).entryList({QStringLiteral("VBN*")}, QDir::Files).isEmpty());
+  }
+  setOption(QStringLiteral("ConnectionsPerHost"), {});
 }
 
 // Stop, Back and the window closing while a page or a document is on its way: the run ends at
@@ -203,10 +224,15 @@ TEST_F(HttpCrawl, DownloadBinaryFileFetchesTheCurrentRow) {
 // Pages past the size limit or the deadline, or whose body cannot be decoded, end with the
 // reason in their row, and the crawl goes on to the next.
 TEST_F(HttpCrawl, HostilePagesEndWithTheirReason) {
+  for (const char *connections : {"1", "4"}) {
+    SCOPED_TRACE(std::string("connections per host: ") + connections);
+    SetUp();
+    setOption(QStringLiteral("ConnectionsPerHost"), QString::fromLatin1(connections));
     setOption(QStringLiteral("MaxPageSize"), 1);
     setOption(QStringLiteral("FetchDeadline"), 8);
     setOption(QStringLiteral("TransferTimeout"), 30);  // only the deadline ends the trickle
     g().wizard.startAddress = server.url(QStringLiteral("/hostile.html"));
+    const qsizetype earlier = server.requests().size();
     IndexAdmin().Prepare();
     QElapsedTimer clock;
     clock.start();
@@ -222,7 +248,17 @@ TEST_F(HttpCrawl, HostilePagesEndWithTheirReason) {
     };
     EXPECT_EQ(shown(rows()), shown(expected));
     EXPECT_EQ(g().index.count(), 2);
-    for (const char *key : {"MaxPageSize", "FetchDeadline"}) setOption(QString::fromLatin1(key), {});
+    // A body refused for its size or coding is the same whenever it is fetched: a page fetched
+    // ahead and refused is not asked for again. Only the trickle, whose fetch ahead ran out of
+    // time, may be fetched again in its turn.
+    QStringList paths;
+    for (const auto &r : server.requests().mid(earlier)) paths << r.value(0);
+    paths.removeOne(QStringLiteral("/trickle"));
+    paths.removeOne(QStringLiteral("/trickle"));
+    paths.sort();
+    EXPECT_EQ(paths, (QStringList{"/coded/bad-gzip", "/coded/bomb-64", "/coded/gzip", "/endless", "/hostile.html"}));
+  }
+  for (const char *key : {"MaxPageSize", "FetchDeadline", "ConnectionsPerHost"}) setOption(QString::fromLatin1(key), {});
 }
 
 // A crawl that starts on the web never reads the disk, in any scope, whether a link, a frame, a
@@ -362,4 +398,169 @@ TEST_F(HttpCrawl, FullListSaysHowManyAddressesWereLeftWaiting) {
     IndexAdmin().StartIndexing();
     EXPECT_EQ(IndexAdmin().AddressesLeftWaiting(), 0);
     EXPECT_EQ(IndexAdmin().IndexFullNotice(), QString());
+}
+
+// Stop or Back while the crawl waits for a page fetched ahead of it, after the user skipped
+// another page on its way: the skipped page's fetch is cancelled at once, the wait ends at once,
+// the rows end as they do when every page is fetched in its turn, and nothing fetched ahead is
+// left running.
+TEST_F(HttpCrawl, StopOrBackWhileWaitingForAPageFetchedAhead) {
+    const struct {
+        const char *name;
+        std::function<void()> act;
+        const char *slowStatus;
+        int indexState;
+    } cases[] = {
+        {"stop", [] { IndexAdmin().StopNow(); }, "Error Opening Page", RunFlags::Indexing},
+        {"back",
+         [] { g().flags.indexState = RunFlags::Cancelling; g().exchange.requestBusy = false; httpControl().cancel(); },
+         "Retrieving ...", RunFlags::Cancelling},
+    };
+    for (const auto &c : cases) {
+        for (const char *connections : {"1", "4"}) {
+            SCOPED_TRACE(std::string(c.name) + ", connections per host: " + connections);
+            SetUp();
+            setOption(QStringLiteral("TransferTimeout"), 30);
+            setOption(QStringLiteral("ConnectionsPerHost"), QString::fromLatin1(connections));
+            g().wizard.startAddress = server.url(QStringLiteral("/ahead.html"));
+            IndexAdmin().Prepare();
+            const QString again = server.url(QStringLiteral("/slow?again"));
+            bool heldBeforeSkip = false, heldAfterSkip = true;
+            int waitedFor = 0;
+            // By now About is read and the crawl waits for the slow page; both slow pages were
+            // started ahead of it when there are connections for them.
+            QTimer::singleShot(1000, [&] {
+                waitedFor = g().exchange.currentRow;
+                heldBeforeSkip = IndexAdmin().fetchedAhead().holds(4, again);
+                EXPECT_TRUE(IndexAdmin().SkipRow(4));
+                heldAfterSkip = IndexAdmin().fetchedAhead().holds(4, again);
+            });
+            QTimer::singleShot(1500, c.act);
+            QElapsedTimer clock;
+            clock.start();
+            IndexAdmin().StartIndexing();
+            EXPECT_LT(clock.elapsed(), 6000);
+            const QList<QStringList> expected = {
+                {"/ahead.html", "Indexed"},
+                {"/about.html", "Indexed"},
+                {"/slow", c.slowStatus},
+                {"/slow?again", "Skipped"},
+                {"/", "To Be Indexed"},
+            };
+            EXPECT_EQ(shown(rows()), shown(expected));
+            EXPECT_EQ(waitedFor, 3);
+            EXPECT_EQ(heldBeforeSkip, std::string(connections) != "1");
+            EXPECT_FALSE(heldAfterSkip);
+            EXPECT_EQ(g().index.count(), 2);
+            EXPECT_EQ(g().flags.indexState, c.indexState);
+            EXPECT_EQ(IndexAdmin().fetchedAhead().outstanding(), 0);
+            EXPECT_EQ(IndexAdmin().fetchedAhead().clients(), 0);
+            EXPECT_FALSE(httpControl().stillExecuting());
+        }
+    }
+    setOption(QStringLiteral("ConnectionsPerHost"), {});
+}
+
+// A generated site whose every answer takes a while: with pages fetched ahead the server never
+// has more connections open, or requests to answer, than the user's number, and has more than
+// one at a time when that allows; rows and records are those of one page at a time.
+TEST_F(HttpCrawl, ConnectionsToOneServerStayWithinTheSetting) {
+    QList<QStringList> firstRows, firstRecords;
+    for (int connections : {1, 2, 4}) {
+        SCOPED_TRACE("connections per host: " + std::to_string(connections));
+        test::FixtureServer site{test::FixtureServer::Options{8, 40, false, 0.05}};
+        ASSERT_TRUE(site.running());
+        SetUp();
+        setOption(QStringLiteral("ConnectionsPerHost"), connections);
+        g().wizard.startAddress = site.url(QStringLiteral("/gen/0.html"));
+        IndexAdmin().Prepare();
+        IndexAdmin().StartIndexing();
+
+        QList<QStringList> rowsSeen, records;
+        for (const auto &r : IndexAdmin().queue().rows())
+            rowsSeen.append({QString(r.address).remove(site.url(QString())), r.status});
+        for (const auto &p : g().index.pages)
+            records.append({QString(p[IndexTable::Url]).remove(site.url(QString())), p[IndexTable::Title],
+                            p[IndexTable::Description], p[IndexTable::Content]});
+        EXPECT_EQ(rowsSeen.size(), 40);
+        EXPECT_EQ(records.size(), 40);
+        if (firstRows.isEmpty()) {
+            firstRows = rowsSeen;
+            firstRecords = records;
+        } else {
+            EXPECT_EQ(shown(rowsSeen), shown(firstRows));
+            EXPECT_EQ(records, firstRecords);
+        }
+        const auto peaks = site.peaks();
+        EXPECT_GE(peaks.connections, 1);
+        EXPECT_LE(peaks.connections, connections);
+        EXPECT_LE(peaks.requests, connections);
+        if (connections > 1) {
+            EXPECT_GE(peaks.requests, 2);
+        }
+        EXPECT_EQ(site.requests().size(), 40);
+    }
+    setOption(QStringLiteral("ConnectionsPerHost"), {});
+}
+
+namespace {
+
+// A client whose every request fails on time at once, as a fetch ahead may when its answer
+// waited unread while the crawl was busy.
+class OutOfTimePort : public QObject, public HttpPort {
+public:
+    void execute(const QString &, const QString &) override {
+        running_ = true;
+        QTimer::singleShot(0, this, [this] {
+            if (!running_) return;
+            running_ = false;
+            notify(RequestError);
+        });
+    }
+    bool stillExecuting() const override { return running_; }
+    void cancel() override { running_ = false; }
+    void setTransferTimeout(int) override {}
+    void setLimits(qint64, int) override {}
+    int statusCode() const override { return 0; }
+    QString headerText() const override { return {}; }
+    QByteArray header(const QByteArray &) const override { return {}; }
+    QString finalAddress() const override { return {}; }
+    QString errorText() const override { return QStringLiteral("no complete answer within 8 s"); }
+    QByteArray getChunk(qint64) override { return {}; }
+
+private:
+    bool running_ = false;
+};
+
+}  // namespace
+
+// A page whose fetch ahead failed on time is fetched again in its turn: the rows are those of
+// one page at a time, never the time-out of a fetch that ran early.
+TEST_F(HttpCrawl, PagesWhoseFetchAheadRanOutOfTimeAreFetchedInTheirTurn) {
+    setOption(QStringLiteral("ConnectionsPerHost"), 1);
+    IndexAdmin().Prepare();
+    IndexAdmin().StartIndexing();
+    const auto oneAtATime = rows();
+    const auto requestsOneAtATime = server.requests();
+
+    SetUp();
+    setOption(QStringLiteral("ConnectionsPerHost"), 4);
+    int made = 0;
+    IndexAdmin().fetchedAhead().setClientMaker([&made] {
+        ++made;
+        return std::make_shared<OutOfTimePort>();
+    });
+    IndexAdmin().Prepare();
+    IndexAdmin().StartIndexing();
+    IndexAdmin().fetchedAhead().setClientMaker(nullptr);
+    EXPECT_GT(made, 0);
+    EXPECT_EQ(shown(rows()), shown(oneAtATime));
+    // Only the crawl's own fetches reached the server, in the same order.
+    const auto asText = [](const QList<QStringList> &requests) {
+        QString text;
+        for (const QStringList &r : requests) text += r.value(0) + u'\n';
+        return text.toStdString();
+    };
+    EXPECT_EQ(asText(server.requests().mid(requestsOneAtATime.size())), asText(requestsOneAtATime));
+    setOption(QStringLiteral("ConnectionsPerHost"), {});
 }

@@ -3,7 +3,9 @@
 
 Serves a folder of fixture files and a few special paths, on 127.0.0.1 and a free port, which it
 prints as "PORT <n>" on its first line of output; over TLS with --tls-cert and --tls-key. Every request is logged to the --log file as
-"<path><TAB><user agent>" before it is answered.
+"<path><TAB><user agent>" before it is answered, and waits --delay-seconds before its answer.
+The most connections open at once and the most requests being answered at once are written,
+as "<connections> <requests>", to the --log file's name with ".peaks" added, whenever one grows.
 
 Special paths:
   /status/<code>             answers <code> with an HTML page holding a link to /after-<code>.html
@@ -64,6 +66,14 @@ class Handler(BaseHTTPRequestHandler):
     def log_message(self, fmt, *args):  # keep test output quiet
         pass
 
+    def handle(self):
+        # One connection, which may carry many requests (keep-alive).
+        self.server.count("connections", +1)
+        try:
+            super().handle()
+        finally:
+            self.server.count("connections", -1)
+
     def note(self):
         line = "%s\t%s\n" % (self.path, self.headers.get("User-Agent", ""))
         with self.server.log_lock:
@@ -82,10 +92,15 @@ class Handler(BaseHTTPRequestHandler):
 
     def do_GET(self):
         self.note()
+        self.server.count("requests", +1)
         try:
+            if self.server.delay_seconds > 0:
+                time.sleep(self.server.delay_seconds)
             self.route()
         except (BrokenPipeError, ConnectionResetError):
             pass
+        finally:
+            self.server.count("requests", -1)
 
     def route(self):
         path = urllib.parse.urlsplit(self.path).path
@@ -259,6 +274,7 @@ def main():
     ap.add_argument("--slow-seconds", type=float, default=5.0)
     ap.add_argument("--gen-pages", type=int, default=0)
     ap.add_argument("--trickle-seconds", type=float, default=0.2)
+    ap.add_argument("--delay-seconds", type=float, default=0.0)
     ap.add_argument("--tls-cert")
     ap.add_argument("--tls-key")
     a = ap.parse_args()
@@ -274,6 +290,19 @@ def main():
     server.slow_seconds = a.slow_seconds
     server.gen_pages = a.gen_pages
     server.trickle_seconds = a.trickle_seconds
+    server.delay_seconds = a.delay_seconds
+    now = {"connections": 0, "requests": 0}
+    peaks = {"connections": 0, "requests": 0}
+    count_lock = threading.Lock()
+
+    def count(what, step):
+        with count_lock:
+            now[what] += step
+            if now[what] > peaks[what]:
+                peaks[what] = now[what]
+                with open(a.log + ".peaks", "w", encoding="utf-8") as f:
+                    f.write("%d %d\n" % (peaks["connections"], peaks["requests"]))
+    server.count = count
     bombs = {}
     bomb_lock = threading.Lock()
 

@@ -69,6 +69,18 @@ TEST(SettingsStore, NumbersAndTipSwitches) {
     }
 }
 
+// The connections a crawl keeps to one server: a whole number from 1 up, at most 16; anything
+// else gives 4.
+TEST(SettingsStore, ConnectionsPerHost) {
+    emptyStore();
+    EXPECT_EQ(ConnectionsPerHost(), 4);
+    for (auto [stored, expected] : std::initializer_list<std::pair<const char *, int>>{
+             {"1", 1}, {" 2 ", 2}, {"16", 16}, {"17", 16}, {"0", 4}, {"-3", 4}, {"many", 4}, {"", 4}}) {
+        WriteSetting(Options, "ConnectionsPerHost", stored);
+        EXPECT_EQ(ConnectionsPerHost(), expected) << stored;
+    }
+}
+
 TEST(SettingsStore, FileTypeLists) {
     struct Case {
         const char *name;

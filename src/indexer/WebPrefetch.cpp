@@ -1,0 +1,122 @@
+#include "indexer/WebPrefetch.h"
+
+#include "indexer/QtHttpClient.h"
+#include "indexer/WebFetch.h"
+
+#include <QUrl>
+
+namespace quill {
+
+WebPrefetch::WebPrefetch() { setClientMaker(nullptr); }
+
+void WebPrefetch::setClientMaker(ClientMaker maker) {
+    maker_ = maker ? std::move(maker) : [] { return std::make_shared<QtHttpClient>(); };
+    idle_.clear();
+}
+
+WebPrefetch::~WebPrefetch() { clear(); }
+
+QString WebPrefetch::serverOf(const QString &address) {
+    const QUrl url(address, QUrl::TolerantMode);
+    const QString scheme = url.scheme().toLower();
+    return scheme + QStringLiteral("://") + url.host().toLower() + u':' +
+           QString::number(url.port(scheme == QLatin1String("https") ? 443 : 80));
+}
+
+std::list<WebPrefetch::Fetch>::iterator WebPrefetch::find(int row) {
+    auto it = fetches_.begin();
+    while (it != fetches_.end() && it->row != row) ++it;
+    return it;
+}
+
+bool WebPrefetch::holds(int row, const QString &address) const {
+    for (const Fetch &f : fetches_)
+        if (f.row == row && f.address == address) return true;
+    return false;
+}
+
+void WebPrefetch::fill(const QList<Candidate> &candidates, int perHost,
+                       const std::function<bool(int, const QString &)> &wanted) {
+    perHost_ = qMax(1, perHost);
+    for (auto it = fetches_.begin(); it != fetches_.end();) {
+        const auto next = std::next(it);
+        if (perHost_ <= 1 || !wanted(it->row, it->address)) drop(it);
+        it = next;
+    }
+    if (perHost_ <= 1) {
+        idle_.clear();
+        return;
+    }
+    for (const Candidate &c : candidates) {
+        if (holds(c.row, c.address)) continue;
+        const QString server = serverOf(c.address);
+        int held = 0;
+        for (const Fetch &f : fetches_) held += f.server == server ? 1 : 0;
+        if (held >= perHost_ - 1) continue;
+
+        Fetch &f = fetches_.emplace_back(Fetch{c.row, c.address, server, nullptr, 0});
+        f.port = idle_.isEmpty() ? maker_() : idle_.takeLast();
+        Fetch *self = &f;  // elements of a list stay where they are
+        // A page is taken whole when its request has ended; until then only the end matters.
+        f.port->onStateChanged = [self](int state) {
+            if (state == HttpPort::ResponseCompleted || state == HttpPort::RequestError) self->state = state;
+        };
+        // The very request the crawl's own fetch of the page makes.
+        boundRequest(*f.port, false);
+        f.port->execute(f.address, requestHeaderLine());
+    }
+}
+
+WebPrefetch::Taken WebPrefetch::take(int row, std::shared_ptr<HttpPort> &port, int &state) {
+    if (find(row) == fetches_.end()) return Taken::Again;
+    const bool ended = waitForFetch([&] {
+        const auto it = find(row);
+        return it == fetches_.end() || it->state != 0;
+    });
+    const auto it = find(row);
+    if (it == fetches_.end()) return Taken::Again;
+    if (!ended) {
+        drop(it);
+        return Taken::GivenUp;
+    }
+    if (it->state != HttpPort::ResponseCompleted && !it->port->bodyRefused()) {
+        drop(it);
+        return Taken::Again;
+    }
+    it->port->onStateChanged = nullptr;
+    port = std::move(it->port);
+    state = it->state;
+    fetches_.erase(it);
+    return Taken::Answer;
+}
+
+void WebPrefetch::forget(int row) {
+    const auto it = find(row);
+    if (it != fetches_.end()) drop(it);
+}
+
+void WebPrefetch::giveBack(std::shared_ptr<HttpPort> port) {
+    if (!port) return;
+    port->onStateChanged = nullptr;
+    port->cancel();
+    // Kept only as many as fetches ahead may use, so the connections kept open to a server stay
+    // within the user's number; the rest close with their client.
+    if (int(fetches_.size() + idle_.size()) < perHost_ - 1) idle_.append(std::move(port));
+}
+
+void WebPrefetch::drop(std::list<Fetch>::iterator it) {
+    std::shared_ptr<HttpPort> port = std::move(it->port);
+    fetches_.erase(it);
+    giveBack(std::move(port));
+}
+
+void WebPrefetch::clear() {
+    for (Fetch &f : fetches_) {
+        f.port->onStateChanged = nullptr;
+        f.port->cancel();
+    }
+    fetches_.clear();
+    idle_.clear();
+}
+
+}  // namespace quill

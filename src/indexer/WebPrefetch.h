@@ -1,0 +1,86 @@
+// Fetching ahead: while the crawl reads one page, the next waiting pages of the queue are
+// already on their way, each on a client of its own, up to the user's number of connections to
+// one server. The crawl still takes its rows one at a time and in order, and a page fetched
+// ahead is handed over only when its answer is one the crawl's own fetch would have had: a
+// complete answer, whatever its status, or a body refused for its size or its coding, which
+// follow from the bytes alone. A fetch that failed for its time or its connection may have
+// failed only because it ran early, beside others or while the crawl was busy reading (its
+// bytes waited unread meanwhile), so the crawl fetches that page again in its turn and the
+// outcome is the one a fetch of one page at a time gets.
+#pragma once
+
+#include "indexer/HttpPort.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <list>
+#include <memory>
+
+namespace quill {
+
+class WebPrefetch {
+public:
+    struct Candidate {
+        int row;
+        QString address;
+    };
+    enum class Taken {
+        Answer,   // the answer is handed out, to be taken as the crawl's own fetch would
+        Again,    // none to use: the crawl fetches the page itself
+        GivenUp,  // Stop, Back, closing or an error ended the wait; the fetch is cancelled
+    };
+    using ClientMaker = std::function<std::shared_ptr<HttpPort>()>;
+
+    WebPrefetch();
+    ~WebPrefetch();
+    WebPrefetch(const WebPrefetch &) = delete;
+    WebPrefetch &operator=(const WebPrefetch &) = delete;
+
+    // The clients fetches ahead run on: a QtHttpClient each, unless another maker is set.
+    void setClientMaker(ClientMaker maker);
+
+    // Cancels the fetches whose rows `wanted` no longer accepts (the user skipped the row), then
+    // starts fetches of the candidates, in order, while fewer than perHost - 1 fetches to their
+    // server are held: the crawl's own fetch is the last connection. perHost 1 fetches nothing
+    // ahead and cancels what is held.
+    void fill(const QList<Candidate> &candidates, int perHost,
+              const std::function<bool(int row, const QString &address)> &wanted);
+    // True when a fetch of this row and address is held.
+    bool holds(int row, const QString &address) const;
+    // Waits, letting events run, until the row's fetch has ended or Stop, Back, closing or an
+    // error ends the wait, and lets go of it. On Answer, port and state are the client and the
+    // state its request ended in.
+    Taken take(int row, std::shared_ptr<HttpPort> &port, int &state);
+    // Cancels the row's fetch, if one is held (the user skipped the row).
+    void forget(int row);
+    // An idle client, to be used again; let go of when more would be kept than can be used.
+    void giveBack(std::shared_ptr<HttpPort> port);
+    // Cancels every fetch ahead and lets go of every client: nothing is left running or
+    // connected (the end of a run, a new run).
+    void clear();
+    // Fetches held (running or ended, not taken), and clients kept, idle or busy.
+    int outstanding() const { return int(fetches_.size()); }
+    int clients() const { return int(fetches_.size() + idle_.size()); }
+
+    // The server an address is fetched from ("http://site:80"), by which connections are counted.
+    static QString serverOf(const QString &address);
+
+private:
+    struct Fetch {
+        int row = 0;
+        QString address;
+        QString server;
+        std::shared_ptr<HttpPort> port;
+        int state = 0;  // the state the request ended in; 0 while it runs
+    };
+    void drop(std::list<Fetch>::iterator it);
+    std::list<Fetch>::iterator find(int row);
+
+    ClientMaker maker_;
+    std::list<Fetch> fetches_;
+    QList<std::shared_ptr<HttpPort>> idle_;
+    int perHost_ = 1;
+};
+
+}  // namespace quill
