@@ -10,6 +10,7 @@
 #include <QStringView>
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace quill {
 
@@ -95,23 +96,42 @@ constexpr const char *kSeparatingElements[] = {
     "OPTGROUP", "OPTION", "P", "PLAINTEXT", "PRE", "SEARCH", "SECTION", "SUMMARY", "TABLE",
     "TBODY", "TD", "TFOOT", "TH", "THEAD", "TR", "UL", "XMP"};
 
+// An element name of at most 11 letters and digits packed into one number, a byte a character:
+// every tag of a page is looked up, and numbers compare at once.
+using PackedName = unsigned __int128;
+constexpr qsizetype kPackedNameMax = 11;
+
+// kSeparatingElements packed, in ascending order.
+const std::vector<PackedName> &separatingNames() {
+    static const std::vector<PackedName> names = [] {
+        std::vector<PackedName> packed;
+        for (const char *name : kSeparatingElements) {
+            PackedName key = 0;
+            for (const char *c = name; *c; ++c) key = (key << 8) | uchar(*c);
+            packed.push_back(key);
+        }
+        std::sort(packed.begin(), packed.end());
+        return packed;
+    }();
+    return names;
+}
+
 // Whether a tag (its text between "<" and ">", a closing one too) separates words: its element
 // name, up to a blank, "/" or the end, is one of kSeparatingElements in any case.
 bool separatesWords(QStringView tag) {
     qsizetype i = tag.startsWith(u'/') ? 1 : 0;
-    char name[12];
+    PackedName key = 0;
     qsizetype n = 0;
     for (; i < tag.size(); ++i) {
         const char16_t c = asciiUpper(tag[i].unicode());
         if (c == u' ' || c == u'/') break;
-        if (!((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')) || n == qsizetype(sizeof name) - 1)
-            return false;
-        name[n++] = char(c);
+        if (!((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')) || n == kPackedNameMax) return false;
+        key = (key << 8) | c;
+        ++n;
     }
     if (n == 0) return false;
-    name[n] = 0;
-    return std::binary_search(std::begin(kSeparatingElements), std::end(kSeparatingElements), name,
-                              [](const char *a, const char *b) { return std::strcmp(a, b) < 0; });
+    const std::vector<PackedName> &names = separatingNames();
+    return std::binary_search(names.begin(), names.end(), key);
 }
 
 // Copies a builder's text into `out`, reusing out's storage.
