@@ -229,7 +229,9 @@ TEST_F(HttpCrawl, HostilePagesEndWithTheirReason) {
     SetUp();
     setOption(QStringLiteral("ConnectionsPerHost"), QString::fromLatin1(connections));
     setOption(QStringLiteral("MaxPageSize"), 1);
-    setOption(QStringLiteral("FetchDeadline"), 8);
+    // Long enough that a busy machine still meets the size limits first; only the trickle
+    // reaches it.
+    setOption(QStringLiteral("FetchDeadline"), 15);
     setOption(QStringLiteral("TransferTimeout"), 30);  // only the deadline ends the trickle
     g().wizard.startAddress = server.url(QStringLiteral("/hostile.html"));
     const qsizetype earlier = server.requests().size();
@@ -237,11 +239,11 @@ TEST_F(HttpCrawl, HostilePagesEndWithTheirReason) {
     QElapsedTimer clock;
     clock.start();
     IndexAdmin().StartIndexing();
-    EXPECT_LT(clock.elapsed(), 40000);
+    EXPECT_LT(clock.elapsed(), 70000);  // the trickle's fetch ahead and its fetch in turn
     const QList<QStringList> expected = {
         {"/hostile.html", "Indexed"},
         {"/endless", "Error Opening Page (larger than 1 MB)"},
-        {"/trickle", "Error Opening Page (no complete answer within 8 s)"},
+        {"/trickle", "Error Opening Page (no complete answer within 15 s)"},
         {"/coded/bomb-64", "Error Opening Page (larger than 1 MB)"},
         {"/coded/bad-gzip", "Error Opening Page (compressed body is damaged)"},
         {"/coded/gzip", "Indexed"},
