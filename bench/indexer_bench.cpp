@@ -1,7 +1,7 @@
 // Indexer speed: a generated local site (10,000 linked pages unless a number is given) crawled
 // from disk as a whole-site run, then the HTML parser alone over the same pages in memory.
 // Prints pages per second and megabytes of HTML per second for both.
-#include "indexer/IndexAdmin.h"
+#include "indexer/Crawler.h"
 #include "settings/Globals.h"
 #include "settings/TextRoutines.h"
 
@@ -84,7 +84,7 @@ int main(int argc, char **argv) {
 
     // The whole crawl from disk.
     setUpProject(root + QStringLiteral("d0/p0.html"));
-    claIndexAdmin &admin = IndexAdmin();
+    Crawler &admin = IndexAdmin();
     QElapsedTimer clock;
     if (!parserOnly) {
         clock.start();
@@ -116,7 +116,7 @@ int main(int argc, char **argv) {
 
     // The share of the shared entity pass, run again over texts of the content's size.
     clock.restart();
-    for (const QString &t : contents) chars += modGlobals::PrepareIndexText(t).size();
+    for (const QString &t : contents) chars += text::PrepareIndexText(t).size();
     const double entities = clock.nsecsElapsed() / 1e9;
     std::printf("        of which about %.3f s is the entity pass (PrepareIndexText); without it %.1f MB/s\n",
                 entities, mb / (parse - entities));

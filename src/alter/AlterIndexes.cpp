@@ -56,7 +56,7 @@ int alterToolNumber(const QString &itemText) {
 }
 
 int ToolInputs::charsValue() const {
-    const auto v = modGlobals::NumericValue(chars);
+    const auto v = text::NumericValue(chars);
     if (!v) return 0;
     return roundToInt32(*v).value_or(0);
 }
@@ -197,11 +197,11 @@ void AlterIndexesModel::chooseTool(int n) {
         break;
     case ToolAbsoluteToRelative:
         testEnabled = true;
-        applyEnabled = modGlobals::AnyLocalFilePages();
+        applyEnabled = indexScans::AnyLocalFilePages();
         break;
     case ToolRelativeToAbsolute:
         testEnabled = true;
-        applyEnabled = modGlobals::AnyRelativePages();
+        applyEnabled = indexScans::AnyRelativePages();
         break;
     case ToolImport:
         testEnabled = false;
@@ -311,7 +311,7 @@ bool AlterIndexesModel::pressApply() {
 }
 
 void AlterIndexesModel::pressHelp() {
-    modGlobals::OpenHelpPage(QStringLiteral("alterindexes.html"));
+    paths::OpenHelpPage(QStringLiteral("alterindexes.html"));
 }
 
 }  // namespace quill::alter

@@ -129,7 +129,7 @@ public:
     void setCharsText(const QString &text);
     void setRemoveText(const QString &text);
     // A replacement goes into one-line fields: a pasted line break becomes a blank.
-    void setReplaceText(const QString &text) { inputs_.replace = modGlobals::OneLineText(text); }
+    void setReplaceText(const QString &text) { inputs_.replace = text::OneLineText(text); }
     void setFieldTicked(int box, bool on);  // box 0..3
     void setCaseSensitive(bool on) { inputs_.caseSensitive = on; }
 

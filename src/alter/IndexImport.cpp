@@ -81,7 +81,7 @@ ImportOutcome ImportIndexFile(IndexTable &index, const QString &path,
         out.failed = true;
         return out;
     }
-    const QString text = modConfig::DecodeConfigBytes(file.readAll());
+    const QString text = config::DecodeConfigBytes(file.readAll());
     file.close();
 
     const QString sep = csvSeparator(text.section(QLatin1Char('\n'), 0, 0).remove(QLatin1Char('\r')));

@@ -8,14 +8,14 @@ namespace quill::alter {
 int CountLocalFilePages(const IndexTable &index) {
     int n = 0;
     for (const IndexTable::Record &r : index.pages)
-        if (modGlobals::IsLocalFileAddress(r[IndexTable::Url])) ++n;
+        if (indexScans::IsLocalFileAddress(r[IndexTable::Url])) ++n;
     return n;
 }
 
 int CountRelativePages(const IndexTable &index) {
     int n = 0;
     for (const IndexTable::Record &r : index.pages)
-        if (modGlobals::IsRelativeAddress(r[IndexTable::Url])) ++n;
+        if (paths::IsRelativeAddress(r[IndexTable::Url])) ++n;
     return n;
 }
 
@@ -47,7 +47,7 @@ void ConvertRelativeLinks(const IndexTable &index, const std::function<void()> &
 
 bool RelToAbsModel::converts(const IndexTable::Record &page) {
     const QString &url = page[IndexTable::Url];
-    return !url.isEmpty() && !IndexTable::isRemoved(page) && modGlobals::IsRelativeAddress(url);
+    return !url.isEmpty() && !IndexTable::isRemoved(page) && paths::IsRelativeAddress(url);
 }
 
 RelToAbsModel::RelToAbsModel(IndexTable &index) : index_(index) {

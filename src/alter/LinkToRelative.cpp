@@ -11,7 +11,7 @@ LinkConverterModel::LinkConverterModel(IndexTable &index) : index_(index) {
     int examplePage = 1;
     for (int i = 1; i <= index_.count(); ++i) {
         const QString &url = index_.field(i, IndexTable::Url);
-        if (!modGlobals::IsLocalFileAddress(url)) continue;
+        if (!indexScans::IsLocalFileAddress(url)) continue;
         rows_.append({url, url});
         pumpEvents();
         const int slashes = int(url.count(QLatin1Char('/')));
@@ -85,7 +85,7 @@ int LinkConverterModel::pressOk() {
 }
 
 void LinkConverterModel::pressHelp() {
-    modGlobals::OpenHelpPage(QStringLiteral("advanced.html"));
+    paths::OpenHelpPage(QStringLiteral("advanced.html"));
 }
 
 }  // namespace quill::alter

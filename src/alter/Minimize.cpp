@@ -79,7 +79,7 @@ void MinimizeModel::setSizeText(const QString &text) {
 void MinimizeModel::cutContentTo(int limit, qint64 &total) {
     IndexTable &index = g().index;
     for (int i = 1; i <= index.count(); ++i) {
-        total += modGlobals::TruncateAtCharacter(index.field(i, IndexTable::Content), limit);
+        total += text::TruncateAtCharacter(index.field(i, IndexTable::Content), limit);
     }
 }
 

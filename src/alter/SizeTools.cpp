@@ -26,8 +26,8 @@ qint64 cutBodies(IndexTable &index, int limit, bool cut) {
     qint64 saved = 0;
     for (int i = 1; i <= index.count(); ++i) {
         QString &content = index.field(i, IndexTable::Content);
-        saved += cut ? modGlobals::TruncateAtCharacter(content, limit)
-                     : content.size() - modGlobals::CharacterCut(content, limit);
+        saved += cut ? text::TruncateAtCharacter(content, limit)
+                     : content.size() - text::CharacterCut(content, limit);
     }
     return saved;
 }

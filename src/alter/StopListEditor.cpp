@@ -99,7 +99,7 @@ void StopListEditor::open() {
     entries_.clear();
     selected_.clear();
     static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
-    for (const QString &line : modConfig::DecodeConfigBytes(bytes).split(lineEnd)) {
+    for (const QString &line : config::DecodeConfigBytes(bytes).split(lineEnd)) {
         const QString word = trimBlanks(line);
         if (!word.isEmpty()) insertSorted(word);
     }

@@ -1,6 +1,6 @@
 #include "alter/StopLists.h"
 
-#include "settings/OSVersion.h"
+#include "settings/WindowsVersion.h"
 
 namespace quill::alter {
 
@@ -133,7 +133,7 @@ void ShowStopList(StopListPanel &panel, bool winXPOrLater) {
     panel.pictureButtonsVisible = !winXPOrLater;
 }
 
-void ShowStopList(StopListPanel &panel) { ShowStopList(panel, modOSVersion::IsWinXPOrLater()); }
+void ShowStopList(StopListPanel &panel) { ShowStopList(panel, windowsVersion::IsWinXPOrLater()); }
 
 void HideStopList(StopListPanel &panel) { panel = StopListPanel{}; }
 

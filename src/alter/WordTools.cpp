@@ -9,7 +9,7 @@
 namespace quill::alter {
 
 QStringList WordsOf(const QString &field) {
-    QStringList pieces = modGlobals::SplitText(field, QStringLiteral(" "), -1, 0);
+    QStringList pieces = text::SplitText(field, QStringLiteral(" "), -1, 0);
     if (pieces.size() <= 1) return {};  // empty, or a single word the tools leave alone
     pieces.removeFirst();               // element 0 is always empty
     return pieces;
@@ -23,7 +23,7 @@ QString TrimBlanks(const QString &text) {
 }
 
 std::optional<int> WordLengthLimit(const QString &text) {
-    const std::optional<double> v = modGlobals::NumericValue(text);
+    const std::optional<double> v = text::NumericValue(text);
     if (!v) return std::nullopt;
     return roundToInt32(*v);
 }

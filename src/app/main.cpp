@@ -1,7 +1,7 @@
 // quillapp: with /O it runs a saved configuration from the command line and writes the search
 // page, without a display (no widget is created on this path). Without arguments, or with a
 // configuration file alone, it opens the wizard's window when a display is there.
-#include "settings/FileAssoc.h"
+#include "settings/FileAssociation.h"
 #include "settings/Globals.h"
 #include "settings/Startup.h"
 #include "wizard/CommandLine.h"
@@ -32,13 +32,13 @@ int runWindow(int argc, char **argv) {
     nameApplication();
     const QStringList args = QCoreApplication::arguments().mid(1);
     InstanceLock lock;
-    if (modGlobals::Main(lock) == modGlobals::StartResult::AlreadyRunning) {
-        QTextStream(stderr) << modGlobals::AlreadyRunningMessage << '\n';
+    if (startup::Main(lock) == startup::StartResult::AlreadyRunning) {
+        QTextStream(stderr) << startup::AlreadyRunningMessage << '\n';
         return ExitAlreadyRunning;
     }
     // Only the window registers the file type: a command-line run changes nothing on the desktop.
-    modFileAssoc::AssociateConfigFiles();
-    modGlobals::RunStartupRoutines();
+    fileAssociation::AssociateConfigFiles();
+    startup::RunStartupRoutines();
     MainWindow window;
     window.refresh();
     // First shown centred on the screen.
@@ -56,7 +56,7 @@ int runWindow(int argc, char **argv) {
 
 int main(int argc, char **argv) {
     using namespace quill;
-    modGlobals::EnsureRuntimeFolder();
+    startup::EnsureRuntimeFolder();
     QStringList rawArgs;
     for (int i = 1; i < argc; ++i) rawArgs << QString::fromLocal8Bit(argv[i]);
     const bool wizardArgs = rawArgs.isEmpty() || (rawArgs.size() == 1 && IsConfigFileArgument(rawArgs[0]));
@@ -79,11 +79,11 @@ int main(int argc, char **argv) {
     }
 
     InstanceLock lock;
-    if (modGlobals::Main(lock) == modGlobals::StartResult::AlreadyRunning) {
-        QTextStream(stderr) << modGlobals::AlreadyRunningMessage << '\n';
+    if (startup::Main(lock) == startup::StartResult::AlreadyRunning) {
+        QTextStream(stderr) << startup::AlreadyRunningMessage << '\n';
         return ExitAlreadyRunning;
     }
-    modGlobals::RunStartupRoutines();
+    startup::RunStartupRoutines();
     MainController main;
     return RunCommandLine(parsed, main);
 }

@@ -29,7 +29,7 @@ QString AddressDialogModel::AddressFromBrowserReply(const QString &reply) {
 
 QString AddressDialogModel::AddHttpPrefix(const QString &text) {
     // A local path keeps its form: one with backslashes, or an absolute path of this system.
-    if (text.contains(QLatin1String("://")) || text.contains(u'\\') || modGlobals::IsLocalAbsolutePath(text))
+    if (text.contains(QLatin1String("://")) || text.contains(u'\\') || paths::IsLocalAbsolutePath(text))
         return text;
     return QStringLiteral("http://") + text;
 }
@@ -45,6 +45,6 @@ bool AddressDialogModel::ok() {
     return true;
 }
 
-void AddressDialogModel::help() { modGlobals::OpenHelpPage(QStringLiteral("w3.html")); }
+void AddressDialogModel::help() { paths::OpenHelpPage(QStringLiteral("w3.html")); }
 
 }  // namespace quill

@@ -4,7 +4,7 @@
 
 namespace quill {
 
-const std::array<QString, frmAdvan::RowCount + 1> &frmAdvan::captions() {
+const std::array<QString, AdvancedSettingsModel::RowCount + 1> &AdvancedSettingsModel::captions() {
     static const std::array<QString, RowCount + 1> c{
         QString(),
         QStringLiteral("Number results"),
@@ -65,26 +65,26 @@ const std::array<QString, frmAdvan::RowCount + 1> &frmAdvan::captions() {
     return c;
 }
 
-const std::array<QString, 3> &frmAdvan::tabCaptions() {
+const std::array<QString, 3> &AdvancedSettingsModel::tabCaptions() {
     static const std::array<QString, 3> t{QStringLiteral("Advanced List"),
                                           QStringLiteral("Boolean Search Mode"),
                                           QStringLiteral("Sorting Order")};
     return t;
 }
 
-const std::array<QString, 4> &frmAdvan::elementNames() {
+const std::array<QString, 4> &AdvancedSettingsModel::elementNames() {
     static const std::array<QString, 4> n{QStringLiteral("Title"), QStringLiteral("Description"),
                                           QStringLiteral("URL"),
                                           QStringLiteral("Content (Body Text)")};
     return n;
 }
 
-bool frmAdvan::isIndexRow(int row) {
+bool AdvancedSettingsModel::isIndexRow(int row) {
     return (row >= 6 && row <= 24) || row == 43 || row == 44 || row == 47 ||
            (row >= 50 && row <= 54);
 }
 
-frmAdvan::frmAdvan(ValueEntryDialog askValue) : askValue_(std::move(askValue)) {
+AdvancedSettingsModel::AdvancedSettingsModel(ValueEntryDialog askValue) : askValue_(std::move(askValue)) {
     const AdvancedSettings &adv = g().advanced;
     for (int n = 1; n <= RowCount; ++n) values_[n] = adv[n];
     sortRows_.fill(QStringLiteral(" "));
@@ -98,7 +98,7 @@ frmAdvan::frmAdvan(ValueEntryDialog askValue) : askValue_(std::move(askValue)) {
     booleanOption_ = (adv.searchMode == 0 || adv.searchMode == 1) ? adv.searchMode : -1;
 }
 
-void frmAdvan::ChangeSelectedSetting() {
+void AdvancedSettingsModel::ChangeSelectedSetting() {
     const int r = selectedRow;
     if (r < 1 || r > RowCount) return;
     QString &v = values_[r];
@@ -108,8 +108,8 @@ void frmAdvan::ChangeSelectedSetting() {
         v = QStringLiteral("Yes");
     } else {
         const QString answer =
-            askValue_ ? askValue_(captions()[r], v, r == 44) : frmNewValue::Cancelled;
-        if (answer == frmNewValue::Cancelled) return;
+            askValue_ ? askValue_(captions()[r], v, r == 44) : NewValueModel::Cancelled;
+        if (answer == NewValueModel::Cancelled) return;
         QString newValue = answer;
         if (r == 44 && !newValue.isEmpty() && !newValue.endsWith(QLatin1Char('/')))
             newValue += QLatin1Char('/');
@@ -119,19 +119,19 @@ void frmAdvan::ChangeSelectedSetting() {
     if (isIndexRow(r)) indexSettingsChanged_ = true;
 }
 
-void frmAdvan::selectSortOption(int index) {
+void AdvancedSettingsModel::selectSortOption(int index) {
     if (index < 0 || index > 2) return;
     sortOption_ = index;
     settingsChanged_ = true;
 }
 
-void frmAdvan::selectBooleanOption(int index) {
+void AdvancedSettingsModel::selectBooleanOption(int index) {
     if (index < 0 || index > 1) return;
     booleanOption_ = index;
     settingsChanged_ = true;
 }
 
-void frmAdvan::moveSortRow(int to) {
+void AdvancedSettingsModel::moveSortRow(int to) {
     settingsChanged_ = true;
     const int from = sortSelected;
     if (from < 0 || from > 3 || to < 0 || to > 3) return;
@@ -139,10 +139,10 @@ void frmAdvan::moveSortRow(int to) {
     sortSelected = to;
 }
 
-void frmAdvan::sortUp() { moveSortRow(sortSelected - 1); }
-void frmAdvan::sortDown() { moveSortRow(sortSelected < 0 ? -1 : sortSelected + 1); }
+void AdvancedSettingsModel::sortUp() { moveSortRow(sortSelected - 1); }
+void AdvancedSettingsModel::sortDown() { moveSortRow(sortSelected < 0 ? -1 : sortSelected + 1); }
 
-void frmAdvan::ok() {
+void AdvancedSettingsModel::ok() {
     Globals &gl = g();
     AdvancedSettings &adv = gl.advanced;
     for (int n = 1; n <= RowCount; ++n) adv[n] = values_[n];

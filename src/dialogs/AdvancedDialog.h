@@ -1,4 +1,4 @@
-// frmAdvan, "Advanced Settings": the 54 advanced settings of the project, the result order and
+// AdvancedSettingsModel, "Advanced Settings": the 54 advanced settings of the project, the result order and
 // the search mode. Edits live in the dialog until OK, which writes them to the project, marks
 // the page (and, for settings the indexer reads, the indexes) to be made again and refreshes
 // the menus.
@@ -11,7 +11,7 @@
 
 namespace quill {
 
-class frmAdvan {
+class AdvancedSettingsModel {
 public:
     static constexpr int RowCount = 54;
     enum Tab { AdvancedList = 0, BooleanMode = 1, SortingOrder = 2 };
@@ -26,7 +26,7 @@ public:
     static bool isIndexRow(int row);
 
     // Load: from the project data in g().
-    explicit frmAdvan(ValueEntryDialog askValue = {});
+    explicit AdvancedSettingsModel(ValueEntryDialog askValue = {});
 
     // The list.
     const QString &value(int row) const { return values_[row]; }

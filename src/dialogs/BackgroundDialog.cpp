@@ -6,8 +6,8 @@
 
 namespace quill {
 
-QString frmBackground::BuildDetails(bool withImage, const QString &image, bool watermark,
-                                    bool withColor, const QString &colorCode) {
+QString BackgroundFormatModel::BuildDetails(bool withImage, const QString &image, bool watermark,
+                                            bool withColor, const QString &colorCode) {
     QString d;
     if (withImage) {
         d = QLatin1String("Image=") + image;
@@ -17,12 +17,12 @@ QString frmBackground::BuildDetails(bool withImage, const QString &image, bool w
     return d;
 }
 
-frmBackground::frmBackground(AddressDialog askAddress, ColorCodeDialog showColorCode)
+BackgroundFormatModel::BackgroundFormatModel(AddressDialog askAddress, ColorCodeDialog showColorCode)
     : askAddress_(std::move(askAddress)), showColorCode_(std::move(showColorCode)) {
     const FormattingRows::Row &row = g().formatting.row(9);
     specify = row.setting != QLatin1String("Preset") && row.setting != QLatin1String("None");
     if (!specify) return;
-    const modJS::Background b = modJS::ParseBackground(row.details);
+    const script::Background b = script::ParseBackground(row.details);
     if (!b.color.isEmpty()) colorLabel.load(b.color);
     image_ = b.image;
     imageTicked = !b.image.isEmpty();
@@ -30,17 +30,17 @@ frmBackground::frmBackground(AddressDialog askAddress, ColorCodeDialog showColor
     colorTicked = !b.color.isEmpty();
 }
 
-void frmBackground::setImage(const QString &text) {
+void BackgroundFormatModel::setImage(const QString &text) {
     image_ = text;
     imageTicked = !text.isEmpty();
 }
 
-bool frmBackground::okEnabled() const {
+bool BackgroundFormatModel::okEnabled() const {
     return (!image_.isEmpty() && imageTicked) || (colorTicked && !colorLabel.caption.isEmpty()) ||
            !specify;
 }
 
-void frmBackground::browse() {
+void BackgroundFormatModel::browse() {
     Globals &gl = g();
     if (!gl.ports.files) return;
     const QStringList chosen = gl.ports.files->openFiles(QString(), QString::fromLatin1(ImageFilter),
@@ -49,7 +49,7 @@ void frmBackground::browse() {
     const QString path = chosen.first();
     setImage(path);
     if (gl.wizard.method == IndexMethod::WholeSite && gl.wizard.useRelativeLinks) {
-        const QString startFolder = modGlobals::FolderOfPath(gl.wizard.startAddress);
+        const QString startFolder = paths::FolderOfPath(gl.wizard.startAddress);
         if (path.startsWith(startFolder, Qt::CaseSensitive)) {
             gl.backgroundImagePath = path;
             setImage(path.mid(startFolder.size()));
@@ -59,7 +59,7 @@ void frmBackground::browse() {
     gl.backgroundImagePath.clear();
 }
 
-void frmBackground::internetAddress() {
+void BackgroundFormatModel::internetAddress() {
     if (!askAddress_) return;
     const QString answer = askAddress_();
     if (answer == QLatin1String("cancel")) return;
@@ -67,7 +67,7 @@ void frmBackground::internetAddress() {
     g().backgroundImagePath.clear();
 }
 
-void frmBackground::chooseColor() {
+void BackgroundFormatModel::chooseColor() {
     const auto &port = g().ports.colors;
     if (!port) return;
     std::uint32_t start = 0;
@@ -83,14 +83,14 @@ void frmBackground::chooseColor() {
     colorTicked = true;
 }
 
-void frmBackground::colorLabelClick() {
+void BackgroundFormatModel::colorLabelClick() {
     if (colorLabel.caption.isEmpty() || !showColorCode_) return;
     const QString answer = showColorCode_(colorLabel.caption);
-    if (answer == frmColor::Cancelled) return;
+    if (answer == ColorCodeModel::Cancelled) return;
     colorLabel.setByUser(answer);
 }
 
-void frmBackground::ok() {
+void BackgroundFormatModel::ok() {
     FormattingRows::Row &row = g().formatting.row(9);
     if (!specify) {
         row.setting = QStringLiteral("Preset");

@@ -1,4 +1,4 @@
-// frmBackground, "Format Background": formatting row 9, the preset background or an image (a
+// BackgroundFormatModel, "Format Background": formatting row 9, the preset background or an image (a
 // file or an Internet address, optionally fixed as a watermark) and/or a colour.
 #pragma once
 
@@ -9,7 +9,7 @@
 
 namespace quill {
 
-class frmBackground {
+class BackgroundFormatModel {
 public:
     // The address dialog ("Enter Internet URL"): the address confirmed, or "cancel".
     using AddressDialog = std::function<QString()>;
@@ -19,7 +19,7 @@ public:
                                 bool withColor, const QString &colorCode);
 
     // Load: from row 9 of g().formatting.
-    explicit frmBackground(AddressDialog askAddress = {}, ColorCodeDialog showColorCode = {});
+    explicit BackgroundFormatModel(AddressDialog askAddress = {}, ColorCodeDialog showColorCode = {});
 
     bool specify = false;  // optDefault(1) rather than "Default / None"
     bool imageTicked = false;

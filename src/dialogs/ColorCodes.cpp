@@ -35,7 +35,7 @@ void ColorLabel::setByUser(const QString &digits) {
     tip = tipFor(digits);
 }
 
-frmColor::frmColor(const QString &colorExchange) {
+ColorCodeModel::ColorCodeModel(const QString &colorExchange) {
     if (colorExchange != QLatin1String("(default)") && !colorExchange.isEmpty())
         text_ = colorExchange.right(MaxLength);
     else
@@ -43,7 +43,7 @@ frmColor::frmColor(const QString &colorExchange) {
     exchange = Cancelled;
 }
 
-QChar frmColor::FilterKey(QChar c) {
+QChar ColorCodeModel::FilterKey(QChar c) {
     if (c >= QLatin1Char('a') && c <= QLatin1Char('f')) c = QChar(c.unicode() - 32);
     if ((c >= QLatin1Char('A') && c <= QLatin1Char('F')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
         c == QChar(8))

@@ -1,6 +1,6 @@
 // Colour codes ("#RRGGBB", as the formatting rows store them) and colour values (red in the
 // lowest byte, as the colour dialog and a label's text colour take them), the colour label of
-// the formatting dialogs, and the small dialog in which a code is typed (frmColor).
+// the formatting dialogs, and the small dialog in which a code is typed (ColorCodeModel).
 #pragma once
 
 #include <QChar>
@@ -33,14 +33,14 @@ struct ColorLabel {
     }
 };
 
-// frmColor, "Choose Color": six hexadecimal digits typed with a filter. The answer slot
+// ColorCodeModel, "Choose Color": six hexadecimal digits typed with a filter. The answer slot
 // ColorExchange goes in at load and comes back as exchange: the six characters confirmed, or
 // "(cancel)".
-class frmColor {
+class ColorCodeModel {
 public:
     static inline const QString Cancelled = QStringLiteral("(cancel)");
 
-    explicit frmColor(const QString &colorExchange);
+    explicit ColorCodeModel(const QString &colorExchange);
 
     const QString &text() const { return text_; }
     void setText(const QString &text) { text_ = text.left(MaxLength); }

@@ -6,12 +6,12 @@
 
 namespace quill {
 
-frmChangeFont::RememberedFont &frmChangeFont::lastFont() {
+FontFormatModel::RememberedFont &FontFormatModel::lastFont() {
     static RememberedFont remembered;
     return remembered;
 }
 
-int frmChangeFont::HtmlSizeOfPoints(double p) {
+int FontFormatModel::HtmlSizeOfPoints(double p) {
     if (p <= 8) return 1;
     if (p <= 10) return 2;
     if (p <= 12) return 3;
@@ -21,13 +21,13 @@ int frmChangeFont::HtmlSizeOfPoints(double p) {
     return 7;
 }
 
-int frmChangeFont::PointsOfHtmlSize(int size) {
+int FontFormatModel::PointsOfHtmlSize(int size) {
     static const int points[8] = {10, 8, 10, 12, 14, 18, 24, 30};
     return size >= 1 && size <= 7 ? points[size] : 10;
 }
 
-void frmChangeFont::ReadFontDetails(const QString &details, QString &fontLabel,
-                                    QString &colorLabel) {
+void FontFormatModel::ReadFontDetails(const QString &details, QString &fontLabel,
+                                      QString &colorLabel) {
     const qsizetype color = details.indexOf(QLatin1String("Color="));
     if (color < 0) {
         fontLabel = details.mid(5);
@@ -44,14 +44,14 @@ void frmChangeFont::ReadFontDetails(const QString &details, QString &fontLabel,
     colorLabel = details.mid(color + 6);
 }
 
-QString frmChangeFont::BuildFontDetails(const QString &fontLabel, const QString &colorLabel) {
+QString FontFormatModel::BuildFontDetails(const QString &fontLabel, const QString &colorLabel) {
     QString d;
     if (!fontLabel.isEmpty()) d = QLatin1String("Font=") + fontLabel;
     if (!colorLabel.isEmpty()) d += QLatin1String(" Color=") + colorLabel;
     return d.trimmed();
 }
 
-frmChangeFont::frmChangeFont(const QList<int> &selectedRows, ColorCodeDialog showColorCode)
+FontFormatModel::FontFormatModel(const QList<int> &selectedRows, ColorCodeDialog showColorCode)
     : showColorCode_(std::move(showColorCode)) {
     for (int r : selectedRows)
         if (r >= 1 && r <= FormattingRows::Count && !selected_.contains(r)) selected_.append(r);
@@ -73,15 +73,15 @@ frmChangeFont::frmChangeFont(const QList<int> &selectedRows, ColorCodeDialog sho
     }
 }
 
-void frmChangeFont::selectOption(Option o) { option_ = o; }
+void FontFormatModel::selectOption(Option o) { option_ = o; }
 
-bool frmChangeFont::okEnabled() const {
+bool FontFormatModel::okEnabled() const {
     if (option_ == Specify) return !fontLabel.isEmpty() || !colorLabel.caption.isEmpty();
     if (option_ == Style) return !className.isEmpty();
     return true;
 }
 
-void frmChangeFont::specifyFont() {
+void FontFormatModel::specifyFont() {
     const auto &port = g().ports.fonts;
     if (!port) return;
     RememberedFont &last = lastFont();
@@ -104,7 +104,7 @@ void frmChangeFont::specifyFont() {
                 QString::number(last.size);
 }
 
-void frmChangeFont::specifyColor() {
+void FontFormatModel::specifyColor() {
     const auto &port = g().ports.colors;
     if (!port) return;
     std::uint32_t start = 0;
@@ -119,14 +119,14 @@ void frmChangeFont::specifyColor() {
     colorLabel.textColor = *chosen;
 }
 
-void frmChangeFont::colorLabelClick() {
+void FontFormatModel::colorLabelClick() {
     if (colorLabel.caption.isEmpty() || !showColorCode_) return;
     const QString answer = showColorCode_(colorLabel.caption);
-    if (answer == frmColor::Cancelled) return;
+    if (answer == ColorCodeModel::Cancelled) return;
     colorLabel.setByUser(answer);
 }
 
-void frmChangeFont::ok() {
+void FontFormatModel::ok() {
     Globals &gl = g();
     const QString details = BuildFontDetails(fontLabel, colorLabel.caption);
     for (int n : selected_) {

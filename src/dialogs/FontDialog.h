@@ -1,4 +1,4 @@
-// frmChangeFont, "Change Font and Formatting": one setting (Preset, None, a stylesheet class or
+// FontFormatModel, "Change Font and Formatting": one setting (Preset, None, a stylesheet class or
 // a font and colour) for every selected formatting row, written in the details format the
 // generator reads.
 #pragma once
@@ -10,7 +10,7 @@
 
 namespace quill {
 
-class frmChangeFont {
+class FontFormatModel {
 public:
     enum Option { NoOption = -1, Preset = 0, None = 1, Style = 2, Specify = 3 };
 
@@ -35,7 +35,7 @@ public:
     static QString BuildFontDetails(const QString &fontLabel, const QString &colorLabel);
 
     // Load: from the first selected row (rows 1..9) of g().formatting.
-    explicit frmChangeFont(const QList<int> &selectedRows, ColorCodeDialog showColorCode = {});
+    explicit FontFormatModel(const QList<int> &selectedRows, ColorCodeDialog showColorCode = {});
 
     Option option() const { return option_; }
     void selectOption(Option o);

@@ -15,7 +15,7 @@ namespace quill {
 namespace {
 
 const QString BoxTitle = QStringLiteral("Quillmaze");
-const QString OptionsSection = QString::fromLatin1(modIni::Options);
+const QString OptionsSection = QString::fromLatin1(userSettings::Options);
 
 bool askYesNo(const QString &question) {
     return showMessage(question, BoxTitle, MessagePort::Icon::Question, MessagePort::Buttons::YesNo) ==
@@ -23,7 +23,7 @@ bool askYesNo(const QString &question) {
 }
 
 QString readOption(const QString &key, const QString &def) {
-    return modIni::ReadSetting(OptionsSection, key, def);
+    return userSettings::ReadSetting(OptionsSection, key, def);
 }
 
 // The tools that read the legacy binary formats, one per test row.
@@ -40,51 +40,51 @@ const ReaderRow readerRows[3] = {
 
 }  // namespace
 
-// ---- frmAddIgnored ----
+// ---- AddIgnoredModel ----
 
-bool frmAddIgnored::okEnabled() const {
+bool AddIgnoredModel::okEnabled() const {
     return text_.size() >= 3 && text_.front() == QLatin1Char('<') && text_.back() == QLatin1Char('>');
 }
 
-void frmAddIgnored::ok() {
+void AddIgnoredModel::ok() {
     if (okEnabled()) result_ = text_.mid(1, text_.size() - 2);
 }
 
 // ---- tables ----
 
-const std::array<QString, 5> &frmOptions::tabCaptions() {
+const std::array<QString, 5> &OptionsModel::tabCaptions() {
     static const std::array<QString, 5> t{QStringLiteral("File Types"), QStringLiteral("Translation"),
                                           QStringLiteral("Ignored Tags"), QStringLiteral("User Agent"),
                                           QStringLiteral("Other")};
     return t;
 }
 
-const std::array<QString, 4> &frmOptions::groupKeys() {
+const std::array<QString, 4> &OptionsModel::groupKeys() {
     static const std::array<QString, 4> k{
         QStringLiteral("Index HTML Files"), QStringLiteral("Index Text Files"),
         QStringLiteral("Index Office Files"), QStringLiteral("Index Image Files")};
     return k;
 }
 
-const std::array<QString, 4> &frmOptions::groupListKeys() {
+const std::array<QString, 4> &OptionsModel::groupListKeys() {
     static const std::array<QString, 4> k{QStringLiteral("HTML Files"), QStringLiteral("Text Files"),
                                           QStringLiteral("Office Files"),
                                           QStringLiteral("Image Files")};
     return k;
 }
 
-const std::array<QString, 4> &frmOptions::groupDefaults() {
+const std::array<QString, 4> &OptionsModel::groupDefaults() {
     static const std::array<QString, 4> d{
-        QString::fromLatin1(modIni::defaults::HtmlFiles), QString::fromLatin1(modIni::defaults::TextFiles),
-        QString::fromLatin1(modIni::defaults::OfficeFiles),
-        QString::fromLatin1(modIni::defaults::ImageFiles)};
+        QString::fromLatin1(userSettings::defaults::HtmlFiles), QString::fromLatin1(userSettings::defaults::TextFiles),
+        QString::fromLatin1(userSettings::defaults::OfficeFiles),
+        QString::fromLatin1(userSettings::defaults::ImageFiles)};
     return d;
 }
 
-QStringList frmOptions::IgnoredTagEntries(const QString &setting) {
+QStringList OptionsModel::IgnoredTagEntries(const QString &setting) {
     QStringList entries;
     if (setting.isEmpty()) return entries;
-    const QStringList pieces = modGlobals::SplitText(setting, QStringLiteral(" "));
+    const QStringList pieces = text::SplitText(setting, QStringLiteral(" "));
     if (pieces.size() <= 1) {
         entries << QLatin1Char('<') + pieces.value(0) + QLatin1Char('>');
         return entries;
@@ -94,7 +94,7 @@ QStringList frmOptions::IgnoredTagEntries(const QString &setting) {
     return entries;
 }
 
-QString frmOptions::IgnoredTagSetting(const QStringList &entries) {
+QString OptionsModel::IgnoredTagSetting(const QStringList &entries) {
     QString text;
     for (const QString &e : entries) text += QLatin1Char(' ') + e.mid(1, e.size() - 2);
     // Blanks at both ends go; blanks inside (an empty entry between two names) stay.
@@ -106,16 +106,16 @@ QString frmOptions::IgnoredTagSetting(const QStringList &entries) {
 
 // ---- load ----
 
-frmOptions::frmOptions(Services services) : services_(std::move(services)) {
+OptionsModel::OptionsModel(Services services) : services_(std::move(services)) {
     if (!services_.testRow) services_.testRow = DocumentReaderStatus;
     loadFileTypes();
-    translation = modTranslation::LoadFromStore();
+    translation = pageTexts::LoadFromStore();
     for (int r = 0; r < 3; ++r)
         testRows[r] = {QString::fromLatin1(readerRows[r].fileTypes),
                        QStringLiteral("Built-in reader, ") + QString::fromLatin1(readerRows[r].tool),
                        QString()};
     loadIgnoredTags();
-    userAgent = readOption(QStringLiteral("UserAgent"), QString::fromLatin1(modIni::defaults::UserAgent));
+    userAgent = readOption(QStringLiteral("UserAgent"), QString::fromLatin1(userSettings::defaults::UserAgent));
     editorCommand = readOption(QStringLiteral("HTMLEditor"), QString());
     tab = FileTypes;
     pageTextsChanged_ = false;
@@ -124,12 +124,12 @@ frmOptions::frmOptions(Services services) : services_(std::move(services)) {
 
 // ---- File Types ----
 
-void frmOptions::groupClicked(int group) {
+void OptionsModel::groupClicked(int group) {
     groups[group].listEnabled = groups[group].checked;
     indexOptionsChanged_ = true;
 }
 
-void frmOptions::indexAllClicked() {
+void OptionsModel::indexAllClicked() {
     for (GroupBox &box : groups) {
         box.checkEnabled = !indexAll;
         box.listEnabled = !indexAll && box.checked;
@@ -137,26 +137,26 @@ void frmOptions::indexAllClicked() {
     indexOptionsChanged_ = true;
 }
 
-void frmOptions::setGroupChecked(int group, bool checked) {
+void OptionsModel::setGroupChecked(int group, bool checked) {
     if (group < 0 || group > 3 || groups[group].checked == checked) return;
     groups[group].checked = checked;
     groupClicked(group);
 }
 
-void frmOptions::setIndexAll(bool checked) {
+void OptionsModel::setIndexAll(bool checked) {
     if (indexAll == checked) return;
     indexAll = checked;
     indexAllClicked();
 }
 
-void frmOptions::applyFileTypeEnabling() {
+void OptionsModel::applyFileTypeEnabling() {
     for (GroupBox &box : groups) {
         box.checkEnabled = !indexAll;
         box.listEnabled = !indexAll && box.checked;
     }
 }
 
-void frmOptions::loadFileTypes() {
+void OptionsModel::loadFileTypes() {
     for (int i = 0; i < 4; ++i) groups[i].list = readOption(groupListKeys()[i], groupDefaults()[i]);
     setIndexAll(YesNoToCheck(readOption(QStringLiteral("Index All"), QStringLiteral("No"))));
     const char *defaults[4] = {"Yes", "Yes", "Yes", "No"};
@@ -165,14 +165,14 @@ void frmOptions::loadFileTypes() {
     applyFileTypeEnabling();
 }
 
-void frmOptions::saveFileTypes() {
-    for (int i = 0; i < 4; ++i) modIni::WriteSetting(OptionsSection, groupListKeys()[i], groups[i].list);
-    modIni::WriteSetting(OptionsSection, QStringLiteral("Index All"), YesNoText(indexAll));
+void OptionsModel::saveFileTypes() {
+    for (int i = 0; i < 4; ++i) userSettings::WriteSetting(OptionsSection, groupListKeys()[i], groups[i].list);
+    userSettings::WriteSetting(OptionsSection, QStringLiteral("Index All"), YesNoText(indexAll));
     for (int i : {int(Image), int(Html), int(Text), int(Office)})
-        modIni::WriteSetting(OptionsSection, groupKeys()[i], YesNoText(groups[i].checked));
+        userSettings::WriteSetting(OptionsSection, groupKeys()[i], YesNoText(groups[i].checked));
 }
 
-void frmOptions::resetFileTypeBoxes() {
+void OptionsModel::resetFileTypeBoxes() {
     indexAllEnabled = true;
     for (GroupBox &box : groups) box.checkEnabled = box.listEnabled = true;
     groups[Image].list = groupDefaults()[Image];
@@ -185,15 +185,15 @@ void frmOptions::resetFileTypeBoxes() {
     for (int i : {int(Html), int(Text), int(Office)}) groups[i].list = groupDefaults()[i];
 }
 
-void frmOptions::resetFileTypes() {
+void OptionsModel::resetFileTypes() {
     if (askYesNo(QStringLiteral("Reset file type lists to default values?"))) resetFileTypeBoxes();
 }
 
 // ---- Translation ----
 
-void frmOptions::beginTranslationEdit() { okEnabled = false; }
+void OptionsModel::beginTranslationEdit() { okEnabled = false; }
 
-void frmOptions::endTranslationEdit(const QString &newText) {
+void OptionsModel::endTranslationEdit(const QString &newText) {
     if (!newText.isEmpty() && translationSelected >= 0 && translationSelected < translation.size()) {
         translation[translationSelected].current = newText;
         // The page already counts as one to build again, even if the dialog is then cancelled.
@@ -204,15 +204,15 @@ void frmOptions::endTranslationEdit(const QString &newText) {
     pageTextsChanged_ = true;
 }
 
-void frmOptions::resetTranslation() {
+void OptionsModel::resetTranslation() {
     if (!askYesNo(QStringLiteral("Reset language translation list to default values?"))) return;
-    for (int i = 0; i < translation.size() && i < modTranslation::Count; ++i)
-        translation[i].current = modJS::DefaultTranslation(i + 1);
+    for (int i = 0; i < translation.size() && i < pageTexts::Count; ++i)
+        translation[i].current = script::DefaultTranslation(i + 1);
     pageTextsChanged_ = true;
     g().flags.menusChanged();
 }
 
-void frmOptions::saveTranslationList() {
+void OptionsModel::saveTranslationList() {
     const auto &files = g().ports.files;
     if (!files) return;
     const QString path = files->saveFile(QString(), QString::fromLatin1(ListFilter),
@@ -220,14 +220,14 @@ void frmOptions::saveTranslationList() {
     if (path.isEmpty()) return;
     // Written whole or not at all: a failed write leaves an existing file as it was.
     QByteArray bytes;
-    for (const QString &line : modTranslation::ListFileLines(translation))
+    for (const QString &line : pageTexts::ListFileLines(translation))
         bytes += (line + QLatin1String("\r\n")).toUtf8();
     if (!SaveWholeFile(path, bytes))
         showMessage(QStringLiteral("There was an error saving the file"), BoxTitle,
                     MessagePort::Icon::Exclamation);
 }
 
-void frmOptions::openTranslationList() {
+void OptionsModel::openTranslationList() {
     const auto &files = g().ports.files;
     if (!files) return;
     const QStringList chosen = files->openFiles(QString(), QString::fromLatin1(ListFilter), QString(), false);
@@ -236,35 +236,35 @@ void frmOptions::openTranslationList() {
     if (!file.open(QIODevice::ReadOnly)) return;
     const QByteArray bytes = file.readAll();
     if (bytes.isEmpty()) return;
-    translation = modTranslation::ReadListFile(modConfig::DecodeConfigBytes(bytes));
+    translation = pageTexts::ReadListFile(config::DecodeConfigBytes(bytes));
     if (translationSelected >= translation.size()) translationSelected = -1;
 }
 
-void frmOptions::saveTranslation() {
-    for (int i = 0; i < translation.size() && i < modTranslation::Count; ++i)
-        modIni::WriteSetting(QString::fromLatin1(modIni::Translation), modTranslation::Key(i + 1),
-                             translation[i].current);
+void OptionsModel::saveTranslation() {
+    for (int i = 0; i < translation.size() && i < pageTexts::Count; ++i)
+        userSettings::WriteSetting(QString::fromLatin1(userSettings::Translation), pageTexts::Key(i + 1),
+                                   translation[i].current);
 }
 
 // ---- Ignored Tags ----
 
-void frmOptions::loadIgnoredTags() {
+void OptionsModel::loadIgnoredTags() {
     ignoredList += IgnoredTagEntries(
-        readOption(QStringLiteral("Ignored Tags"), QString::fromLatin1(modIni::defaults::IgnoredTags)));
+        readOption(QStringLiteral("Ignored Tags"), QString::fromLatin1(userSettings::defaults::IgnoredTags)));
 }
 
-void frmOptions::saveIgnoredTags() {
-    modIni::WriteSetting(OptionsSection, QStringLiteral("Ignored Tags"), IgnoredTagSetting(ignoredList));
-    modGlobals::ReadIgnoredTags();
+void OptionsModel::saveIgnoredTags() {
+    userSettings::WriteSetting(OptionsSection, QStringLiteral("Ignored Tags"), IgnoredTagSetting(ignoredList));
+    userSettings::ReadIgnoredTags();
 }
 
-void frmOptions::addIgnoredTag() {
+void OptionsModel::addIgnoredTag() {
     const QString name = services_.addIgnoredTag ? services_.addIgnoredTag() : QString();
     if (!name.isEmpty()) ignoredList.append(QLatin1Char('<') + name + QLatin1Char('>'));
     indexOptionsChanged_ = true;
 }
 
-void frmOptions::removeIgnoredTag() {
+void OptionsModel::removeIgnoredTag() {
     if (ignoredSelected >= 0 && ignoredSelected < ignoredList.size()) {
         ignoredList.removeAt(ignoredSelected);
         ignoredSelected = -1;
@@ -272,10 +272,10 @@ void frmOptions::removeIgnoredTag() {
     indexOptionsChanged_ = true;
 }
 
-void frmOptions::resetIgnoredTags() {
+void OptionsModel::resetIgnoredTags() {
     if (askYesNo(QStringLiteral("Reset ignored tag list to default values?"))) {
-        modIni::WriteSetting(OptionsSection, QStringLiteral("Ignored Tags"),
-                             QString::fromLatin1(modIni::defaults::IgnoredTags));
+        userSettings::WriteSetting(OptionsSection, QStringLiteral("Ignored Tags"),
+                                   QString::fromLatin1(userSettings::defaults::IgnoredTags));
         ignoredList.clear();
         ignoredSelected = -1;
         loadIgnoredTags();
@@ -285,46 +285,46 @@ void frmOptions::resetIgnoredTags() {
 
 // ---- User Agent ----
 
-void frmOptions::defaultUserAgent() {
+void OptionsModel::defaultUserAgent() {
     if (showMessage(QStringLiteral("Revert User Agent to default?"), BoxTitle, MessagePort::Icon::Question,
                     MessagePort::Buttons::OkCancel) == MessagePort::Answer::Ok)
-        userAgent = QString::fromLatin1(modIni::defaults::UserAgent);
+        userAgent = QString::fromLatin1(userSettings::defaults::UserAgent);
 }
 
 // ---- Other ----
 
-void frmOptions::resetAll() {
+void OptionsModel::resetAll() {
     if (askYesNo(QStringLiteral("Reset all options to initial defaults?"))) {
-        modIni::WriteSetting(OptionsSection, QStringLiteral("Ignored Tags"),
-                             QString::fromLatin1(modIni::defaults::IgnoredTags));
+        userSettings::WriteSetting(OptionsSection, QStringLiteral("Ignored Tags"),
+                                   QString::fromLatin1(userSettings::defaults::IgnoredTags));
         ignoredList.clear();
         ignoredSelected = -1;
         loadIgnoredTags();
         resetFileTypeBoxes();
-        modIni::DeleteSection(OptionsSection);
-        modIni::DeleteSection(QString::fromLatin1(modIni::Cache));
-        modIni::DeleteSection(QString::fromLatin1(modIni::Translation));
-        for (int i = 0; i < translation.size() && i < modTranslation::Count; ++i)
-            translation[i].current = modJS::DefaultTranslation(i + 1);
-        userAgent = QString::fromLatin1(modIni::defaults::UserAgent);
+        userSettings::DeleteSection(OptionsSection);
+        userSettings::DeleteSection(QString::fromLatin1(userSettings::Cache));
+        userSettings::DeleteSection(QString::fromLatin1(userSettings::Translation));
+        for (int i = 0; i < translation.size() && i < pageTexts::Count; ++i)
+            translation[i].current = script::DefaultTranslation(i + 1);
+        userAgent = QString::fromLatin1(userSettings::defaults::UserAgent);
         editorCommand.clear();
         pageTextsChanged_ = true;
         g().flags.menusChanged();
         for (const char *key : {"PreviewWarningMessage", "SaveWarningMessage", "EditWarningMessage",
                                 "TemplateWarningMessage", "HybridAbsRelLinkWarningMessage",
                                 "XPSP2LinkWarningMessage"})
-            modIni::WriteSetting(OptionsSection, QString::fromLatin1(key), QStringLiteral("Yes"));
+            userSettings::WriteSetting(OptionsSection, QString::fromLatin1(key), QStringLiteral("Yes"));
     }
     indexOptionsChanged_ = true;
 }
 
-void frmOptions::clear() {
+void OptionsModel::clear() {
     if (!askYesNo(QStringLiteral("Clear all remembered entries from drop down list?"))) return;
-    modIni::DeleteSection(QString::fromLatin1(modIni::Recent));
+    userSettings::DeleteSection(QString::fromLatin1(userSettings::Recent));
     g().wizard.recentAddresses.clear();
 }
 
-void frmOptions::runTest() {
+void OptionsModel::runTest() {
     testEnabled = false;
     for (TestRow &row : testRows) row.status.clear();
     for (int r = 0; r < 3; ++r) {
@@ -337,7 +337,7 @@ void frmOptions::runTest() {
 QString DocumentReaderStatus(int row) {
     if (row < 0 || row > 2) return QString();
     const ReaderRow &r = readerRows[row];
-    if (!modDocuments::FindTool(QString::fromLatin1(r.tool)).isEmpty())
+    if (!documents::FindTool(QString::fromLatin1(r.tool)).isEmpty())
         return QStringLiteral("Test passed. These file types will be indexed.");
     return QStringLiteral("Newer formats will be indexed; %1 files need %2, which is not installed.")
         .arg(QString::fromLatin1(r.legacyTypes), QString::fromLatin1(r.tool));
@@ -345,13 +345,13 @@ QString DocumentReaderStatus(int row) {
 
 // ---- OK ----
 
-void frmOptions::ok() {
+void OptionsModel::ok() {
     saveFileTypes();
     saveTranslation();
-    modGlobals::LoadFileTypeSettings();
+    userSettings::LoadFileTypeSettings();
     saveIgnoredTags();
-    if (!userAgent.isEmpty()) modIni::WriteSetting(OptionsSection, QStringLiteral("UserAgent"), userAgent);
-    modIni::WriteSetting(OptionsSection, QStringLiteral("HTMLEditor"), editorCommand.trimmed());
+    if (!userAgent.isEmpty()) userSettings::WriteSetting(OptionsSection, QStringLiteral("UserAgent"), userAgent);
+    userSettings::WriteSetting(OptionsSection, QStringLiteral("HTMLEditor"), editorCommand.trimmed());
     Globals &gl = g();
     if (pageTextsChanged_) gl.flags.engineStale = true;
     if (indexOptionsChanged_) gl.flags.indexesStale = true;

@@ -1,10 +1,10 @@
-// frmOptions, "Options": the per-user preferences (file types, the page texts, ignored tags,
+// OptionsModel, "Options": the per-user preferences (file types, the page texts, ignored tags,
 // user agent; Reset All and Clear; the document reader test). The File Types, Translation,
 // Ignored Tags and User Agent tabs are written to the store by OK; Reset All, the ignored tags'
 // Reset and Clear write it at once. OK turns the dialog's change marks into the stale flags.
 #pragma once
 
-#include "dialogs/Translation.h"
+#include "dialogs/PageTexts.h"
 
 #include <QList>
 #include <QString>
@@ -14,8 +14,8 @@
 
 namespace quill {
 
-// frmAddIgnored, "Add Tag to Ignore": a tag typed with its brackets.
-class frmAddIgnored {
+// AddIgnoredModel, "Add Tag to Ignore": a tag typed with its brackets.
+class AddIgnoredModel {
 public:
     const QString &text() const { return text_; }
     void setText(const QString &text) { text_ = text; }
@@ -30,7 +30,7 @@ private:
     QString result_;
 };
 
-class frmOptions {
+class OptionsModel {
 public:
     enum Group { Html = 0, Text = 1, Office = 2, Image = 3 };
     enum Tab { FileTypes = 0, TranslationTab = 1, IgnoredTags = 2, UserAgent = 3, Other = 4 };
@@ -67,7 +67,7 @@ public:
     static QString IgnoredTagSetting(const QStringList &entries);
 
     // Load: every tab from the store.
-    explicit frmOptions(Services services = {});
+    explicit OptionsModel(Services services = {});
 
     Tab tab = FileTypes;
 

@@ -1,4 +1,4 @@
-// frmNewValue, "Advanced Options": the box in which a free-text advanced setting is typed. It
+// NewValueModel, "Advanced Options": the box in which a free-text advanced setting is typed. It
 // knows nothing of settings: a caption, the current value and whether an empty value may be
 // confirmed go in; the typed text, or "(cancel)", comes out.
 #pragma once
@@ -10,11 +10,11 @@
 
 namespace quill {
 
-class frmNewValue {
+class NewValueModel {
 public:
     static inline const QString Cancelled = QStringLiteral("(cancel)");
 
-    frmNewValue(const QString &caption, const QString &value, bool isSiteUrl)
+    NewValueModel(const QString &caption, const QString &value, bool isSiteUrl)
         : caption_(caption), text_(value), isSiteUrl_(isSiteUrl) {}
 
     const QString &caption() const { return caption_; }
@@ -27,7 +27,7 @@ public:
     }
     // NewValueText once the box has closed: the text as typed after OK, else "(cancel)". The
     // value is one line: a pasted line break becomes a blank.
-    QString result() const { return confirmed_ ? modGlobals::OneLineText(text_) : Cancelled; }
+    QString result() const { return confirmed_ ? text::OneLineText(text_) : Cancelled; }
 
 private:
     QString caption_;

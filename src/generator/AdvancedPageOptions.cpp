@@ -50,9 +50,9 @@ AdvancedPageOptionsModel::Outcome AdvancedPageOptionsModel::ok() {
     return Outcome::Close;
 }
 
-void AdvancedPageOptionsModel::help() { modExport::OpenExportHelp(); }
+void AdvancedPageOptionsModel::help() { exports::OpenExportHelp(); }
 
-namespace modJS {
+namespace script {
 
 bool BuildChosenAdvancedPage() {
     Globals &gl = g();
@@ -72,6 +72,6 @@ bool BuildChosenAdvancedPage() {
     return true;
 }
 
-}  // namespace modJS
+}  // namespace script
 
 }  // namespace quill

@@ -33,11 +33,11 @@ private:
     std::array<bool, Count> boxes_{true, true, true, true, true, true, true, true, true, true};
 };
 
-namespace modJS {
+namespace script {
 // What the command does after the dialog closed: when its OK left EngineStale set, builds the
 // advanced search page, clears EngineStale and, when the build worked, tells the user. True when
 // a page was built; the caller refreshes its menus and the size line either way.
 bool BuildChosenAdvancedPage();
-}  // namespace modJS
+}  // namespace script
 
 }  // namespace quill

@@ -5,7 +5,7 @@
 #include "settings/SafeSave.h"
 
 
-namespace quill::modExport {
+namespace quill::exports {
 
 bool WriteExportFile(const QString &path, const QString &text) {
     return !path.isEmpty() && SaveWholeText(path, text);
@@ -16,6 +16,6 @@ void ShowSaveError() {
                 MessagePort::Icon::Exclamation, MessagePort::Buttons::Ok);
 }
 
-void OpenExportHelp() { modGlobals::OpenHelpPage(QStringLiteral("export.html")); }
+void OpenExportHelp() { paths::OpenHelpPage(QStringLiteral("export.html")); }
 
-}  // namespace quill::modExport
+}  // namespace quill::exports

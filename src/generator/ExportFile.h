@@ -3,7 +3,7 @@
 
 #include <QString>
 
-namespace quill::modExport {
+namespace quill::exports {
 
 // Writes text as UTF-8 without a byte-order mark. The file is replaced only once everything is
 // written, so a failed write leaves the old file as it was. False on any failure.
@@ -15,4 +15,4 @@ void ShowSaveError();
 // The help page of the export dialogs.
 void OpenExportHelp();
 
-}  // namespace quill::modExport
+}  // namespace quill::exports

@@ -12,11 +12,11 @@ const QString kCrLf = QStringLiteral("\r\n");
 const QString kTab = QStringLiteral("<TAB>");
 
 QString option(const char *key, const char *fallback) {
-    return modIni::ReadSetting(QString::fromLatin1(modIni::Options), QString::fromLatin1(key),
-                               QString::fromUtf8(fallback));
+    return userSettings::ReadSetting(QString::fromLatin1(userSettings::Options), QString::fromLatin1(key),
+                                     QString::fromUtf8(fallback));
 }
 void storeOption(const char *key, const QString &value) {
-    modIni::WriteSetting(QString::fromLatin1(modIni::Options), QString::fromLatin1(key), value);
+    userSettings::WriteSetting(QString::fromLatin1(userSettings::Options), QString::fromLatin1(key), value);
 }
 
 // Fields 1 to 4 of a page; a removed page has none, whatever its columns hold.
@@ -27,7 +27,7 @@ QString pageField(const IndexTable &index, int n, int field) {
 
 }  // namespace
 
-namespace modExport {
+namespace exports {
 
 QString IndexesAsText(const IndexTable &index) {
     QString out;
@@ -69,7 +69,7 @@ QString IndexesAsCsv(const IndexTable &index, const QString &separator, bool hea
     return out;
 }
 
-}  // namespace modExport
+}  // namespace exports
 
 QStringList ExportIndexesModel::separatorChoices() {
     return {QString(), QStringLiteral(","), QStringLiteral(";"), kTab, QString(QChar(0x00AC)),
@@ -77,11 +77,11 @@ QStringList ExportIndexesModel::separatorChoices() {
 }
 
 void ExportIndexesModel::load() {
-    const QString stored = option("Text Export Delimiter", modIni::defaults::TextExportDelimiter);
+    const QString stored = option("Text Export Delimiter", userSettings::defaults::TextExportDelimiter);
     setSeparatorText(stored == QLatin1String("\t") ? kTab : stored);
-    header_ = option("Text Export Header", modIni::defaults::TextExportHeader) ==
+    header_ = option("Text Export Header", userSettings::defaults::TextExportHeader) ==
               QLatin1String("Yes");
-    csv_ = option("Text Export Format", modIni::defaults::TextExportFormat) !=
+    csv_ = option("Text Export Format", userSettings::defaults::TextExportFormat) !=
            QLatin1String("Text");
 }
 
@@ -112,11 +112,11 @@ ExportIndexesModel::Outcome ExportIndexesModel::save() {
     if (path.isEmpty()) return Outcome::StayOpen;
 
     // The CSV starts with a byte-order mark: spreadsheets then read it as UTF-8, accents and all.
-    const QString text = csv_ ? QChar(0xFEFF) + modExport::IndexesAsCsv(gl.index,
-                                                                       modExport::SeparatorFromBox(separator_), header_)
-                              : modExport::IndexesAsText(gl.index);
-    if (!modExport::WriteExportFile(path, text)) {
-        modExport::ShowSaveError();
+    const QString text = csv_ ? QChar(0xFEFF) + exports::IndexesAsCsv(gl.index,
+                                                                       exports::SeparatorFromBox(separator_), header_)
+                              : exports::IndexesAsText(gl.index);
+    if (!exports::WriteExportFile(path, text)) {
+        exports::ShowSaveError();
         return Outcome::StayOpen;
     }
 
@@ -130,6 +130,6 @@ ExportIndexesModel::Outcome ExportIndexesModel::save() {
     return Outcome::Close;
 }
 
-void ExportIndexesModel::help() { modExport::OpenExportHelp(); }
+void ExportIndexesModel::help() { exports::OpenExportHelp(); }
 
 }  // namespace quill

@@ -10,7 +10,7 @@ namespace quill {
 
 class IndexTable;
 
-namespace modExport {
+namespace exports {
 
 // Four lines per page, removed pages included: URL, title, description, content, each exactly
 // as stored, every line ended by CR LF. The index import relies on this layout.
@@ -24,9 +24,9 @@ QString SeparatorFromBox(const QString &boxText);
 QString IndexesAsCsv(const IndexTable &index, const QString &separator, bool header);
 QString CsvField(const QString &field, const QString &separator);
 
-}  // namespace modExport
+}  // namespace exports
 
-// frmExportIndexes: the choices, their stored defaults, the separator box's rules and Save.
+// ExportIndexesDialog: the choices, their stored defaults, the separator box's rules and Save.
 class ExportIndexesModel {
 public:
     enum class Outcome { StayOpen, Close };

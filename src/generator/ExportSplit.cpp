@@ -13,8 +13,8 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 
 QString option(const char *key, const char *fallback) {
-    return modIni::ReadSetting(QString::fromLatin1(modIni::Options), QString::fromLatin1(key),
-                               QString::fromUtf8(fallback));
+    return userSettings::ReadSetting(QString::fromLatin1(userSettings::Options), QString::fromLatin1(key),
+                                     QString::fromUtf8(fallback));
 }
 
 bool isFolderPath(const QString &name) {
@@ -24,7 +24,7 @@ bool isFolderPath(const QString &name) {
 
 }  // namespace
 
-namespace modExport {
+namespace exports {
 
 QString ScriptReference(const QString &scriptFileName) {
     QString src;
@@ -47,13 +47,13 @@ QString ScriptReference(const QString &scriptFileName) {
 }
 
 std::optional<SplitPage> SplitSearchPage(const QString &page, const QString &scriptFileName) {
-    const QString opening = modJS::ScriptOpening();
-    const QString closing = modJS::ScriptClosingFrame();
-    const qsizetype start = page.indexOf(modJS::StartBanner());
+    const QString opening = script::ScriptOpening();
+    const QString closing = script::ScriptClosingFrame();
+    const qsizetype start = page.indexOf(script::StartBanner());
     if (start < 0) return std::nullopt;
-    const qsizetype end = page.indexOf(modJS::EndBanner(), start);
+    const qsizetype end = page.indexOf(script::EndBanner(), start);
     if (end < 0) return std::nullopt;
-    const qsizetype scriptEnd = end + modJS::EndBanner().size();
+    const qsizetype scriptEnd = end + script::EndBanner().size();
     // The cut counts on the generator's own frame around the banners; anything else would cut
     // the page in the wrong places.
     if (start < opening.size() || QStringView(page).mid(start - opening.size(), opening.size()) != opening ||
@@ -67,11 +67,11 @@ std::optional<SplitPage> SplitSearchPage(const QString &page, const QString &scr
     return files;
 }
 
-}  // namespace modExport
+}  // namespace exports
 
 void ExportSplitModel::load() {
-    htmlName_ = option("Export Split HTML Filename", modIni::defaults::ExportSplitHtmlFilename);
-    scriptName_ = option("Export Split JavaScript Filename", modIni::defaults::ExportSplitJavaScriptFilename);
+    htmlName_ = option("Export Split HTML Filename", userSettings::defaults::ExportSplitHtmlFilename);
+    scriptName_ = option("Export Split JavaScript Filename", userSettings::defaults::ExportSplitJavaScriptFilename);
 }
 
 ExportSplitModel::Outcome ExportSplitModel::save() {
@@ -86,36 +86,36 @@ ExportSplitModel::Outcome ExportSplitModel::save() {
     const QString chosen = gl.ports.files->saveFile(QStringLiteral("Select Folder"), QStringLiteral("|"),
                                                     QStringLiteral("Both Files"));
     if (chosen.isEmpty()) return Outcome::StayOpen;
-    const QString folder = modGlobals::FolderOfPath(chosen);
+    const QString folder = paths::FolderOfPath(chosen);
     // A folder we cannot name would write nothing; that is no finished export.
     if (folder.isEmpty()) {
-        modExport::ShowSaveError();
+        exports::ShowSaveError();
         return Outcome::StayOpen;
     }
 
     const auto writeOne = [&](const QString &name, bool html) {
         const QString path = folder + name;
-        if (modGlobals::FileExists(path) &&
+        if (paths::FileExists(path) &&
             showMessage(path + kCrLf + QStringLiteral("File exists - overwrite?"), QStringLiteral("Quillmaze"),
                         MessagePort::Icon::Exclamation,
                         MessagePort::Buttons::OkCancel) == MessagePort::Answer::Cancel)
             return true;  // this file is skipped, the export goes on
-        const auto files = modExport::SplitSearchPage(gl.engineText, scriptName_);
-        if (!files || !modExport::WriteExportFile(path, html ? files->html : files->script)) {
-            modExport::ShowSaveError();
+        const auto files = exports::SplitSearchPage(gl.engineText, scriptName_);
+        if (!files || !exports::WriteExportFile(path, html ? files->html : files->script)) {
+            exports::ShowSaveError();
             return false;
         }
         return true;
     };
     if (!writeOne(htmlName_, true) || !writeOne(scriptName_, false)) return Outcome::StayOpen;
 
-    modIni::WriteSetting(QString::fromLatin1(modIni::Options), QStringLiteral("Export Split HTML Filename"),
-                         htmlName_);
-    modIni::WriteSetting(QString::fromLatin1(modIni::Options),
-                         QStringLiteral("Export Split JavaScript Filename"), scriptName_);
+    userSettings::WriteSetting(QString::fromLatin1(userSettings::Options), QStringLiteral("Export Split HTML Filename"),
+                               htmlName_);
+    userSettings::WriteSetting(QString::fromLatin1(userSettings::Options),
+                               QStringLiteral("Export Split JavaScript Filename"), scriptName_);
     return Outcome::Close;
 }
 
-void ExportSplitModel::help() { modExport::OpenExportHelp(); }
+void ExportSplitModel::help() { exports::OpenExportHelp(); }
 
 }  // namespace quill

@@ -7,7 +7,7 @@
 
 namespace quill {
 
-namespace modExport {
+namespace exports {
 
 // The script element that takes the inline script's place: '<script language="JavaScript"
 // src="search.js"></script>' for the default name. The name is written as entered except for
@@ -23,9 +23,9 @@ struct SplitPage {
 };
 std::optional<SplitPage> SplitSearchPage(const QString &page, const QString &scriptFileName);
 
-}  // namespace modExport
+}  // namespace exports
 
-// frmExportSplit: the two names, their stored defaults, when Save is enabled, and Save.
+// ExportSplitDialog: the two names, their stored defaults, when Save is enabled, and Save.
 class ExportSplitModel {
 public:
     enum class Outcome { StayOpen, Close };

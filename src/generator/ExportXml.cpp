@@ -40,10 +40,10 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 }  // namespace
 
-namespace modExport {
+namespace exports {
 
 QString XmlElementText(const QString &stored) {
-    const QString text = modGlobals::ReplaceText(stored, QStringLiteral("&nbsp;"), QString());
+    const QString text = text::ReplaceText(stored, QStringLiteral("&nbsp;"), QString());
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -99,7 +99,7 @@ QString IndexesAsXml(const IndexTable &index, const std::array<bool, 4> &include
     return out;
 }
 
-}  // namespace modExport
+}  // namespace exports
 
 void ExportXmlModel::load() {
     for (int i = 0; i < 4; ++i) include_[i] = g().wizard.indexed[i];
@@ -111,13 +111,13 @@ ExportXmlModel::Outcome ExportXmlModel::save() {
     const QString path = gl.ports.files->saveFile(QString(), QStringLiteral("XML Files *.xml|*.xml"),
                                                   QStringLiteral("sitemap.xml"));
     if (path.isEmpty()) return Outcome::StayOpen;
-    if (!modExport::WriteExportFile(path, modExport::IndexesAsXml(gl.index, include_))) {
-        modExport::ShowSaveError();
+    if (!exports::WriteExportFile(path, exports::IndexesAsXml(gl.index, include_))) {
+        exports::ShowSaveError();
         return Outcome::StayOpen;
     }
     return Outcome::Close;
 }
 
-void ExportXmlModel::help() { modExport::OpenExportHelp(); }
+void ExportXmlModel::help() { exports::OpenExportHelp(); }
 
 }  // namespace quill

@@ -9,7 +9,7 @@ namespace quill {
 
 class IndexTable;
 
-namespace modExport {
+namespace exports {
 
 // The text of one XML element: the stored field without any "&nbsp;", made well-formed. The
 // stored forms "&quot;", "&lt;", "&gt;", "&amp;", "&apos;" and character references stay as
@@ -23,9 +23,9 @@ QString XmlElementText(const QString &stored);
 // description, url, content_sample.
 QString IndexesAsXml(const IndexTable &index, const std::array<bool, 4> &include);
 
-}  // namespace modExport
+}  // namespace exports
 
-// frmExportXML: which elements go into the file, and Save.
+// ExportXmlDialog: which elements go into the file, and Save.
 class ExportXmlModel {
 public:
     enum class Outcome { StayOpen, Close };

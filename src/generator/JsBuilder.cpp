@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-namespace quill::modJS {
+namespace quill::script {
 
 namespace {
 
@@ -214,9 +214,9 @@ QString DefaultTranslation(int key) {
 }
 
 QString Translation(int key) {
-    return modIni::ReadSetting(QString::fromLatin1(modIni::Translation),
-                               QStringLiteral("%1").arg(key, 2, 10, QLatin1Char('0')),
-                               DefaultTranslation(key));
+    return userSettings::ReadSetting(QString::fromLatin1(userSettings::Translation),
+                                     QStringLiteral("%1").arg(key, 2, 10, QLatin1Char('0')),
+                                     DefaultTranslation(key));
 }
 
 Background ParseBackground(const QString &details) {
@@ -323,4 +323,4 @@ QString PageContext::function(Role name, std::initializer_list<Role> params,
     return text + QLatin1String("){") + body + QLatin1Char('}');
 }
 
-}  // namespace quill::modJS
+}  // namespace quill::script

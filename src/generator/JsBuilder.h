@@ -27,7 +27,7 @@ namespace quill {
 struct Globals;
 }
 
-namespace quill::modJS {
+namespace quill::script {
 
 inline QString crlf() { return QStringLiteral("\r\n"); }
 
@@ -135,4 +135,4 @@ public:
 // Written by the search script: appends isChar ... startsearch to ctx.out.
 void WriteSearchFunctions(PageContext &ctx);
 
-}  // namespace quill::modJS
+}  // namespace quill::script

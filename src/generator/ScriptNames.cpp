@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QRandomGenerator>
 
-namespace quill::modJS {
+namespace quill::script {
 
 namespace {
 
@@ -127,4 +127,4 @@ void ScriptNames::setRandomNames(const QString &root, std::optional<std::uint64_
     scheme_ = NamingScheme::Random;
 }
 
-}  // namespace quill::modJS
+}  // namespace quill::script

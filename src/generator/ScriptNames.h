@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace quill::modJS {
+namespace quill::script {
 
 // The 73 roles, named by their plain names, in the order in which the random scheme draws them.
 enum class Role : int {
@@ -63,4 +63,4 @@ private:
     QStringList usedNames_;
 };
 
-}  // namespace quill::modJS
+}  // namespace quill::script

@@ -1,18 +1,18 @@
 #include "generator/SearchPage.h"
 
 #include "settings/Globals.h"
-#include "settings/OSVersion.h"
 #include "settings/PathRoutines.h"
 #include "settings/RegularFile.h"
 #include "settings/SafeSave.h"
 #include "settings/SettingsStore.h"
 #include "settings/TextRoutines.h"
+#include "settings/WindowsVersion.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
-namespace quill::modJS {
+namespace quill::script {
 
 namespace {
 
@@ -44,7 +44,7 @@ void appendPageLine(QString &lines, const QString &arrayName, bool lineBreaks, i
     lines += QString::number(n);
     lines += QLatin1String("]=new Array(\"");
     // The address becomes a result's link: one a browser would run as script never does.
-    lines += StoredFormOf(modGlobals::SafeResultLink(record[IndexTable::Url]));
+    lines += StoredFormOf(paths::SafeResultLink(record[IndexTable::Url]));
     lines += QLatin1String("\",\"");
     AppendSafeStoredText(lines, record[IndexTable::Title]);
     lines += QLatin1String("\",\"");
@@ -217,7 +217,7 @@ QString ReadTemplateFile(int n) {
     const QString &name = n == 1 ? g().wizard.searchTemplate : g().wizard.resultsTemplate;
     // Only a regular file of a page's size: a template path may name a pipe or a device.
     QByteArray bytes;
-    if (name.isEmpty() || !ReadRegularFile(name, modIni::MaxPageBytes(), &bytes)) return QString();
+    if (name.isEmpty() || !ReadRegularFile(name, userSettings::MaxPageBytes(), &bytes)) return QString();
     return decodeFileText(bytes);
 }
 
@@ -310,7 +310,7 @@ bool SaveBuiltPage(const QString &path, QStringView after, QString *error) {
     return SaveWholeWith(
         path,
         [&](QIODevice &file) {
-            using modGlobals::WriteUtf8;
+            using text::WriteUtf8;
             if (!WriteUtf8(file, frame->head)) return false;
             // Lines are gathered into pieces of some kilobytes. Every piece ends with a line's
             // ASCII end, so each encodes as it would within the whole page.
@@ -509,8 +509,8 @@ void BuildSearchPage() {
         ctx.searchHead = EnsureHtmlStart(gl.searchTemplateHead);
         ctx.searchTail = EnsureHtmlEnd(gl.searchTemplateTail);
         ctx.resultsHead =
-            WithViewportMeta(EnsureHtmlStart(modGlobals::DecodeEntities(gl.resultsTemplateHead)));
-        ctx.resultsTail = EnsureHtmlEnd(modGlobals::DecodeEntities(gl.resultsTemplateTail));
+            WithViewportMeta(EnsureHtmlStart(text::DecodeEntities(gl.resultsTemplateHead)));
+        ctx.resultsTail = EnsureHtmlEnd(text::DecodeEntities(gl.resultsTemplateTail));
 
         gl.encryptionRoot = gl.advanced[42].size() < 8 ? QStringLiteral("<default>")
                                                        : gl.advanced[42];
@@ -518,8 +518,8 @@ void BuildSearchPage() {
 
         QString page = scriptHead(ctx);
         // Only a page no later step edits as a whole can be kept as a frame (see SaveBuiltPage).
-        const bool framed = framedBuilds() && !ctx.usesSearchTemplate() && !modOSVersion::IsWinXPSP2() &&
-                            !modOSVersion::IsNTVersion6();
+        const bool framed = framedBuilds() && !ctx.usesSearchTemplate() && !windowsVersion::IsWinXPSP2() &&
+                            !windowsVersion::IsNTVersion6();
         const qsizetype arraysAt = page.size();
         if (framed) {
             for (IndexTable::Record &record : gl.index.pages)
@@ -551,8 +551,8 @@ void BuildSearchPage() {
 
         if (ctx.usesSearchTemplate()) placeIntoTemplateHead(page, ctx);
         // The "saved from url" comment of the old Windows versions (none on the version this
-        // program behaves as, see modOSVersion).
-        if (modOSVersion::IsWinXPSP2() || modOSVersion::IsNTVersion6()) {
+        // program behaves as, see settings/WindowsVersion.h).
+        if (windowsVersion::IsWinXPSP2() || windowsVersion::IsNTVersion6()) {
             const qsizetype html = page.indexOf(QLatin1String("<html"), 0, Qt::CaseInsensitive);
             if (html >= 0)
                 page.insert(html, QStringLiteral("<!-- saved from url=(0014)about:internet -->\r\n"));
@@ -584,4 +584,4 @@ void BuildSearchPage() {
     }
 }
 
-}  // namespace quill::modJS
+}  // namespace quill::script

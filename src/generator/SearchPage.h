@@ -15,7 +15,7 @@ namespace quill {
 class IndexTable;
 }
 
-namespace quill::modJS {
+namespace quill::script {
 
 // The two banners that frame the script. The split export and the template placement find
 // them by their first occurrence; the start banner always follows the 38 characters of
@@ -95,4 +95,4 @@ QString EmitSearchForm(PageContext &ctx);
 // The HTML of field 0..9 of the advanced search page.
 QString AdvancedFieldHtml(int field);
 
-}  // namespace quill::modJS
+}  // namespace quill::script

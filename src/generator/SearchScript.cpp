@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <array>
 
-namespace quill::modJS {
+namespace quill::script {
 
 namespace {
 
@@ -554,4 +554,4 @@ void WriteSearchFunctions(PageContext &ctx) {
     ctx.out += EmitStartSearch(ctx);
 }
 
-}  // namespace quill::modJS
+}  // namespace quill::script

@@ -8,7 +8,7 @@
 
 #include "generator/JsBuilder.h"
 
-namespace quill::modJS {
+namespace quill::script {
 
 // Names of the few helpers the script needs beyond the identifier table (entity decoding,
 // length-keeping case folding, the per-page text caches, the results written in place and
@@ -39,4 +39,4 @@ QString EmitHTMLEncode(PageContext &ctx);
 QString EmitCheckWildcard(PageContext &ctx);  // empty unless wildcards are allowed
 QString EmitStartSearch(PageContext &ctx);
 
-}  // namespace quill::modJS
+}  // namespace quill::script

@@ -69,7 +69,7 @@ bool ContentDecoder::feed(const QByteArray &piece, QByteArray *out) {
 bool ContentDecoder::run(int index, const QByteArray &in, QByteArray *out) {
     if (index == int(stages_.size())) {
         if (decoded_ + in.size() > maxBytes_) {
-            return fail(QStringLiteral("larger than %1").arg(modIni::SizeLimitText(maxBytes_)));
+            return fail(QStringLiteral("larger than %1").arg(userSettings::SizeLimitText(maxBytes_)));
         }
         decoded_ += in.size();
         out->append(in);

@@ -1,6 +1,6 @@
 #include "indexer/DocumentText.h"
 
-#include "indexer/IndexAdmin.h"
+#include "indexer/Crawler.h"
 #include "indexer/OfficeReader.h"
 #include "indexer/PdfConverter.h"
 #include "settings/Globals.h"
@@ -19,7 +19,7 @@
 #include <csignal>
 #include <unistd.h>
 
-namespace quill::modDocuments {
+namespace quill::documents {
 
 namespace {
 
@@ -77,10 +77,10 @@ ConverterKind ConverterFor(const QString &extension) {
     return ConverterKind::None;
 }
 
-QString NormalizeProperty(const QString &text) { return claIndexAdmin::NormalizeText(text); }
+QString NormalizeProperty(const QString &text) { return Crawler::NormalizeText(text); }
 
 qint64 TextSizeLimit(const ConvertOptions &options) {
-    return options.maxTextSize > 0 ? options.maxTextSize : modIni::MaxPageBytes();
+    return options.maxTextSize > 0 ? options.maxTextSize : userSettings::MaxPageBytes();
 }
 
 bool StopRequested(const ConvertOptions &options) {
@@ -91,13 +91,13 @@ bool StopRequested(const ConvertOptions &options) {
 DocumentText ConvertDocumentFile(const QString &address, const ConvertOptions &options) {
     QString path = address;
     if (path.contains(QLatin1String("file://"), Qt::CaseInsensitive))
-        path = modGlobals::LocalPathFromUrl(path);
+        path = paths::LocalPathFromUrl(path);
     DocumentText none;
     if (path.size() <= 4) {
         none.error = QStringLiteral("no document name");
         return none;
     }
-    QString ext = modApi32::LastSegmentExtension(path).toLower();
+    QString ext = os::LastSegmentExtension(path).toLower();
     if (ext.startsWith(QLatin1Char('.'))) ext.remove(0, 1);
     const ConverterKind kind = ConverterFor(ext);
     if (kind == ConverterKind::None) {
@@ -185,4 +185,4 @@ ToolResult RunTool(const QString &program, const QStringList &arguments,
     return result;
 }
 
-}  // namespace quill::modDocuments
+}  // namespace quill::documents

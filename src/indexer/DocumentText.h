@@ -12,7 +12,7 @@
 #include <QStringList>
 #include <functional>
 
-namespace quill::modDocuments {
+namespace quill::documents {
 
 // What a conversion gives.
 struct DocumentText {
@@ -97,4 +97,4 @@ QString FindTool(const QString &name, const QString &toolFolder = {});
 ToolResult RunTool(const QString &program, const QStringList &arguments,
                    const ConvertOptions &options);
 
-}  // namespace quill::modDocuments
+}  // namespace quill::documents

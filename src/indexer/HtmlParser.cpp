@@ -1,7 +1,7 @@
 // The HTML parser of the indexer: a character machine over the page text that collects the
 // visible text, the title and the META data, and hands every link it meets to the link rules.
 // It builds no document tree and recognises the tags it needs by the beginning of their text.
-#include "indexer/IndexAdmin.h"
+#include "indexer/Crawler.h"
 
 #include "indexer/LinkRules.h"
 #include "settings/Globals.h"
@@ -68,7 +68,7 @@ QString readValue(const QString &tag, qsizetype i, bool spaceEnds, bool escape) 
         if (singleQuoted && c == u'\'') break;
         if (spaceEnds && !quoted && c == u' ') break;
         if (c.unicode() < 32) continue;
-        if (escape) claIndexAdmin::EscapeChar(c, value);
+        if (escape) Crawler::EscapeChar(c, value);
         else value.append(c);
     }
     return value;
@@ -167,7 +167,7 @@ void TextBuilder::release() {
     size_ = 0;
 }
 
-void claIndexAdmin::EscapeChar(QChar c, QString &out) {
+void Crawler::EscapeChar(QChar c, QString &out) {
     switch (c.unicode()) {
     case u'"': out += QLatin1StringView("&quot;"); break;
     case u'\\': out += QLatin1StringView("\\\\"); break;
@@ -177,9 +177,9 @@ void claIndexAdmin::EscapeChar(QChar c, QString &out) {
     }
 }
 
-void claIndexAdmin::EscapeChar(QChar c, TextBuilder &out) { escapeInto(c, out); }
+void Crawler::EscapeChar(QChar c, TextBuilder &out) { escapeInto(c, out); }
 
-bool claIndexAdmin::ParseHTML() {
+bool Crawler::ParseHTML() {
     const Globals &gl = g();
     const RunFlags &flags = gl.flags;
     const QString text = gl.exchange.receivedText;  // shared, not copied
@@ -265,12 +265,12 @@ bool claIndexAdmin::ParseHTML() {
     }
 
     // The builders keep their storage for the next page.
-    modGlobals::PrepareIndexText(contentBuilder_.view(), pageContent);
-    if (!metaText.isEmpty()) pageContent += modGlobals::PrepareIndexText(metaText);
+    text::PrepareIndexText(contentBuilder_.view(), pageContent);
+    if (!metaText.isEmpty()) pageContent += text::PrepareIndexText(metaText);
     return true;
 }
 
-void claIndexAdmin::ProcessTag() {
+void Crawler::ProcessTag() {
     const Globals &gl = g();
     const QStringView t(lastTag);
     const qsizetype n = t.size();
@@ -327,7 +327,7 @@ void claIndexAdmin::ProcessTag() {
 // ---------------------------------------------------------------------------------------------
 // META and link attributes
 
-QString claIndexAdmin::GetMetaContent() const {
+QString Crawler::GetMetaContent() const {
     const qsizetype p = lastTag.indexOf(QLatin1StringView("content="), 0, Qt::CaseInsensitive);
     if (p < 0) return QString();
     // A space does not end the value, even an unquoted one. Whatever cannot be read gives an
@@ -335,7 +335,7 @@ QString claIndexAdmin::GetMetaContent() const {
     return readValue(lastTag, p + 8, false, true);
 }
 
-void claIndexAdmin::ProcessMeta() {
+void Crawler::ProcessMeta() {
     Globals &gl = g();
     const qsizetype p = lastTag.indexOf(QLatin1StringView("name="), 0, Qt::CaseInsensitive);
     if (p >= 0) {
@@ -366,20 +366,20 @@ void claIndexAdmin::ProcessMeta() {
     if (u >= 0 && value.size() >= 5) FollowLink(value.mid(u + 4));
 }
 
-void claIndexAdmin::SetBaseHref() {
+void Crawler::SetBaseHref() {
     QString folder = links::AddressFolder(links::GetAttributeValue(lastTag, QLatin1StringView("href=")));
     if (!links::isSeparator(folder.back())) folder += u'/';
     baseFolder = folder;
 }
 
-void claIndexAdmin::FollowHref() {
+void Crawler::FollowHref() {
     const RunFlags &flags = g().flags;
     LetEventsRun();
     if (flags.closing) return;
     if (flags.indexState == RunFlags::Indexing) FollowAttribute(QLatin1StringView("href="));
 }
 
-void claIndexAdmin::FollowAttribute(QLatin1StringView name) {
+void Crawler::FollowAttribute(QLatin1StringView name) {
     // Links are read in place; only a value with control characters in it needs a copy.
     QStringView value;
     if (links::AttributeValueView(lastTag, name, value)) {
@@ -389,11 +389,11 @@ void claIndexAdmin::FollowAttribute(QLatin1StringView name) {
     }
 }
 
-void claIndexAdmin::FollowFrameSrc() {
+void Crawler::FollowFrameSrc() {
     if (g().flags.indexState == RunFlags::Indexing) FollowAttribute(QLatin1StringView("src="));
 }
 
-void claIndexAdmin::FollowOptionValue() {
+void Crawler::FollowOptionValue() {
     const RunFlags &flags = g().flags;
     LetEventsRun();
     if (flags.closing) return;
@@ -403,7 +403,7 @@ void claIndexAdmin::FollowOptionValue() {
     if (LooksLikePage(v)) FollowLink(v);
 }
 
-bool claIndexAdmin::LooksLikePage(const QString &value) const {
+bool Crawler::LooksLikePage(const QString &value) const {
     return value.size() >= 2 && value.contains(u'.') &&
            (value.startsWith(u'/') || links::IsWebAddress(value)) && ValidExtension(value);
 }
@@ -411,7 +411,7 @@ bool claIndexAdmin::LooksLikePage(const QString &value) const {
 // ---------------------------------------------------------------------------------------------
 // Plain-text pages
 
-bool claIndexAdmin::NormalizePageText() {
+bool Crawler::NormalizePageText() {
     const RunFlags &flags = g().flags;
     pageContent.clear();
     // Only a Stop or Back from before the call is seen here: no events run while it works.
@@ -420,7 +420,7 @@ bool claIndexAdmin::NormalizePageText() {
     return true;
 }
 
-QString claIndexAdmin::NormalizeText(const QString &text) {
+QString Crawler::NormalizeText(const QString &text) {
     QString out;
     out.reserve(text.size());
     bool blank = true;

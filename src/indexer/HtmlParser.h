@@ -1,5 +1,5 @@
 // Pieces of the HTML parser shared with the rest of the indexer. The parser itself is a part of
-// claIndexAdmin (ParseHTML, ProcessTag and the META and link readers): it works on the run's
+// Crawler (ParseHTML, ProcessTag and the META and link readers): it works on the run's
 // members and hands every link to the crawl's link rules.
 #pragma once
 

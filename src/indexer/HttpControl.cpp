@@ -155,14 +155,14 @@ QString decodePageText(const QByteArray &body, const QByteArray &contentType) {
 }
 
 QString userAgentSetting() {
-    const QString agent = modIni::UserAgent();
-    return agent.isEmpty() ? QString::fromLatin1(modIni::defaults::UserAgent) : agent;
+    const QString agent = userSettings::UserAgent();
+    return agent.isEmpty() ? QString::fromLatin1(userSettings::defaults::UserAgent) : agent;
 }
 
 int transferTimeoutSetting() {
     bool ok = false;
     const int seconds =
-        modIni::ReadSetting(modIni::Options, QStringLiteral("TransferTimeout"), QStringLiteral("30")).toInt(&ok);
+        userSettings::ReadSetting(userSettings::Options, QStringLiteral("TransferTimeout"), QStringLiteral("30")).toInt(&ok);
     return ok && seconds > 0 ? seconds : 30;
 }
 

@@ -2,7 +2,7 @@
 // queueing that puts every address in one normal form (absolute, default file handled,
 // separators by kind), decides whether it is stored as written, and drops what is excluded,
 // out of scope or already queued.
-#include "indexer/IndexAdmin.h"
+#include "indexer/Crawler.h"
 
 #include "indexer/LinkRules.h"
 #include "settings/Globals.h"
@@ -12,7 +12,7 @@
 
 namespace quill {
 
-void claIndexAdmin::FollowLink(QStringView raw) {
+void Crawler::FollowLink(QStringView raw) {
     const Globals &gl = g();
     if (gl.exchange.pageFlags.noFollowFound || gl.flags.individualPages) return;
     // Event attributes caught in the value are cut out; a link without any is not copied.
@@ -37,14 +37,14 @@ void claIndexAdmin::FollowLink(QStringView raw) {
     QueuePage(text);
 }
 
-bool claIndexAdmin::ValidExtension(const QString &link) const {
+bool Crawler::ValidExtension(const QString &link) const {
     const FileTypeSettings &ft = g().fileTypes;
     if (ft.indexAll) return true;
-    const QString noQuery = modGlobals::StripQuery(link);
+    const QString noQuery = paths::StripQuery(link);
     if (noQuery.isEmpty()) return false;
     if (noQuery.endsWith(u'/') || noQuery.endsWith(u'\\')) return true;
-    if (!modGlobals::FileNameFromPath(noQuery).contains(u'.')) return true;
-    QString ext = modApi32::LastSegmentExtension(modGlobals::StripQuery(AddDefaultFile(link)));
+    if (!paths::FileNameFromPath(noQuery).contains(u'.')) return true;
+    QString ext = os::LastSegmentExtension(paths::StripQuery(AddDefaultFile(link)));
     if (ext.startsWith(u'.')) ext.remove(0, 1);
     if (ext.isEmpty()) return false;
     const QString word = u' ' + ext + u' ';
@@ -55,29 +55,29 @@ bool claIndexAdmin::ValidExtension(const QString &link) const {
            (ft.indexImageFiles && (u' ' + ft.imageExtensions + u' ').contains(word));
 }
 
-QString claIndexAdmin::AddDefaultFile(const QString &address) const {
+QString Crawler::AddDefaultFile(const QString &address) const {
     return links::AddDefaultFile(address, defaultFile, seeding_);
 }
 
-QChar claIndexAdmin::LinkSeparator() const {
+QChar Crawler::LinkSeparator() const {
     // New segments follow the page being parsed: "\" only on a page of a Windows path.
     return links::IsWindowsLocalPath(baseFolder) ? QChar(u'\\') : QChar(u'/');
 }
 
-QString claIndexAdmin::ResolveRelativePath(const QString &link, const QString &base) const {
+QString Crawler::ResolveRelativePath(const QString &link, const QString &base) const {
     return links::ResolveRelativePath(link, base, LinkSeparator());
 }
 
-bool claIndexAdmin::PageListed(const QString &address) const {
+bool Crawler::PageListed(const QString &address) const {
     if (g().flags.indexState != RunFlags::Indexing) return true;
     return queue_.contains(address);
 }
 
-bool claIndexAdmin::PageExcluded(const QString &address) const {
+bool Crawler::PageExcluded(const QString &address) const {
     return links::PageExcluded(address, g().wizard.excludeList);
 }
 
-bool claIndexAdmin::OutsideScope(const QString &address) const {
+bool Crawler::OutsideScope(const QString &address) const {
     const Globals &gl = g();
     links::ScopeInputs in;
     in.mode = int(gl.wizard.scope);
@@ -90,30 +90,30 @@ bool claIndexAdmin::OutsideScope(const QString &address) const {
     return links::OutsideScope(address, in);
 }
 
-bool claIndexAdmin::HybridHintWanted() const {
-    return modIni::ReadSetting(QString::fromLatin1(modIni::Options), QStringLiteral("HybridAbsRelLinkWarningMessage"),
-                               QStringLiteral("Yes")) == QLatin1String("Yes");
+bool Crawler::HybridHintWanted() const {
+    return userSettings::ReadSetting(QString::fromLatin1(userSettings::Options), QStringLiteral("HybridAbsRelLinkWarningMessage"),
+                                     QStringLiteral("Yes")) == QLatin1String("Yes");
 }
 
-QString claIndexAdmin::RowForm(QString address) const {
+QString Crawler::RowForm(QString address) const {
     // 5. The default file name is dropped, except from file URLs.
     if (address.size() > 6 && address.left(7).toUpper() != QLatin1String("FILE://") &&
-        modGlobals::FileNameFromPath(address) == g().wizard.defaultFile)
+        paths::FileNameFromPath(address) == g().wizard.defaultFile)
         address = links::AddressFolder(address);
     // 6. Separators by kind.
     if (links::IsWindowsLocalPath(address) && !links::IsWebOrFileAddress(address))
         return links::SlashToBackslash(address);
-    return modGlobals::ToForwardSlashes(address);
+    return paths::ToForwardSlashes(address);
 }
 
-void claIndexAdmin::QueuePage(QString address) {
+void Crawler::QueuePage(QString address) {
     const Globals &gl = g();
 
     // While the start address and the chosen pages are queued, a text beginning with "/" is a
     // local path; in a page it is a link relative to the site's root.
     const bool localPath = seeding_ && links::IsPosixPath(address);
     // Only the part before a query decides: "p.php?u=http://x/" is a relative link.
-    const bool absolute = modGlobals::IsAbsoluteAddress(modGlobals::StripQuery(address)) || localPath;
+    const bool absolute = paths::IsAbsoluteAddress(paths::StripQuery(address)) || localPath;
 
     // 1. Absolute mark.
     QString mark = absolute && !AddingStartAddress ? QStringLiteral(" ") : QString();
@@ -136,7 +136,7 @@ void claIndexAdmin::QueuePage(QString address) {
         }
     } else if (!AddingStartAddress && !address.contains(QLatin1String("http://"), Qt::CaseInsensitive) &&
                !address.contains(QLatin1String("https://"), Qt::CaseInsensitive)) {
-        address = modGlobals::FileUrlFromPath(address);
+        address = paths::FileUrlFromPath(address);
     }
     // 4. Absolute mark, second look: links into the site itself may be stored relative, links
     // to other sites stay absolute.
@@ -148,7 +148,7 @@ void claIndexAdmin::QueuePage(QString address) {
                    domain == DomainFromPath(startFolder)) {
             mark.clear();
         }
-    } else if (modGlobals::IsInternetAddress(address) && !AddingStartAddress &&
+    } else if (paths::IsInternetAddress(address) && !AddingStartAddress &&
                domain != DomainFromPath(startFolder)) {
         mark = QStringLiteral(" ");
     }
@@ -160,7 +160,7 @@ void claIndexAdmin::QueuePage(QString address) {
     const bool dropped = excluded || outside;
     // 8. Icon.
     const FileTypeSettings &ft = gl.fileTypes;
-    QString ext = modApi32::LastSegmentExtension(address).toLower();
+    QString ext = os::LastSegmentExtension(address).toLower();
     if (!ext.isEmpty() && ext != QLatin1String(".xml")) {
         const QString lists = u' ' + ft.officeExtensions + u' ' + ft.textExtensions + u' ' + ft.imageExtensions + u' ';
         if (!lists.contains(u' ' + ext.mid(1) + u' ')) ext.clear();
@@ -180,7 +180,7 @@ void claIndexAdmin::QueuePage(QString address) {
     queue_.append({address, QStringLiteral("To Be Indexed"), mark, icon}, key);
 }
 
-QString claIndexAdmin::IndexFullNotice() const {
+QString Crawler::IndexFullNotice() const {
     if (leftWaiting_.isEmpty()) return {};
     return QStringLiteral("Index full: %1 pages; %2 addresses left waiting").arg(maxRows_).arg(leftWaiting_.size());
 }

@@ -1,6 +1,6 @@
 #include "indexer/LinkRules.h"
 
-#include "indexer/IndexAdmin.h"
+#include "indexer/Crawler.h"
 #include "settings/PathRoutines.h"
 
 #include <QByteArray>
@@ -378,9 +378,9 @@ QString GetAttributeValue(const QString &tag, QLatin1StringView name) {
 
 bool AllowedScheme(const QString &link) {
     // Decided as a browser would read the link: "javascript&colon;..." names a scheme too.
-    const QString scheme = modGlobals::LinkScheme(link);
+    const QString scheme = paths::LinkScheme(link);
     // One letter before the ":" is a Windows drive ("C:\site\a.htm"), which local pages name.
-    return modGlobals::IsSafeLinkScheme(scheme) || (scheme.size() == 1 && scheme[0].isLetter());
+    return paths::IsSafeLinkScheme(scheme) || (scheme.size() == 1 && scheme[0].isLetter());
 }
 
 namespace {

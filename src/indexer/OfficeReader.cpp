@@ -22,7 +22,7 @@
 #include <optional>
 #include <vector>
 
-namespace quill::modDocuments {
+namespace quill::documents {
 
 namespace {
 
@@ -1399,7 +1399,7 @@ ExtractedDocument RtfText(const QByteArray &rtf, bool withHeadersAndFooters) {
 // ---------------------------------------------------------------------------------------------
 
 ExtractedDocument WordText(const QString &path, const ConvertOptions &options) {
-    const std::optional<int> headerFooter = modIni::WordIndexHeaderFooter();
+    const std::optional<int> headerFooter = userSettings::WordIndexHeaderFooter();
     if (!headerFooter)
         return ExtractedDocument::failure(QStringLiteral("\"WordIndexHeaderFooter\" is not a number"));
     switch (sniff(path)) {
@@ -1459,4 +1459,4 @@ ExtractedDocument PowerPointText(const QString &path, const ConvertOptions &opti
     return ExtractedDocument::failure(QStringLiteral("not a presentation this program can read"));
 }
 
-}  // namespace quill::modDocuments
+}  // namespace quill::documents

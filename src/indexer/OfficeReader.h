@@ -7,7 +7,7 @@
 
 #include "indexer/DocumentText.h"
 
-namespace quill::modDocuments {
+namespace quill::documents {
 
 // Word-processor documents: body text with headers and footers when the per-user setting
 // "WordIndexHeaderFooter" is 1 (the default); a setting that is not a number fails.
@@ -22,4 +22,4 @@ ExtractedDocument PowerPointText(const QString &path, const ConvertOptions &opti
 // The RTF reader on its own (text and the Title, Subject and Keywords of its information group).
 ExtractedDocument RtfText(const QByteArray &rtf, bool withHeadersAndFooters);
 
-}  // namespace quill::modDocuments
+}  // namespace quill::documents

@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 
-namespace quill::modDocuments {
+namespace quill::documents {
 
 QString InfoLineValue(const QString &label, const QString &text) {
     const qsizetype at = text.indexOf(label, 0, Qt::CaseInsensitive);
@@ -51,4 +51,4 @@ ExtractedDocument PdfText(const QString &path, const ConvertOptions &options) {
     return doc;
 }
 
-}  // namespace quill::modDocuments
+}  // namespace quill::documents

@@ -4,7 +4,7 @@
 
 #include "indexer/DocumentText.h"
 
-namespace quill::modDocuments {
+namespace quill::documents {
 
 // The text of a PDF file (pdftotext, UTF-8) and its Title, Subject and Keywords (pdfinfo).
 // No pdftotext, a damaged file, a time-out, a Stop or more text than the size limit give a
@@ -14,4 +14,4 @@ ExtractedDocument PdfText(const QString &path, const ConvertOptions &options);
 // The value after the first occurrence of label (any case) up to the end of its line, trimmed.
 QString InfoLineValue(const QString &label, const QString &text);
 
-}  // namespace quill::modDocuments
+}  // namespace quill::documents

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace quill::modProcess {
+namespace quill::processes {
 
 QStringList RunningPrograms() {
     QStringList programs;
@@ -41,4 +41,4 @@ bool IsWordRunning() { return IsProcessRunning(QStringLiteral("winword.exe")); }
 bool IsExcelRunning() { return IsProcessRunning(QStringLiteral("excel.exe")); }
 bool IsPowerPointRunning() { return IsProcessRunning(QStringLiteral("powerpnt.exe")); }
 
-}  // namespace quill::modProcess
+}  // namespace quill::processes

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace quill::modProcess {
+namespace quill::processes {
 
 // True when some process's executable path (or, where that cannot be read, the program named
 // on its command line) contains name, ignoring case.
@@ -19,4 +19,4 @@ bool IsPowerPointRunning();  // "powerpnt.exe"
 // The executable paths of the processes this user can see.
 QStringList RunningPrograms();
 
-}  // namespace quill::modProcess
+}  // namespace quill::processes

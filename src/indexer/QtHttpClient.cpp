@@ -28,8 +28,8 @@ bool isRedirectStatus(int status) {
 
 QtHttpClient::QtHttpClient(QObject *parent)
     : QObject(parent),
-      maxBodyBytes_(qint64(modIni::defaults::MaxPageSizeMB) * 1024 * 1024),
-      deadlineSeconds_(modIni::defaults::FetchDeadline) {
+      maxBodyBytes_(qint64(userSettings::defaults::MaxPageSizeMB) * 1024 * 1024),
+      deadlineSeconds_(userSettings::defaults::FetchDeadline) {
     // Pages must come from the server every time; a crawl is a snapshot of now.
     manager_.setCache(nullptr);
     deadline_.setSingleShot(true);
@@ -145,7 +145,7 @@ bool QtHttpClient::takeBody() {
         bool known = false;
         const qint64 length = header("Content-Length").trimmed().toLongLong(&known);
         if (known && length > maxBodyBytes_) {
-            failRequest(QStringLiteral("larger than %1").arg(modIni::SizeLimitText(maxBodyBytes_)));
+            failRequest(QStringLiteral("larger than %1").arg(userSettings::SizeLimitText(maxBodyBytes_)));
             return false;
         }
         decoder_ = std::make_unique<ContentDecoder>(header("Content-Encoding"), maxBodyBytes_);

@@ -66,7 +66,7 @@ bool waitForAnswer(HttpControl &http) {
 
 void boundRequest(HttpPort &port, bool document) {
     port.setTransferTimeout(transferTimeoutSetting());
-    port.setLimits(document ? modIni::MaxDocumentBytes() : modIni::MaxPageBytes(), modIni::FetchDeadlineSeconds());
+    port.setLimits(document ? userSettings::MaxDocumentBytes() : userSettings::MaxPageBytes(), userSettings::FetchDeadlineSeconds());
 }
 
 QString requestHeaderLine() { return QStringLiteral("user-agent:") + userAgentSetting(); }
@@ -146,7 +146,7 @@ bool fetchWebDocument(const QString &address, const std::function<void(const QSt
 
     gl.exchange.requestBusy = true;
     // In the private work folder; removed when this ends, converted or not.
-    const QString folder = modApi32::WorkFolder();
+    const QString folder = os::WorkFolder();
     if (folder.isEmpty()) {
         gl.exchange.requestBusy = false;
         return false;

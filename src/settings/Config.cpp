@@ -13,7 +13,7 @@
 #include <cmath>
 #include <optional>
 
-namespace quill::modConfig {
+namespace quill::config {
 
 namespace {
 
@@ -30,7 +30,7 @@ QString trimSpaces(const QString &s) {
     return s.mid(b, e - b);
 }
 
-std::optional<double> numericValue(const QString &text) { return modGlobals::NumericValue(text); }
+std::optional<double> numericValue(const QString &text) { return text::NumericValue(text); }
 
 bool isNumeric(const QString &text) { return numericValue(text).has_value(); }
 
@@ -77,7 +77,7 @@ bool needsQuotes(QStringView v, Reserved reserved) {
 // A value starting with ";" or "[" gets a blank in front, so that it is not read as a comment or
 // a key line (the reader trims that blank again; older readers do too).
 QString valueLine(const QString &value, Reserved reserved = noWords) {
-    const QString v = modGlobals::OneLineText(value);
+    const QString v = text::OneLineText(value);
     if (needsQuotes(v, reserved)) return '"' + v + '"';
     if (v.startsWith(';') || v.startsWith('[')) return ' ' + v;
     return v;
@@ -270,7 +270,7 @@ void writeQuoteOptions(Writer &w, const WizardSettings &ws) {
 QString fontSettingValue(const FormattingRows::Row &row) {
     if (row.setting == QLatin1String("None") || row.setting == QLatin1String("Preset")) return row.setting;
     if (row.setting == QLatin1String("Style")) {
-        const QString name = modGlobals::OneLineText(row.details);
+        const QString name = text::OneLineText(row.details);
         return QStringLiteral("Style=") + (!name.isEmpty() && needsQuotes(name, noWords) ? '"' + name + '"' : name);
     }
     return valueLine(row.details, fontWord);
@@ -770,13 +770,13 @@ void ResetConfig() {
     flags.configLoaded = false;
     flags.restartRequested = false;
     ws.setStartAddress(QString(), flags);
-    modGlobals::ResetCommandLineState();
+    startup::ResetCommandLineState();
     gl.searchTemplateHead.clear();
     gl.searchTemplateTail.clear();
     gl.resultsTemplateHead.clear();
     gl.resultsTemplateTail.clear();
     gl.formatting.reset();
-    modGlobals::SetDefaultAdvancedSettings();
+    startup::SetDefaultAdvancedSettings();
     flags.advancedPageMode = false;
     ws.indexed = {true, true, true, true};
     ws.searched = {true, true, true, true};
@@ -788,4 +788,4 @@ void ResetConfig() {
     if (gl.onProjectReset) gl.onProjectReset();
 }
 
-}  // namespace quill::modConfig
+}  // namespace quill::config

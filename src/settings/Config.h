@@ -9,7 +9,7 @@
 #include <QList>
 #include <QString>
 
-namespace quill::modConfig {
+namespace quill::config {
 
 // Writes the current project to `path`, replacing the file there only once the whole text has
 // been written. Failures are reported through the message port.
@@ -70,4 +70,4 @@ QString DecodeWindows1252(const QByteArray &bytes);
 // Files beyond this size are no configuration and are not opened.
 inline constexpr qint64 MaxConfigFileSize = 16 * 1024 * 1024;
 
-}  // namespace quill::modConfig
+}  // namespace quill::config

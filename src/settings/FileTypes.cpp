@@ -3,11 +3,11 @@
 #include "settings/Globals.h"
 #include "settings/TextRoutines.h"
 
-namespace quill::modGlobals {
+namespace quill::fileTypes {
 
 namespace {
 void appendPatterns(QString &out, const QString &list) {
-    const QStringList parts = SplitText(list, QStringLiteral(" "), -1, 0);
+    const QStringList parts = text::SplitText(list, QStringLiteral(" "), -1, 0);
     // A list without a blank comes back as its single element 0; otherwise the pieces are 1..n.
     const qsizetype first = parts.size() == 1 ? 0 : 1;
     for (qsizetype i = first; i < parts.size(); ++i)
@@ -34,4 +34,4 @@ QString NonHtmlFilePattern() {
     return out;
 }
 
-}  // namespace quill::modGlobals
+}  // namespace quill::fileTypes

@@ -3,11 +3,11 @@
 
 #include <QString>
 
-namespace quill::modGlobals {
+namespace quill::fileTypes {
 
 // "*.ext; " for every extension of every switched-on group (HTML, text, office, image).
 QString IndexableFilePattern();
 // "*.ext; " for every extension of the text, office and image lists, switches not consulted.
 QString NonHtmlFilePattern();
 
-}  // namespace quill::modGlobals
+}  // namespace quill::fileTypes

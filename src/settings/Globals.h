@@ -72,15 +72,15 @@ struct Globals {
 
     HttpExchange exchange;
 
-    // What the last configuration read found missing or could not use (modConfig).
-    QList<modConfig::ConfigProblem> configProblems;
+    // What the last configuration read found missing or could not use (config).
+    QList<config::ConfigProblem> configProblems;
 
     int alterTool = 1;
     std::array<int, 10> advancedPageFields{};  // the advanced search page's form fields
 
     Ports ports;
 
-    // Run by modConfig::ResetConfig after it has emptied the page and exclude lists: the owners
+    // Run by config::ResetConfig after it has emptied the page and exclude lists: the owners
     // of the progress list and the index tree empty them here.
     std::function<void()> onProjectReset;
     // The status line of the Finished step: the page build shows "Finalizing HTML code ..."

@@ -3,7 +3,7 @@
 #include "settings/Globals.h"
 #include "settings/PathRoutines.h"
 
-namespace quill::modGlobals {
+namespace quill::indexScans {
 
 namespace {
 
@@ -17,7 +17,7 @@ struct Authority {
 
 Authority authorityOf(const QString &url) {
     Authority a;
-    if (!IsInternetAddress(url)) return a;
+    if (!paths::IsInternetAddress(url)) return a;
     a.start = url.indexOf(QLatin1String("://")) + 3;
     a.end = url.size();
     for (const QChar stop : {QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#')}) {
@@ -70,8 +70,8 @@ QString WithoutCredentials(const QString &url) {
 
 bool AnyLocalFilePages() { return countPages(IsLocalFileAddress, true) > 0; }
 int CountLocalFilePages() { return countPages(IsLocalFileAddress, false); }
-bool AnyRelativePages() { return countPages(IsRelativeAddress, true) > 0; }
-int CountRelativePages() { return countPages(IsRelativeAddress, false); }
+bool AnyRelativePages() { return countPages(paths::IsRelativeAddress, true) > 0; }
+int CountRelativePages() { return countPages(paths::IsRelativeAddress, false); }
 bool AnyPagesWithCredentials() { return countPages(HasCredentials, true) > 0; }
 
 void StripPageCredentials() {
@@ -82,4 +82,4 @@ void StripPageCredentials() {
     }
 }
 
-}  // namespace quill::modGlobals
+}  // namespace quill::indexScans

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace quill::modGlobals {
+namespace quill::indexScans {
 
 bool AnyLocalFilePages();
 int CountLocalFilePages();
@@ -20,4 +20,4 @@ bool HasCredentials(const QString &url);
 // The address without its "user:password@"; unchanged when it carries none.
 QString WithoutCredentials(const QString &url);
 
-}  // namespace quill::modGlobals
+}  // namespace quill::indexScans

@@ -23,7 +23,7 @@ bool StderrShellPort::open(const QString &fileOrAddress) {
     return false;
 }
 
-namespace modApi32 {
+namespace os {
 
 namespace {
 
@@ -134,5 +134,5 @@ void Pause(int milliseconds) {
     loop.exec();
 }
 
-}  // namespace modApi32
+}  // namespace os
 }  // namespace quill

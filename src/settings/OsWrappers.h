@@ -5,7 +5,7 @@
 
 #include <QString>
 
-namespace quill::modApi32 {
+namespace quill::os {
 
 // The absolute, cleaned form of an existing path; empty when it does not exist.
 QString GetLongPath(const QString &path);
@@ -35,4 +35,4 @@ QString LastSegmentExtension(const QString &path);
 // Waits about the given time while pending events run (the window stays responsive; no busy loop).
 void Pause(int milliseconds = 1000);
 
-}  // namespace quill::modApi32
+}  // namespace quill::os

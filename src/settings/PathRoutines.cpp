@@ -7,7 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace quill::modGlobals {
+namespace quill::paths {
 
 namespace {
 bool startsWithUpper(const QString &text, QLatin1String prefix) {
@@ -236,7 +236,7 @@ QString SafeResultLink(const QString &address) {
 void OpenHelpPage(const QString &pageName) {
     const QString local = QCoreApplication::applicationDirPath() + QStringLiteral("/Help/") + pageName;
     // A missing page is a failure here, whatever the desktop's opener would do with it.
-    if (!QFileInfo(local).isFile() || !modApi32::ShellOpenChecked(FileUrlFromPath(local)))
+    if (!QFileInfo(local).isFile() || !os::ShellOpenChecked(FileUrlFromPath(local)))
         ShowHelpFailure();
 }
 
@@ -247,4 +247,4 @@ void ShowHelpFailure() {
                 MessagePort::Buttons::Ok);
 }
 
-}  // namespace quill::modGlobals
+}  // namespace quill::paths

@@ -6,7 +6,7 @@
 
 #include <QString>
 
-namespace quill::modGlobals {
+namespace quill::paths {
 
 QString ToForwardSlashes(const QString &text);
 QString BackslashesToSlashes(const QString &text);
@@ -55,4 +55,4 @@ QString SafeResultLink(const QString &address);
 void OpenHelpPage(const QString &pageName);
 void ShowHelpFailure();
 
-}  // namespace quill::modGlobals
+}  // namespace quill::paths

@@ -141,7 +141,7 @@ void WizardSettings::setResultsStylesheet(const QString &text, RunFlags &flags) 
 
 void WizardSettings::validateQuoteCount() {
     // Any number whose whole value (half to even) is 1 to 99 stays as typed ("5." too).
-    const std::optional<double> v = modGlobals::NumericValue(quoteCount);
+    const std::optional<double> v = text::NumericValue(quoteCount);
     const double whole = v ? *v - std::remainder(*v, 1.0) : 0;
     if (!v || whole < 1 || whole > 99) quoteCount = QStringLiteral("3");
 }

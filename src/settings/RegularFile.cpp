@@ -24,7 +24,7 @@ QString kindProblem(const struct stat &st) {
 
 QString statProblem(const struct stat &st, qint64 maxBytes) {
     QString problem = kindProblem(st);
-    if (problem.isEmpty() && st.st_size > maxBytes) problem = QStringLiteral("larger than ") + modIni::SizeLimitText(maxBytes);
+    if (problem.isEmpty() && st.st_size > maxBytes) problem = QStringLiteral("larger than ") + userSettings::SizeLimitText(maxBytes);
     return problem;
 }
 
@@ -71,7 +71,7 @@ bool ReadRegularFile(const QString &path, qint64 maxBytes, QByteArray *bytes, QS
             got += n;
         }
         bytes->resize(got);
-        if (opened.isEmpty() && got > maxBytes) opened = QStringLiteral("larger than ") + modIni::SizeLimitText(maxBytes);
+        if (opened.isEmpty() && got > maxBytes) opened = QStringLiteral("larger than ") + userSettings::SizeLimitText(maxBytes);
     }
     ::close(fd);
     if (!opened.isEmpty()) return fail(opened);

@@ -48,7 +48,7 @@ bool SaveWholeFile(const QString &path, const QByteArray &bytes, QString *error)
 
 bool SaveWholeText(const QString &path, QStringView text, QStringView tail, QString *error) {
     return SaveWholeWith(
-        path, [&](QIODevice &file) { return modGlobals::WriteUtf8(file, text) && modGlobals::WriteUtf8(file, tail); },
+        path, [&](QIODevice &file) { return text::WriteUtf8(file, text) && text::WriteUtf8(file, tail); },
         error);
 }
 

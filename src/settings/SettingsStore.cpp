@@ -27,7 +27,7 @@ QString asText(const QVariant &v) {
 // number, out of range, all from a hand edit) starts the ring again at slot 1.
 int nextSlot() {
     bool ok = false;
-    const int n = modIni::ReadSetting(modIni::Recent, QStringLiteral("Next"), QStringLiteral("1"))
+    const int n = userSettings::ReadSetting(userSettings::Recent, QStringLiteral("Next"), QStringLiteral("1"))
                       .trimmed()
                       .toInt(&ok);
     return ok && n >= 1 && n <= 8 ? n : 1;
@@ -35,7 +35,7 @@ int nextSlot() {
 
 }  // namespace
 
-namespace modIni {
+namespace userSettings {
 
 QString ReadSetting(const QString &section, const QString &key, const QString &defaultValue) {
     const QSettings s = store();
@@ -157,12 +157,7 @@ void LoadRecentAddresses() {
 
 void RefreshRecentAddresses() { LoadRecentAddresses(); }
 
-}  // namespace modIni
-
-namespace modGlobals {
-
 void LoadFileTypeSettings() {
-    using namespace modIni;
     FileTypeSettings &ft = g().fileTypes;
     struct Group {
         const char *switchKey, *listKey, *switchDefault, *listDefault;
@@ -184,8 +179,8 @@ void LoadFileTypeSettings() {
 }
 
 void ReadIgnoredTags() {
-    const QString text = modIni::ReadSetting(modIni::Options, QStringLiteral("Ignored Tags"),
-                                             QString::fromLatin1(modIni::defaults::IgnoredTags));
+    const QString text = userSettings::ReadSetting(userSettings::Options, QStringLiteral("Ignored Tags"),
+                                                   QString::fromLatin1(userSettings::defaults::IgnoredTags));
     QStringList &tags = g().ignoredTags;
     if (text.isEmpty()) {
         tags = {QStringLiteral("(void)")};
@@ -193,12 +188,12 @@ void ReadIgnoredTags() {
     }
     // The names are the pieces 1..n of the split (a text without a blank is its own one name);
     // doubled blanks give empty names, which the parser skips as naming no element.
-    const QStringList pieces = SplitText(text, QStringLiteral(" "));
+    const QStringList pieces = text::SplitText(text, QStringLiteral(" "));
     tags.clear();
     for (qsizetype i = pieces.size() == 1 ? 0 : 1; i < pieces.size(); ++i) tags.append(pieces[i].toUpper());
     // The parser stops before the last entry; a single blank gives that one empty entry alone.
     if (!(tags.size() == 1 && tags.first().isEmpty())) tags.append(QString());
 }
 
-}  // namespace modGlobals
+}  // namespace userSettings
 }  // namespace quill

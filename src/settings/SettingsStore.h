@@ -10,7 +10,7 @@
 
 namespace quill {
 
-namespace modIni {
+namespace userSettings {
 
 // Sections.
 inline constexpr const char *Options = "Options";
@@ -97,14 +97,11 @@ QString StripAddressCredentials(const QString &address);
 // Nothing to release; kept for the main window's unload.
 inline void EndSettings() {}
 
-}  // namespace modIni
-
-namespace modGlobals {
 // The four extension lists and five switches into g().fileTypes.
 void LoadFileTypeSettings();
 // "Ignored Tags" into g().ignoredTags: upper-case names followed by one empty entry, or the
 // single entry "(void)" for an empty setting.
 void ReadIgnoredTags();
-}  // namespace modGlobals
+}  // namespace userSettings
 
 }  // namespace quill

@@ -34,7 +34,7 @@ bool InstanceLock::tryLock() {
     return lock_.tryLock(0);
 }
 
-namespace modGlobals {
+namespace startup {
 
 bool InitCommonControls() { return true; }
 
@@ -49,12 +49,12 @@ StartResult Main(InstanceLock &lock) {
 }
 
 void RunStartupRoutines() {
-    modIni::InitSettings();
-    ReadIgnoredTags();
-    modIni::RefreshRecentAddresses();
+    userSettings::InitSettings();
+    userSettings::ReadIgnoredTags();
+    userSettings::RefreshRecentAddresses();
     ResetCommandLineState();
-    modConfig::ResetConfig();
-    LoadFileTypeSettings();
+    config::ResetConfig();
+    userSettings::LoadFileTypeSettings();
 }
 
 namespace {
@@ -98,5 +98,5 @@ void ResetCommandLineState() {
 
 void SetDefaultAdvancedSettings() { g().advanced.setDefaults(); }
 
-}  // namespace modGlobals
+}  // namespace startup
 }  // namespace quill

@@ -30,7 +30,7 @@ private:
     QLockFile lock_;
 };
 
-namespace modGlobals {
+namespace startup {
 
 enum class StartResult { Ready, AlreadyRunning };
 
@@ -62,5 +62,5 @@ void ResetCommandLineState();
 // The 54 defaults of a new configuration; sort order and search mode are left alone.
 void SetDefaultAdvancedSettings();
 
-}  // namespace modGlobals
+}  // namespace startup
 }  // namespace quill

@@ -11,7 +11,7 @@
 #include <array>
 #include <string_view>
 
-namespace quill::modGlobals {
+namespace quill::text {
 
 namespace {
 
@@ -333,4 +333,4 @@ qsizetype TruncateAtCharacter(QString &text, qsizetype limit) {
     return removed;
 }
 
-}  // namespace quill::modGlobals
+}  // namespace quill::text

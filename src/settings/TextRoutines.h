@@ -9,7 +9,7 @@
 
 class QIODevice;
 
-namespace quill::modGlobals {
+namespace quill::text {
 
 // The form in which text is stored in IndexTable: runs of characters below code 33 become one
 // blank (a leading run vanishes), the Latin-1 references of the entity table are decoded (a
@@ -58,4 +58,4 @@ qsizetype TruncateAtCharacter(QString &text, qsizetype limit);
 // characters: a large page is never held a second time as bytes. False when a write fails.
 bool WriteUtf8(QIODevice &device, QStringView text, qsizetype piece = 16 * 1024);
 
-}  // namespace quill::modGlobals
+}  // namespace quill::text

@@ -2,7 +2,7 @@
 
 #include "alter/Minimize.h"
 #include "generator/SearchPage.h"
-#include "indexer/IndexAdmin.h"
+#include "indexer/Crawler.h"
 #include "settings/Config.h"
 #include "settings/Globals.h"
 #include "settings/OsWrappers.h"
@@ -73,13 +73,13 @@ QString whyNothingIndexed() {
     if (gl.wizard.method == IndexMethod::IndividualPages)
         return queue.isEmpty() ? QStringLiteral("no page was chosen")
                                : QStringLiteral("none of the %1 chosen pages could be read").arg(queue.count());
-    const QString start = modIni::StripAddressCredentials(gl.wizard.startAddress);
+    const QString start = userSettings::StripAddressCredentials(gl.wizard.startAddress);
     if (queue.isEmpty())
         return QStringLiteral("the start address ") + start +
                QStringLiteral(" is excluded or outside the pages to index");
     const CrawlQueue::Row &first = queue.row(1);
     if (first.status == QLatin1String("Indexed")) return {};
-    return QStringLiteral("the start address ") + modIni::StripAddressCredentials(first.address) +
+    return QStringLiteral("the start address ") + userSettings::StripAddressCredentials(first.address) +
            QStringLiteral(" could not be indexed (") + StatusWithReason(first.status, queue.reason(1)) + u')';
 }
 
@@ -133,7 +133,7 @@ void RunProgress::rowChanged(const CrawlQueue &queue, int n) {
         ++indexed_;
     } else {
         ++failed_;
-        line(QStringLiteral("Not indexed: ") + modIni::StripAddressCredentials(row.address) + QStringLiteral(" (") +
+        line(QStringLiteral("Not indexed: ") + userSettings::StripAddressCredentials(row.address) + QStringLiteral(" (") +
              StatusWithReason(row.status, queue.reason(n)) + u')');
     }
     progress(queue);
@@ -165,7 +165,7 @@ bool IsConfigFileArgument(const QString &text) {
 }
 
 void OpenConfigFromCommandLine(MainController &main, const QString &path) {
-    const QString longPath = modApi32::GetLongPath(path).trimmed();
+    const QString longPath = os::GetLongPath(path).trimmed();
     main.setConfigPath(longPath.isEmpty() ? path : longPath);
 }
 
@@ -273,7 +273,7 @@ int RunCommandLine(const CommandLineArgs &args, MainController &main) {
     // Each key the reader had to leave at its default or could not use, with its line. Missing
     // keys with defaults still build the page; a value that could not be read stops the run.
     bool unreadable = false;
-    for (const modConfig::ConfigProblem &problem : modConfig::LastLoadProblems()) {
+    for (const config::ConfigProblem &problem : config::LastLoadProblems()) {
         showMessage(args.configPath + QStringLiteral(": ") + problem.describe(), QStringLiteral("Warning"),
                     MessagePort::Icon::Exclamation);
         unreadable = unreadable || problem.unreadable();
@@ -290,7 +290,7 @@ int RunCommandLine(const CommandLineArgs &args, MainController &main) {
     if (gl.wizard.method == IndexMethod::IndividualPages)
         report.line(QStringLiteral("Indexing %1 chosen pages").arg(gl.wizard.pageList.size()));
     else
-        report.line(QStringLiteral("Indexing ") + modIni::StripAddressCredentials(modConfig::StartAddressToCrawl()) +
+        report.line(QStringLiteral("Indexing ") + userSettings::StripAddressCredentials(config::StartAddressToCrawl()) +
                     QStringLiteral(" (") + scopeText(gl.wizard.scope) + u')');
     CrawlQueue &queue = IndexAdmin().queue();
     queue.onChanged = [&](int n) { report.rowChanged(queue, n); };
@@ -298,8 +298,8 @@ int RunCommandLine(const CommandLineArgs &args, MainController &main) {
     gl.engineText.clear();
     // The page is only written: its builds keep it as a frame around the index.
     struct FramedBuilds {
-        FramedBuilds() { modJS::SetFramedBuilds(true); }
-        ~FramedBuilds() { modJS::SetFramedBuilds(false); }
+        FramedBuilds() { script::SetFramedBuilds(true); }
+        ~FramedBuilds() { script::SetFramedBuilds(false); }
     } framedBuilds;
     main.pressFinish();
     queue.onChanged = nullptr;
@@ -338,13 +338,13 @@ int RunCommandLine(const CommandLineArgs &args, MainController &main) {
     }
     gl.flags.batchRun = true;
 
-    const modJS::PageFrame *frame = modJS::BuiltFrame();
+    const script::PageFrame *frame = script::BuiltFrame();
     if (!completePage(frame ? frame->head + frame->tail : gl.engineText))
         return fail(ExitNothingBuilt,
                     QStringLiteral("The search page could not be built; nothing was written."));
 
     QString why;
-    if (!modJS::SaveBuiltPage(args.outputPath, u"\r\n", &why))
+    if (!script::SaveBuiltPage(args.outputPath, u"\r\n", &why))
         return fail(ExitWriteFailed, QStringLiteral("Could not write ") + args.outputPath +
                                          QStringLiteral(": ") + why + QStringLiteral("; nothing was written."),
                     QStringLiteral("Error"));

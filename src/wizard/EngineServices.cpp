@@ -2,7 +2,7 @@
 #include "wizard/MainController.h"
 
 #include "indexer/HttpControl.h"
-#include "indexer/IndexAdmin.h"
+#include "indexer/Crawler.h"
 #include "generator/SearchPage.h"
 #include "settings/Config.h"
 #include "settings/Globals.h"
@@ -14,7 +14,7 @@ namespace quill {
 
 WizardServices engineServices() {
     WizardServices s;
-    s.loadConfig = [](const QString &path) { return modConfig::LoadConfig(path); };
+    s.loadConfig = [](const QString &path) { return config::LoadConfig(path); };
     s.prepareIndexing = [] { IndexAdmin().Prepare(); };
     s.startIndexing = [] { IndexAdmin().StartIndexing(); };
     s.stopIndexing = [] { IndexAdmin().StopNow(); };
@@ -26,20 +26,20 @@ WizardServices engineServices() {
     s.clearProgressRows = [] { IndexAdmin().queue().clear(); };
     s.requestStillExecuting = [] { return httpControl().stillExecuting(); };
     s.cancelRequest = [] { httpControl().cancel(); };
-    s.buildSearchPage = [] { modJS::BuildSearchPage(); };
-    s.addRecentAddress = [] { modIni::AddRecentAddress(); };
-    s.loadRecentAddresses = [] { modIni::LoadRecentAddresses(); };
+    s.buildSearchPage = [] { script::BuildSearchPage(); };
+    s.addRecentAddress = [] { userSettings::AddRecentAddress(); };
+    s.loadRecentAddresses = [] { userSettings::LoadRecentAddresses(); };
     s.readStoredHtmlFiles = [] {
-        return modIni::ReadSetting(QString::fromLatin1(modIni::Options), QStringLiteral("HTML Files"),
-                                   QString::fromLatin1(modIni::defaults::HtmlFiles));
+        return userSettings::ReadSetting(QString::fromLatin1(userSettings::Options), QStringLiteral("HTML Files"),
+                                         QString::fromLatin1(userSettings::defaults::HtmlFiles));
     };
     s.writeStoredHtmlFiles = [](const QString &list) {
-        modIni::WriteSetting(QString::fromLatin1(modIni::Options), QStringLiteral("HTML Files"), list);
+        userSettings::WriteSetting(QString::fromLatin1(userSettings::Options), QStringLiteral("HTML Files"), list);
     };
-    s.lastSegmentExtension = [](const QString &t) { return modApi32::LastSegmentExtension(t); };
-    s.anyLocalFilePages = [] { return modGlobals::AnyLocalFilePages(); };
-    s.anyPagesWithCredentials = [] { return modGlobals::AnyPagesWithCredentials(); };
-    s.stripPageCredentials = [] { modGlobals::StripPageCredentials(); };
+    s.lastSegmentExtension = [](const QString &t) { return os::LastSegmentExtension(t); };
+    s.anyLocalFilePages = [] { return indexScans::AnyLocalFilePages(); };
+    s.anyPagesWithCredentials = [] { return indexScans::AnyPagesWithCredentials(); };
+    s.stripPageCredentials = [] { indexScans::StripPageCredentials(); };
     return s;
 }
 

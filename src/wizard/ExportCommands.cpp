@@ -9,7 +9,7 @@
 
 #include <QStringList>
 
-namespace quill::modExports {
+namespace quill::exportCommands {
 
 namespace {
 const QString kIndexed = QStringLiteral("Indexed");
@@ -19,7 +19,7 @@ void CreateAdvancedSearchPage(MainController &main, const std::function<void()> 
     if (showOptionsDialog) showOptionsDialog();
     Globals &gl = g();
     if (!gl.flags.engineStale) return;  // cancelled
-    modJS::BuildChosenAdvancedPage();
+    script::BuildChosenAdvancedPage();
     main.wizard().UpdateToolsMenu();
     main.sizeLabel = MainController::sizeLabelText(gl.engineText.size());
 }
@@ -72,12 +72,12 @@ QString ListUnindexedPages(const CrawlQueue &rows) {
                     QStringLiteral("Quillmaze"), MessagePort::Icon::Information, MessagePort::Buttons::Ok);
         return {};
     }
-    const QString folder = modApi32::WorkFolder();
+    const QString folder = os::WorkFolder();
     if (folder.isEmpty()) return {};
     const QString path = folder + QStringLiteral("conversionreport.html");
-    if (!modOutputs::WriteOneLine(path, UnindexedReportText(rows))) return {};
-    modApi32::ShellOpenFromMain(path);
+    if (!searchOutputs::WriteOneLine(path, UnindexedReportText(rows))) return {};
+    os::ShellOpenFromMain(path);
     return path;
 }
 
-}  // namespace quill::modExports
+}  // namespace quill::exportCommands

@@ -11,7 +11,7 @@ namespace quill {
 class CrawlQueue;
 class MainController;
 
-namespace modExports {
+namespace exportCommands {
 
 // "Create Advanced Search Page...": shows the options dialog; when its OK marked the page stale,
 // builds the advanced search page, brings the menus up to date and shows its size.
@@ -24,5 +24,5 @@ QString UnindexedReportText(const CrawlQueue &rows);
 // "List of Unindexed Pages". Returns the report's path when one was written and opened.
 QString ListUnindexedPages(const CrawlQueue &rows);
 
-}  // namespace modExports
+}  // namespace exportCommands
 }  // namespace quill

@@ -36,7 +36,7 @@ bool wildcardMatch(QStringView name, QStringView pattern) {
 }  // namespace
 
 FolderScanModel::FolderScanModel(QObject *parent)
-    : QObject(parent), pattern_(modGlobals::IndexableFilePattern()) {}
+    : QObject(parent), pattern_(fileTypes::IndexableFilePattern()) {}
 
 void FolderScanModel::setPath(const QString &path) {
     if (path_ == path) return;
@@ -110,7 +110,7 @@ bool FolderScanModel::queryClose() {
 
 void FolderScanModel::unload() {
     if (!cancelScan_ && pattern_.size() > 2)
-        modIni::WriteSetting(QString::fromLatin1(modIni::Cache), QStringLiteral("Browse Extension"), pattern_);
+        userSettings::WriteSetting(QString::fromLatin1(userSettings::Cache), QStringLiteral("Browse Extension"), pattern_);
     if (cancelScan_) result_.clear();
 }
 

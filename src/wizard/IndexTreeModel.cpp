@@ -51,7 +51,7 @@ void IndexTreeModel::setExpanded(int id, bool on) {
 }
 
 QString IndexTreeModel::pageImage(const QString &key) {
-    QString e = modApi32::LastSegmentExtension(key).toLower();
+    QString e = os::LastSegmentExtension(key).toLower();
     if (e.isEmpty()) return QStringLiteral("internet");
     if (e == QLatin1String(".xml")) return u'x' + e;
     const FileTypeSettings &ft = g().fileTypes;
@@ -282,7 +282,7 @@ void IndexTreeModel::EditorLostFocus() {
     pumpEvents();
     IndexTable &t = g().index;
     if (ed.selectedPage >= 1 && ed.selectedPage <= t.count() && ed.selectedField >= 1 && ed.selectedField <= 4)
-        t.field(ed.selectedPage, IndexTable::Field(ed.selectedField)) = modGlobals::PrepareIndexText(ed.text);
+        t.field(ed.selectedPage, IndexTable::Field(ed.selectedField)) = text::PrepareIndexText(ed.text);
     ed.editPending = false;
 }
 

@@ -154,7 +154,7 @@ void MainController::generate() {
         if (treeEditor.selectedPage >= 0 && treeEditor.selectedField >= 0 && treeEditor.editPending) {
             const int p = treeEditor.selectedPage, field = treeEditor.selectedField;
             if (p >= 1 && p <= gl.index.count() && field >= 1 && field <= 4)
-                gl.index.field(p, IndexTable::Field(field)) = modGlobals::PrepareIndexText(treeEditor.text);
+                gl.index.field(p, IndexTable::Field(field)) = text::PrepareIndexText(treeEditor.text);
             treeEditor.editPending = false;
         }
         regenerateInPlace();
@@ -185,7 +185,7 @@ void MainController::CheckLastPage() {
 void MainController::GoToStep(int step) {
     RunFlags &f = g().flags;
     f.navigateActive = true;
-    int d = step - claWizardAdmin::viewItemOfPage(wizard_.Page());
+    int d = step - WizardSteps::viewItemOfPage(wizard_.Page());
     int presses = 0;
     while (d != 0 && presses < 12 && f.navigateActive) {
         if (d < 0) {

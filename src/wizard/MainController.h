@@ -5,7 +5,7 @@
 // press the same handlers.
 #pragma once
 
-#include "wizard/WizardAdmin.h"
+#include "wizard/WizardSteps.h"
 
 #include <QString>
 #include <array>
@@ -94,7 +94,7 @@ public:
     MainController(const MainController &) = delete;
     MainController &operator=(const MainController &) = delete;
 
-    claWizardAdmin &wizard() { return wizard_; }
+    WizardSteps &wizard() { return wizard_; }
     int page() const { return wizard_.Page(); }
     WizardServices &services() { return services_; }
 
@@ -148,9 +148,9 @@ private:
     void regenerateInPlace();
 
     WizardServices services_;
-    claWizardAdmin wizard_;
+    WizardSteps wizard_;
     bool ownsProjectReset_ = false;
-    friend class claWizardAdmin;
+    friend class WizardSteps;
 };
 
 }  // namespace quill

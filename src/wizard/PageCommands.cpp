@@ -12,7 +12,7 @@
 #include <QFile>
 #include <QProcess>
 
-namespace quill::modPages {
+namespace quill::pageCommands {
 
 namespace {
 const QString kTitle = QStringLiteral("Quillmaze");
@@ -91,7 +91,7 @@ void StylesheetChosen(int which, const QString &path) {
     QString text = path;
     bool relative = false;
     if (w.method == IndexMethod::WholeSite && w.useRelativeLinks) {
-        const QString folder = modGlobals::FolderOfPath(w.startAddress);
+        const QString folder = paths::FolderOfPath(w.startAddress);
         if (path.contains(folder)) {
             kept = path;
             text = path.mid(folder.size());
@@ -119,7 +119,7 @@ void VerifyTemplateMarker(int verifyWhich) {
     const WizardSettings &w = g().wizard;
     const QString name = verifyWhich == 1 ? w.searchTemplate : w.resultsTemplate;
     QByteArray bytes;
-    if (name.isEmpty() || !ReadRegularFile(name, modIni::MaxPageBytes(), &bytes)) {
+    if (name.isEmpty() || !ReadRegularFile(name, userSettings::MaxPageBytes(), &bytes)) {
         showMessage(QStringLiteral("Error opening file:") + kCrLf + name, QStringLiteral("File Error"),
                     MessagePort::Icon::Exclamation);
         return;
@@ -139,7 +139,7 @@ void VerifyTemplateMarker(int verifyWhich) {
 
 QStringList EditCommand(const QString &file) {
     const QString command =
-        modIni::ReadSetting(QString::fromLatin1(modIni::Options), QStringLiteral("HTMLEditor"));
+        userSettings::ReadSetting(QString::fromLatin1(userSettings::Options), QStringLiteral("HTMLEditor"));
     QStringList parts = QProcess::splitCommand(command);
     if (parts.isEmpty()) return {};
     // The file is one argument of its own, so blanks or quotes in its name cannot change the
@@ -174,8 +174,8 @@ void EditTemplate(int editWhich, const EditTemplateHooks &hooks) {
                                      QString(), false)
                   : QStringList();
         if (chosen.isEmpty() || chosen.first().isEmpty()) return;
-        modIni::WriteSetting(QString::fromLatin1(modIni::Options), QStringLiteral("HTMLEditor"),
-                             EditorCommandFor(chosen.first()));
+        userSettings::WriteSetting(QString::fromLatin1(userSettings::Options), QStringLiteral("HTMLEditor"),
+                                   EditorCommandFor(chosen.first()));
         command = EditCommand(file);
     }
     // The marker is wanted on the clipboard only while the template lacks it.
@@ -199,19 +199,19 @@ bool CanSkipProgressRow(const CrawlQueue &queue, int row) {
 }
 
 QString HelpPageOfPage(int page) {
-    if (page < 0 || page >= claWizardAdmin::PageCount) return {};
-    return claWizardAdmin::helpPages()[page];
+    if (page < 0 || page >= WizardSteps::PageCount) return {};
+    return WizardSteps::helpPages()[page];
 }
 
 void HelpOnThisPage(int page) {
     const QString name = HelpPageOfPage(page);
-    if (!name.isEmpty()) modGlobals::OpenHelpPage(name);
+    if (!name.isEmpty()) paths::OpenHelpPage(name);
 }
 
 QString SupportAddress() { return QStringLiteral("https://www.quillmaze.com/support.html"); }
 
 void OpenSupportPage() {
-    modApi32::ShellOpenChecked(modGlobals::BackslashesToSlashes(SupportAddress()));
+    os::ShellOpenChecked(paths::BackslashesToSlashes(SupportAddress()));
 }
 
 QString AboutTitle(int major, int minor, int revision) {
@@ -221,4 +221,4 @@ QString AboutTitle(int major, int minor, int revision) {
     return title;
 }
 
-}  // namespace quill::modPages
+}  // namespace quill::pageCommands

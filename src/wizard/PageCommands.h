@@ -10,7 +10,7 @@ namespace quill {
 class CrawlQueue;
 class MainController;
 
-namespace modPages {
+namespace pageCommands {
 
 // ---- Start address (step 2) ----
 // Typing in the address box.
@@ -64,5 +64,5 @@ void OpenSupportPage();
 QString SupportAddress();
 QString AboutTitle(int major = 3, int minor = 2, int revision = 0);
 
-}  // namespace modPages
+}  // namespace pageCommands
 }  // namespace quill

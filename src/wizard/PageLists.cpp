@@ -49,7 +49,7 @@ namespace {
 // The added entry is appended unless the same text (letter case counts) is listed already.
 // Entries are one line each: a pasted line break becomes a blank.
 bool appendUnique(ListSelection &list, const QString &typed) {
-    const QString address = modGlobals::OneLineText(typed);
+    const QString address = text::OneLineText(typed);
     if (address.isEmpty() || list.entries().contains(address, Qt::CaseSensitive)) return false;
     list.selectedRows();  // brings the selection in step before the list grows
     list.entries().append(address);
@@ -80,21 +80,21 @@ void setIndexesStale() { g().flags.indexesStale = true; }
 
 // ---- page list ----
 
-claPageListAdmin::claPageListAdmin(MainController &main)
+PageList::PageList(MainController &main)
     : ListSelection(g().wizard.pageList), main_(main) {}
 
-void claPageListAdmin::AddPage(const QString &address) {
+void PageList::AddPage(const QString &address) {
     if (!appendUnique(*this, address)) return;
     selected_.append(true);
     main_.PageCheck(1);
 }
 
-void claPageListAdmin::RemovePage() {
+void PageList::RemovePage() {
     removeSelected(*this);
     main_.PageCheck(1);
 }
 
-void claPageListAdmin::MoveUp() {
+void PageList::MoveUp() {
     if (selectedCount() != 1 || entries_.size() < 2) return;
     const int i = current;
     if (i <= 0 || i >= entries_.size()) return;
@@ -104,7 +104,7 @@ void claPageListAdmin::MoveUp() {
     current = i - 1;
 }
 
-void claPageListAdmin::MoveDown() {
+void PageList::MoveDown() {
     if (selectedCount() != 1 || entries_.size() < 2) return;
     const int i = current;
     if (i < 0 || i >= entries_.size() - 1) return;
@@ -114,75 +114,75 @@ void claPageListAdmin::MoveDown() {
     current = i + 1;
 }
 
-void claPageListAdmin::addFiles() {
+void PageList::addFiles() {
     for (const QString &path : chooseFiles()) AddPage(path);
     setIndexesStale();
     main_.wizard().UpdateViewMenu();
 }
 
-void claPageListAdmin::addFolderResult(const QStringList &paths) {
+void PageList::addFolderResult(const QStringList &paths) {
     for (const QString &path : paths) AddPage(path);
     setIndexesStale();
     main_.wizard().UpdateViewMenu();
 }
 
-void claPageListAdmin::addInternetPage(const QString &answer) {
+void PageList::addInternetPage(const QString &answer) {
     if (answer != QLatin1String("cancel")) AddPage(answer);
     setIndexesStale();
     main_.wizard().UpdateViewMenu();
 }
 
-void claPageListAdmin::remove() {
+void PageList::remove() {
     RemovePage();
     setIndexesStale();
     main_.wizard().UpdateViewMenu();
 }
 
-void claPageListAdmin::up() {
+void PageList::up() {
     MoveUp();
     setIndexesStale();
 }
 
-void claPageListAdmin::down() {
+void PageList::down() {
     MoveDown();
     setIndexesStale();
 }
 
 // ---- exclude list ----
 
-claExcludeListAdmin::claExcludeListAdmin(MainController &main)
+ExcludeList::ExcludeList(MainController &main)
     : ListSelection(g().wizard.excludeList), main_(main) {}
 
-void claExcludeListAdmin::AddPage(const QString &address) {
+void ExcludeList::AddPage(const QString &address) {
     if (!appendUnique(*this, address)) return;
     selected_.fill(false);
     selected_.append(true);
     current = int(entries_.size()) - 1;
 }
 
-void claExcludeListAdmin::RemovePage() { removeSelected(*this); }
+void ExcludeList::RemovePage() { removeSelected(*this); }
 
-void claExcludeListAdmin::addFiles() {
+void ExcludeList::addFiles() {
     setIndexesStale();
     for (const QString &path : chooseFiles()) AddPage(path);
 }
 
-void claExcludeListAdmin::addFolderResult(const QStringList &paths) {
+void ExcludeList::addFolderResult(const QStringList &paths) {
     for (const QString &path : paths) AddPage(path);
     setIndexesStale();
 }
 
-void claExcludeListAdmin::addAddress(const QString &answer) {
+void ExcludeList::addAddress(const QString &answer) {
     setIndexesStale();
     if (answer != QLatin1String("cancel")) AddPage(answer);
 }
 
-void claExcludeListAdmin::remove() {
+void ExcludeList::remove() {
     RemovePage();
     setIndexesStale();
 }
 
-void claExcludeListAdmin::markToggle() {
+void ExcludeList::markToggle() {
     const QList<int> rows = selectedRows();
     if (rows.isEmpty()) return;
     setIndexesStale();
@@ -197,10 +197,10 @@ void claExcludeListAdmin::markToggle() {
     }
 }
 
-void claExcludeListAdmin::editCurrent(const QString &text) {
+void ExcludeList::editCurrent(const QString &text) {
     sync();
     if (text.isEmpty() || current < 0 || current >= entries_.size()) return;
-    entries_[current] = modGlobals::OneLineText(text);
+    entries_[current] = text::OneLineText(text);
     setIndexesStale();
 }
 

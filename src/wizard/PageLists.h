@@ -35,9 +35,9 @@ protected:
 // Pattern text of the HTML extensions for the open dialogs: "*.htm; *.html; ".
 QString HtmlPatternText();
 
-class claPageListAdmin : public ListSelection {
+class PageList : public ListSelection {
 public:
-    explicit claPageListAdmin(MainController &main);
+    explicit PageList(MainController &main);
     void MoveDown();
     void MoveUp();
     void RemovePage();
@@ -55,9 +55,9 @@ private:
     MainController &main_;
 };
 
-class claExcludeListAdmin : public ListSelection {
+class ExcludeList : public ListSelection {
 public:
-    explicit claExcludeListAdmin(MainController &main);
+    explicit ExcludeList(MainController &main);
     void RemovePage();
     void AddPage(const QString &address);
 

@@ -10,7 +10,7 @@
 #include "wizard/PageCommands.h"
 
 
-namespace quill::modOutputs {
+namespace quill::searchOutputs {
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
@@ -39,13 +39,13 @@ QStringList tipsBefore(bool save) {
     if (gl.flags.batchRun) return {};
     QStringList tips;
     // The browser-security tip concerns a browser this platform does not have.
-    if (modIni::TipEnabled(QStringLiteral("TemplateWarningMessage")) &&
+    if (userSettings::TipEnabled(QStringLiteral("TemplateWarningMessage")) &&
         (!gl.wizard.searchTemplate.isEmpty() || !gl.wizard.resultsTemplate.isEmpty())) {
         tips << QStringLiteral("TemplateWarningMessage");
     } else {
         const QString key = save ? QStringLiteral("SaveWarningMessage") : QStringLiteral("PreviewWarningMessage");
-        if (modIni::TipEnabled(key) && gl.index.count() >= 1 &&
-            modGlobals::IsRelativeAddress(gl.index.field(1, IndexTable::Url)))
+        if (userSettings::TipEnabled(key) && gl.index.count() >= 1 &&
+            paths::IsRelativeAddress(gl.index.field(1, IndexTable::Url)))
             tips << key;
     }
     return tips;
@@ -106,20 +106,20 @@ QString PreviewText() {
     QString text = gl.engineText;
     if (gl.backgroundImagePath.isEmpty() && w.searchStylesheet.isEmpty() && w.resultsStylesheet.isEmpty())
         return text;
-    if (!gl.resultsStylesheetPath.isEmpty() && modPages::IsRelativePath(w.resultsStylesheet)) {
-        replaceInside(text, modJS::EscapeJSString(linkTag(w.resultsStylesheet)),
-                      modJS::EscapeJSString(w.resultsStylesheet),
-                      modJS::EscapeJSString(gl.resultsStylesheetPath));
+    if (!gl.resultsStylesheetPath.isEmpty() && pageCommands::IsRelativePath(w.resultsStylesheet)) {
+        replaceInside(text, script::EscapeJSString(linkTag(w.resultsStylesheet)),
+                      script::EscapeJSString(w.resultsStylesheet),
+                      script::EscapeJSString(gl.resultsStylesheetPath));
     }
-    if (!gl.searchStylesheetPath.isEmpty() && modPages::IsRelativePath(w.searchStylesheet))
+    if (!gl.searchStylesheetPath.isEmpty() && pageCommands::IsRelativePath(w.searchStylesheet))
         replaceInside(text, linkTag(w.searchStylesheet), w.searchStylesheet, gl.searchStylesheetPath);
     if (!gl.backgroundImagePath.isEmpty()) {
-        const QString image = modJS::ParseBackground(gl.formatting.row(9).details).image;
-        if (!image.isEmpty() && modPages::IsRelativePath(image)) {
+        const QString image = script::ParseBackground(gl.formatting.row(9).details).image;
+        if (!image.isEmpty() && pageCommands::IsRelativePath(image)) {
             const QString pattern = QStringLiteral("background=\"") + image + QLatin1Char('"');
             replaceInside(text, pattern, image, gl.backgroundImagePath);
-            replaceInside(text, modJS::EscapeJSString(pattern), modJS::EscapeJSString(image),
-                          modJS::EscapeJSString(gl.backgroundImagePath));
+            replaceInside(text, script::EscapeJSString(pattern), script::EscapeJSString(image),
+                          script::EscapeJSString(gl.backgroundImagePath));
         }
     }
     return text;
@@ -151,7 +151,7 @@ void SaveSearchEngine(const TipShower &showTip) {
 void PreviewSearchEngine(const TipShower &showTip) {
     Globals &gl = g();
     showTips(TipsBeforePreview(), showTip);
-    const QString folder = modApi32::WorkFolder();
+    const QString folder = os::WorkFolder();
     if (folder.isEmpty() || !WriteOneLine(folder + QStringLiteral("search.html"), PreviewText())) {
         tempFileFailure();
         return;
@@ -169,26 +169,26 @@ void PreviewSearchEngine(const TipShower &showTip) {
             tempFileFailure();
             return;
         }
-        modApi32::ShellOpen(folder + QStringLiteral("frameset.html"));
+        os::ShellOpen(folder + QStringLiteral("frameset.html"));
         return;
     }
-    modApi32::ShellOpen(folder + QStringLiteral("search.html"));
+    os::ShellOpen(folder + QStringLiteral("search.html"));
 }
 
 void ViewSearchEngineHTML() {
-    const QString folder = modApi32::WorkFolder();
+    const QString folder = os::WorkFolder();
     if (folder.isEmpty() || !WriteOneLine(folder + QStringLiteral("search.txt"), g().engineText)) {
         tempFileFailure();
         return;
     }
-    modApi32::ShellOpen(folder + QStringLiteral("search.txt"));
+    os::ShellOpen(folder + QStringLiteral("search.txt"));
 }
 
 void SaveConfiguration() {
     const auto &port = g().ports.files;
     const QString path =
         port ? port->saveFile(QString(), QStringLiteral("Quillmaze Configuration (.qmc)|*.qmc"), QString()) : QString();
-    if (!path.isEmpty()) modConfig::SaveConfig(path);
+    if (!path.isEmpty()) config::SaveConfig(path);
 }
 
-}  // namespace quill::modOutputs
+}  // namespace quill::searchOutputs

@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <functional>
 
-namespace quill::modOutputs {
+namespace quill::searchOutputs {
 
 // Writes the text followed by CR LF, replacing the file only once the whole text is written.
 bool WriteOneLine(const QString &path, const QString &text);
@@ -34,4 +34,4 @@ void PreviewSearchEngine(const TipShower &showTip);
 void ViewSearchEngineHTML();
 void SaveConfiguration();
 
-}  // namespace quill::modOutputs
+}  // namespace quill::searchOutputs

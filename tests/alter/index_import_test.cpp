@@ -126,7 +126,7 @@ TEST(IndexImport, PagesComeBackFromTheTextExportAsStored) {
     source.append({"k3", "docs/b.html", "", "", "x"});
     QTemporaryDir dir;
     const QString path = dir.filePath("qmzexport.txt");
-    ASSERT_TRUE(modExport::WriteExportFile(path, modExport::IndexesAsText(source)));
+    ASSERT_TRUE(exports::WriteExportFile(path, exports::IndexesAsText(source)));
 
     IndexTable t;
     const ImportOutcome out = ImportIndexFile(t, path);
@@ -150,7 +150,7 @@ TEST(IndexImport, CsvExportsWithTheirHeaderComeBack) {
     for (const QString sep : {",", "\t"}) {
         SCOPED_TRACE(sep.toStdString());
         const QString path = dir.filePath("export.csv");
-        ASSERT_TRUE(modExport::WriteExportFile(path, QChar(0xFEFF) + modExport::IndexesAsCsv(source, sep, true)));
+        ASSERT_TRUE(exports::WriteExportFile(path, QChar(0xFEFF) + exports::IndexesAsCsv(source, sep, true)));
         IndexTable t;
         const ImportOutcome out = ImportIndexFile(t, path);
         EXPECT_FALSE(out.failed);

@@ -24,26 +24,26 @@ ValueEntryDialog answering(const QString &answer, QList<Asked> *asked) {
 }  // namespace
 
 TEST(ValueEntryBox, OkAndCancelHandBackTheTypedTextOrCancel) {
-    frmNewValue closed(QStringLiteral("Encryption word"), QStringLiteral("abc"), false);
+    NewValueModel closed(QStringLiteral("Encryption word"), QStringLiteral("abc"), false);
     EXPECT_EQ(closed.result(), "(cancel)");  // close box, Esc and Cancel never confirm
 
-    frmNewValue typed(QStringLiteral("Encryption word"), QStringLiteral("abc"), false);
+    NewValueModel typed(QStringLiteral("Encryption word"), QStringLiteral("abc"), false);
     typed.setText(QStringLiteral("  spaced  "));
     typed.ok();
     EXPECT_EQ(typed.result(), "  spaced  ");
 
     // A pasted two-line value comes back as one line: a setting is written one per line.
-    frmNewValue pasted(QStringLiteral("DOCTYPE"), QString(), false);
+    NewValueModel pasted(QStringLiteral("DOCTYPE"), QString(), false);
     pasted.setText(QStringLiteral("<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01//EN\"\r\n\"http://www.w3.org/TR/html4/strict.dtd\">\n"));
     pasted.ok();
     EXPECT_EQ(pasted.result(), "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\"> ");
 
-    frmNewValue empty(QStringLiteral("Maximum pages to show:"), QString(), false);
+    NewValueModel empty(QStringLiteral("Maximum pages to show:"), QString(), false);
     EXPECT_FALSE(empty.okEnabled());
     empty.ok();
     EXPECT_EQ(empty.result(), "(cancel)");
 
-    frmNewValue site(QStringLiteral("URL"), QStringLiteral("http://a/"), true);
+    NewValueModel site(QStringLiteral("URL"), QStringLiteral("http://a/"), true);
     site.setText(QString());
     EXPECT_TRUE(site.okEnabled());
     site.ok();
@@ -59,9 +59,9 @@ TEST(AdvancedDialog, LoadShowsTheProjectAndOkWithoutChangeMarksOnlyThePage) {
     g().advanced.searchMode = 1;
     const AdvancedSettings before = g().advanced;
 
-    frmAdvan dlg;
-    EXPECT_EQ(frmAdvan::captions()[1], "Number results");
-    EXPECT_EQ(frmAdvan::captions()[53], "Treat www.example.com and example.com as same domain:");
+    AdvancedSettingsModel dlg;
+    EXPECT_EQ(AdvancedSettingsModel::captions()[1], "Number results");
+    EXPECT_EQ(AdvancedSettingsModel::captions()[53], "Treat www.example.com and example.com as same domain:");
     EXPECT_EQ(dlg.value(42), "<default>");
     EXPECT_EQ(dlg.sortRows(), (std::array<QString, 4>{"Description", "Content (Body Text)", "URL", "Title"}));
     EXPECT_TRUE(dlg.customOrderEnabled());
@@ -85,7 +85,7 @@ TEST(AdvancedDialog, ChangeTogglesSwitchesAndAsksForEveryOtherValue) {
     g().advanced[3] = QStringLiteral("No");    // a text row that happens to read "No"
     g().advanced[25] = QStringLiteral("yes");  // not exactly "Yes": asked for
     QList<Asked> asked;
-    frmAdvan dlg(answering(QStringLiteral("640"), &asked));
+    AdvancedSettingsModel dlg(answering(QStringLiteral("640"), &asked));
 
     dlg.selectedRow = 1;
     dlg.ChangeSelectedSetting();
@@ -110,12 +110,12 @@ TEST(AdvancedDialog, ChangeTogglesSwitchesAndAsksForEveryOtherValue) {
 }
 
 TEST(AdvancedDialog, IndexRowsMarkTheIndexesEvenWhenTheValueIsUnchanged) {
-    for (int row = 1; row <= frmAdvan::RowCount; ++row) {
+    for (int row = 1; row <= AdvancedSettingsModel::RowCount; ++row) {
         dlgtest::DialogEnv env;
         g().flags.indexesStale = false;
         QList<Asked> asked;
         const QString old = g().advanced[row];
-        frmAdvan dlg(answering(old.isEmpty() ? QStringLiteral("x") : old, &asked));
+        AdvancedSettingsModel dlg(answering(old.isEmpty() ? QStringLiteral("x") : old, &asked));
         dlg.selectedRow = row;
         dlg.ChangeSelectedSetting();
         dlg.ok();
@@ -137,7 +137,7 @@ TEST(AdvancedDialog, WebsiteAddressRowGetsAFinalSlashAndMayBeEmptied) {
         dlgtest::DialogEnv env;
         g().advanced[44] = QStringLiteral("http://old/");
         QList<Asked> asked;
-        frmAdvan dlg(answering(c.typed, &asked));
+        AdvancedSettingsModel dlg(answering(c.typed, &asked));
         dlg.selectedRow = 44;
         dlg.ChangeSelectedSetting();
         EXPECT_TRUE(asked.at(0).isSiteUrl);
@@ -147,7 +147,7 @@ TEST(AdvancedDialog, WebsiteAddressRowGetsAFinalSlashAndMayBeEmptied) {
     // No other row gets a slash.
     dlgtest::DialogEnv env;
     QList<Asked> asked;
-    frmAdvan dlg(answering(QStringLiteral("http://x"), &asked));
+    AdvancedSettingsModel dlg(answering(QStringLiteral("http://x"), &asked));
     dlg.selectedRow = 46;
     dlg.ChangeSelectedSetting();
     EXPECT_EQ(dlg.value(46), "http://x");
@@ -155,7 +155,7 @@ TEST(AdvancedDialog, WebsiteAddressRowGetsAFinalSlashAndMayBeEmptied) {
 
 TEST(AdvancedDialog, CustomOrderMovesSwapRowsAndStopAtTheEnds) {
     dlgtest::DialogEnv env;
-    frmAdvan dlg;
+    AdvancedSettingsModel dlg;
     dlg.selectSortOption(2);
     dlg.sortSelected = 0;
     dlg.sortUp();  // top row: nothing
@@ -179,12 +179,12 @@ TEST(AdvancedDialog, SearchModeTwoHasNoOptionAndIsKeptUntilOneIsPicked) {
     dlgtest::DialogEnv env;
     g().advanced.searchMode = 2;
     {
-        frmAdvan dlg;
+        AdvancedSettingsModel dlg;
         EXPECT_EQ(dlg.booleanOption(), -1);
         dlg.ok();
         EXPECT_EQ(g().advanced.searchMode, 2);
     }
-    frmAdvan dlg;
+    AdvancedSettingsModel dlg;
     dlg.selectBooleanOption(0);
     dlg.ok();
     EXPECT_EQ(g().advanced.searchMode, 0);
@@ -195,7 +195,7 @@ TEST(AdvancedDialog, AbsoluteLinksUntickRelativeLinksThroughTheBoxHandler) {
     g().wizard.useRelativeLinks = true;
     g().flags.indexesStale = false;
     g().advanced[43] = QStringLiteral("No");
-    frmAdvan dlg;
+    AdvancedSettingsModel dlg;
     dlg.selectedRow = 43;
     dlg.ChangeSelectedSetting();
     dlg.ok();
@@ -211,7 +211,7 @@ TEST(AdvancedDialog, CancelLeavesTheProjectAndFlagsAlone) {
     const AdvancedSettings before = g().advanced;
     {
         QList<Asked> asked;
-        frmAdvan dlg(answering(QStringLiteral("9"), &asked));
+        AdvancedSettingsModel dlg(answering(QStringLiteral("9"), &asked));
         for (int r : {1, 6, 3, 44}) {
             dlg.selectedRow = r;
             dlg.ChangeSelectedSetting();
@@ -232,7 +232,7 @@ TEST(AdvancedDialog, CancelLeavesTheProjectAndFlagsAlone) {
 TEST(AdvancedDialog, DamagedSortPositionsDoNotWriteOutsideTheList) {
     dlgtest::DialogEnv env;
     g().advanced.sortPosition = {0, 7, -1, 1};  // as a damaged configuration may hold them
-    frmAdvan dlg;
+    AdvancedSettingsModel dlg;
     EXPECT_EQ(dlg.sortRows(), (std::array<QString, 4>{"Title", "Content (Body Text)", " ", " "}));
     dlg.ok();
     EXPECT_EQ(g().advanced.sortPosition, (std::array<int, 4>{0, 7, -1, 1}));

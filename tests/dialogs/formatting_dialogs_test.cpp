@@ -26,16 +26,16 @@ TEST(ColorCodes, CodeAndValueConvertBothWays) {
 }
 
 TEST(ColorCodeDialog, StartsFromTheSlotFiltersKeysAndAnswersSixDigitsOrCancel) {
-    frmColor fromCode(QStringLiteral("#abcdef"));
+    ColorCodeModel fromCode(QStringLiteral("#abcdef"));
     EXPECT_EQ(fromCode.text(), "abcdef");
     EXPECT_EQ(fromCode.exchange, "(cancel)");  // until OK
-    for (const char *none : {"(default)", ""}) EXPECT_EQ(frmColor(QString::fromLatin1(none)).text(), "000000");
+    for (const char *none : {"(default)", ""}) EXPECT_EQ(ColorCodeModel(QString::fromLatin1(none)).text(), "000000");
 
-    EXPECT_EQ(frmColor::FilterKey(QLatin1Char('a')), QLatin1Char('A'));
-    EXPECT_EQ(frmColor::FilterKey(QLatin1Char('F')), QLatin1Char('F'));
-    EXPECT_EQ(frmColor::FilterKey(QLatin1Char('7')), QLatin1Char('7'));
-    EXPECT_EQ(frmColor::FilterKey(QChar(8)), QChar(8));
-    for (char c : {'g', '.', ' ', '#'}) EXPECT_TRUE(frmColor::FilterKey(QLatin1Char(c)).isNull()) << c;
+    EXPECT_EQ(ColorCodeModel::FilterKey(QLatin1Char('a')), QLatin1Char('A'));
+    EXPECT_EQ(ColorCodeModel::FilterKey(QLatin1Char('F')), QLatin1Char('F'));
+    EXPECT_EQ(ColorCodeModel::FilterKey(QLatin1Char('7')), QLatin1Char('7'));
+    EXPECT_EQ(ColorCodeModel::FilterKey(QChar(8)), QChar(8));
+    for (char c : {'g', '.', ' ', '#'}) EXPECT_TRUE(ColorCodeModel::FilterKey(QLatin1Char(c)).isNull()) << c;
 
     fromCode.setText(QStringLiteral("ABCDE"));
     EXPECT_FALSE(fromCode.okEnabled());
@@ -52,7 +52,7 @@ FontChoice font(const char *face, double points, bool bold, bool italic) {
 }
 
 struct FontEnv : dlgtest::DialogEnv {
-    FontEnv() { frmChangeFont::lastFont() = {}; }
+    FontEnv() { FontFormatModel::lastFont() = {}; }
 };
 
 }  // namespace
@@ -61,7 +61,7 @@ TEST(FontDialog, PointSizesFallIntoHtmlSizes) {
     const std::pair<double, int> cases[] = {{6, 1},  {8, 1},  {9, 2},  {10, 2}, {11, 3}, {12, 3}, {13, 4},
                                             {16, 4}, {17, 5}, {22, 5}, {23, 6}, {29, 6}, {30, 7}, {72, 7},
                                             {8.5, 2}, {29.5, 6}};
-    for (auto [points, size] : cases) EXPECT_EQ(frmChangeFont::HtmlSizeOfPoints(points), size) << points;
+    for (auto [points, size] : cases) EXPECT_EQ(FontFormatModel::HtmlSizeOfPoints(points), size) << points;
 }
 
 TEST(FontDialog, ChangeAllWithFontAndColourWritesRowsOneToEightOnly) {
@@ -69,9 +69,9 @@ TEST(FontDialog, ChangeAllWithFontAndColourWritesRowsOneToEightOnly) {
     g().flags.engineStale = false;
     env.fonts->answer = font("Arial", 12, true, false);
     env.colors->answer = 0xFF0000;  // blue
-    frmChangeFont dlg({1, 2, 3, 4, 5, 6, 7, 8, 9});
-    EXPECT_EQ(dlg.option(), frmChangeFont::Preset);
-    dlg.selectOption(frmChangeFont::Specify);
+    FontFormatModel dlg({1, 2, 3, 4, 5, 6, 7, 8, 9});
+    EXPECT_EQ(dlg.option(), FontFormatModel::Preset);
+    dlg.selectOption(FontFormatModel::Specify);
     EXPECT_FALSE(dlg.okEnabled());
     dlg.specifyFont();
     dlg.specifyColor();
@@ -90,19 +90,19 @@ TEST(FontDialog, ChangeAllWithFontAndColourWritesRowsOneToEightOnly) {
 
 TEST(FontDialog, OptionsWriteTheirSettingAndDetailsToEverySelectedRow) {
     const struct {
-        frmChangeFont::Option option;
+        FontFormatModel::Option option;
         QString setting, details;
         bool row9Written;
     } cases[] = {
-        {frmChangeFont::None, "None", "", true},
-        {frmChangeFont::Preset, "Preset", "", true},
-        {frmChangeFont::Style, "Style", " results ", false},
+        {FontFormatModel::None, "None", "", true},
+        {FontFormatModel::Preset, "Preset", "", true},
+        {FontFormatModel::Style, "Style", " results ", false},
     };
     for (const auto &c : cases) {
         FontEnv env;
         g().formatting.row(2) = {"Description Text", "Specify", "Color=#00FF00"};
         g().formatting.row(9) = {"Background", "Specify", "Color=#FFFFFF"};
-        frmChangeFont dlg({9, 2, 5});
+        FontFormatModel dlg({9, 2, 5});
         dlg.selectOption(c.option);
         dlg.className = QStringLiteral(" results ");
         dlg.ok();
@@ -118,21 +118,21 @@ TEST(FontDialog, OptionsWriteTheirSettingAndDetailsToEverySelectedRow) {
 TEST(FontDialog, LoadReadsTheFirstSelectedRowAndOkWritesItBack) {
     const struct {
         QString setting, details;
-        frmChangeFont::Option option;
+        FontFormatModel::Option option;
         QString font, color;
     } cases[] = {
-        {"Specify", "Color=#00FF00", frmChangeFont::Specify, "", "#00FF00"},
-        {"Specify", "Font=Tahoma,Italic,Size=2 Color=#FF0000", frmChangeFont::Specify, "Tahoma,Italic,Size=2", "#FF0000"},
-        {"Specify", "Font=Times New Roman,Regular,Size=3", frmChangeFont::Specify, "Times New Roman,Regular,Size=3", ""},
-        {"Style", "headline", frmChangeFont::Style, "", ""},
-        {"preset", "Color=#0000ff", frmChangeFont::Specify, "", "#0000ff"},  // case differs: Specify
+        {"Specify", "Color=#00FF00", FontFormatModel::Specify, "", "#00FF00"},
+        {"Specify", "Font=Tahoma,Italic,Size=2 Color=#FF0000", FontFormatModel::Specify, "Tahoma,Italic,Size=2", "#FF0000"},
+        {"Specify", "Font=Times New Roman,Regular,Size=3", FontFormatModel::Specify, "Times New Roman,Regular,Size=3", ""},
+        {"Style", "headline", FontFormatModel::Style, "", ""},
+        {"preset", "Color=#0000ff", FontFormatModel::Specify, "", "#0000ff"},  // case differs: Specify
     };
     for (const auto &c : cases) {
         FontEnv env;
         g().formatting.row(3).setting = c.setting;
         g().formatting.row(3).details = c.details;
         g().formatting.row(6).setting = QStringLiteral("None");
-        frmChangeFont dlg({6, 3});
+        FontFormatModel dlg({6, 3});
         EXPECT_EQ(dlg.option(), c.option) << c.details.toStdString();
         EXPECT_EQ(dlg.fontLabel, c.font);
         EXPECT_EQ(dlg.colorLabel.caption, c.color);
@@ -149,17 +149,17 @@ TEST(FontDialog, LoadReadsTheFirstSelectedRowAndOkWritesItBack) {
 TEST(FontDialog, OkNeedsAClassForStyleAndAPartForSpecify) {
     FontEnv env;
     g().formatting.row(1) = {"Title Link", "Specify", ""};
-    frmChangeFont dlg({1});
-    EXPECT_EQ(dlg.option(), frmChangeFont::Specify);
+    FontFormatModel dlg({1});
+    EXPECT_EQ(dlg.option(), FontFormatModel::Specify);
     EXPECT_FALSE(dlg.okEnabled());
-    dlg.selectOption(frmChangeFont::Style);
+    dlg.selectOption(FontFormatModel::Style);
     EXPECT_TRUE(dlg.classEnabled());
     EXPECT_FALSE(dlg.specifyEnabled());
     EXPECT_FALSE(dlg.okEnabled());
     dlg.className = QStringLiteral(" ");
     EXPECT_TRUE(dlg.okEnabled());
     env.colors->answer = 0x0000FF;
-    dlg.selectOption(frmChangeFont::Specify);
+    dlg.selectOption(FontFormatModel::Specify);
     dlg.specifyColor();
     dlg.ok();
     EXPECT_EQ(g().formatting.row(1).details, "Color=#FF0000");
@@ -168,8 +168,8 @@ TEST(FontDialog, OkNeedsAClassForStyleAndAPartForSpecify) {
 TEST(FontDialog, TheFontDialogStartsFromTheRememberedFont) {
     FontEnv env;
     {
-        frmChangeFont first({1});
-        first.selectOption(frmChangeFont::Specify);
+        FontFormatModel first({1});
+        first.selectOption(FontFormatModel::Specify);
         env.fonts->answer = font("Verdana", 11, false, true);
         first.specifyFont();
         EXPECT_EQ(first.fontLabel, "Verdana,Italic,Size=3");
@@ -178,7 +178,7 @@ TEST(FontDialog, TheFontDialogStartsFromTheRememberedFont) {
     EXPECT_EQ(env.fonts->starts[0].face, "Arial");
     EXPECT_EQ(env.fonts->starts[0].pointSize, 10);
 
-    frmChangeFont second({4});
+    FontFormatModel second({4});
     env.fonts->answer.reset();  // cancelled font dialog: nothing changes
     second.specifyFont();
     EXPECT_TRUE(second.fontLabel.isEmpty());
@@ -191,7 +191,7 @@ TEST(FontDialog, TheFontDialogStartsFromTheRememberedFont) {
     env.fonts->answer = font("", 12, false, false);  // an empty face changes nothing
     second.specifyFont();
     EXPECT_TRUE(second.fontLabel.isEmpty());
-    EXPECT_EQ(frmChangeFont::lastFont().face, "Verdana");
+    EXPECT_EQ(FontFormatModel::lastFont().face, "Verdana");
 }
 
 TEST(FontDialog, ColourLabelClickUsesTheCodeDialogAndItsCancel) {
@@ -199,7 +199,7 @@ TEST(FontDialog, ColourLabelClickUsesTheCodeDialogAndItsCancel) {
     g().formatting.row(1) = {"Title Link", "Specify", "Color=#112233"};
     QString answer = QStringLiteral("(cancel)");
     QStringList given;
-    frmChangeFont dlg({1}, [&](const QString &in) {
+    FontFormatModel dlg({1}, [&](const QString &in) {
         given << in;
         return answer;
     });
@@ -252,7 +252,7 @@ TEST(BackgroundDialog, LoadReadsRowNineAndOkWritesTheSameBack) {
     for (const auto &c : cases) {
         dlgtest::DialogEnv env;
         setRow9(c.setting, c.details);
-        frmBackground dlg;
+        BackgroundFormatModel dlg;
         SCOPED_TRACE(c.details);
         EXPECT_EQ(dlg.specify, c.specify);
         EXPECT_EQ(dlg.specifyControlsEnabled(), c.specify);
@@ -285,8 +285,8 @@ TEST(BackgroundDialog, DetailsAreBuiltFromTheTickedParts) {
         {true, "bg.gif", false, true, "", "Image=bg.gif,Color="},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(frmBackground::BuildDetails(c.image, QString::fromLatin1(c.path), c.watermark, c.color,
-                                              QString::fromLatin1(c.code)),
+        EXPECT_EQ(BackgroundFormatModel::BuildDetails(c.image, QString::fromLatin1(c.path), c.watermark, c.color,
+                                                      QString::fromLatin1(c.code)),
                   c.details);
 }
 
@@ -313,7 +313,7 @@ TEST(BackgroundDialog, BrowseMakesFilesUnderTheStartFolderRelative) {
         g().backgroundImagePath = QStringLiteral("stale");
         setRow9("Specify", "Color=#FFFFFF");
         env.files->openAnswer = QString::fromLatin1(c.chosen);
-        frmBackground dlg;
+        BackgroundFormatModel dlg;
         dlg.browse();
         SCOPED_TRACE(c.chosen);
         EXPECT_EQ(dlg.image(), c.box);
@@ -329,7 +329,7 @@ TEST(BackgroundDialog, CancelledChoicesChangeNothingAndCancelKeepsRowNine) {
     setRow9("Preset", "");
     g().backgroundImagePath = QStringLiteral("/kept.gif");
     int asked = 0;
-    frmBackground dlg([&] { return ++asked == 1 ? QStringLiteral("cancel") : QStringLiteral("http://x/bg.png"); });
+    BackgroundFormatModel dlg([&] { return ++asked == 1 ? QStringLiteral("cancel") : QStringLiteral("http://x/bg.png"); });
     dlg.specify = true;
     EXPECT_FALSE(dlg.okEnabled());
     dlg.browse();  // the open dialog cancelled
@@ -360,7 +360,7 @@ TEST(BackgroundDialog, CancelledChoicesChangeNothingAndCancelKeepsRowNine) {
 TEST(BackgroundDialog, ColourLabelClickDoesNotTickTheColourBox) {
     dlgtest::DialogEnv env;
     setRow9("Specify", "Image=bg.gif,Color=#FFFFFF");
-    frmBackground dlg({}, [](const QString &in) { return in == "#FFFFFF" ? QStringLiteral("C0C0C0") : QString(); });
+    BackgroundFormatModel dlg({}, [](const QString &in) { return in == "#FFFFFF" ? QStringLiteral("C0C0C0") : QString(); });
     dlg.colorTicked = false;
     dlg.colorLabelClick();
     EXPECT_EQ(dlg.colorLabel.caption, "#C0C0C0");

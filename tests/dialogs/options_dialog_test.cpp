@@ -17,14 +17,14 @@ namespace {
 const QString Options = QStringLiteral("Options");
 
 QString stored(const QString &section, const QString &key) {
-    return modIni::ReadSetting(section, key, QStringLiteral("<absent>"));
+    return userSettings::ReadSetting(section, key, QStringLiteral("<absent>"));
 }
 
 // A fresh store as well as a fresh program state.
 struct OptionsEnv : dlgtest::DialogEnv {
     OptionsEnv() {
         for (const char *s : {"Options", "Translation", "Recent", "Cache"})
-            modIni::DeleteSection(QString::fromLatin1(s));
+            userSettings::DeleteSection(QString::fromLatin1(s));
         g().flags.indexesStale = false;
         g().flags.engineStale = false;
     }
@@ -37,16 +37,16 @@ using Answer = MessagePort::Answer;
 TEST(OptionsDialog, OkWithoutChangeWritesEveryKeyAndMarksNothing) {
     OptionsEnv env;
     {
-        frmOptions dlg;
-        EXPECT_EQ(dlg.groups[frmOptions::Html].list, modIni::defaults::HtmlFiles);
-        EXPECT_TRUE(dlg.groups[frmOptions::Html].checked);
-        EXPECT_FALSE(dlg.groups[frmOptions::Image].checked);
-        EXPECT_FALSE(dlg.groups[frmOptions::Image].listEnabled);
+        OptionsModel dlg;
+        EXPECT_EQ(dlg.groups[OptionsModel::Html].list, userSettings::defaults::HtmlFiles);
+        EXPECT_TRUE(dlg.groups[OptionsModel::Html].checked);
+        EXPECT_FALSE(dlg.groups[OptionsModel::Image].checked);
+        EXPECT_FALSE(dlg.groups[OptionsModel::Image].listEnabled);
         EXPECT_EQ(dlg.ignoredList, (QStringList{"<script>", "<style>", "<noscript>", "<noframes>", "<noindex>"}));
         EXPECT_EQ(dlg.translation.size(), 19);
         EXPECT_EQ(dlg.translation[13].description,
                   "Error message displayed if the user enters the wildcard * character incorrectly.");
-        EXPECT_EQ(dlg.userAgent, modIni::defaults::UserAgent);
+        EXPECT_EQ(dlg.userAgent, userSettings::defaults::UserAgent);
         dlg.ok();
     }
     EXPECT_FALSE(g().flags.indexesStale);
@@ -56,31 +56,31 @@ TEST(OptionsDialog, OkWithoutChangeWritesEveryKeyAndMarksNothing) {
                             "Index Office Files", "UserAgent", "Ignored Tags"})
         EXPECT_NE(stored(Options, QString::fromLatin1(key)), "<absent>") << key;
     EXPECT_EQ(stored(Options, "Index Image Files"), "No");
-    EXPECT_EQ(stored(QStringLiteral("Translation"), "03"), modJS::DefaultTranslation(3));
+    EXPECT_EQ(stored(QStringLiteral("Translation"), "03"), script::DefaultTranslation(3));
     EXPECT_TRUE(g().fileTypes.indexHtmlFiles);
-    EXPECT_EQ(g().fileTypes.htmlExtensions, modIni::defaults::HtmlFiles);
+    EXPECT_EQ(g().fileTypes.htmlExtensions, userSettings::defaults::HtmlFiles);
 }
 
 TEST(OptionsDialog, FileTypeBoxesFollowTheirSwitchesAndMarkTheIndexes) {
     OptionsEnv env;
-    modIni::WriteSetting(Options, "Index HTML Files", "no");  // not exactly "No": ticked
-    modIni::WriteSetting(Options, "Index All", "maybe");
-    frmOptions dlg;
+    userSettings::WriteSetting(Options, "Index HTML Files", "no");  // not exactly "No": ticked
+    userSettings::WriteSetting(Options, "Index All", "maybe");
+    OptionsModel dlg;
     EXPECT_TRUE(dlg.indexAll);
     for (const auto &box : dlg.groups) {
         EXPECT_FALSE(box.checkEnabled);
         EXPECT_FALSE(box.listEnabled);
     }
-    EXPECT_TRUE(dlg.groups[frmOptions::Html].checked);
+    EXPECT_TRUE(dlg.groups[OptionsModel::Html].checked);
     EXPECT_FALSE(dlg.indexOptionsChanged());  // what the load ran counts for nothing
 
     dlg.setIndexAll(false);
-    EXPECT_TRUE(dlg.groups[frmOptions::Image].checkEnabled);
-    EXPECT_FALSE(dlg.groups[frmOptions::Image].listEnabled);
-    EXPECT_TRUE(dlg.groups[frmOptions::Html].listEnabled);
-    dlg.setGroupChecked(frmOptions::Text, false);
-    dlg.setGroupChecked(frmOptions::Text, true);  // back again: still marked
-    dlg.groups[frmOptions::Text].list = QStringLiteral("TXT  log");
+    EXPECT_TRUE(dlg.groups[OptionsModel::Image].checkEnabled);
+    EXPECT_FALSE(dlg.groups[OptionsModel::Image].listEnabled);
+    EXPECT_TRUE(dlg.groups[OptionsModel::Html].listEnabled);
+    dlg.setGroupChecked(OptionsModel::Text, false);
+    dlg.setGroupChecked(OptionsModel::Text, true);  // back again: still marked
+    dlg.groups[OptionsModel::Text].list = QStringLiteral("TXT  log");
     dlg.ok();
     EXPECT_TRUE(g().flags.indexesStale);
     EXPECT_EQ(stored(Options, "Index HTML Files"), "Yes");
@@ -91,8 +91,8 @@ TEST(OptionsDialog, FileTypeBoxesFollowTheirSwitchesAndMarkTheIndexes) {
 
 TEST(OptionsDialog, EditingOnlyAListMarksNothing) {
     OptionsEnv env;
-    frmOptions dlg;
-    dlg.groups[frmOptions::Office].list = QStringLiteral("pdf");
+    OptionsModel dlg;
+    dlg.groups[OptionsModel::Office].list = QStringLiteral("pdf");
     dlg.ok();
     EXPECT_FALSE(g().flags.indexesStale);
     EXPECT_EQ(g().fileTypes.officeExtensions, "pdf");
@@ -101,27 +101,27 @@ TEST(OptionsDialog, EditingOnlyAListMarksNothing) {
 TEST(OptionsDialog, ResetOfFileTypesMarksOnlyWhenABoxChanges) {
     {
         OptionsEnv env;
-        frmOptions dlg;
-        dlg.groups[frmOptions::Html].list = QStringLiteral("htm");
+        OptionsModel dlg;
+        dlg.groups[OptionsModel::Html].list = QStringLiteral("htm");
         dlg.resetFileTypes();  // boxes already hold their defaults
-        EXPECT_EQ(dlg.groups[frmOptions::Html].list, modIni::defaults::HtmlFiles);
+        EXPECT_EQ(dlg.groups[OptionsModel::Html].list, userSettings::defaults::HtmlFiles);
         EXPECT_FALSE(dlg.indexOptionsChanged());
         EXPECT_EQ(env.messages->shown.at(0).text, "Reset file type lists to default values?");
     }
     OptionsEnv env;
-    modIni::WriteSetting(Options, "Index All", "Yes");
-    modIni::WriteSetting(Options, "Index Image Files", "Yes");
-    modIni::WriteSetting(Options, "Image Files", "png");
-    frmOptions dlg;
+    userSettings::WriteSetting(Options, "Index All", "Yes");
+    userSettings::WriteSetting(Options, "Index Image Files", "Yes");
+    userSettings::WriteSetting(Options, "Image Files", "png");
+    OptionsModel dlg;
     env.messages->answers = {Answer::No};
     dlg.resetFileTypes();
     EXPECT_TRUE(dlg.indexAll);
     dlg.resetFileTypes();
     EXPECT_FALSE(dlg.indexAll);
     EXPECT_TRUE(dlg.indexOptionsChanged());
-    EXPECT_EQ(dlg.groups[frmOptions::Image].list, "jpg jpeg jpe gif png bmp");
-    EXPECT_FALSE(dlg.groups[frmOptions::Image].checked);
-    EXPECT_FALSE(dlg.groups[frmOptions::Image].listEnabled);
+    EXPECT_EQ(dlg.groups[OptionsModel::Image].list, "jpg jpeg jpe gif png bmp");
+    EXPECT_FALSE(dlg.groups[OptionsModel::Image].checked);
+    EXPECT_FALSE(dlg.groups[OptionsModel::Image].listEnabled);
     for (int i : {0, 1, 2}) {
         EXPECT_TRUE(dlg.groups[i].checkEnabled);
         EXPECT_TRUE(dlg.groups[i].listEnabled);
@@ -131,14 +131,14 @@ TEST(OptionsDialog, ResetOfFileTypesMarksOnlyWhenABoxChanges) {
 
 TEST(OptionsDialog, UserAgentDefaultAsksAndAnEmptyBoxKeepsTheStoredOne) {
     OptionsEnv env;
-    modIni::WriteSetting(Options, "UserAgent", "Quill/1");
-    frmOptions dlg;
+    userSettings::WriteSetting(Options, "UserAgent", "Quill/1");
+    OptionsModel dlg;
     EXPECT_EQ(dlg.userAgent, "Quill/1");
     env.messages->answers = {Answer::Cancel};
     dlg.defaultUserAgent();
     EXPECT_EQ(dlg.userAgent, "Quill/1");
     dlg.defaultUserAgent();
-    EXPECT_EQ(dlg.userAgent, modIni::defaults::UserAgent);
+    EXPECT_EQ(dlg.userAgent, userSettings::defaults::UserAgent);
     EXPECT_EQ(env.messages->shown.at(1).buttons, MessagePort::Buttons::OkCancel);
     dlg.userAgent.clear();
     dlg.ok();
@@ -148,18 +148,18 @@ TEST(OptionsDialog, UserAgentDefaultAsksAndAnEmptyBoxKeepsTheStoredOne) {
 
 TEST(OptionsDialog, ResetAllEmptiesTheStoreAtOnceAndSwitchesTheTipsOn) {
     OptionsEnv env;
-    modIni::WriteSetting(Options, "UserAgent", "Quill/1");
-    modIni::WriteSetting(Options, "PreviewWarningMessage", "No");
-    modIni::WriteSetting(Options, "IEWarningMessage", "No");
-    modIni::WriteSetting(Options, "Ignored Tags", "pre");
-    modIni::WriteSetting(QStringLiteral("Cache"), "Extension", "htm");
-    modIni::WriteSetting(QStringLiteral("Translation"), "02", "Suchen");
+    userSettings::WriteSetting(Options, "UserAgent", "Quill/1");
+    userSettings::WriteSetting(Options, "PreviewWarningMessage", "No");
+    userSettings::WriteSetting(Options, "IEWarningMessage", "No");
+    userSettings::WriteSetting(Options, "Ignored Tags", "pre");
+    userSettings::WriteSetting(QStringLiteral("Cache"), "Extension", "htm");
+    userSettings::WriteSetting(QStringLiteral("Translation"), "02", "Suchen");
     {
-        frmOptions dlg;
+        OptionsModel dlg;
         EXPECT_EQ(dlg.translation[1].current, "Suchen");
         dlg.resetAll();
         EXPECT_EQ(dlg.translation[1].current, "Search");
-        EXPECT_EQ(dlg.userAgent, modIni::defaults::UserAgent);
+        EXPECT_EQ(dlg.userAgent, userSettings::defaults::UserAgent);
         EXPECT_EQ(dlg.ignoredList.size(), 5);
         EXPECT_EQ(env.menuRefreshes, 1);
     }  // cancelled: what Reset All wrote stays
@@ -174,18 +174,18 @@ TEST(OptionsDialog, ResetAllEmptiesTheStoreAtOnceAndSwitchesTheTipsOn) {
     EXPECT_EQ(stored(QStringLiteral("Translation"), "02"), "<absent>");
     EXPECT_FALSE(g().flags.indexesStale);
 
-    frmOptions again;
+    OptionsModel again;
     again.resetAll();
     again.ok();
     EXPECT_TRUE(g().flags.indexesStale);
     EXPECT_TRUE(g().flags.engineStale);
-    EXPECT_EQ(stored(Options, "UserAgent"), modIni::defaults::UserAgent);
+    EXPECT_EQ(stored(Options, "UserAgent"), userSettings::defaults::UserAgent);
 }
 
 TEST(OptionsDialog, ResetAllAnsweredNoStillMarksTheIndexes) {
     OptionsEnv env;
-    modIni::WriteSetting(Options, "UserAgent", "Quill/1");
-    frmOptions dlg;
+    userSettings::WriteSetting(Options, "UserAgent", "Quill/1");
+    OptionsModel dlg;
     env.messages->answers = {Answer::No};
     dlg.resetAll();
     EXPECT_EQ(stored(Options, "UserAgent"), "Quill/1");
@@ -196,10 +196,10 @@ TEST(OptionsDialog, ResetAllAnsweredNoStillMarksTheIndexes) {
 
 TEST(OptionsDialog, ClearForgetsTheRememberedAddresses) {
     OptionsEnv env;
-    modIni::WriteSetting(QStringLiteral("Recent"), "1", "http://a/");
+    userSettings::WriteSetting(QStringLiteral("Recent"), "1", "http://a/");
     g().wizard.recentAddresses = {"http://a/"};
     g().wizard.startAddress = QStringLiteral("http://a/");
-    frmOptions dlg;
+    OptionsModel dlg;
     env.messages->answers = {Answer::No};
     dlg.clear();
     EXPECT_EQ(g().wizard.recentAddresses.size(), 1);
@@ -216,7 +216,7 @@ TEST(OptionsDialog, ClearForgetsTheRememberedAddresses) {
 TEST(TranslationTab, EditsMarkThePageAtOnceAndAreStoredByOk) {
     OptionsEnv env;
     {
-        frmOptions dlg;
+        OptionsModel dlg;
         dlg.translationSelected = 1;
         dlg.beginTranslationEdit();
         EXPECT_FALSE(dlg.okEnabled);
@@ -231,18 +231,18 @@ TEST(TranslationTab, EditsMarkThePageAtOnceAndAreStoredByOk) {
     }  // cancelled
     EXPECT_EQ(stored(QStringLiteral("Translation"), "02"), "<absent>");
     g().flags.engineStale = false;
-    frmOptions dlg;
+    OptionsModel dlg;
     dlg.translationSelected = 4;
     dlg.endTranslationEdit(QStringLiteral("Sie suchten"));
     dlg.ok();
     EXPECT_EQ(stored(QStringLiteral("Translation"), "05"), "Sie suchten");
-    EXPECT_EQ(modJS::Translation(5), "Sie suchten");
+    EXPECT_EQ(script::Translation(5), "Sie suchten");
 }
 
 TEST(TranslationTab, ResetRestoresOnlyTheCurrentTexts) {
     OptionsEnv env;
-    modIni::WriteSetting(QStringLiteral("Translation"), "19", "Suche");
-    frmOptions dlg;
+    userSettings::WriteSetting(QStringLiteral("Translation"), "19", "Suche");
+    OptionsModel dlg;
     dlg.translation[0].description = QStringLiteral("from a file");
     env.messages->answers = {Answer::No};
     dlg.resetTranslation();
@@ -259,7 +259,7 @@ TEST(TranslationTab, ListFileRoundTripAndItsLineRules) {
     OptionsEnv env;
     QTemporaryDir dir;
     const QString path = dir.filePath("translation.txt");
-    frmOptions dlg;
+    OptionsModel dlg;
     dlg.translation[0].current = QStringLiteral("  Suchen:  ");
     env.files->saveAnswer = path;
     dlg.saveTranslationList();
@@ -273,7 +273,7 @@ TEST(TranslationTab, ListFileRoundTripAndItsLineRules) {
     EXPECT_EQ(bytes.count("\r\n"), 104);
     EXPECT_TRUE(bytes.contains("\r\n\r\n01\r\n  Suchen:  \r\nSearch this site:\r\n"));
 
-    frmOptions back;
+    OptionsModel back;
     env.files->openAnswer = path;
     back.openTranslationList();
     ASSERT_EQ(back.translation.size(), 19);
@@ -284,7 +284,7 @@ TEST(TranslationTab, ListFileRoundTripAndItsLineRules) {
 }
 
 TEST(TranslationTab, ReadingTakesRecordsOfFourCountedLines) {
-    using modTranslation::ReadListFile;
+    using pageTexts::ReadListFile;
     // Comments anywhere, a record shifted by a missing line, a file ending inside a record.
     const QList<TranslationRow> rows = ReadListFile(QStringLiteral(
         "; head\r\n07\r\nEins\r\nOne\r\n;comment\r\n  \r\nFirst\r\n99\r\nZwei\r\n\r\nSecond\r\n03\nDrei\rThree"));
@@ -310,8 +310,8 @@ TEST(TranslationTab, ShortListsStoreOnlyTheirRowsAndEmptyFilesChangeNothing) {
         f.write("01\r\nSuche hier:\r\nSearch this site:\r\nx\r\n");  // valid UTF-8 is read as such
         f.write("02\r\nFinde\xe9\r\n");  // not UTF-8: the file is read as Windows-1252
     }
-    modIni::WriteSetting(QStringLiteral("Translation"), "05", "Sie suchten");
-    frmOptions dlg;
+    userSettings::WriteSetting(QStringLiteral("Translation"), "05", "Sie suchten");
+    OptionsModel dlg;
     env.files->openAnswer = empty;
     dlg.openTranslationList();
     EXPECT_EQ(dlg.translation.size(), 19);
@@ -328,7 +328,7 @@ TEST(TranslationTab, ShortListsStoreOnlyTheirRowsAndEmptyFilesChangeNothing) {
 TEST(TranslationTab, AFailedSaveIsReportedAndACancelIsSilent) {
     OptionsEnv env;
     QTemporaryDir dir;
-    frmOptions dlg;
+    OptionsModel dlg;
     env.files->saveAnswer = dir.filePath("missing-folder/translation.txt");
     dlg.saveTranslationList();
     ASSERT_EQ(env.messages->shown.size(), 1);
@@ -355,15 +355,15 @@ TEST(IgnoredTags, SettingAndListConvertByTheStoredLayout) {
         {"a b ", {"<a>", "<b>"}, "a b"},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(frmOptions::IgnoredTagEntries(QString::fromLatin1(c.setting)), c.entries) << c.setting;
-        EXPECT_EQ(frmOptions::IgnoredTagSetting(c.entries), c.savedBack) << c.setting;
+        EXPECT_EQ(OptionsModel::IgnoredTagEntries(QString::fromLatin1(c.setting)), c.entries) << c.setting;
+        EXPECT_EQ(OptionsModel::IgnoredTagSetting(c.entries), c.savedBack) << c.setting;
     }
 }
 
 TEST(IgnoredTags, AddRemoveAndResetMarkTheIndexesWhateverTheyDid) {
     OptionsEnv env;
     QStringList answers{"", "code block", "<<x>>"};
-    frmOptions dlg({[&] { return answers.takeFirst(); }, {}});
+    OptionsModel dlg({[&] { return answers.takeFirst(); }, {}});
     dlg.addIgnoredTag();  // cancelled
     EXPECT_TRUE(dlg.indexOptionsChanged());
     EXPECT_EQ(dlg.ignoredList.size(), 5);
@@ -382,20 +382,20 @@ TEST(IgnoredTags, AddRemoveAndResetMarkTheIndexesWhateverTheyDid) {
     EXPECT_EQ(g().ignoredTags.mid(0, 2), (QStringList{"STYLE", "NOSCRIPT"}));
 
     // The next opening shows the blank-separated name as two entries.
-    frmOptions again;
+    OptionsModel again;
     EXPECT_EQ(again.ignoredList.mid(4), (QStringList{"<code>", "<block>", "<<<x>>>"}));
 }
 
 TEST(IgnoredTags, AnEmptyListIsStoredEmptyAndResetStoresTheDefaultAtOnce) {
     OptionsEnv env;
     {
-        frmOptions dlg;
+        OptionsModel dlg;
         dlg.ignoredList.clear();
         dlg.ok();
         EXPECT_EQ(stored(Options, "Ignored Tags"), "");
         EXPECT_EQ(g().ignoredTags, QStringList{"(void)"});
     }
-    frmOptions dlg;
+    OptionsModel dlg;
     EXPECT_TRUE(dlg.ignoredList.isEmpty());
     env.messages->answers = {Answer::No};
     dlg.resetIgnoredTags();
@@ -404,7 +404,7 @@ TEST(IgnoredTags, AnEmptyListIsStoredEmptyAndResetStoresTheDefaultAtOnce) {
     dlg.resetIgnoredTags();
     EXPECT_EQ(env.messages->shown.at(1).text, "Reset ignored tag list to default values?");
     EXPECT_EQ(dlg.ignoredList.size(), 5);
-    EXPECT_EQ(stored(Options, "Ignored Tags"), modIni::defaults::IgnoredTags);  // before any OK
+    EXPECT_EQ(stored(Options, "Ignored Tags"), userSettings::defaults::IgnoredTags);  // before any OK
     EXPECT_EQ(g().ignoredTags, QStringList{"(void)"});  // read again only by OK
 }
 
@@ -413,7 +413,7 @@ TEST(AddIgnoredTagDialog, OkNeedsBracketsAroundAName) {
         {"<>", nullptr}, {"<pre", nullptr}, {"pre>", nullptr}, {"<a>", "a"}, {"< a b >", " a b "}, {"<<x>>", "<x>"},
     };
     for (auto [typed, name] : cases) {
-        frmAddIgnored dlg;
+        AddIgnoredModel dlg;
         EXPECT_EQ(dlg.text(), "<>");
         dlg.setText(QString::fromLatin1(typed));
         EXPECT_EQ(dlg.okEnabled(), name != nullptr) << typed;
@@ -427,7 +427,7 @@ TEST(AddIgnoredTagDialog, OkNeedsBracketsAroundAName) {
 TEST(DocumentReaderTest, FillsTheRowsInOrderAndReportsMissingLegacyTools) {
     OptionsEnv env;
     QStringList order;
-    frmOptions dlg({{}, [&](int row) {
+    OptionsModel dlg({{}, [&](int row) {
                         order << QString::number(row);
                         EXPECT_TRUE(dlg.testRows[row].status.isEmpty());
                         EXPECT_FALSE(dlg.testEnabled);

@@ -40,12 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QString second = QDir(folder).filePath(QStringLiteral("second.qmc"));
     if (!writeFile(first, QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)))) return 0;
     freshState();
-    if (!modConfig::LoadConfig(first)) return 0;
-    const QByteArray written = modConfig::ConfigText().toUtf8();
+    if (!config::LoadConfig(first)) return 0;
+    const QByteArray written = config::ConfigText().toUtf8();
     if (!writeFile(second, written)) return 0;
     freshState();
-    if (!modConfig::LoadConfig(second)) __builtin_trap();
-    if (!modConfig::LastLoadProblems().isEmpty()) __builtin_trap();  // a written file loads cleanly
-    if (modConfig::ConfigText().toUtf8() != written) __builtin_trap();  // and gives the same project
+    if (!config::LoadConfig(second)) __builtin_trap();
+    if (!config::LastLoadProblems().isEmpty()) __builtin_trap();  // a written file loads cleanly
+    if (config::ConfigText().toUtf8() != written) __builtin_trap();  // and gives the same project
     return 0;
 }

@@ -1,7 +1,7 @@
 // Fuzz target: a page's bytes decoded as the crawl decodes them and read by the HTML parser,
 // whose links go through the link rules into the queue.
 #include "FuzzSupport.h"
-#include "indexer/IndexAdmin.h"
+#include "indexer/Crawler.h"
 
 using namespace quill;
 
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     gl.wizard.scope = CrawlScope::AllPages;
     gl.exchange.pageFlags.clear();
     gl.exchange.receivedText = DecodePageBytes(bytes, true);
-    claIndexAdmin admin;
+    Crawler admin;
     admin.pumpIntervalMs = 1 << 30;
     admin.defaultFile = QStringLiteral("index.html");
     admin.startFolder = admin.startDomain = admin.siteDomain = QStringLiteral("http://site/");

@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    using namespace quill::modDocuments;
+    using namespace quill::documents;
     const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
     const QByteArray document = input.startsWith("PK\x03\x04") ? input : containerOf(input);
     QFile file(documentPath);

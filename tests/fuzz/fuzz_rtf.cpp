@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray rtf(reinterpret_cast<const char *>(data), qsizetype(size));
     for (const bool headers : {true, false}) {
-        const auto doc = quill::modDocuments::RtfText(rtf, headers);
+        const auto doc = quill::documents::RtfText(rtf, headers);
         if (doc.ok && doc.text.size() > rtf.size()) __builtin_trap();  // never more text than input
     }
     return 0;

@@ -59,7 +59,7 @@ inline std::unique_ptr<ExportState> FreshExportState() {
     auto s = std::make_unique<ExportState>();
     g().ports.files = s->files;
     g().ports.messages = s->messages;
-    modIni::DeleteSection(QString::fromLatin1(modIni::Options));
+    userSettings::DeleteSection(QString::fromLatin1(userSettings::Options));
     return s;
 }
 

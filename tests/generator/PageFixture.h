@@ -112,7 +112,7 @@ inline QString LoadPageFixture(const QString &path) {
         const QJsonArray a = o.value("advancedPage").toArray();
         for (int i = 0; i < 10; ++i) gl.advancedPageFields[i] = a.at(i).toInt();
     }
-    modJS::SetRandomSeed(o.contains("seed") ? std::optional<std::uint64_t>(o.value("seed").toInt())
+    script::SetRandomSeed(o.contains("seed") ? std::optional<std::uint64_t>(o.value("seed").toInt())
                                             : std::nullopt);
     return QString();
 }

@@ -45,7 +45,7 @@ int main(int argc, char **argv) {
         for (int run = 0; run < 3; ++run) {
             QElapsedTimer timer;
             timer.start();
-            quill::modJS::BuildSearchPage();
+            quill::script::BuildSearchPage();
             const qint64 ns = timer.nsecsElapsed();
             best = best < 0 ? ns : std::min(best, ns);
         }

@@ -80,24 +80,24 @@ TEST(AdvancedPageOptions, OkAsksAboutElementsSearchedAnyway) {
 
 TEST(AdvancedPageOptions, TheChosenPageIsBuiltOnceAfterOk) {
     auto s = FreshExportState();
-    modJS::SetRandomSeed(std::nullopt);
+    script::SetRandomSeed(std::nullopt);
     g().index.append(test::Page("a", "http://site.test/a.html", "Alpha", "About alpha", "alpha text"));
     g().engineText = QStringLiteral("the page built before");
 
     // Cancel (or a dialog never confirmed): nothing is built.
-    EXPECT_FALSE(modJS::BuildChosenAdvancedPage());
+    EXPECT_FALSE(script::BuildChosenAdvancedPage());
     EXPECT_EQ(g().engineText, QStringLiteral("the page built before"));
 
     AdvancedPageOptionsModel m;
     m.load();
     m.setBox(5, false);
     ASSERT_EQ(m.ok(), AdvancedPageOptionsModel::Outcome::Close);
-    EXPECT_TRUE(modJS::BuildChosenAdvancedPage());
+    EXPECT_TRUE(script::BuildChosenAdvancedPage());
     EXPECT_FALSE(g().flags.engineStale);
     EXPECT_FALSE(g().flags.advancedPageMode);
     // The advanced form offers the chosen fields only.
-    EXPECT_TRUE(g().engineText.contains(modJS::AdvancedFieldHtml(9)));
-    EXPECT_FALSE(g().engineText.contains(modJS::AdvancedFieldHtml(5)));
+    EXPECT_TRUE(g().engineText.contains(script::AdvancedFieldHtml(9)));
+    EXPECT_FALSE(g().engineText.contains(script::AdvancedFieldHtml(5)));
     ASSERT_EQ(s->messages->shown.size(), 1);
     EXPECT_EQ(s->messages->shown[0].text, QStringLiteral("Advanced Search Page has been successfully created"));
     EXPECT_EQ(s->messages->shown[0].icon, MessagePort::Icon::Information);

@@ -13,11 +13,11 @@ using test::ReadAll;
 using test::SmallIndex;
 
 QString option(const char *key) {
-    return modIni::ReadSetting(QString::fromLatin1(modIni::Options), QString::fromLatin1(key),
-                               QStringLiteral("<absent>"));
+    return userSettings::ReadSetting(QString::fromLatin1(userSettings::Options), QString::fromLatin1(key),
+                                     QStringLiteral("<absent>"));
 }
 void setOption(const char *key, const QString &value) {
-    modIni::WriteSetting(QString::fromLatin1(modIni::Options), QString::fromLatin1(key), value);
+    userSettings::WriteSetting(QString::fromLatin1(userSettings::Options), QString::fromLatin1(key), value);
 }
 
 TEST(ExportIndexesText, FourLinesPerPageExactlyAsStored) {
@@ -31,13 +31,13 @@ TEST(ExportIndexesText, FourLinesPerPageExactlyAsStored) {
         "\r\n"
         "\r\n"
         "plain w\u00f6rds\r\n");
-    EXPECT_EQ(modExport::IndexesAsText(SmallIndex()), expected);
-    EXPECT_EQ(modExport::IndexesAsText(IndexTable{}), QString());
+    EXPECT_EQ(exports::IndexesAsText(SmallIndex()), expected);
+    EXPECT_EQ(exports::IndexesAsText(IndexTable{}), QString());
 
     // A removed page is four empty lines even when its columns were left filled.
     IndexTable t;
     t.append({QStringLiteral("(removed)"), QStringLiteral("x"), QStringLiteral("y"), {}, {}});
-    EXPECT_EQ(modExport::IndexesAsText(t), QStringLiteral("\r\n\r\n\r\n\r\n"));
+    EXPECT_EQ(exports::IndexesAsText(t), QStringLiteral("\r\n\r\n\r\n\r\n"));
 }
 
 TEST(ExportIndexesCsv, SeparatorAndHeaderChoices) {
@@ -59,19 +59,19 @@ TEST(ExportIndexesCsv, SeparatorAndHeaderChoices) {
              rest.arg(QStringLiteral("\t"))},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(modExport::IndexesAsCsv(SmallIndex(), modExport::SeparatorFromBox(c.box), c.header),
+        EXPECT_EQ(exports::IndexesAsCsv(SmallIndex(), exports::SeparatorFromBox(c.box), c.header),
                   c.expected)
             << c.box.toStdString();
     // Only the exact upper-case "<TAB>" stands for a tab.
-    EXPECT_TRUE(modExport::IndexesAsCsv(SmallIndex(), modExport::SeparatorFromBox(QStringLiteral("<tab>")), true)
+    EXPECT_TRUE(exports::IndexesAsCsv(SmallIndex(), exports::SeparatorFromBox(QStringLiteral("<tab>")), true)
                     .startsWith(QStringLiteral("URL<tab>Title<tab>Description<tab>Content\r\n")));
     // With the comma, a field holding a comma, a quote or a line break is quoted, inner quotes
     // doubled; other separators write every field as it is.
     IndexTable t;
     t.append({"k", "http://a.test/?x=1,2", "say \"hi\"", "two\r\nlines", "plain"});
-    EXPECT_EQ(modExport::IndexesAsCsv(t, QStringLiteral(","), false),
+    EXPECT_EQ(exports::IndexesAsCsv(t, QStringLiteral(","), false),
               "\"http://a.test/?x=1,2\",\"say \"\"hi\"\"\",\"two\r\nlines\",plain\r\n");
-    EXPECT_EQ(modExport::IndexesAsCsv(t, QStringLiteral(";"), false),
+    EXPECT_EQ(exports::IndexesAsCsv(t, QStringLiteral(";"), false),
               "http://a.test/?x=1,2;say \"hi\";two\r\nlines;plain\r\n");
 }
 
@@ -155,7 +155,7 @@ TEST(ExportIndexesDialog, SavesTheChosenFormAndStoresTheChoices) {
     ASSERT_EQ(s->files->calls.size(), 1u);
     EXPECT_EQ(s->files->calls[0].filter, QStringLiteral("Text Files *.txt|*.txt|All Files|*.*"));
     EXPECT_EQ(s->files->calls[0].fileName, QStringLiteral("qmzexport.txt"));
-    EXPECT_EQ(ReadAll(s->path("out.txt")), modExport::IndexesAsText(SmallIndex()).toUtf8());
+    EXPECT_EQ(ReadAll(s->path("out.txt")), exports::IndexesAsText(SmallIndex()).toUtf8());
     EXPECT_TRUE(ReadAll(s->path("out.txt")).endsWith("plain w\xc3\xb6rds\r\n"));
     EXPECT_EQ(option("Text Export Format"), QStringLiteral("Text"));
     EXPECT_EQ(option("Text Export Delimiter"), QStringLiteral(";"));
@@ -173,7 +173,7 @@ TEST(ExportIndexesDialog, SavesTheChosenFormAndStoresTheChoices) {
               QStringLiteral("Text Files *.txt|*.txt|CSV Files|*.csv|All Files|*.*"));
     // A byte-order mark first, so that spreadsheets read the UTF-8 accents.
     EXPECT_EQ(ReadAll(s->path("out.txt")),
-              "\xEF\xBB\xBF" + modExport::IndexesAsCsv(SmallIndex(), QStringLiteral("\t"), true).toUtf8());
+              "\xEF\xBB\xBF" + exports::IndexesAsCsv(SmallIndex(), QStringLiteral("\t"), true).toUtf8());
     EXPECT_EQ(option("Text Export Format"), QStringLiteral("CSV"));
     EXPECT_EQ(option("Text Export Delimiter"), QStringLiteral("<TAB>"));
     EXPECT_EQ(option("Text Export Header"), QStringLiteral("Yes"));

@@ -31,7 +31,7 @@ std::vector<std::vector<std::pair<QString, QString>>> ParseBack(const QString &x
 }
 
 TEST(ExportXml, AllElementsInTheirOrderAndWellFormed) {
-    const QString xml = modExport::IndexesAsXml(SmallIndex(), {true, true, true, true});
+    const QString xml = exports::IndexesAsXml(SmallIndex(), {true, true, true, true});
     const QString expected = QStringLiteral(
         "<?xml version=\"1.0\"?>\r\n"
         "<search_engine_index>\r\n"
@@ -78,7 +78,7 @@ TEST(ExportXml, ChosenElementsOnly) {
     };
     for (const Case &c : cases) {
         QString error;
-        const auto pages = ParseBack(modExport::IndexesAsXml(SmallIndex(), c.include), &error);
+        const auto pages = ParseBack(exports::IndexesAsXml(SmallIndex(), c.include), &error);
         EXPECT_EQ(error, QString());
         ASSERT_EQ(pages.size(), 3u);
         for (const auto &page : pages) {
@@ -87,7 +87,7 @@ TEST(ExportXml, ChosenElementsOnly) {
             EXPECT_EQ(names, c.names);
         }
     }
-    EXPECT_TRUE(modExport::IndexesAsXml(SmallIndex(), {false, false, false, false})
+    EXPECT_TRUE(exports::IndexesAsXml(SmallIndex(), {false, false, false, false})
                     .contains(QStringLiteral("  <page>\r\n  </page>\r\n")));
 }
 
@@ -110,7 +110,7 @@ TEST(ExportXml, ElementTextIsWellFormed) {
         {QString(), QString()},
     };
     for (const Case &c : cases) {
-        const QString written = modExport::XmlElementText(c.stored);
+        const QString written = exports::XmlElementText(c.stored);
         EXPECT_EQ(written, c.written) << c.stored.toStdString();
         QXmlStreamReader r(QStringLiteral("<t>") + written + QStringLiteral("</t>"));
         while (!r.atEnd()) r.readNext();
@@ -137,7 +137,7 @@ TEST(ExportXmlDialog, FollowsStepFiveAndWritesTheFile) {
     s->files->answers.push_back(s->path("map.xml"));
     EXPECT_EQ(m.save(), ExportXmlModel::Outcome::Close);
     EXPECT_EQ(ReadAll(s->path("map.xml")),
-              modExport::IndexesAsXml(SmallIndex(), {true, true, true, false}).toUtf8());
+              exports::IndexesAsXml(SmallIndex(), {true, true, true, false}).toUtf8());
     EXPECT_TRUE(s->messages->shown.empty());
 
     // A file that cannot be written.

@@ -15,15 +15,15 @@
 #include <QTemporaryDir>
 
 using namespace quill;
-using modJS::Role;
+using script::Role;
 
 namespace {
 
-void probeFunctions(modJS::PageContext &ctx) {
+void probeFunctions(script::PageContext &ctx) {
     const QString out = ctx.n(Role::sOutput);
     const auto append = [&](const QString &text) {
         return out + QLatin1String("+=\"") +
-               modJS::SplitScriptEndTag(modJS::EscapeJSString(text), out) + QLatin1String("\";");
+               script::SplitScriptEndTag(script::EscapeJSString(text), out) + QLatin1String("\";");
     };
     QString body = append(ctx.resultsHead);
     for (int row = 1; row <= 8; ++row) {
@@ -31,7 +31,7 @@ void probeFunctions(modJS::PageContext &ctx) {
         body += out + QLatin1String("+=\"") + ctx.closingMarkup + QLatin1String("\";");
     }
     body += append(ctx.fontTagWithoutColour(8));
-    const modJS::Background b = ctx.background();
+    const script::Background b = ctx.background();
     body += append(b.image + '|' + b.color + (b.watermark ? "|fixed" : ""));
     for (int key : {5, 15, 18}) body += out + QLatin1String("+=\"") + ctx.jsTranslation(key) + "\";";
     body += append(ctx.g.wizard.frameName) + append(ctx.g.wizard.newWindowName) +
@@ -59,28 +59,28 @@ TEST_P(GoldenPage, MatchesKeptPage) {
     ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
     g().ports.messages = messages;
     g().ports.events = std::make_shared<test::CountingEventPump>();
-    modJS::SetSearchFunctionWriter(probeFunctions);
-    modJS::BuildSearchPage();
-    modJS::SetSearchFunctionWriter({});
+    script::SetSearchFunctionWriter(probeFunctions);
+    script::BuildSearchPage();
+    script::SetSearchFunctionWriter({});
     const QString page = g().engineText;
 
     EXPECT_FALSE(g().flags.errorOccurred);
     EXPECT_EQ(int(messages->messages.size()), c.warnings);
 
     // The fixed frames around the banners, which the split export relies on.
-    const qsizetype start = page.indexOf(modJS::StartBanner());
-    const qsizetype end = page.indexOf(modJS::EndBanner());
+    const qsizetype start = page.indexOf(script::StartBanner());
+    const qsizetype end = page.indexOf(script::EndBanner());
     ASSERT_GE(start, 38);
     ASSERT_GT(end, start);
-    EXPECT_EQ(page.mid(start - 38, 38), modJS::ScriptOpening());
-    EXPECT_EQ(page.mid(end + modJS::EndBanner().size(), 20), modJS::ScriptClosingFrame());
+    EXPECT_EQ(page.mid(start - 38, 38), script::ScriptOpening());
+    EXPECT_EQ(page.mid(end + script::EndBanner().size(), 20), script::ScriptClosingFrame());
     // Nothing inside the script may open or close a script element or an HTML comment.
     const QString script = page.mid(start, end - start);
     EXPECT_FALSE(script.contains(QRegularExpression("<(/?script|!--)",
                                                     QRegularExpression::CaseInsensitiveOption)));
     EXPECT_FALSE(script.contains(QChar(0x2028)));
     EXPECT_FALSE(script.contains(QChar(0x2029)));
-    EXPECT_EQ(page.count(modJS::CharsetMeta()), 1);
+    EXPECT_EQ(page.count(script::CharsetMeta()), 1);
 
     // A framed build (a command-line run) writes the same bytes and leaves the same index, the
     // page arrays straight from the index; with a search template the page is built whole.
@@ -91,15 +91,17 @@ TEST_P(GoldenPage, MatchesKeptPage) {
     test::LoadPageFixture(QStringLiteral(QUILL_TEST_DIR "/fixtures/") + c.fixture + ".json");
     g().ports.messages = messages;
     g().ports.events = std::make_shared<test::CountingEventPump>();
-    modJS::SetSearchFunctionWriter(probeFunctions);
-    modJS::SetFramedBuilds(true);
-    modJS::BuildSearchPage();
-    modJS::SetSearchFunctionWriter({});
-    if (g().wizard.searchTemplate.isEmpty()) EXPECT_NE(modJS::BuiltFrame(), nullptr);
-    EXPECT_EQ(g().engineText.isEmpty(), modJS::BuiltFrame() != nullptr);
+    script::SetSearchFunctionWriter(probeFunctions);
+    script::SetFramedBuilds(true);
+    script::BuildSearchPage();
+    script::SetSearchFunctionWriter({});
+    if (g().wizard.searchTemplate.isEmpty()) {
+        EXPECT_NE(script::BuiltFrame(), nullptr);
+    }
+    EXPECT_EQ(g().engineText.isEmpty(), script::BuiltFrame() != nullptr);
     EXPECT_EQ(g().index, filled);
-    const bool saved = modJS::SaveBuiltPage(written, u"\r\n");
-    modJS::SetFramedBuilds(false);
+    const bool saved = script::SaveBuiltPage(written, u"\r\n");
+    script::SetFramedBuilds(false);
     ASSERT_TRUE(saved);
     QFile framed(written);
     ASSERT_TRUE(framed.open(QIODevice::ReadOnly));

@@ -31,7 +31,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     quill::g().flags.batchRun = true;
-    quill::modJS::BuildSearchPage();
+    quill::script::BuildSearchPage();
     if (quill::g().flags.errorOccurred || quill::g().engineText.isEmpty()) {
         err << "the page could not be built\n";
         return 2;

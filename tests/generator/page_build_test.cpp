@@ -11,8 +11,8 @@
 #include <sys/stat.h>
 
 using namespace quill;
-using modJS::PageContext;
-using modJS::Role;
+using script::PageContext;
+using script::Role;
 
 namespace {
 
@@ -81,7 +81,7 @@ TEST_F(PageBuildTest, BackgroundDetails) {
         {"", "", "", false},
     };
     for (const Case &c : cases) {
-        const modJS::Background b = modJS::ParseBackground(c.details);
+        const script::Background b = script::ParseBackground(c.details);
         EXPECT_EQ(b.image, c.image) << c.details;
         EXPECT_EQ(b.color, c.color) << c.details;
         EXPECT_EQ(b.watermark, c.watermark) << c.details;
@@ -91,18 +91,18 @@ TEST_F(PageBuildTest, BackgroundDetails) {
 // ---- Templates ----
 
 TEST_F(PageBuildTest, HtmlGuards) {
-    EXPECT_EQ(modJS::EnsureHtmlStart(""), "");
-    EXPECT_EQ(modJS::EnsureHtmlStart("<HTML lang=en><p>"), "<HTML lang=en><p>");
-    EXPECT_EQ(modJS::EnsureHtmlStart("<p>"), "<html><p>");
-    EXPECT_EQ(modJS::EnsureHtmlEnd(""), "");
-    EXPECT_EQ(modJS::EnsureHtmlEnd("x</html>\n"), "x</html>\n");
-    EXPECT_EQ(modJS::EnsureHtmlEnd("x</HTML>"), "x</HTML></html>");
+    EXPECT_EQ(script::EnsureHtmlStart(""), "");
+    EXPECT_EQ(script::EnsureHtmlStart("<HTML lang=en><p>"), "<HTML lang=en><p>");
+    EXPECT_EQ(script::EnsureHtmlStart("<p>"), "<html><p>");
+    EXPECT_EQ(script::EnsureHtmlEnd(""), "");
+    EXPECT_EQ(script::EnsureHtmlEnd("x</html>\n"), "x</html>\n");
+    EXPECT_EQ(script::EnsureHtmlEnd("x</HTML>"), "x</HTML></html>");
 }
 
 TEST_F(PageBuildTest, TemplatesSplitAtTheFirstMarkerInAnyCase) {
     g().wizard.searchTemplate = writeFile("s.html", "<p>a<!--qmz-->b<!--QMZ-->c");
     g().wizard.resultsTemplate = writeFile("r.html", "\xE9t\xE9<!--QMZ-->");  // Windows-1252
-    modJS::LoadTemplates();
+    script::LoadTemplates();
     EXPECT_EQ(g().searchTemplateHead, "<p>a");
     EXPECT_EQ(g().searchTemplateTail, "b<!--QMZ-->c");
     EXPECT_EQ(g().resultsTemplateHead, QString::fromUtf8("\u00e9t\u00e9"));
@@ -112,13 +112,13 @@ TEST_F(PageBuildTest, TemplatesSplitAtTheFirstMarkerInAnyCase) {
 
 TEST_F(PageBuildTest, UnusableTemplatesWarnOncePerBuild) {
     // Both boxes empty: nothing read, no warning.
-    modJS::LoadTemplates();
+    script::LoadTemplates();
     EXPECT_TRUE(messages->messages.empty());
 
     g().wizard.searchTemplate = writeFile("empty.html", "");
     g().wizard.resultsTemplate = dir.filePath("missing.html");
     g().searchTemplateHead = "stale";
-    modJS::LoadTemplates();
+    script::LoadTemplates();
     EXPECT_TRUE(g().searchTemplateHead.isEmpty());
     ASSERT_EQ(messages->messages.size(), 1u);
     EXPECT_EQ(messages->messages[0].text,
@@ -127,7 +127,7 @@ TEST_F(PageBuildTest, UnusableTemplatesWarnOncePerBuild) {
     EXPECT_EQ(messages->messages[0].title, "Quillmaze");
 
     g().flags.batchRun = true;
-    modJS::LoadTemplates();
+    script::LoadTemplates();
     EXPECT_EQ(messages->messages.size(), 1u);
 }
 
@@ -138,7 +138,7 @@ TEST_F(PageBuildTest, TemplatesAreOnlyRegularFiles) {
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     g().wizard.searchTemplate = fifo;
     g().wizard.resultsTemplate = QStringLiteral("/dev/zero");
-    modJS::LoadTemplates();
+    script::LoadTemplates();
     EXPECT_TRUE(g().searchTemplateHead.isEmpty());
     EXPECT_TRUE(g().resultsTemplateHead.isEmpty());
     EXPECT_EQ(messages->messages.size(), 1u);
@@ -162,7 +162,7 @@ TEST_P(TemplatePlacement, ScriptMovesIntoAPlainHeadTag) {
     const Placement p = GetParam();
     g().wizard.searchTemplate = writeFile("t.html", QByteArray::fromStdString(p.templateText));
     g().wizard.searchStylesheet = p.stylesheet;
-    modJS::BuildSearchPage();
+    script::BuildSearchPage();
     const QString &page = g().engineText;
     EXPECT_TRUE(page.startsWith(QString::fromStdString(p.expectedStart)))
         << p.name << "\n" << page.left(200).toStdString();
@@ -209,11 +209,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PageBuildTest, HeadInsideTheScriptIsNoAnchor) {
     g().wizard.searchTemplate = writeFile("t.html", "<html><body><!--QMZ--></body></html>");
     // The results document's own head, written by the script, lies after the start banner.
-    modJS::SetSearchFunctionWriter([](PageContext &ctx) {
+    script::SetSearchFunctionWriter([](PageContext &ctx) {
         ctx.addFunction(Role::WriteDocTop, {}, ctx.n(Role::sOutput) + "+=\"<html><head>\";");
     });
-    modJS::BuildSearchPage();
-    modJS::SetSearchFunctionWriter({});
+    script::BuildSearchPage();
+    script::SetSearchFunctionWriter({});
     ASSERT_TRUE(g().engineText.contains("+=\"<html><head>\";"));
     EXPECT_TRUE(g().engineText.startsWith(
         QString::fromStdString(kMetas + "<html><body><script language=JavaScript>")));
@@ -237,9 +237,9 @@ TEST_F(PageBuildTest, SearchBoxIsNamedByThePrompt) {
         if (c.button) store.setValue("Translation/02", c.button);
         store.sync();
         PageContext ctx(g());
-        EXPECT_TRUE(modJS::EmitSearchForm(ctx).contains(
+        EXPECT_TRUE(script::EmitSearchForm(ctx).contains(
             QStringLiteral("<input name=txtSearch aria-label=\"%1\">").arg(QString::fromUtf8(c.label))))
-            << c.label << "\n" << modJS::EmitSearchForm(ctx).toStdString();
+            << c.label << "\n" << script::EmitSearchForm(ctx).toStdString();
     }
 }
 
@@ -253,7 +253,7 @@ TEST_F(PageBuildTest, ResultsTemplateGetsAViewport) {
         {"", ""},
     };
     for (const auto &[html, start] : cases) {
-        const QString out = modJS::WithViewportMeta(QString::fromUtf8(html));
+        const QString out = script::WithViewportMeta(QString::fromUtf8(html));
         EXPECT_TRUE(out.startsWith(QString::fromUtf8(start))) << html << " -> " << out.toStdString();
         EXPECT_EQ(out.count("viewport", Qt::CaseInsensitive), *html ? 1 : 0) << html;
     }
@@ -271,7 +271,7 @@ TEST_F(PageBuildTest, RemovedPagesUseNoNumberAndEmptyTitlesAreFilledIn) {
     g().index.append(test::Page("6", "w\"x.html", "", "", ""));
     PageContext ctx(g());
     ctx.lineBreaks = true;
-    const QString lines = modJS::EmitPageArrays(ctx, g().index);
+    const QString lines = script::EmitPageArrays(ctx, g().index);
     EXPECT_EQ(lines,
               "page[1]=new Array(\"a.html\",\"A\",\"\",\"x\");\r\n"
               "page[2]=new Array(\"\",\"" + QString(40, 'd') + " ...\",\"" + d41 + "\",\"three\");\r\n"
@@ -288,7 +288,7 @@ TEST_F(PageBuildTest, RemovedPagesUseNoNumberAndEmptyTitlesAreFilledIn) {
 TEST_F(PageBuildTest, CutTitleNeverEndsInAnEscapingBackslash) {
     g().index.append(test::Page("1", "", "", QString(39, 'a') + "\\\\tail of it", ""));
     PageContext ctx(g());
-    const QString lines = modJS::EmitPageArrays(ctx, g().index);
+    const QString lines = script::EmitPageArrays(ctx, g().index);
     EXPECT_TRUE(lines.contains("\"" + QString(39, 'a') + "\\\\ ...\"")) << lines.toStdString();
 }
 
@@ -300,7 +300,7 @@ TEST_F(PageBuildTest, CutTitleNeverSplitsAReference) {
     g().index.append(test::Page("2", "", "", a36 + "R&amp;D and more text here", ""));
     g().index.append(test::Page("3", "", "", a36 + "&lt;" + QString(10, 'c'), ""));  // ends at 40
     PageContext ctx(g());
-    modJS::EmitPageArrays(ctx, g().index);
+    script::EmitPageArrays(ctx, g().index);
     EXPECT_EQ(g().index.field(1, IndexTable::Title), a36 + " ...");
     EXPECT_EQ(g().index.field(2, IndexTable::Title), a36 + "R ...");
     EXPECT_EQ(g().index.field(3, IndexTable::Title), a36 + "&lt; ...");
@@ -311,10 +311,10 @@ TEST_F(PageBuildTest, EventsRunAfterEveryTenthLine) {
     g().ports.events = pump;
     for (int n = 1; n <= 9; ++n) g().index.append(test::Page("k", "u", "t", "", ""));
     PageContext ctx(g());
-    modJS::EmitPageArrays(ctx, g().index);
+    script::EmitPageArrays(ctx, g().index);
     EXPECT_EQ(pump->count, 0);
     g().index.append(test::Page("k", "u", "t", "", ""));
-    modJS::EmitPageArrays(ctx, g().index);
+    script::EmitPageArrays(ctx, g().index);
     EXPECT_EQ(pump->count, 1);
 }
 
@@ -323,7 +323,7 @@ TEST_F(PageBuildTest, EventsRunAfterEveryTenthLine) {
 TEST_F(PageBuildTest, DeclarationsOfANewConfiguration) {
     g().advanced[41] = "No";
     PageContext ctx(g());
-    EXPECT_EQ(modJS::EmitDeclarations(ctx),
+    EXPECT_EQ(script::EmitDeclarations(ctx),
               "var URL=0;var Title=1;var Description=2;var Content=3;var MatchElement=4;"
               "var MatchCount=5;var SortIndex=6;var SortPointer=7;var MatchPosition=8;"
               "var sOutput;var sTarget;var iWildcard;var bWildcardError; var sOriginal ; "
@@ -340,7 +340,7 @@ TEST_F(PageBuildTest, AdvancedPageLeavesOfferedVariablesToTheForm) {
     g().advanced[2] = "No";
     g().advanced[49] = "10";
     PageContext ctx(g());
-    const QString d = modJS::EmitDeclarations(ctx);
+    const QString d = script::EmitDeclarations(ctx);
     for (const char *bare : {"var SortResults;", "var ShowDetailedOutput;", "var ShowQuoteCount;",
                              "var SearchTitle;", "var SearchDescription;", "var SearchURL;",
                              "var SearchContent;", "var MaxResults;", "var SearchMode;"})
@@ -357,7 +357,7 @@ TEST_F(PageBuildTest, TranslatedTextsComeFromTheStore) {
     store.setValue("Translation/02", "Find it");
     store.sync();
     PageContext ctx(g());
-    const QString form = modJS::EmitSearchForm(ctx);
+    const QString form = script::EmitSearchForm(ctx);
     EXPECT_TRUE(form.contains("<p>\r\nSuche:\r\n"));
     EXPECT_TRUE(form.contains("type=submit value=\"Find it\">"));
     EXPECT_EQ(ctx.translation(18), "Search results for");
@@ -367,14 +367,14 @@ TEST_F(PageBuildTest, TranslatedTextsComeFromTheStore) {
 
 TEST_F(PageBuildTest, FailedBuildKeepsTheLastPage) {
     g().index.append(test::Page("k", "u", "t", "d", "c"));
-    modJS::BuildSearchPage();
+    script::BuildSearchPage();
     const QString good = g().engineText;
     ASSERT_TRUE(good.endsWith("</html>"));
     EXPECT_FALSE(g().flags.errorOccurred);
 
     g().advanced[49] = "lots";
     g().index.append(test::Page("k2", "u2", "t2", "d2", "c2"));
-    modJS::BuildSearchPage();
+    script::BuildSearchPage();
     EXPECT_EQ(g().engineText, good);
     EXPECT_TRUE(g().flags.errorOccurred);
     ASSERT_EQ(messages->messages.size(), 1u);
@@ -386,15 +386,15 @@ TEST_F(PageBuildTest, FailedBuildKeepsTheLastPage) {
     // A command-line run shows nothing but still records the failure.
     g().flags.batchRun = true;
     g().flags.errorOccurred = false;
-    modJS::BuildSearchPage();
+    script::BuildSearchPage();
     EXPECT_EQ(messages->messages.size(), 1u);
     EXPECT_TRUE(g().flags.errorOccurred);
 }
 
 TEST_F(PageBuildTest, FailureInTheSearchFunctionsLeavesNoPage) {
-    modJS::SetSearchFunctionWriter([](PageContext &) { throw modJS::BuildFailure("bad"); });
-    modJS::BuildSearchPage();
-    modJS::SetSearchFunctionWriter({});
+    script::SetSearchFunctionWriter([](PageContext &) { throw script::BuildFailure("bad"); });
+    script::BuildSearchPage();
+    script::SetSearchFunctionWriter({});
     EXPECT_TRUE(g().engineText.isEmpty());
     ASSERT_EQ(messages->messages.size(), 1u);
     EXPECT_TRUE(messages->messages[0].text.endsWith("No search page was made."));
@@ -404,14 +404,14 @@ TEST_F(PageBuildTest, StatusLineAndRepeatability) {
     QStringList statuses;
     g().onFinishedStatus = [&](const QString &s) { statuses << s; };
     g().index.append(test::Page("k", "u", "", "", ""));
-    modJS::BuildSearchPage();
+    script::BuildSearchPage();
     const QString first = g().engineText;
-    modJS::BuildSearchPage();
+    script::BuildSearchPage();
     EXPECT_EQ(g().engineText, first);
     EXPECT_EQ(statuses, QStringList({"Finalizing HTML code ...", "Finalizing HTML code ..."}));
     // An empty index still gives a complete page with a declared, empty page array.
     g().index.clear();
-    modJS::BuildSearchPage();
+    script::BuildSearchPage();
     EXPECT_TRUE(g().engineText.contains("sQ1=new Array();var sQb=0;"));
     EXPECT_TRUE(g().engineText.endsWith("</html>"));
 }

@@ -6,8 +6,8 @@
 #include <QSet>
 
 using namespace quill;
-using modJS::Role;
-using modJS::ScriptNames;
+using script::Role;
+using script::ScriptNames;
 
 namespace {
 
@@ -16,10 +16,10 @@ QString indexArrayName(const QString &setting41, const QString &word) {
     test::FreshGeneratorState();
     g().advanced[41] = setting41;
     g().advanced[42] = word;
-    modJS::SetRandomSeed(1);
-    modJS::BuildSearchPage();
+    script::SetRandomSeed(1);
+    script::BuildSearchPage();
     const QString &page = g().engineText;
-    const qsizetype at = page.indexOf(modJS::StartBanner()) + modJS::StartBanner().size() + 4;
+    const qsizetype at = page.indexOf(script::StartBanner()) + script::StartBanner().size() + 4;
     return page.mid(at, page.indexOf(QLatin1String("=new Array();"), at) - at);
 }
 
@@ -55,8 +55,8 @@ TEST(ScriptNamesTest, PlainAndShortTablesKeepTheirEntryPoints) {
     EXPECT_EQ(names[Role::QMZSetFocus], "QMZSetFocus");
     EXPECT_EQ(names[Role::startsearch], "QMZStartSearch");
     QSet<QString> distinct;
-    for (int r = 0; r < modJS::RoleCount; ++r) distinct.insert(names[Role(r)]);
-    EXPECT_EQ(distinct.size(), modJS::RoleCount);
+    for (int r = 0; r < script::RoleCount; ++r) distinct.insert(names[Role(r)]);
+    EXPECT_EQ(distinct.size(), script::RoleCount);
 }
 
 TEST(ScriptNamesTest, RandomNamesVaryOnlyTheCaseOfTheFirstTenLetters) {
@@ -67,7 +67,7 @@ TEST(ScriptNamesTest, RandomNamesVaryOnlyTheCaseOfTheFirstTenLetters) {
     EXPECT_EQ(names[Role::startsearch], "startsearch");
     ASSERT_EQ(names.usedNames().size(), 71);
     QSet<QString> distinct;
-    for (int r = 0; r < modJS::RoleCount; ++r) {
+    for (int r = 0; r < script::RoleCount; ++r) {
         if (ScriptNames::isEntryPoint(Role(r))) continue;
         const QString &n = names[Role(r)];
         distinct.insert(n);

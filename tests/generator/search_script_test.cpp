@@ -13,9 +13,9 @@
 #include <functional>
 
 using namespace quill;
-using modJS::PageContext;
-using modJS::Role;
-using modJS::ScriptNames;
+using script::PageContext;
+using script::Role;
+using script::ScriptNames;
 
 namespace {
 
@@ -27,7 +27,7 @@ protected:
             .remove("Translation");
     }
     static QString functions(PageContext &ctx) {
-        modJS::WriteSearchFunctions(ctx);
+        script::WriteSearchFunctions(ctx);
         return ctx.out;
     }
 };
@@ -62,12 +62,12 @@ TEST_F(SearchScriptTest, NoPlainNameLeaksUnderTheOtherSchemes) {
                 << plain << " scheme " << scheme;
         EXPECT_TRUE(text.contains("function " + ctx.n(Role::startsearch) + "()"));
         // The helpers' names differ from every name of the table.
-        const modJS::HelperNames h = modJS::MakeHelperNames(ctx);
+        const script::HelperNames h = script::MakeHelperNames(ctx);
         for (const QString &helper :
              {h.decode, h.fold, h.elementText, h.elementUpper, h.textCache, h.upperCache,
               h.entityCache, h.sortKeys, h.caught, h.savedPage, h.docType, h.writeHere,
               h.searchAgain})
-            for (int r = 0; r < modJS::RoleCount; ++r)
+            for (int r = 0; r < script::RoleCount; ++r)
                 EXPECT_NE(helper, ctx.n(Role(r)));
     }
 }
@@ -76,7 +76,7 @@ TEST_F(SearchScriptTest, WildcardCodeOnlyWithWildcards) {
     g().advanced[2] = "No";
     PageContext off(g());
     const QString text = functions(off);
-    EXPECT_TRUE(modJS::EmitCheckWildcard(off).isEmpty());
+    EXPECT_TRUE(script::EmitCheckWildcard(off).isEmpty());
     EXPECT_FALSE(text.contains("iWildcard"));
     EXPECT_FALSE(text.contains("bWildcardError"));
     EXPECT_FALSE(text.contains("ERROR: The wildcard"));
@@ -155,18 +155,18 @@ TEST_F(SearchScriptTest, OwnerValuesStayInsideTheirResultsDocumentAttributes) {
     const Field fields[] = {
         {"link target", "<a target=",
          [](const QString &v) { g().wizard.clickAction = ClickAction::Named; g().wizard.newWindowName = v; },
-         modJS::EmitWritePage},
+         script::EmitWritePage},
         {"stylesheet", "<link href=", [](const QString &v) { g().wizard.resultsStylesheet = v; },
-         modJS::EmitWriteDocTop},
+         script::EmitWriteDocTop},
         {"background colour", " bgcolor=",
-         [](const QString &v) { setRow(9, "Specify", "Color=" + v); }, modJS::EmitWriteDocTop},
+         [](const QString &v) { setRow(9, "Specify", "Color=" + v); }, script::EmitWriteDocTop},
         {"background image", " background=",
-         [](const QString &v) { setRow(9, "Specify", "Image=" + v); }, modJS::EmitWriteDocTop},
+         [](const QString &v) { setRow(9, "Specify", "Image=" + v); }, script::EmitWriteDocTop},
         {"style class", "<span class=",
-         [](const QString &v) { for (int r = 1; r <= 8; ++r) setRow(r, "Style", v); }, modJS::EmitWritePage},
+         [](const QString &v) { for (int r = 1; r <= 8; ++r) setRow(r, "Style", v); }, script::EmitWritePage},
         {"font face", "<font face=",
          [](const QString &v) { for (int r = 1; r <= 8; ++r) setRow(r, "Specify", "Font=" + v + ",Bold,Size=3"); },
-         modJS::EmitWritePage},
+         script::EmitWritePage},
     };
     for (const Field &f : fields) {
         for (const char *raw : values) {
@@ -198,7 +198,7 @@ TEST_F(SearchScriptTest, OwnerValuesStayInsideTheirResultsDocumentAttributes) {
     setRow(9, "Specify", "Color=#FFFFCC");
     g().wizard.resultsStylesheet = "results.css";
     PageContext ctx(g());
-    const QString top = modJS::EmitWriteDocTop(ctx);
+    const QString top = script::EmitWriteDocTop(ctx);
     EXPECT_TRUE(top.contains(R"(<link href=\"results.css\" type=text/css rel=stylesheet>)")) << qPrintable(top);
     EXPECT_TRUE(top.contains(R"(<body bgcolor=\"#FFFFCC\">)")) << qPrintable(top);
 }
@@ -210,7 +210,7 @@ TEST_F(SearchScriptTest, SettingsThatAreNoNumbersFailTheBuildStep) {
         g().advanced[setting] = "wide";
         g().wizard.resultsWindow = window;
         PageContext ctx(g());
-        EXPECT_THROW(modJS::WriteSearchFunctions(ctx), modJS::BuildFailure) << setting;
+        EXPECT_THROW(script::WriteSearchFunctions(ctx), script::BuildFailure) << setting;
     }
 }
 
@@ -218,7 +218,7 @@ TEST_F(SearchScriptTest, NewWindowFeaturesFollowTheirSettingsInOrder) {
     g().wizard.resultsWindow = ResultsWindow::New;
     {
         PageContext ctx(g());
-        EXPECT_TRUE(modJS::EmitWriteHTML(ctx).contains(
+        EXPECT_TRUE(script::EmitWriteHTML(ctx).contains(
             R"(window.open("","Object","resizable=yes,scrollbars=yes,toolbar=yes,menubar=yes,)"
             R"(location=yes,directories=yes,status=yes,width=590,height=500"))"));
     }
@@ -227,7 +227,7 @@ TEST_F(SearchScriptTest, NewWindowFeaturesFollowTheirSettingsInOrder) {
     g().advanced[25] = " 640.5 ";
     g().advanced[26] = "480";
     PageContext ctx(g());
-    EXPECT_TRUE(modJS::EmitWriteHTML(ctx).contains(
+    EXPECT_TRUE(script::EmitWriteHTML(ctx).contains(
         R"("resizable=no,scrollbars=yes,toolbar=yes,menubar=no,location=no,directories=yes,)"
         R"(status=no,width=640,height=480")"));
 }
@@ -249,7 +249,7 @@ TEST_F(SearchScriptTest, CloseOrBackLinkByWindowAndSettings) {
         g().advanced[37] = c.s37;
         g().advanced[38] = c.s38;
         PageContext ctx(g());
-        const QString end = modJS::EmitWriteDocEnd(ctx);
+        const QString end = script::EmitWriteDocEnd(ctx);
         EXPECT_EQ(end.contains(R"(<a href=\"javascript:self.close();\">)"), c.close) << qPrintable(end);
         EXPECT_EQ(end.contains("Search Again"), c.back) << qPrintable(end);
         EXPECT_EQ(end.contains("Close Window"), c.close) << qPrintable(end);

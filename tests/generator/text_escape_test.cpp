@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace quill::modJS;
+using namespace quill::script;
 
 namespace {
 

@@ -2,7 +2,7 @@
 // tags and event attributes, and an event pump the tests can script.
 #pragma once
 
-#include "indexer/IndexAdmin.h"
+#include "indexer/Crawler.h"
 #include "settings/Globals.h"
 
 #include <QDir>

@@ -49,7 +49,7 @@ protected:
         return out;
     }
     std::shared_ptr<test::ScriptedPump> pump;
-    claIndexAdmin admin;
+    Crawler admin;
     QString site;
 };
 

@@ -24,7 +24,7 @@
 #include <zip.h>
 
 using namespace quill;
-using namespace quill::modDocuments;
+using namespace quill::documents;
 
 namespace {
 
@@ -102,7 +102,7 @@ void writeXlsx(const QString &path, const QByteArray &sheetXml, int sheets = 1,
 }
 
 QStringList workFiles() {
-    return QDir(modApi32::WorkFolder()).entryList({QStringLiteral("VBN*")}, QDir::Files);
+    return QDir(os::WorkFolder()).entryList({QStringLiteral("VBN*")}, QDir::Files);
 }
 
 // Command lines of running processes that hold `marker`.
@@ -393,15 +393,15 @@ TEST(PdfInfo, LineValues) {
 
 TEST(ProcessList, FindsRunningProgramsIgnoringCase) {
     const QString self = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    EXPECT_TRUE(modProcess::IsProcessRunning(self.toUpper()));
-    EXPECT_FALSE(modProcess::IsProcessRunning(QStringLiteral("no-such-program-qmz.exe")));
+    EXPECT_TRUE(processes::IsProcessRunning(self.toUpper()));
+    EXPECT_FALSE(processes::IsProcessRunning(QStringLiteral("no-such-program-qmz.exe")));
     QProcess sleeper;
     sleeper.start(QStringLiteral("sleep"), {QStringLiteral("5")});
     ASSERT_TRUE(sleeper.waitForStarted());
-    EXPECT_TRUE(modProcess::IsProcessRunning(QStringLiteral("SLEEP")));
+    EXPECT_TRUE(processes::IsProcessRunning(QStringLiteral("SLEEP")));
     sleeper.kill();
     sleeper.waitForFinished();
-    EXPECT_FALSE(modProcess::IsExcelRunning());
+    EXPECT_FALSE(processes::IsExcelRunning());
 }
 
 TEST_F(Documents, TheCrawlIndexesDocumentsOnDisk) {
@@ -424,7 +424,7 @@ TEST_F(Documents, TheCrawlIndexesDocumentsOnDisk) {
     Globals &gl = g();
     gl.fileTypes.officeExtensions = QStringLiteral("pdf doc docx ods");
     gl.wizard.startAddress = site.filePath(QStringLiteral("index.html"));
-    claIndexAdmin admin;
+    Crawler admin;
     admin.pumpIntervalMs = 0;
     admin.Prepare();
     admin.StartIndexing();

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "FixtureServer.h"
+#include "indexer/Crawler.h"
 #include "indexer/HttpControl.h"
-#include "indexer/IndexAdmin.h"
 #include "settings/Globals.h"
 #include "settings/OsWrappers.h"
 #include "settings/SettingsStore.h"
@@ -150,7 +150,7 @@ TEST_F(HttpCrawl, WholeSiteRowsAndRecords) {
     }
 
     // No download is left behind in the temporary folder.
-    EXPECT_TRUE(QDir(modApi32::WorkFolder()).entryList({QStringLiteral("VBN*")}, QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(os::WorkFolder()).entryList({QStringLiteral("VBN*")}, QDir::Files).isEmpty());
   }
   setOption(QStringLiteral("ConnectionsPerHost"), {});
 }
@@ -201,7 +201,7 @@ TEST_F(HttpCrawl, InterruptedDuringARequest) {
         EXPECT_EQ(g().index.count(), 1);
         EXPECT_EQ(g().flags.indexState, c.indexState);
         EXPECT_FALSE(httpControl().stillExecuting());
-        EXPECT_TRUE(QDir(modApi32::WorkFolder()).entryList({QStringLiteral("VBN*")}, QDir::Files).isEmpty());
+        EXPECT_TRUE(QDir(os::WorkFolder()).entryList({QStringLiteral("VBN*")}, QDir::Files).isEmpty());
     }
 }
 
@@ -370,7 +370,7 @@ TEST_F(HttpCrawl, FullListSaysHowManyAddressesWereLeftWaiting) {
     } limits[] = {{{}, 32767}, {50000, 32767}, {QStringLiteral("many"), 32767}, {0, 32767}, {12, 12}};
     for (const auto &l : limits) {
         setOption(QStringLiteral("MaxPages"), l.stored);
-        EXPECT_EQ(modIni::MaxPages(), l.limit) << l.stored.toString().toStdString();
+        EXPECT_EQ(userSettings::MaxPages(), l.limit) << l.stored.toString().toStdString();
     }
 
     g().wizard.startAddress = server.url(QStringLiteral("/calendar/0.html"));

@@ -177,7 +177,7 @@ TEST_F(HttpFetch, DocumentIsStreamedToATemporaryFileAndRemoved) {
     EXPECT_TRUE(ok);
     // The type comes from the address without its query.
     EXPECT_TRUE(seenPath.endsWith(QStringLiteral(".pdf"))) << seenPath.toStdString();
-    EXPECT_TRUE(seenPath.startsWith(modApi32::WorkFolder())) << seenPath.toStdString();
+    EXPECT_TRUE(seenPath.startsWith(os::WorkFolder())) << seenPath.toStdString();
     EXPECT_EQ(seenBytes, expected);
     EXPECT_FALSE(QFileInfo::exists(seenPath));
     EXPECT_FALSE(g().exchange.requestBusy);

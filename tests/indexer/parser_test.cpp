@@ -30,7 +30,7 @@ protected:
         return out;
     }
     std::shared_ptr<test::ScriptedPump> pump;
-    claIndexAdmin admin;
+    Crawler admin;
 };
 
 }  // namespace
@@ -206,7 +206,7 @@ TEST_F(Parser, PlainTextNormaliser) {
     const Case cases[] = {
         {"", ""}, {"   \t", ""}, {"  a\r\n\tb  ", "a b "}, {"\"q\" <x> \\ &amp;", "&quot;q&quot; &lt;x&gt; \\\\ &amp;"},
     };
-    for (const Case &c : cases) EXPECT_EQ(claIndexAdmin::NormalizeText(c.in), QString(c.out)) << c.in;
+    for (const Case &c : cases) EXPECT_EQ(Crawler::NormalizeText(c.in), QString(c.out)) << c.in;
 
     g().exchange.receivedText = "some text";
     EXPECT_TRUE(admin.NormalizePageText());

@@ -26,7 +26,7 @@ protected:
     }
     void crawlFrom(const QString &folder) {
         admin.startFolder = admin.baseFolder = folder;
-        admin.startDomain = admin.siteDomain = claIndexAdmin::DomainFromPath(folder);
+        admin.startDomain = admin.siteDomain = Crawler::DomainFromPath(folder);
     }
     std::vector<Row> rows() const {
         std::vector<Row> out;
@@ -37,7 +37,7 @@ protected:
     void follow(std::initializer_list<const char *> list) {
         for (const char *link : list) admin.FollowLink(QString::fromUtf8(link));
     }
-    claIndexAdmin admin;
+    Crawler admin;
 };
 
 }  // namespace
@@ -130,7 +130,7 @@ TEST_F(Queue, RootRelativeHintOncePerRunOnDisk) {
         shown = 0;
         admin.HybridHintShown = false;
         g().flags.batchRun = c.batch;
-        modIni::WriteSetting("Options", "HybridAbsRelLinkWarningMessage", c.setting);
+        userSettings::WriteSetting("Options", "HybridAbsRelLinkWarningMessage", c.setting);
         crawlFrom(c.start);
         follow({"/z.htm"});
         EXPECT_EQ(shown, c.shown) << c.start << " " << c.setting;

@@ -111,26 +111,26 @@ Globals snapshot() {
 
 TEST(ConfigFile, GoldenSaveAndLoadBack) {
     auto log = freshState();
-    modConfig::ResetConfig();
+    config::ResetConfig();
     populateFullProject();
     const Globals saved = snapshot();
 
     QTemporaryDir dir;
     const QString path = dir.filePath("site.qmc");
-    modConfig::SaveConfig(path);
+    config::SaveConfig(path);
     EXPECT_EQ(readFile(path), readFile(fixture("full-project.qmc")));
     EXPECT_TRUE(log->shown.isEmpty());
 
     // Saving again over the file replaces it whole.
     g().wizard.excludeList.clear();
-    modConfig::SaveConfig(path);
+    config::SaveConfig(path);
     EXPECT_FALSE(readFile(path).contains("[DoNotIndex]"));
 
     // As the wizard does: the path box holds the file, which selects "open a configuration".
     resetGlobals();
     g().ports.messages = log;
     g().wizard.setConfigPath(fixture("full-project.qmc"));
-    ASSERT_TRUE(modConfig::LoadConfig(g().wizard.configPath));
+    ASSERT_TRUE(config::LoadConfig(g().wizard.configPath));
     EXPECT_TRUE(g().wizard.configPath.isEmpty());
     expectSameProject(g(), saved);
     EXPECT_TRUE(log->shown.isEmpty()) << log->shown.join('\n').toStdString();
@@ -184,9 +184,9 @@ TEST(ConfigFile, WriterForms) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         freshState();
-        modConfig::ResetConfig();
+        config::ResetConfig();
         c.edit(g());
-        const QString text = modConfig::ConfigText();
+        const QString text = config::ConfigText();
         EXPECT_TRUE(text.startsWith("[MajorVersion]\r\n3\r\n[MinorVersion]\r\n2\r\n[IndexType]\r\n"));
         EXPECT_TRUE(text.endsWith("\r\n"));
         for (const QString &s : c.present) EXPECT_TRUE(text.contains(s)) << s.toStdString();
@@ -198,14 +198,14 @@ TEST(ConfigFile, IndividualPagesRoundTrip) {
     QTemporaryDir dir;
     for (const QStringList &pages : {QStringList{}, QStringList{"http://x.org/a.html", "C:\\site\\b.htm", "/home/me/c.html"}}) {
         auto log = freshState();
-        modConfig::ResetConfig();
+        config::ResetConfig();
         g().wizard.method = IndexMethod::IndividualPages;
         g().wizard.pageList = pages;
-        modConfig::SaveConfig(dir.filePath("pages.qmc"));
+        config::SaveConfig(dir.filePath("pages.qmc"));
         const Globals saved = snapshot();
         freshState();
         g().ports.messages = log;
-        ASSERT_TRUE(modConfig::LoadConfig(dir.filePath("pages.qmc")));
+        ASSERT_TRUE(config::LoadConfig(dir.filePath("pages.qmc")));
         expectSameProject(g(), saved);
         EXPECT_TRUE(g().flags.individualPages);
         EXPECT_TRUE(log->shown.isEmpty());
@@ -220,7 +220,7 @@ TEST(ConfigFile, FailedSavesKeepTheOldFile) {
 
     for (const QString &target : {dir.filePath("missing/site.qmc"), dir.filePath("folder.qmc"), QString()}) {
         auto log = freshState();
-        modConfig::SaveConfig(target);
+        config::SaveConfig(target);
         EXPECT_EQ(log->shown, QStringList{"Error: File was not saved."}) << target.toStdString();
         EXPECT_EQ(log->icons.value(0), MessagePort::Icon::Exclamation);
     }
@@ -237,7 +237,7 @@ TEST(ConfigFile, WriteFailureKeepsTheGoodFile) {
     const QString path = dir.filePath("site.qmc");
     writeFile(path, "[MajorVersion]\r\n3\r\n");
     auto log = freshState();
-    modConfig::ResetConfig();
+    config::ResetConfig();
     populateFullProject();
 
     rlimit saved{};
@@ -246,7 +246,7 @@ TEST(ConfigFile, WriteFailureKeepsTheGoodFile) {
     rlimit small = saved;
     small.rlim_cur = 1024;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    modConfig::SaveConfig(path);
+    config::SaveConfig(path);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
 
@@ -467,7 +467,7 @@ TEST(ConfigFile, HandEditedFiles) {
         auto log = freshState();
         const QString path = dir.filePath("case.qmc");
         writeFile(path, c.bytes);
-        ASSERT_TRUE(modConfig::LoadConfig(path));
+        ASSERT_TRUE(config::LoadConfig(path));
         if (c.check) c.check(g());
         EXPECT_EQ(log->shown, c.messages);
         EXPECT_NE(g().wizard.method, IndexMethod::OpenConfiguration);
@@ -482,7 +482,7 @@ TEST(ConfigFile, UnopenableFileChangesNothing) {
     g().wizard.startAddress = "http://kept.org/";
     g().advanced[1] = "No";
     for (const QString &path : {dir.filePath("none.qmc"), dir.filePath("folder.qmc"), QString()}) {
-        EXPECT_FALSE(modConfig::LoadConfig(path)) << path.toStdString();
+        EXPECT_FALSE(config::LoadConfig(path)) << path.toStdString();
     }
     EXPECT_EQ(g().wizard.startAddress, "http://kept.org/");
     EXPECT_EQ(g().advanced[1], "No");
@@ -510,7 +510,7 @@ TEST(ConfigFile, ResetGivesANewProject) {
     gl.backgroundImagePath = "/bg.gif";
     gl.index.append({"k", "u", "t", "d", "c"});
 
-    modConfig::ResetConfig();
+    config::ResetConfig();
 
     const WizardSettings &w = gl.wizard;
     EXPECT_EQ(w.method, IndexMethod::WholeSite);
@@ -554,15 +554,15 @@ TEST(ConfigFile, Windows1252Table) {
         for (int i = 0; i < 256; ++i) b.append(char(i));
         return b;
     }();
-    const QString text = modConfig::DecodeWindows1252(all);
+    const QString text = config::DecodeWindows1252(all);
     ASSERT_EQ(text.size(), 256);
     for (int i : {0, int('A'), 0x7F, 0xA0, 0xE9, 0xFF}) EXPECT_EQ(text[i].unicode(), i);
     const std::pair<int, char16_t> high[] = {{0x80, 0x20AC}, {0x81, 0x81}, {0x8A, 0x160}, {0x91, 0x2018},
                                              {0x96, 0x2013}, {0x99, 0x2122}, {0x9D, 0x9D}, {0x9F, 0x178}};
     for (auto [byte, code] : high) EXPECT_EQ(text[byte].unicode(), code) << byte;
     // Valid UTF-8 is taken as UTF-8, anything else as Windows-1252.
-    EXPECT_EQ(modConfig::DecodeConfigBytes("caf\xc3\xa9"), QString::fromUtf8("café"));
-    EXPECT_EQ(modConfig::DecodeConfigBytes("caf\xe9"), QString::fromUtf8("café"));
+    EXPECT_EQ(config::DecodeConfigBytes("caf\xc3\xa9"), QString::fromUtf8("café"));
+    EXPECT_EQ(config::DecodeConfigBytes("caf\xe9"), QString::fromUtf8("café"));
 }
 
 namespace {
@@ -648,14 +648,14 @@ TEST(ConfigFile, RandomValuesReadBack) {
     for (unsigned seed = 1; seed <= 200; ++seed) {
         SCOPED_TRACE(seed);
         auto log = freshState();
-        modConfig::ResetConfig();
+        config::ResetConfig();
         RandomText r(seed);
         randomProject(r);
         const Globals saved = snapshot();
-        writeFile(path, modConfig::ConfigText().toUtf8());
+        writeFile(path, config::ConfigText().toUtf8());
         freshState();
         g().ports.messages = log;
-        ASSERT_TRUE(modConfig::LoadConfig(path));
+        ASSERT_TRUE(config::LoadConfig(path));
         expectSameProject(g(), saved);
         EXPECT_TRUE(log->shown.isEmpty()) << log->shown.join('\n').toStdString();
         if (HasFailure()) {
@@ -668,15 +668,15 @@ TEST(ConfigFile, RandomValuesReadBack) {
 TEST(ConfigFile, OneLineValuesStayOneLine) {
     // A pasted two-line value is one line in the file; nothing after its break becomes a key.
     auto log = freshState();
-    modConfig::ResetConfig();
+    config::ResetConfig();
     g().advanced[46] = "<!DOCTYPE html>\n[AdvancedSetting:44]\r\nhttp://evil.example/";
     g().wizard.startAddress = "http://site.example/";
     g().wizard.excludeList = {"a\r\n[SiteToIndex]\rhttp://other.example/", "b"};
     QTemporaryDir dir;
-    modConfig::SaveConfig(dir.filePath("lines.qmc"));
+    config::SaveConfig(dir.filePath("lines.qmc"));
     freshState();
     g().ports.messages = log;
-    ASSERT_TRUE(modConfig::LoadConfig(dir.filePath("lines.qmc")));
+    ASSERT_TRUE(config::LoadConfig(dir.filePath("lines.qmc")));
     EXPECT_EQ(g().advanced[46], "<!DOCTYPE html> [AdvancedSetting:44] http://evil.example/");
     EXPECT_EQ(g().advanced[44], "");
     EXPECT_EQ(g().wizard.excludeList, (QStringList{"a [SiteToIndex] http://other.example/", "b"}));
@@ -729,14 +729,14 @@ TEST(ConfigFile, LoadWriteLoadKeepsTheProject) {
         SCOPED_TRACE(bytes.toStdString());
         freshState();
         writeFile(first, bytes);
-        ASSERT_TRUE(modConfig::LoadConfig(first));
+        ASSERT_TRUE(config::LoadConfig(first));
         const Globals loaded = snapshot();
-        writeFile(second, modConfig::ConfigText().toUtf8());
+        writeFile(second, config::ConfigText().toUtf8());
         auto log = freshState();
-        ASSERT_TRUE(modConfig::LoadConfig(second));
+        ASSERT_TRUE(config::LoadConfig(second));
         expectSameProject(g(), loaded);
         EXPECT_TRUE(log->shown.isEmpty()) << log->shown.join('\n').toStdString() << "\n" << readFile(second).toStdString();
-        EXPECT_EQ(modConfig::ConfigText().toUtf8(), readFile(second));
+        EXPECT_EQ(config::ConfigText().toUtf8(), readFile(second));
         if (HasFailure()) break;
     }
 }
@@ -779,10 +779,10 @@ TEST(ConfigFile, ProblemsNameTheKeyAndItsLine) {
         SCOPED_TRACE(c.name);
         freshState();
         writeFile(dir.filePath("p.qmc"), c.text.toUtf8());
-        ASSERT_TRUE(modConfig::LoadConfig(dir.filePath("p.qmc")));
+        ASSERT_TRUE(config::LoadConfig(dir.filePath("p.qmc")));
         QStringList found;
         bool usable = true;
-        for (const modConfig::ConfigProblem &p : modConfig::LastLoadProblems()) {
+        for (const config::ConfigProblem &p : config::LastLoadProblems()) {
             found << p.describe();
             usable = usable && !p.unreadable();
         }
@@ -790,6 +790,6 @@ TEST(ConfigFile, ProblemsNameTheKeyAndItsLine) {
         EXPECT_EQ(usable, c.usable);
     }
     // A file that cannot be opened leaves no problems of an earlier load behind.
-    EXPECT_FALSE(modConfig::LoadConfig(dir.filePath("missing.qmc")));
-    EXPECT_TRUE(modConfig::LastLoadProblems().isEmpty());
+    EXPECT_FALSE(config::LoadConfig(dir.filePath("missing.qmc")));
+    EXPECT_TRUE(config::LastLoadProblems().isEmpty());
 }

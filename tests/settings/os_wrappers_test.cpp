@@ -36,11 +36,11 @@ TEST(OsWrappers, LastSegmentExtension) {
         {"", ""},
     };
     for (const auto &[in, out] : cases)
-        EXPECT_EQ(modApi32::LastSegmentExtension(u(in)), u(out)) << in;
+        EXPECT_EQ(os::LastSegmentExtension(u(in)), u(out)) << in;
 }
 
 TEST(OsWrappers, PrivateWorkFolderAndTempFiles) {
-    const QString folder = modApi32::WorkFolder();
+    const QString folder = os::WorkFolder();
     ASSERT_FALSE(folder.isEmpty());
     EXPECT_TRUE(folder.endsWith(u("/qmz/")));
     EXPECT_EQ(QFile::permissions(folder) &
@@ -48,8 +48,8 @@ TEST(OsWrappers, PrivateWorkFolderAndTempFiles) {
                    QFile::WriteOther | QFile::ExeOther),
               QFile::Permissions());
 
-    const QString a = modApi32::GetTempFile();
-    const QString b = modApi32::GetTempFile();
+    const QString a = os::GetTempFile();
+    const QString b = os::GetTempFile();
     ASSERT_FALSE(a.isEmpty());
     EXPECT_NE(a, b);
     for (const QString &name : {a, b}) {
@@ -61,27 +61,27 @@ TEST(OsWrappers, PrivateWorkFolderAndTempFiles) {
         EXPECT_EQ(info.permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
         QFile::remove(name);
     }
-    EXPECT_TRUE(modApi32::GetTempFolder().endsWith(u("/")));
+    EXPECT_TRUE(os::GetTempFolder().endsWith(u("/")));
 }
 
 TEST(OsWrappers, WorkFolderRefusesASymbolicLink) {
-    const QString folder = modApi32::WorkFolder();
+    const QString folder = os::WorkFolder();
     ASSERT_FALSE(folder.isEmpty());
     const QString path = folder.chopped(1);
     const QString aside = path + u("-aside");
     ASSERT_TRUE(QDir().rename(path, aside));
     QDir().mkpath(aside + u("-target"));
     ASSERT_TRUE(QFile::link(aside + u("-target"), path));
-    EXPECT_TRUE(modApi32::WorkFolder().isEmpty());
+    EXPECT_TRUE(os::WorkFolder().isEmpty());
     // Temporary files still come, from the temporary folder itself.
-    const QString file = modApi32::GetTempFile();
-    EXPECT_EQ(QFileInfo(file).absolutePath() + u("/"), modApi32::GetTempFolder());
+    const QString file = os::GetTempFile();
+    EXPECT_EQ(QFileInfo(file).absolutePath() + u("/"), os::GetTempFolder());
     EXPECT_FALSE(QFileInfo(aside + u("-target/") + QFileInfo(file).fileName()).exists());
     QFile::remove(file);
     QFile::remove(path);
     QDir(aside + u("-target")).removeRecursively();
     ASSERT_TRUE(QDir().rename(aside, path));
-    EXPECT_EQ(modApi32::WorkFolder(), folder);
+    EXPECT_EQ(os::WorkFolder(), folder);
 }
 
 TEST(OsWrappers, PauseLetsEventsRun) {
@@ -89,7 +89,7 @@ TEST(OsWrappers, PauseLetsEventsRun) {
     QTimer::singleShot(20, [&] { fired = true; });
     QElapsedTimer clock;
     clock.start();
-    modApi32::Pause(150);
+    os::Pause(150);
     EXPECT_TRUE(fired);
     EXPECT_GE(clock.elapsed(), 140);
 }
@@ -97,24 +97,24 @@ TEST(OsWrappers, PauseLetsEventsRun) {
 TEST(OsWrappers, ShellOpenGoesThroughThePort) {
     resetGlobals();
     // Without a window nothing can be opened: failure, recorded.
-    EXPECT_FALSE(modApi32::ShellOpenChecked(u("file:///tmp/x.html")));
+    EXPECT_FALSE(os::ShellOpenChecked(u("file:///tmp/x.html")));
     EXPECT_TRUE(g().flags.errorOccurred);
 
     resetGlobals();
     auto shell = std::make_shared<test::RecordingShellPort>();
     g().ports.shell = shell;
-    EXPECT_TRUE(modApi32::ShellOpenChecked(u("http://example.com/")));
-    modApi32::ShellOpen(u("/tmp/search.html"));
+    EXPECT_TRUE(os::ShellOpenChecked(u("http://example.com/")));
+    os::ShellOpen(u("/tmp/search.html"));
     EXPECT_EQ(shell->opened, (QStringList{u("http://example.com/"), u("/tmp/search.html")}));
     EXPECT_FALSE(g().flags.errorOccurred);
     shell->succeed = false;
-    modApi32::ShellOpen(u("/tmp/other.html"));
+    os::ShellOpen(u("/tmp/other.html"));
     EXPECT_TRUE(g().flags.errorOccurred);
 }
 
 TEST(OsWrappers, LongPath) {
-    EXPECT_EQ(modApi32::GetLongPath(u("/no/such/file")), u(""));
-    EXPECT_EQ(modApi32::GetLongPath(QDir::tempPath() + u("/./")), QDir::cleanPath(QDir::tempPath()));
+    EXPECT_EQ(os::GetLongPath(u("/no/such/file")), u(""));
+    EXPECT_EQ(os::GetLongPath(QDir::tempPath() + u("/./")), QDir::cleanPath(QDir::tempPath()));
 }
 
 TEST(FileTypes, Patterns) {
@@ -145,7 +145,7 @@ TEST(FileTypes, Patterns) {
     for (const Case &c : cases) {
         resetGlobals();
         g().fileTypes = c.types;
-        EXPECT_EQ(modGlobals::IndexableFilePattern(), u(c.indexable));
-        EXPECT_EQ(modGlobals::NonHtmlFilePattern(), u(c.nonHtml));
+        EXPECT_EQ(fileTypes::IndexableFilePattern(), u(c.indexable));
+        EXPECT_EQ(fileTypes::NonHtmlFilePattern(), u(c.nonHtml));
     }
 }

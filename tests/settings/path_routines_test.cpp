@@ -10,7 +10,8 @@
 #include <QTemporaryDir>
 
 using namespace quill;
-using namespace quill::modGlobals;
+using namespace quill::paths;
+using namespace quill::indexScans;
 
 namespace {
 QString u(const char *s) { return QString::fromUtf8(s); }

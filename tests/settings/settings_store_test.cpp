@@ -9,7 +9,7 @@
 #include <QSettings>
 
 using namespace quill;
-using namespace quill::modIni;
+using namespace quill::userSettings;
 
 namespace {
 
@@ -99,7 +99,7 @@ TEST(SettingsStore, FileTypeLists) {
         SCOPED_TRACE(c.name);
         emptyStore();
         for (auto [key, value] : c.stored) WriteSetting(Options, key, value);
-        modGlobals::LoadFileTypeSettings();
+        userSettings::LoadFileTypeSettings();
         const FileTypeSettings &ft = g().fileTypes;
         EXPECT_EQ(ft.indexHtmlFiles, c.html);
         EXPECT_EQ(ft.indexTextFiles, c.text);
@@ -128,7 +128,7 @@ TEST(SettingsStore, IgnoredTags) {
     for (const auto &[stored, expected] : cases) {
         emptyStore();
         if (stored) WriteSetting(Options, "Ignored Tags", stored);
-        modGlobals::ReadIgnoredTags();
+        userSettings::ReadIgnoredTags();
         EXPECT_EQ(g().ignoredTags, expected) << (stored ? stored : "(missing)");
     }
 }

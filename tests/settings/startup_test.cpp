@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "ConfigFakes.h"
-#include "settings/FileAssoc.h"
+#include "settings/FileAssociation.h"
 #include "settings/Globals.h"
-#include "settings/OSVersion.h"
 #include "settings/SettingsStore.h"
 #include "settings/Startup.h"
+#include "settings/WindowsVersion.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,7 +35,7 @@ TEST(Startup, MainSetsTheRunFlagsAndRefusesASecondCopy) {
     g().titlePrefix.clear();
 
     InstanceLock first(runtime.path());
-    EXPECT_EQ(modGlobals::Main(first), modGlobals::StartResult::Ready);
+    EXPECT_EQ(startup::Main(first), startup::StartResult::Ready);
     EXPECT_TRUE(first.isLocked());
     EXPECT_TRUE(g().flags.indexesStale);
     EXPECT_FALSE(g().flags.closing);
@@ -44,7 +44,7 @@ TEST(Startup, MainSetsTheRunFlagsAndRefusesASecondCopy) {
     {
         g().titlePrefix.clear();
         InstanceLock second(runtime.path());
-        EXPECT_EQ(modGlobals::Main(second), modGlobals::StartResult::AlreadyRunning);
+        EXPECT_EQ(startup::Main(second), startup::StartResult::AlreadyRunning);
         EXPECT_FALSE(second.isLocked());
         EXPECT_TRUE(g().titlePrefix.isEmpty());  // start-up stopped before the caption prefix
     }
@@ -82,7 +82,7 @@ TEST(Startup, CommandLineStateAndAdvancedDefaults) {
     Globals &gl = g();
     gl.flags.batchRun = true;
     gl.flags.configOpened = false;
-    modGlobals::ResetCommandLineState();
+    startup::ResetCommandLineState();
     EXPECT_FALSE(gl.flags.batchRun);
     EXPECT_TRUE(gl.flags.configOpened);
 
@@ -91,7 +91,7 @@ TEST(Startup, CommandLineStateAndAdvancedDefaults) {
     gl.advanced.sortMode = 2;
     gl.advanced.sortPosition = {3, 2, 1, 0};
     gl.advanced.searchMode = 2;
-    modGlobals::SetDefaultAdvancedSettings();
+    startup::SetDefaultAdvancedSettings();
     EXPECT_EQ(gl.advanced[43], "No");
     EXPECT_EQ(gl.advanced[44], "");
     EXPECT_EQ(gl.advanced.sortMode, 2);
@@ -102,13 +102,13 @@ TEST(Startup, CommandLineStateAndAdvancedDefaults) {
 TEST(Startup, StartupRoutinesFillTheListsAndResetTheProject) {
     QSettings(QSettings::IniFormat, QSettings::UserScope, "Quillmaze", "Quillmaze").clear();
     settingstest::freshState();
-    modIni::WriteSetting(modIni::Options, "Ignored Tags", "script");
-    modIni::WriteSetting(modIni::Recent, "1", "http://remembered.org/");
-    modIni::WriteSetting(modIni::Recent, "Next", "2");
+    userSettings::WriteSetting(userSettings::Options, "Ignored Tags", "script");
+    userSettings::WriteSetting(userSettings::Recent, "1", "http://remembered.org/");
+    userSettings::WriteSetting(userSettings::Recent, "Next", "2");
     g().wizard.startAddress = "http://old.org/";
     g().flags.batchRun = true;
 
-    modGlobals::RunStartupRoutines();
+    startup::RunStartupRoutines();
     EXPECT_EQ(g().eventAttributes.size(), 15);
     EXPECT_EQ(g().ignoredTags, (QStringList{"SCRIPT", ""}));
     EXPECT_EQ(g().wizard.recentAddresses, QStringList{"http://remembered.org/"});
@@ -119,7 +119,7 @@ TEST(Startup, StartupRoutinesFillTheListsAndResetTheProject) {
 
 TEST(FileAssoc, WritesDesktopEntryAndMimeType) {
     const QString folder = "/opt/Quill maze/bin";
-    modFileAssoc::AssociateConfigFiles(folder);
+    fileAssociation::AssociateConfigFiles(folder);
     const QString desktop = readText(dataFolder() + "/applications/quillmaze.desktop");
     EXPECT_TRUE(desktop.startsWith("[Desktop Entry]\n"));
     EXPECT_TRUE(desktop.contains("\nExec=\"/opt/Quill maze/bin/quillapp\" %f\n")) << desktop.toStdString();
@@ -129,7 +129,7 @@ TEST(FileAssoc, WritesDesktopEntryAndMimeType) {
     EXPECT_TRUE(mime.contains("<glob pattern=\"*.qmc\"/>"));
 
     // A start from another folder names the program there.
-    modFileAssoc::AssociateConfigFiles("/usr/local/bin");
+    fileAssociation::AssociateConfigFiles("/usr/local/bin");
     EXPECT_TRUE(readText(dataFolder() + "/applications/quillmaze.desktop").contains("Exec=\"/usr/local/bin/quillapp\" %f\n"));
 }
 
@@ -140,7 +140,7 @@ TEST(FileAssoc, KeepsAnEntryWhoseProgramStillExists) {
     QTemporaryDir runtime;
     settingstest::freshState();
     InstanceLock lock(runtime.path());
-    ASSERT_EQ(modGlobals::Main(lock), modGlobals::StartResult::Ready);
+    ASSERT_EQ(startup::Main(lock), startup::StartResult::Ready);
     EXPECT_FALSE(QFile::exists(entry));
 
     // Folders whose names need quoting: the program is found through the entry's own quoting.
@@ -154,16 +154,16 @@ TEST(FileAssoc, KeepsAnEntryWhoseProgramStillExists) {
         program.close();
         program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile::remove(entry);
-        modFileAssoc::AssociateConfigFiles(installed);
+        fileAssociation::AssociateConfigFiles(installed);
         const QString written = readText(entry);
-        ASSERT_TRUE(written.contains(modFileAssoc::OpenCommand(installed)));
+        ASSERT_TRUE(written.contains(fileAssociation::OpenCommand(installed)));
 
         // Another build started later keeps the entry of the installed program...
-        modFileAssoc::AssociateConfigFiles("/tmp/build-tree");
+        fileAssociation::AssociateConfigFiles("/tmp/build-tree");
         EXPECT_EQ(readText(entry), written);
         // ...until that program is gone.
         ASSERT_TRUE(QFile::remove(installed + "/quillapp"));
-        modFileAssoc::AssociateConfigFiles("/tmp/build-tree");
+        fileAssociation::AssociateConfigFiles("/tmp/build-tree");
         EXPECT_TRUE(readText(entry).contains("Exec=\"/tmp/build-tree/quillapp\" %f\n"));
     }
 }
@@ -175,7 +175,7 @@ TEST(FileAssoc, QuotesSpecialCharactersOfThePath) {
         {"/cost$/100%", "\"/cost\\\\$/100%%/quillapp\" %f"},
         {"/back\\slash", "\"/back\\\\\\\\slash/quillapp\" %f"},
     };
-    for (auto [folder, command] : cases) EXPECT_EQ(modFileAssoc::OpenCommand(folder), command) << folder;
+    for (auto [folder, command] : cases) EXPECT_EQ(fileAssociation::OpenCommand(folder), command) << folder;
 }
 
 TEST(FileAssoc, FailuresAreIgnored) {
@@ -187,13 +187,13 @@ TEST(FileAssoc, FailuresAreIgnored) {
     f.close();
     const QByteArray saved = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", (blocked + "/data").toUtf8());
-    modFileAssoc::AssociateConfigFiles("/opt/q");  // nothing written, nothing thrown
+    fileAssociation::AssociateConfigFiles("/opt/q");  // nothing written, nothing thrown
     qputenv("XDG_DATA_HOME", saved);
     EXPECT_TRUE(QFileInfo(blocked).isFile());
 }
 
 TEST(OSVersion, AnswersForEachWindows) {
-    using namespace modOSVersion;
+    using namespace windowsVersion;
     struct Case {
         const char *name;
         VersionRecord v;

@@ -5,7 +5,7 @@
 #include <QBuffer>
 #include <QStringList>
 
-using namespace quill::modGlobals;
+using namespace quill::text;
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The Alter Indexes dialog and the link converter as widgets, driven offscreen.
-#include "alter/ui/frmConvert.h"
+#include "alter/ui/LinkConverterDialog.h"
 #include "CountingPump.h"
-#include "alter/ui/frmRemoveText.h"
+#include "alter/ui/AlterIndexesDialog.h"
 #include "settings/Globals.h"
 
 #include <QApplication>
@@ -45,7 +45,7 @@ void type(QLineEdit *box, const QString &text) {
 TEST(AlterIndexesWindow, PanelsBoxesAndStopList) {
     freshWindowState();
     for (int i = 0; i < 10; ++i) g().index.append({"k", "a.html", "T", "D", QString(500, 'x')});
-    frmRemoveText dlg(2, {});
+    AlterIndexesDialog dlg(2, {});
     EXPECT_EQ(dlg.windowTitle(), "Alter Indexes");
     EXPECT_EQ(dlg.cmbChoice->count(), 12);
     EXPECT_EQ(dlg.cmbChoice->currentText(), "Specify Number of Characters to Index Per Page");
@@ -84,7 +84,7 @@ TEST(AlterIndexesWindow, PanelsBoxesAndStopList) {
 
 TEST(AlterIndexesWindow, HelpOpensTheDialogsPage) {
     auto port = freshWindowState();
-    frmRemoveText dlg(1, {});
+    AlterIndexesDialog dlg(1, {});
     dlg.cmdHelp->click();  // no help folder beside the tests: the failure is reported
     ASSERT_EQ(port->texts.size(), 1);
     EXPECT_TRUE(port->texts[0].startsWith("The help file could not be opened"));
@@ -97,7 +97,7 @@ TEST(AlterIndexesWindow, ApplyChangesTheIndexesBringsThePageUpToDateAndCloses) {
     alter::AlterHooks hooks;
     hooks.checkLastPage = [&] { steps << "checkLastPage"; };
     hooks.refreshTreeEditor = [&] { steps << "tree"; };
-    frmRemoveText dlg(5, hooks);
+    AlterIndexesDialog dlg(5, hooks);
     type(dlg.txtRemove, "and ");
     dlg.chkIndexes[1]->setChecked(true);
     dlg.cmdTest->click();
@@ -121,7 +121,7 @@ TEST(AlterIndexesWindow, LongRunsLetEventsRunUnderTheBusyPointer) {
         SCOPED_TRACE(tool);
         g().index.clear();
         for (int i = 0; i < 8; ++i) g().index.append({"k", "a.html", "T", "D", QString("ab ").repeated(87382)});
-        frmRemoveText dlg(tool, {});
+        AlterIndexesDialog dlg(tool, {});
         type(dlg.txtRemove, "b");
         QList<Qt::CursorShape> shapes;
         pump->count = 0;
@@ -148,7 +148,7 @@ TEST(AlterIndexesWindow, LinkConverterShowsTheSplitAndConverts) {
     auto port = freshWindowState();
     g().index.append({"k", "file:///C|/site/a.html", "", "", ""});
     g().index.append({"k", "file:///C|/site/docs/b.html", "", "", ""});
-    frmConvert dlg(g().index);
+    LinkConverterDialog dlg(g().index);
     EXPECT_EQ(dlg.lblAbs->text(), "file:///C|/");
     EXPECT_EQ(dlg.lblRel->text(), "site/a.html");
     EXPECT_EQ(dlg.lblRel->x(), dlg.lblAbs->width());
@@ -165,14 +165,14 @@ TEST(AlterIndexesWindow, LinkConverterShowsTheSplitAndConverts) {
 TEST(AlterIndexesWindow, ConvertToolOpensTheConverterFromTheDialog) {
     freshWindowState();
     g().index.append({"k", "file:///C|/site/a.html", "", "", ""});
-    frmRemoveText dlg(10, {});
+    AlterIndexesDialog dlg(10, {});
     ASSERT_TRUE(dlg.cmdRemove->isEnabled());
     bool converterShown = false;
     // The converter lets events run while it fills its list, so look until it is up.
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *c = dynamic_cast<frmConvert *>(w); c && c->isVisible()) {
+            if (auto *c = dynamic_cast<LinkConverterDialog *>(w); c && c->isVisible()) {
                 converterShown = true;
                 c->reject();
             }

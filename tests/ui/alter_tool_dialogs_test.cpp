@@ -1,6 +1,6 @@
 #include "alter/ui/ComboResize.h"
+#include "alter/ui/RelToAbsDialog.h"
 #include "alter/ui/StopListDialogs.h"
-#include "alter/ui/frmRelToAbs.h"
 #include "settings/Globals.h"
 
 #include <QAbstractItemView>
@@ -39,21 +39,21 @@ void whenShown(Act act) {
 
 TEST(AlterToolDialogs, ResetChoosesAListOrNothing) {
     {
-        frmReset d;
+        ResetStopListDialog d;
         EXPECT_EQ(d.windowTitle(), "Reset Stop List");
         EXPECT_TRUE(d.option(0)->isChecked());
         EXPECT_EQ(d.option(2)->text(), "Large Stop List - 506 Words");
         d.option(1)->setChecked(true);
         EXPECT_EQ(d.model().chosenWords().size(), 188);
     }
-    whenShown([](QDialog *d) { static_cast<frmReset *>(d)->option(2)->setChecked(true), d->accept(); });
-    EXPECT_EQ(frmReset::choose(nullptr).value_or(QStringList()).size(), 510);
+    whenShown([](QDialog *d) { static_cast<ResetStopListDialog *>(d)->option(2)->setChecked(true), d->accept(); });
+    EXPECT_EQ(ResetStopListDialog::choose(nullptr).value_or(QStringList()).size(), 510);
     whenShown([](QDialog *d) { d->reject(); });
-    EXPECT_FALSE(frmReset::choose(nullptr).has_value());
+    EXPECT_FALSE(ResetStopListDialog::choose(nullptr).has_value());
 }
 
 TEST(AlterToolDialogs, AddStopWordEnablesOkForAnyTextAndTrims) {
-    frmAddStopWord d;
+    AddStopWordDialog d;
     EXPECT_EQ(d.windowTitle(), "Add Stop Word");
     EXPECT_FALSE(d.okButton()->isEnabled());
     d.wordBox()->setText(" ");
@@ -62,18 +62,18 @@ TEST(AlterToolDialogs, AddStopWordEnablesOkForAnyTextAndTrims) {
     d.accept();
     EXPECT_EQ(d.wordBox()->text(), "stop");
 
-    whenShown([](QDialog *d) { static_cast<frmAddStopWord *>(d)->wordBox()->setText(" the "), d->accept(); });
-    EXPECT_EQ(frmAddStopWord::ask(nullptr), QString("the"));
+    whenShown([](QDialog *d) { static_cast<AddStopWordDialog *>(d)->wordBox()->setText(" the "), d->accept(); });
+    EXPECT_EQ(AddStopWordDialog::ask(nullptr), QString("the"));
     whenShown([](QDialog *d) { d->reject(); });
-    EXPECT_EQ(frmAddStopWord::ask(nullptr), std::nullopt);
+    EXPECT_EQ(AddStopWordDialog::ask(nullptr), std::nullopt);
 }
 
 TEST(AlterToolDialogs, EditorHooksAddAndReset) {
     alter::StopListEditor list;
     list.load({"b", "a"});
-    whenShown([](QDialog *d) { static_cast<frmAddStopWord *>(d)->wordBox()->setText(" c "), d->accept(); });
+    whenShown([](QDialog *d) { static_cast<AddStopWordDialog *>(d)->wordBox()->setText(" c "), d->accept(); });
     ShowAddStopWord(nullptr, list);
-    whenShown([](QDialog *d) { static_cast<frmAddStopWord *>(d)->wordBox()->setText("a"), d->accept(); });
+    whenShown([](QDialog *d) { static_cast<AddStopWordDialog *>(d)->wordBox()->setText("a"), d->accept(); });
     ShowAddStopWord(nullptr, list);
     EXPECT_EQ(list.entries(), QStringList({"a", "b", "c"}));
     whenShown([](QDialog *d) { d->reject(); });
@@ -92,7 +92,7 @@ TEST(AlterToolDialogs, RelToAbsPreviewsAndConverts) {
     IndexTable t;
     t.append({"k1", "a.html", "", "", ""});
     t.append({"k2", "http://site/b.html", "", "", ""});
-    frmRelToAbs d(t);
+    RelToAbsDialog d(t);
     EXPECT_EQ(d.prefixBox()->selectedText(), "http://");
     ASSERT_EQ(d.preview()->count(), 1);
     EXPECT_EQ(d.preview()->item(0)->text(), "http://a.html");
@@ -105,12 +105,12 @@ TEST(AlterToolDialogs, RelToAbsPreviewsAndConverts) {
 }
 
 TEST(AlterToolDialogs, ToolListShowsEveryTool) {
-    EXPECT_EQ(modComboResize::ComboListHeight(13), 182);
-    EXPECT_EQ(modComboResize::ComboListHeight(16), 224);
+    EXPECT_EQ(comboResize::ComboListHeight(13), 182);
+    EXPECT_EQ(comboResize::ComboListHeight(16), 224);
     QComboBox combo;
     for (int i = 1; i <= 12; ++i) combo.addItem(QString("Tool %1").arg(i));
     const int width = combo.width();
-    modComboResize::ResizeComboList(&combo);
+    comboResize::ResizeComboList(&combo);
     EXPECT_EQ(combo.maxVisibleItems(), 12);
     EXPECT_EQ(combo.width(), width);
     EXPECT_GE(combo.view()->minimumHeight(), 12 * combo.view()->sizeHintForRow(0));

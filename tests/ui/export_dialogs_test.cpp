@@ -5,10 +5,10 @@
 #include "KeyInput.h"
 #include "../generator/ExportFakes.h"
 #include "alter/IndexImport.h"
-#include "dialogs/ui/frmExportAdvancedPage.h"
-#include "dialogs/ui/frmExportIndexes.h"
-#include "dialogs/ui/frmExportSplit.h"
-#include "dialogs/ui/frmExportXML.h"
+#include "dialogs/ui/AdvancedPageOptionsDialog.h"
+#include "dialogs/ui/ExportIndexesDialog.h"
+#include "dialogs/ui/ExportSplitDialog.h"
+#include "dialogs/ui/ExportXmlDialog.h"
 #include "generator/SearchPage.h"
 
 #include <QApplication>
@@ -41,9 +41,9 @@ const QString kHelpFailure = QStringLiteral("The help file could not be opened")
 TEST(ExportDialogs, IndexesAsText) {
     auto s = FreshExportState();
     g().index = SmallIndex();
-    modIni::WriteSetting(QStringLiteral("Options"), QStringLiteral("Text Export Format"), QStringLiteral("Text"));
+    userSettings::WriteSetting(QStringLiteral("Options"), QStringLiteral("Text Export Format"), QStringLiteral("Text"));
 
-    frmExportIndexes dialog;
+    ExportIndexesDialog dialog;
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Export Indexes as Text"));
     auto *csv = child<QRadioButton>(dialog, "optExport");
     auto *box = child<QComboBox>(dialog, "cmbChar");
@@ -70,7 +70,7 @@ TEST(ExportDialogs, IndexesAsText) {
     s->files->answers.push_back(s->path("out.csv"));
     child<QPushButton>(dialog, "cmdSave")->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(ReadAll(s->path("out.csv")), "\xEF\xBB\xBF" + modExport::IndexesAsCsv(SmallIndex(), "|", false).toUtf8());
+    EXPECT_EQ(ReadAll(s->path("out.csv")), "\xEF\xBB\xBF" + exports::IndexesAsCsv(SmallIndex(), "|", false).toUtf8());
 }
 
 // The text form is what the index import of the alteration tools reads: every page comes back
@@ -78,7 +78,7 @@ TEST(ExportDialogs, IndexesAsText) {
 TEST(ExportDialogs, TextExportReadsBackThroughTheImport) {
     auto s = FreshExportState();
     g().index = SmallIndex();
-    frmExportIndexes dialog;
+    ExportIndexesDialog dialog;
     child<QRadioButton>(dialog, "optExport2")->click();
     s->files->answers.push_back(s->path("qmzexport.txt"));
     child<QPushButton>(dialog, "cmdSave")->click();
@@ -98,7 +98,7 @@ TEST(ExportDialogs, IndexesAsXml) {
     g().index = SmallIndex();
     g().wizard.indexed = {true, true, false, true};
 
-    frmExportXML dialog;
+    ExportXmlDialog dialog;
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Export Indexes as XML"));
     EXPECT_FALSE(child<QCheckBox>(dialog, "chkXML2")->isChecked());
@@ -111,7 +111,7 @@ TEST(ExportDialogs, IndexesAsXml) {
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(ReadAll(s->path("map.xml")),
-              modExport::IndexesAsXml(SmallIndex(), {true, true, false, false}).toUtf8());
+              exports::IndexesAsXml(SmallIndex(), {true, true, false, false}).toUtf8());
 }
 
 TEST(ExportDialogs, SplitHtmlAndJavaScript) {
@@ -120,7 +120,7 @@ TEST(ExportDialogs, SplitHtmlAndJavaScript) {
     ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
     g().engineText = QString::fromUtf8(golden.readAll());
 
-    frmExportSplit dialog;
+    ExportSplitDialog dialog;
     auto *html = child<QLineEdit>(dialog, "txtHTMLFile");
     auto *script = child<QLineEdit>(dialog, "txtJavaScriptFile");
     auto *save = child<QPushButton>(dialog, "cmdSave");
@@ -134,7 +134,7 @@ TEST(ExportDialogs, SplitHtmlAndJavaScript) {
     s->files->answers.push_back(s->path("Both Files"));
     save->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    const auto files = modExport::SplitSearchPage(g().engineText, QStringLiteral("find.js"));
+    const auto files = exports::SplitSearchPage(g().engineText, QStringLiteral("find.js"));
     ASSERT_TRUE(files);
     EXPECT_EQ(ReadAll(s->path("search.html")), files->html.toUtf8());
     EXPECT_EQ(ReadAll(s->path("find.js")), files->script.toUtf8());
@@ -145,7 +145,7 @@ TEST(ExportDialogs, AdvancedSearchPage) {
     g().wizard.searched = {true, true, true, false};
     g().wizard.indexed = {true, true, true, false};
 
-    frmExportAdvancedPage dialog;
+    AdvancedPageOptionsDialog dialog;
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Create Advanced Search Page"));
     // Shown top to bottom as 9, 0, 1, ..., 8.
     const QList<QCheckBox *> boxes = dialog.findChildren<QCheckBox *>();

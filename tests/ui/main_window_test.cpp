@@ -4,7 +4,7 @@
 
 #include "FixtureServer.h"
 #include "KeyInput.h"
-#include "indexer/IndexAdmin.h"
+#include "indexer/Crawler.h"
 #include "RecordingShell.h"
 #include "ScriptedMessages.h"
 #include "settings/Globals.h"
@@ -67,7 +67,7 @@ protected:
     void SetUp() override {
         resetGlobals();
         IndexAdmin().queue().clear();
-        modGlobals::RunStartupRoutines();
+        startup::RunStartupRoutines();
         window = std::make_unique<MainWindow>();
         messages = std::make_shared<RecordingMessages>();
         files = std::make_shared<ScriptedFiles>();
@@ -115,7 +115,7 @@ protected:
         send(QEvent::MouseButtonRelease, 1 + dy, Qt::LeftButton, Qt::NoButton);
         QApplication::processEvents();
     }
-    QString caption(int p) { return g().titlePrefix + claWizardAdmin::stepNames()[p]; }
+    QString caption(int p) { return g().titlePrefix + WizardSteps::stepNames()[p]; }
     QString site() { return QStringLiteral(QUILL_SOURCE_DIR "/examples/site/index.html"); }
 
     std::unique_ptr<MainWindow> window;
@@ -168,7 +168,7 @@ TEST_F(MainWindowTest, NextAndBackWalkBothMethodsWithTheirCaptions) {
         click("cmdNext");
         EXPECT_EQ(window->windowTitle(), caption(p));
         EXPECT_EQ(page(), p);
-        EXPECT_TRUE(child<QAction>(QStringLiteral("mnuStep%1").arg(claWizardAdmin::viewItemOfPage(p)))->isChecked());
+        EXPECT_TRUE(child<QAction>(QStringLiteral("mnuStep%1").arg(WizardSteps::viewItemOfPage(p)))->isChecked());
     }
     for (int p : {10, 5, 4, 3, 2, 0}) {
         click("cmdBack");
@@ -297,7 +297,7 @@ TEST_F(MainWindowTest, StopDuringTheCrawlKeepsThePagesIndexedSoFar) {
 }
 
 TEST_F(MainWindowTest, ClosingDuringTheCrawlStopsItAndKeepsTheRecentList) {
-    modIni::DeleteSection(QString::fromLatin1(modIni::Recent));
+    userSettings::DeleteSection(QString::fromLatin1(userSettings::Recent));
     click("cmdNext");
     typeInto(child<QComboBox>("w2cmb")->lineEdit(), site());
     bool closed = false;
@@ -316,7 +316,7 @@ TEST_F(MainWindowTest, ClosingDuringTheCrawlStopsItAndKeepsTheRecentList) {
     EXPECT_FALSE(window->isVisible());
     EXPECT_LE(IndexAdmin().queue().count(), 4);
     for (const CrawlQueue::Row &r : IndexAdmin().queue().rows()) EXPECT_NE(r.status, "Retrieving ...");
-    modIni::LoadRecentAddresses();  // stale indexes: the address was not remembered
+    userSettings::LoadRecentAddresses();  // stale indexes: the address was not remembered
     EXPECT_TRUE(g().wizard.recentAddresses.isEmpty());
 }
 

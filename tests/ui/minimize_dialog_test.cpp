@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "KeyInput.h"
-#include "alter/ui/frmMinimize.h"
-#include "indexer/IndexAdmin.h"
+#include "alter/ui/MinimizeDialog.h"
+#include "indexer/Crawler.h"
 #include "settings/Globals.h"
 #include "settings/Startup.h"
 #include "wizard/ui/MainWindow.h"
@@ -51,7 +51,7 @@ protected:
 
 TEST_F(MinimizeDialogTest, BoxesFilterAndEstimateWhileTyping) {
     fillIndex(100, 1000);
-    frmMinimize dlg;
+    MinimizeDialog dlg;
     dlg.show();
     EXPECT_EQ(dlg.windowTitle(), "Auto Minimize Size");
     EXPECT_EQ(dlg.lblEst1->text(), "Estimated page size will be 21KB");
@@ -88,7 +88,7 @@ TEST_F(MinimizeDialogTest, BoxesFilterAndEstimateWhileTyping) {
 
 TEST_F(MinimizeDialogTest, OkThatDoesNothingStaysOpenAndCancelChangesNothing) {
     fillIndex(3, 1000);
-    frmMinimize dlg;
+    MinimizeDialog dlg;
     dlg.show();
     dlg.txtChars->selectAll();
     typeInto(dlg.txtChars, "0");
@@ -101,7 +101,7 @@ TEST_F(MinimizeDialogTest, OkThatDoesNothingStaysOpenAndCancelChangesNothing) {
 
     // Cancel and Esc, each on a fresh dialog chosen to remove everything.
     for (bool escape : {false, true}) {
-        frmMinimize d;
+        MinimizeDialog d;
         d.show();
         d.optMin[0]->click();
         if (escape)
@@ -120,7 +120,7 @@ TEST_F(MinimizeDialogTest, OkThatDoesNothingStaysOpenAndCancelChangesNothing) {
 // then the dialog, opened as the window would open it, cuts it to a target size.
 TEST_F(MinimizeDialogTest, OkOverTheFinishedPageReducesTheIndexAndTheShownSize) {
     IndexAdmin().queue().clear();
-    modGlobals::RunStartupRoutines();
+    startup::RunStartupRoutines();
     MainWindow window;
     g().ports.messages = messages;  // the window installs its message boxes
     window.showTip = [](const QString &) {};
@@ -156,7 +156,7 @@ TEST_F(MinimizeDialogTest, OkOverTheFinishedPageReducesTheIndexAndTheShownSize) 
     QString estimate;
     bool sawOwner = false;
     QTimer::singleShot(0, [&] {
-        auto *dlg = window.findChild<frmMinimize *>();
+        auto *dlg = window.findChild<MinimizeDialog *>();
         ASSERT_NE(dlg, nullptr);
         sawOwner = QApplication::activeModalWidget() == dlg;
         dlg->txtSize->selectAll();
@@ -165,7 +165,7 @@ TEST_F(MinimizeDialogTest, OkOverTheFinishedPageReducesTheIndexAndTheShownSize) 
         dlg->cmdOKMinimize->click();
         if (dlg->isVisible()) dlg->reject();  // a failed OK must not leave the test waiting
     });
-    EXPECT_TRUE(frmMinimize::run(&window, afterChange));
+    EXPECT_TRUE(MinimizeDialog::run(&window, afterChange));
     EXPECT_TRUE(sawOwner);
     EXPECT_EQ(estimate, QStringLiteral("Up to %1 characters will be indexed from each page.").arg(limit));
 
@@ -181,9 +181,9 @@ TEST_F(MinimizeDialogTest, OkOverTheFinishedPageReducesTheIndexAndTheShownSize) 
     // Cancel: no change, and the window is not brought up to date.
     bool updated = false;
     QTimer::singleShot(0, [&] {
-        if (auto *dlg = window.findChild<frmMinimize *>()) dlg->cmdCancel->click();
+        if (auto *dlg = window.findChild<MinimizeDialog *>()) dlg->cmdCancel->click();
     });
-    EXPECT_FALSE(frmMinimize::run(&window, [&] { updated = true; }));
+    EXPECT_FALSE(MinimizeDialog::run(&window, [&] { updated = true; }));
     EXPECT_FALSE(updated);
     EXPECT_EQ(g().index.field(1, IndexTable::Content).size(), limit);
 }

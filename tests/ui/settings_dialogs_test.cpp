@@ -113,13 +113,13 @@ TEST(SettingsDialogWidgets, F1AnywhereOpensTheDialogsHelpPage) {
 }
 
 TEST(SettingsDialogWidgets, SmallBoxesGateTheirOkButton) {
-    frmNewValue value(QStringLiteral("Encryption word"), QString(), false);
+    NewValueModel value(QStringLiteral("Encryption word"), QString(), false);
     ui::NewValueDialog box(value, nullptr);
     EXPECT_EQ(child<QLabel>(box, "lblOption")->text(), "Encryption word");
     EXPECT_FALSE(box.okButton()->isEnabled());
     // A caption naming a tag shows the tag: its label is as wide as the whole text.
-    for (const QString &tagged : {frmAdvan::captions()[47], frmAdvan::captions()[50]}) {
-        frmNewValue named(tagged, QString(), false);
+    for (const QString &tagged : {AdvancedSettingsModel::captions()[47], AdvancedSettingsModel::captions()[50]}) {
+        NewValueModel named(tagged, QString(), false);
         ui::NewValueDialog namedBox(named, nullptr);
         const QLabel *label = child<QLabel>(namedBox, "lblOption");
         EXPECT_GE(label->sizeHint().width(), label->fontMetrics().horizontalAdvance(tagged)) << tagged.toStdString();
@@ -128,7 +128,7 @@ TEST(SettingsDialogWidgets, SmallBoxesGateTheirOkButton) {
     box.okButton()->click();
     EXPECT_EQ(value.result(), "secret12");
 
-    frmColor color(QStringLiteral("#abcdef"));
+    ColorCodeModel color(QStringLiteral("#abcdef"));
     ui::ColorCodeWindow colorBox(color, nullptr);
     EXPECT_EQ(colorBox.edit()->text(), "abcdef");
     EXPECT_EQ(colorBox.edit()->selectedText(), "abcdef");
@@ -142,7 +142,7 @@ TEST(SettingsDialogWidgets, SmallBoxesGateTheirOkButton) {
     colorBox.okButton()->click();
     EXPECT_EQ(color.exchange, "A1234F");
 
-    frmAddIgnored tag;
+    AddIgnoredModel tag;
     ui::AddIgnoredDialog tagBox(tag, nullptr);
     EXPECT_EQ(tagBox.edit()->cursorPosition(), 1);
     EXPECT_FALSE(tagBox.okButton()->isEnabled());
@@ -191,7 +191,7 @@ TEST(SettingsDialogWidgets, BackgroundDialogShowsRowNineAndWritesThePreset) {
 
 TEST(SettingsDialogWidgets, OptionsTabsDriveTheModel) {
     dlgtest::DialogEnv env;
-    for (const char *s : {"Options", "Translation"}) modIni::DeleteSection(QString::fromLatin1(s));
+    for (const char *s : {"Options", "Translation"}) userSettings::DeleteSection(QString::fromLatin1(s));
     g().flags.indexesStale = false;
     ui::OptionsWindow dlg(nullptr, {[] { return QStringLiteral("pre"); }, [](int row) { return QStringLiteral("ok %1").arg(row); }});
     EXPECT_EQ(child<QTabWidget>(dlg, "tsOptions")->count(), 5);
@@ -230,14 +230,14 @@ TEST(SettingsDialogWidgets, OptionsTabsDriveTheModel) {
 
     child<QPushButton>(dlg, "cmdOK")->click();
     EXPECT_TRUE(g().flags.indexesStale);
-    EXPECT_EQ(modIni::ReadSetting("Options", "Index All", ""), "Yes");
-    EXPECT_EQ(modIni::ReadSetting("Translation", "02", ""), "Suchen");
-    EXPECT_EQ(modIni::ReadSetting("Options", "Ignored Tags", "").section(' ', -1), "pre");
+    EXPECT_EQ(userSettings::ReadSetting("Options", "Index All", ""), "Yes");
+    EXPECT_EQ(userSettings::ReadSetting("Translation", "02", ""), "Suchen");
+    EXPECT_EQ(userSettings::ReadSetting("Options", "Ignored Tags", "").section(' ', -1), "pre");
 }
 
 TEST(SettingsDialogWidgets, OptionsShowAndEditTheEditorCommand) {
     dlgtest::DialogEnv env;
-    modIni::WriteSetting("Options", "HTMLEditor", "\"/opt/ed/run\" \"%1\"");
+    userSettings::WriteSetting("Options", "HTMLEditor", "\"/opt/ed/run\" \"%1\"");
     {
         ui::OptionsWindow dlg(nullptr);
         auto *box = child<QLineEdit>(dlg, "txtHTMLEditor");
@@ -246,13 +246,13 @@ TEST(SettingsDialogWidgets, OptionsShowAndEditTheEditorCommand) {
         test::typeInto(box, "kate %1");
         child<QPushButton>(dlg, "cmdOK")->click();
     }
-    EXPECT_EQ(modIni::ReadSetting("Options", "HTMLEditor", ""), "kate %1");
+    EXPECT_EQ(userSettings::ReadSetting("Options", "HTMLEditor", ""), "kate %1");
     // Reset All forgets it, so the next edit asks for the program again.
     ui::OptionsWindow dlg(nullptr);
     child<QPushButton>(dlg, "cmdResetAll")->click();
     EXPECT_TRUE(child<QLineEdit>(dlg, "txtHTMLEditor")->text().isEmpty());
     child<QPushButton>(dlg, "cmdOK")->click();
-    EXPECT_EQ(modIni::ReadSetting("Options", "HTMLEditor", "<absent>"), "");
+    EXPECT_EQ(userSettings::ReadSetting("Options", "HTMLEditor", "<absent>"), "");
 }
 
 }  // namespace quill

@@ -3,7 +3,7 @@
 // Indexes" and the Search Engine menu's exports.
 #include <gtest/gtest.h>
 
-#include "indexer/IndexAdmin.h"
+#include "indexer/Crawler.h"
 #include "RecordingShell.h"
 #include "ScriptedMessages.h"
 #include "settings/Globals.h"
@@ -46,7 +46,7 @@ protected:
     void SetUp() override {
         resetGlobals();
         IndexAdmin().queue().clear();
-        modGlobals::RunStartupRoutines();
+        startup::RunStartupRoutines();
         window = std::make_unique<MainWindow>();
         tree = indexTreeOf(*window);  // the window installs its tools as it is built
         messages = std::make_shared<RecordingMessages>();
@@ -130,7 +130,7 @@ TEST_F(WindowToolsTest, ExportCommandsAndTheUnindexedReport) {
     IndexAdmin().queue().append({"/site/missing.htm", "Error Opening Page", "", ""});
     report->trigger();
     ASSERT_EQ(shell->opened.size(), 1);
-    EXPECT_EQ(shell->opened.first(), modApi32::WorkFolder() + "conversionreport.html");
+    EXPECT_EQ(shell->opened.first(), os::WorkFolder() + "conversionreport.html");
 
     // The advanced search page's dialog, cancelled: nothing is built.
     g().engineText = QStringLiteral("ordinary");

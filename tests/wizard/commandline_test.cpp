@@ -225,19 +225,19 @@ TEST_F(QuillappRun, RelativeStartAddressIsTakenFromTheConfigurationsFolder) {
     EXPECT_EQ(read(shipped), before);
 
     resetGlobals();
-    ASSERT_TRUE(modConfig::LoadConfig(shipped));
+    ASSERT_TRUE(config::LoadConfig(shipped));
     EXPECT_EQ(g().wizard.startAddress, "site/index.html");
-    EXPECT_EQ(modConfig::StartAddressToCrawl(), QUILL_SOURCE_DIR "/examples/site/index.html");
-    EXPECT_TRUE(modConfig::ConfigText().contains("\r\n[SiteToIndex]\r\nsite/index.html\r\n"));
+    EXPECT_EQ(config::StartAddressToCrawl(), QUILL_SOURCE_DIR "/examples/site/index.html");
+    EXPECT_TRUE(config::ConfigText().contains("\r\n[SiteToIndex]\r\nsite/index.html\r\n"));
     // Addresses that are not relative paths are crawled as written; a new project takes a
     // relative path from the current folder.
     for (const QString kept : {"http://example.org/a b.html", "file:///srv/site/", "/srv/site/", "www.example.org"}) {
         g().wizard.setStartAddress(kept, g().flags);
-        EXPECT_EQ(modConfig::StartAddressToCrawl(), kept);
+        EXPECT_EQ(config::StartAddressToCrawl(), kept);
     }
-    modConfig::ResetConfig();
+    config::ResetConfig();
     g().wizard.setStartAddress("site/", g().flags);
-    EXPECT_EQ(modConfig::StartAddressToCrawl(), QDir::currentPath() + "/site/");
+    EXPECT_EQ(config::StartAddressToCrawl(), QDir::currentPath() + "/site/");
 }
 
 // The same run with a start address on the loopback fixture server: the pages come over HTTP.

@@ -26,7 +26,7 @@ protected:
         shell = std::make_shared<RecordingShell>();
         g().ports.messages = messages;
         g().ports.shell = shell;
-        QFile::remove(modApi32::WorkFolder() + "conversionreport.html");
+        QFile::remove(os::WorkFolder() + "conversionreport.html");
     }
     std::shared_ptr<RecordingMessages> messages;
     std::shared_ptr<RecordingShell> shell;
@@ -39,8 +39,8 @@ TEST_F(ExportCommandsTest, ReportListsEveryRowNotIndexedAsText) {
     rows.append({"/site/c.htm", "To Be Indexed", "", ""});
     rows.append({"/site/d.htm", "indexed", "", ""});  // the status is compared exactly
 
-    const QString path = modExports::ListUnindexedPages(rows);
-    ASSERT_EQ(path, modApi32::WorkFolder() + "conversionreport.html");
+    const QString path = exportCommands::ListUnindexedPages(rows);
+    ASSERT_EQ(path, os::WorkFolder() + "conversionreport.html");
     EXPECT_EQ(shell->opened, QStringList{path});
     EXPECT_TRUE(messages->shown.isEmpty());
     QFile f(path);
@@ -64,18 +64,18 @@ TEST_F(ExportCommandsTest, ReportListsEveryRowNotIndexedAsText) {
 
 TEST_F(ExportCommandsTest, NoReportWithoutUnindexedRows) {
     CrawlQueue rows;
-    EXPECT_EQ(modExports::ListUnindexedPages(rows), "");  // an empty list does nothing
+    EXPECT_EQ(exportCommands::ListUnindexedPages(rows), "");  // an empty list does nothing
     EXPECT_TRUE(messages->shown.isEmpty());
 
     rows.append({"/site/a.htm", "Indexed", "", ""});
     rows.append({"/site/b.htm", "Indexed", "", ""});
-    EXPECT_EQ(modExports::ListUnindexedPages(rows), "");
+    EXPECT_EQ(exportCommands::ListUnindexedPages(rows), "");
     ASSERT_EQ(messages->shown.size(), 1);
     EXPECT_EQ(messages->shown[0].text, "There are no unindexed pages. All links were indexed correctly.");
     EXPECT_EQ(messages->shown[0].title, "Quillmaze");
     EXPECT_EQ(messages->shown[0].icon, MessagePort::Icon::Information);
     EXPECT_TRUE(shell->opened.isEmpty());
-    EXPECT_FALSE(QFile::exists(modApi32::WorkFolder() + "conversionreport.html"));
+    EXPECT_FALSE(QFile::exists(os::WorkFolder() + "conversionreport.html"));
 }
 
 TEST_F(ExportCommandsTest, AdvancedSearchPageIsBuiltOnlyAfterOk) {
@@ -86,13 +86,13 @@ TEST_F(ExportCommandsTest, AdvancedSearchPageIsBuiltOnlyAfterOk) {
     main.sizeLabel = QStringLiteral("before");
 
     // Cancelled: the dialog leaves the page as it was.
-    modExports::CreateAdvancedSearchPage(main, [] {});
+    exportCommands::CreateAdvancedSearchPage(main, [] {});
     EXPECT_EQ(g().engineText, "the ordinary page");
     EXPECT_EQ(main.sizeLabel, "before");
     EXPECT_TRUE(messages->shown.isEmpty());
 
     // OK marks the page stale: the advanced page is built and its size shown.
-    modExports::CreateAdvancedSearchPage(main, [] { g().flags.engineStale = true; });
+    exportCommands::CreateAdvancedSearchPage(main, [] { g().flags.engineStale = true; });
     EXPECT_FALSE(g().flags.advancedPageMode);
     EXPECT_FALSE(g().flags.engineStale);
     EXPECT_NE(g().engineText, "the ordinary page");

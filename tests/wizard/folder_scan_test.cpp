@@ -27,7 +27,7 @@ protected:
         g().fileTypes.htmlExtensions = QStringLiteral("htm html");
         g().fileTypes.indexTextFiles = true;
         g().fileTypes.textExtensions = QStringLiteral("txt");
-        modIni::WriteSetting(QString::fromLatin1(modIni::Cache), QStringLiteral("Browse Extension"), QString());
+        userSettings::WriteSetting(QString::fromLatin1(userSettings::Cache), QStringLiteral("Browse Extension"), QString());
         ASSERT_TRUE(dir.isValid());
         root = dir.path() + QStringLiteral("/site");
         for (const char *f : {"a.htm", "b.doc", "sub/c.htm", "sub/deeper/e.HTML", ".hidden/d.htm", "z.txt"}) {
@@ -38,7 +38,7 @@ protected:
         }
     }
     static QString stored() {
-        return modIni::ReadSetting(QString::fromLatin1(modIni::Cache), QStringLiteral("Browse Extension"));
+        return userSettings::ReadSetting(QString::fromLatin1(userSettings::Cache), QStringLiteral("Browse Extension"));
     }
 
     std::shared_ptr<HookPump> pump;

@@ -41,7 +41,7 @@ QSet<QString> helpNamesInSources(int &tableSize) {
         const QString text = QString::fromUtf8(readAll(it.next()));
         for (const QString &n : matches(text, direct)) names.insert(n);
         for (const QString &n : matches(text, constant)) names.insert(n);
-        const qsizetype table = text.indexOf(QLatin1String("claWizardAdmin::helpPages() {"));
+        const qsizetype table = text.indexOf(QLatin1String("WizardSteps::helpPages() {"));
         if (table >= 0) {
             const qsizetype end = text.indexOf(QLatin1String("return"), table);
             const QStringList pages = matches(text.mid(table, end - table), literal);

@@ -53,11 +53,11 @@ TEST(SaveTarget, OnlyRegularFilesAreReplaced) {
     const std::pair<const char *, std::function<bool(const QString &)>> savers[] = {
         {"helper", [](const QString &p) { return SaveWholeFile(p, "text"); }},
         {"text helper", [](const QString &p) { return SaveWholeText(p, u"text", u"\r\n"); }},
-        {"search page", [](const QString &p) { return modOutputs::WriteOneLine(p, "text"); }},
-        {"export", [](const QString &p) { return modExport::WriteExportFile(p, "text"); }},
+        {"search page", [](const QString &p) { return searchOutputs::WriteOneLine(p, "text"); }},
+        {"export", [](const QString &p) { return exports::WriteExportFile(p, "text"); }},
         {"configuration", [&](const QString &p) {
              const qsizetype before = messages->shown.size();
-             modConfig::SaveConfig(p);
+             config::SaveConfig(p);
              return messages->shown.size() == before;
          }},
     };

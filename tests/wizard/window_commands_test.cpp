@@ -69,7 +69,7 @@ TEST_F(WindowCommandsTest, PageListAddsUniquelyMovesAndRemoves) {
     main->selectMethod(1);
     main->pressNext();
     ASSERT_EQ(main->page(), 1);
-    claPageListAdmin list(*main);
+    PageList list(*main);
     files->open = {"/site/a.html", "/site/b.html"};
     list.addFiles();
     EXPECT_EQ(files->filters.value(0), "All Files|*.*|HTML Files|*.htm; *.html; ");
@@ -115,7 +115,7 @@ TEST_F(WindowCommandsTest, PageListAddsUniquelyMovesAndRemoves) {
 }
 
 TEST_F(WindowCommandsTest, ExcludeListMarkEditAndButtons) {
-    claExcludeListAdmin list(*main);
+    ExcludeList list(*main);
     EXPECT_FALSE(list.buttonsEnabled());
     list.addFolderResult({"/d/x.htm", "/d/y.htm"});
     EXPECT_EQ(list.selectedRows(), QList<int>({1}));  // only the last added entry is selected
@@ -155,10 +155,10 @@ TEST_F(WindowCommandsTest, ExcludeListMarkEditAndButtons) {
 TEST_F(WindowCommandsTest, AddressInputsSetTheRelativeLinksBox) {
     WizardSettings &w = g().wizard;
     // Typing: unticked once at "http://", then left alone until a list entry is chosen.
-    for (const char *typed : {"h", "http:/", "http://"}) modPages::AddressTyped(*main, QString::fromLatin1(typed));
+    for (const char *typed : {"h", "http:/", "http://"}) pageCommands::AddressTyped(*main, QString::fromLatin1(typed));
     EXPECT_FALSE(w.useRelativeLinks);
     w.setUseRelativeLinks(true, g().flags);
-    modPages::AddressTyped(*main, "http://x.org");
+    pageCommands::AddressTyped(*main, "http://x.org");
     EXPECT_TRUE(w.useRelativeLinks);
     EXPECT_TRUE(main->buttons.next);
 
@@ -166,7 +166,7 @@ TEST_F(WindowCommandsTest, AddressInputsSetTheRelativeLinksBox) {
     for (const Case &c : {Case{"https://x.org/", false, true}, Case{"HTTP://x.org/", true, false},
                           Case{"c:\\a", false, false}, Case{"/site/index.html", false, true}}) {
         w.useRelativeLinks = c.before;
-        modPages::AddressChosen(*main, c.chosen);
+        pageCommands::AddressChosen(*main, c.chosen);
         EXPECT_EQ(w.useRelativeLinks, c.after) << c.chosen.toStdString();
         EXPECT_FALSE(w.relativeLinksAutoSet);
     }
@@ -174,97 +174,97 @@ TEST_F(WindowCommandsTest, AddressInputsSetTheRelativeLinksBox) {
     // The dialog's own test is case-sensitive.
     w.useRelativeLinks = true;
     w.relativeLinksAutoSet = true;
-    modPages::AddressFromDialog(*main, "HTTPS://X.ORG");
+    pageCommands::AddressFromDialog(*main, "HTTPS://X.ORG");
     EXPECT_TRUE(w.useRelativeLinks);
-    modPages::AddressFromDialog(*main, "cancel");
+    pageCommands::AddressFromDialog(*main, "cancel");
     EXPECT_EQ(w.startAddress, "HTTPS://X.ORG");
-    modPages::AddressFromDialog(*main, "http://y.org/");
+    pageCommands::AddressFromDialog(*main, "http://y.org/");
     EXPECT_FALSE(w.useRelativeLinks);
-    modPages::AddressFromFile(*main, "/site/index.html");
+    pageCommands::AddressFromFile(*main, "/site/index.html");
     EXPECT_TRUE(w.useRelativeLinks);
     EXPECT_EQ(w.startAddress, "/site/index.html");
-    EXPECT_EQ(modPages::HtmlPagesFilter(), "HTML Pages *.htm; *.html; |*.htm; *.html; |All Files|*.*");
+    EXPECT_EQ(pageCommands::HtmlPagesFilter(), "HTML Pages *.htm; *.html; |*.htm; *.html; |All Files|*.*");
     g().fileTypes.htmlExtensions = "html";  // a single extension is offered too
-    EXPECT_EQ(modPages::HtmlPagesFilter(), "HTML Pages *.html; |*.html; |All Files|*.*");
+    EXPECT_EQ(pageCommands::HtmlPagesFilter(), "HTML Pages *.html; |*.html; |All Files|*.*");
 }
 
 TEST_F(WindowCommandsTest, StylesheetsKeepTheFullPathOnlyInsideTheStartFolder) {
     WizardSettings &w = g().wizard;
     Globals &gl = g();
     w.startAddress = "/site/index.html";
-    modPages::StylesheetChosen(2, "/site/css/main.css");
-    modPages::StylesheetChosen(1, "/site/r.css");
+    pageCommands::StylesheetChosen(2, "/site/css/main.css");
+    pageCommands::StylesheetChosen(1, "/site/r.css");
     EXPECT_EQ(w.searchStylesheet, "css/main.css");
     EXPECT_EQ(gl.searchStylesheetPath, "/site/css/main.css");
     EXPECT_EQ(w.resultsStylesheet, "r.css");
 
-    modPages::StylesheetKeyPressed(2);
+    pageCommands::StylesheetKeyPressed(2);
     EXPECT_TRUE(gl.searchStylesheetPath.isEmpty());
     EXPECT_EQ(gl.resultsStylesheetPath, "/site/r.css");
 
-    modPages::StylesheetChosen(2, "/elsewhere/x.css");  // outside: both kept paths go
+    pageCommands::StylesheetChosen(2, "/elsewhere/x.css");  // outside: both kept paths go
     EXPECT_EQ(w.searchStylesheet, "/elsewhere/x.css");
     EXPECT_TRUE(gl.resultsStylesheetPath.isEmpty());
 
     w.useRelativeLinks = false;
-    modPages::StylesheetChosen(1, "/site/r.css");
+    pageCommands::StylesheetChosen(1, "/site/r.css");
     EXPECT_EQ(w.resultsStylesheet, "/site/r.css");
     EXPECT_TRUE(gl.resultsStylesheetPath.isEmpty());
 
     gl.resultsStylesheetPath = "/kept.css";
-    modPages::StylesheetFromDialog(1, "http://x.org/s.css");
+    pageCommands::StylesheetFromDialog(1, "http://x.org/s.css");
     EXPECT_EQ(w.resultsStylesheet, "http://x.org/s.css");
     EXPECT_TRUE(gl.resultsStylesheetPath.isEmpty());
 
     for (const auto &[name, relative] : {std::pair{"css\\a.css", true}, std::pair{"c:\\a.css", false},
                                          std::pair{"\\\\server\\a.css", false}})
-        EXPECT_EQ(modPages::IsRelativePath(name), relative) << name;
+        EXPECT_EQ(pageCommands::IsRelativePath(name), relative) << name;
 }
 
 TEST_F(WindowCommandsTest, TemplateMarkerCheckAndEditCommand) {
     QTemporaryDir dir;
     const QString with = dir.filePath("with.html"), without = dir.filePath("without.html");
-    ASSERT_TRUE(modOutputs::WriteOneLine(with, "<p><!--qmz--></p>"));
-    ASSERT_TRUE(modOutputs::WriteOneLine(without, "<p></p>"));
+    ASSERT_TRUE(searchOutputs::WriteOneLine(with, "<p><!--qmz--></p>"));
+    ASSERT_TRUE(searchOutputs::WriteOneLine(without, "<p></p>"));
     WizardSettings &w = g().wizard;
     w.searchTemplate = with;
     w.resultsTemplate = without;
-    modPages::VerifyTemplateMarker(1);
-    modPages::VerifyTemplateMarker(2);
+    pageCommands::VerifyTemplateMarker(1);
+    pageCommands::VerifyTemplateMarker(2);
     w.searchTemplate = dir.filePath("missing.html");
-    modPages::VerifyTemplateMarker(1);
+    pageCommands::VerifyTemplateMarker(1);
     ASSERT_EQ(messages->shown.size(), 3);
     EXPECT_EQ(messages->shown[0].text, "Found: This template contains the Quillmaze text marker.");
     EXPECT_TRUE(messages->shown[1].text.startsWith("Not Found: Couldn't locate the Quillmaze text marker:\r\n\r\n<!--QMZ-->\r\n\r\n"));
     EXPECT_EQ(messages->shown[2].title, "File Error");
     EXPECT_EQ(messages->shown[2].text, "Error opening file:\r\n" + w.searchTemplate);
 
-    EXPECT_TRUE(modPages::EditCommand("/t/a b.html").isEmpty());
-    modIni::WriteSetting("Options", "HTMLEditor", "editor --file=\"%1\" -n");
-    EXPECT_EQ(modPages::EditCommand("/t/a b.html"), QStringList({"editor", "--file=/t/a b.html", "-n"}));
-    modIni::WriteSetting("Options", "HTMLEditor", "editor");
-    EXPECT_EQ(modPages::EditCommand("/t/x; rm y"), QStringList({"editor", "/t/x; rm y"}));
-    modIni::WriteSetting("Options", "HTMLEditor", "");
+    EXPECT_TRUE(pageCommands::EditCommand("/t/a b.html").isEmpty());
+    userSettings::WriteSetting("Options", "HTMLEditor", "editor --file=\"%1\" -n");
+    EXPECT_EQ(pageCommands::EditCommand("/t/a b.html"), QStringList({"editor", "--file=/t/a b.html", "-n"}));
+    userSettings::WriteSetting("Options", "HTMLEditor", "editor");
+    EXPECT_EQ(pageCommands::EditCommand("/t/x; rm y"), QStringList({"editor", "/t/x; rm y"}));
+    userSettings::WriteSetting("Options", "HTMLEditor", "");
 
     // A chosen program is kept quoted: blanks and quotes in its path survive.
     for (const QString program : {"/opt/my editor/run", "/t/a \"b\" c"}) {
-        modIni::WriteSetting("Options", "HTMLEditor", modPages::EditorCommandFor(program));
-        EXPECT_EQ(modPages::EditCommand("/t/a b.html"), QStringList({program, "/t/a b.html"}));
+        userSettings::WriteSetting("Options", "HTMLEditor", pageCommands::EditorCommandFor(program));
+        EXPECT_EQ(pageCommands::EditCommand("/t/a b.html"), QStringList({program, "/t/a b.html"}));
     }
-    modIni::WriteSetting("Options", "HTMLEditor", "");
+    userSettings::WriteSetting("Options", "HTMLEditor", "");
 
     // No editor yet: the open dialog asks for the program. Cancelled, nothing opens and the
     // clipboard keeps what it had.
     QString clipboard = "kept";
     int tips = 0;
-    const modPages::EditTemplateHooks hooks{[&](const QString &t) { clipboard = t; }, [&] { ++tips; }};
+    const pageCommands::EditTemplateHooks hooks{[&](const QString &t) { clipboard = t; }, [&] { ++tips; }};
     w.resultsTemplate = without;
     files->open.clear();
-    modPages::EditTemplate(2, hooks);
+    pageCommands::EditTemplate(2, hooks);
     EXPECT_EQ(files->filters, QStringList{"All Files|*.*"});
     EXPECT_EQ(clipboard, "kept");
     EXPECT_EQ(tips, 0);
-    EXPECT_TRUE(modPages::EditCommand(without).isEmpty());
+    EXPECT_TRUE(pageCommands::EditCommand(without).isEmpty());
 
     // The chosen program is kept as the editor command and opens the template; this one lacks
     // the marker, so the marker goes to the clipboard.
@@ -283,8 +283,8 @@ TEST_F(WindowCommandsTest, TemplateMarkerCheckAndEditCommand) {
         return got;
     };
     files->open = {editor};
-    modPages::EditTemplate(2, hooks);
-    EXPECT_EQ(modIni::ReadSetting("Options", "HTMLEditor", ""), modPages::EditorCommandFor(editor));
+    pageCommands::EditTemplate(2, hooks);
+    EXPECT_EQ(userSettings::ReadSetting("Options", "HTMLEditor", ""), pageCommands::EditorCommandFor(editor));
     EXPECT_EQ(clipboard, "<!--QMZ-->");
     EXPECT_EQ(tips, 1);
     EXPECT_EQ(editedFile(), without + "|");
@@ -292,18 +292,18 @@ TEST_F(WindowCommandsTest, TemplateMarkerCheckAndEditCommand) {
     // A template with the marker leaves the clipboard alone; the kept editor opens it unasked.
     clipboard = "kept";
     w.searchTemplate = with;
-    modPages::EditTemplate(1, hooks);
+    pageCommands::EditTemplate(1, hooks);
     EXPECT_EQ(editedFile(), with + "|");
     EXPECT_EQ(clipboard, "kept");
     EXPECT_EQ(tips, 1);
     EXPECT_EQ(files->filters.size(), 2);  // asked only by the two edits without an editor
 
     // An editor that cannot be started is reported; the desktop's default program is never used.
-    modIni::WriteSetting("Options", "HTMLEditor", "/no/such/editor %1");
-    modPages::EditTemplate(1, hooks);
+    userSettings::WriteSetting("Options", "HTMLEditor", "/no/such/editor %1");
+    pageCommands::EditTemplate(1, hooks);
     EXPECT_EQ(messages->shown.last().text, "The HTML editor could not be started:\r\n/no/such/editor");
     EXPECT_TRUE(shell->opened.isEmpty());
-    modIni::WriteSetting("Options", "HTMLEditor", "");
+    userSettings::WriteSetting("Options", "HTMLEditor", "");
 }
 
 TEST_F(WindowCommandsTest, OnlyAWaitingRowOfARunningCrawlCanBeSkipped) {
@@ -314,21 +314,21 @@ TEST_F(WindowCommandsTest, OnlyAWaitingRowOfARunningCrawlCanBeSkipped) {
     q.append({"/s/d.html", "Skipped", "", "cross"});
     g().exchange.currentRow = 2;
     g().flags.indexState = RunFlags::Indexing;
-    for (int row = 0; row <= 5; ++row) EXPECT_EQ(modPages::CanSkipProgressRow(q, row), row == 3) << row;
+    for (int row = 0; row <= 5; ++row) EXPECT_EQ(pageCommands::CanSkipProgressRow(q, row), row == 3) << row;
     g().exchange.currentRow = 3;  // the row being fetched
-    EXPECT_FALSE(modPages::CanSkipProgressRow(q, 3));
+    EXPECT_FALSE(pageCommands::CanSkipProgressRow(q, 3));
     g().exchange.currentRow = 2;
     g().flags.indexState = RunFlags::Finished;  // after the run
-    EXPECT_FALSE(modPages::CanSkipProgressRow(q, 3));
+    EXPECT_FALSE(pageCommands::CanSkipProgressRow(q, 3));
 }
 
 TEST_F(WindowCommandsTest, HelpPagesAndAboutTitle) {
-    EXPECT_EQ(modPages::HelpPageOfPage(10), "w6.html");
-    EXPECT_EQ(modPages::HelpPageOfPage(9), "w10.html");
-    EXPECT_EQ(modPages::HelpPageOfPage(1), "w23.html");
-    EXPECT_EQ(modPages::AboutTitle(), "Quillmaze 3.2");
-    EXPECT_EQ(modPages::AboutTitle(3, 2, 5), "Quillmaze 3.2.5");
-    modPages::OpenSupportPage();
+    EXPECT_EQ(pageCommands::HelpPageOfPage(10), "w6.html");
+    EXPECT_EQ(pageCommands::HelpPageOfPage(9), "w10.html");
+    EXPECT_EQ(pageCommands::HelpPageOfPage(1), "w23.html");
+    EXPECT_EQ(pageCommands::AboutTitle(), "Quillmaze 3.2");
+    EXPECT_EQ(pageCommands::AboutTitle(3, 2, 5), "Quillmaze 3.2.5");
+    pageCommands::OpenSupportPage();
     ASSERT_EQ(shell->opened.size(), 1);
     EXPECT_TRUE(shell->opened[0].endsWith("/support.html"));
 }
@@ -344,18 +344,18 @@ TEST_F(WindowCommandsTest, SaveViewAndPreviewWriteTheirFiles) {
     QStringList tips;
     auto showTip = [&](const QString &k) { tips << k; };
     files->save = dir.filePath("out.html");
-    modOutputs::SaveSearchEngine(showTip);
+    searchOutputs::SaveSearchEngine(showTip);
     EXPECT_EQ(tips, QStringList({"SaveWarningMessage"}));
     EXPECT_EQ(files->names.value(0), "search.html");
     EXPECT_EQ(readAll(files->save), gl.engineText + "\r\n");
     files->save = dir.filePath("missing-folder/out.html");
-    modOutputs::SaveSearchEngine(nullptr);
+    searchOutputs::SaveSearchEngine(nullptr);
     EXPECT_EQ(messages->texts(), QStringList({"File was not saved."}));
 
     // With a template the template tip replaces the relative-links tip.
     tips.clear();
     gl.wizard.searchTemplate = "/t.html";
-    modOutputs::PreviewSearchEngine(showTip);
+    searchOutputs::PreviewSearchEngine(showTip);
     EXPECT_EQ(tips, QStringList({"TemplateWarningMessage"}));
     gl.wizard.searchTemplate.clear();
 
@@ -364,16 +364,16 @@ TEST_F(WindowCommandsTest, SaveViewAndPreviewWriteTheirFiles) {
     gl.searchStylesheetPath = "/site/css/s.css";
     gl.wizard.resultsStylesheet = "r.css";
     gl.resultsStylesheetPath = "/site/r.css";
-    const QString preview = modOutputs::PreviewText();
+    const QString preview = searchOutputs::PreviewText();
     EXPECT_TRUE(preview.contains("<link href=\"/site/css/s.css\" type=text/css rel=stylesheet>"));
     EXPECT_TRUE(preview.contains("<link href=\\\"/site/r.css\\\""));
     gl.wizard.searchStylesheet = "c:\\s.css";
-    EXPECT_EQ(modOutputs::PreviewText().count("/site/css/s.css"), 0);
+    EXPECT_EQ(searchOutputs::PreviewText().count("/site/css/s.css"), 0);
 
     shell->opened.clear();
-    modOutputs::ViewSearchEngineHTML();
-    modOutputs::PreviewSearchEngine(nullptr);
-    const QString work = modApi32::WorkFolder();
+    searchOutputs::ViewSearchEngineHTML();
+    searchOutputs::PreviewSearchEngine(nullptr);
+    const QString work = os::WorkFolder();
     EXPECT_EQ(shell->opened, QStringList({work + "search.txt", work + "search.html"}));
     EXPECT_EQ(readAll(work + "search.txt"), gl.engineText + "\r\n");
 
@@ -382,16 +382,16 @@ TEST_F(WindowCommandsTest, SaveViewAndPreviewWriteTheirFiles) {
     gl.wizard.frameName = "  results ";
     messages->answers = {MessagePort::Answer::No, MessagePort::Answer::Yes};
     shell->opened.clear();
-    modOutputs::PreviewSearchEngine(nullptr);
+    searchOutputs::PreviewSearchEngine(nullptr);
     EXPECT_TRUE(shell->opened.isEmpty());
-    modOutputs::PreviewSearchEngine(nullptr);
+    searchOutputs::PreviewSearchEngine(nullptr);
     EXPECT_EQ(shell->opened, QStringList({work + "frameset.html"}));
     const QStringList lines = readAll(work + "frameset.html").split("\r\n");
     EXPECT_EQ(lines.value(4), "<frame src=\"results.html\" name=\"results\" > ");
     EXPECT_EQ(lines.size(), 12);  // eleven lines and the closing line end
 
     files->save = dir.filePath("site");
-    modOutputs::SaveConfiguration();
+    searchOutputs::SaveConfiguration();
     EXPECT_TRUE(QFile::exists(dir.filePath("site")));  // no extension added
 }
 

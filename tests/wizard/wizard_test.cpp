@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "WizardFakes.h"
-#include "indexer/IndexAdmin.h"
+#include "indexer/Crawler.h"
 #include "settings/SettingsStore.h"
 
 namespace quill {
@@ -36,7 +36,7 @@ protected:
         for (int guard = 0; main->page() != page && guard < 12; ++guard) main->pressNext();
         ASSERT_EQ(main->page(), page);
     }
-    QString captionOf(int page) { return g().titlePrefix + claWizardAdmin::stepNames()[page]; }
+    QString captionOf(int page) { return g().titlePrefix + WizardSteps::stepNames()[page]; }
 
     FakeEngine engine;
     std::shared_ptr<RecordingMessages> messages;
@@ -521,14 +521,14 @@ TEST_F(WizardTest, StartPageExtensionJoinsTheStoredHtmlList) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.address.toStdString());
-        modIni::WriteSetting("Options", "HTML Files", stored);
+        userSettings::WriteSetting("Options", "HTML Files", stored);
         g().fileTypes.htmlExtensions = c.htmlGroupOn ? "html htm" : "";  // memory may lag the store
         g().fileTypes.indexHtmlFiles = c.htmlGroupOn;
         g().fileTypes.textExtensions = "txt";
         main->pressNext();
         setAddress(c.address);
         main->pressFinish();
-        EXPECT_EQ(modIni::ReadSetting("Options", "HTML Files"), c.storedAfter);
+        EXPECT_EQ(userSettings::ReadSetting("Options", "HTML Files"), c.storedAfter);
         if (!c.htmlGroupOn) { EXPECT_TRUE(g().fileTypes.htmlExtensions.isEmpty()); }
         main->fileRestart();
     }
@@ -559,7 +559,7 @@ protected:
         messages = std::make_shared<test::RecordingMessages>();
         g().ports.messages = messages;
         pump = std::make_shared<PressDuringPump>();
-        modGlobals::LoadFileTypeSettings();
+        userSettings::LoadFileTypeSettings();
         IndexAdmin().pumpIntervalMs = 0;
         main = std::make_unique<MainController>();
         main->pressNext();

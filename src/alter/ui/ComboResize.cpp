@@ -3,7 +3,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 
-namespace quill::modComboResize {
+namespace quill::comboResize {
 
 void ResizeComboList(QComboBox *combo) {
     if (!combo) return;
@@ -15,4 +15,4 @@ void ResizeComboList(QComboBox *combo) {
     view->setMinimumHeight(ComboListHeight(itemHeight) - 2 * itemHeight);
 }
 
-}  // namespace quill::modComboResize
+}  // namespace quill::comboResize

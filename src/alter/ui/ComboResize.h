@@ -3,7 +3,7 @@
 
 class QComboBox;
 
-namespace quill::modComboResize {
+namespace quill::comboResize {
 
 inline constexpr int ToolCount = 12;
 
@@ -13,4 +13,4 @@ constexpr int ComboListHeight(int itemHeight) { return (ToolCount + 2) * itemHei
 // Shows all twelve items without a scroll bar; the combo box keeps its width and place.
 void ResizeComboList(QComboBox *combo);
 
-}  // namespace quill::modComboResize
+}  // namespace quill::comboResize

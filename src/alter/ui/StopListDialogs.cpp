@@ -32,7 +32,7 @@ QDialogButtonBox *okCancel(QDialog *d, QPushButton **ok) {
 
 }  // namespace
 
-frmReset::frmReset(QWidget *owner) : QDialog(owner) {
+ResetStopListDialog::ResetStopListDialog(QWidget *owner) : QDialog(owner) {
     fixedDialog(this, QStringLiteral("Reset Stop List"));
     if (owner) setWindowIcon(owner->window()->windowIcon());
     auto *frame = new QGroupBox(QStringLiteral("Reset Stop List:"), this);
@@ -52,13 +52,13 @@ frmReset::frmReset(QWidget *owner) : QDialog(owner) {
     layout->addWidget(okCancel(this, &ok));
 }
 
-std::optional<QStringList> frmReset::choose(QWidget *owner) {
-    frmReset d(owner);
+std::optional<QStringList> ResetStopListDialog::choose(QWidget *owner) {
+    ResetStopListDialog d(owner);
     if (d.exec() != QDialog::Accepted) return std::nullopt;
     return d.model().chosenWords();
 }
 
-frmAddStopWord::frmAddStopWord(QWidget *owner) : QDialog(owner) {
+AddStopWordDialog::AddStopWordDialog(QWidget *owner) : QDialog(owner) {
     fixedDialog(this, QStringLiteral("Add Stop Word"));
     txtWord_ = new QLineEdit(this);
     auto *layout = new QVBoxLayout(this);
@@ -73,18 +73,18 @@ frmAddStopWord::frmAddStopWord(QWidget *owner) : QDialog(owner) {
     connect(this, &QDialog::accepted, this, [this] { txtWord_->setText(model_.ok()); });
 }
 
-std::optional<QString> frmAddStopWord::ask(QWidget *owner) {
-    frmAddStopWord d(owner);
+std::optional<QString> AddStopWordDialog::ask(QWidget *owner) {
+    AddStopWordDialog d(owner);
     if (d.exec() != QDialog::Accepted) return std::nullopt;
     return d.model().word;
 }
 
 void ShowAddStopWord(QWidget *owner, alter::StopListEditor &list) {
-    if (const std::optional<QString> word = frmAddStopWord::ask(owner)) list.addWord(*word);
+    if (const std::optional<QString> word = AddStopWordDialog::ask(owner)) list.addWord(*word);
 }
 
 void ShowResetStopList(QWidget *owner, alter::StopListEditor &list) {
-    if (const std::optional<QStringList> words = frmReset::choose(owner)) list.load(*words);
+    if (const std::optional<QStringList> words = ResetStopListDialog::choose(owner)) list.load(*words);
 }
 
 }  // namespace quill

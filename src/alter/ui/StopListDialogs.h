@@ -14,9 +14,9 @@ class QRadioButton;
 
 namespace quill {
 
-class frmReset : public QDialog {
+class ResetStopListDialog : public QDialog {
 public:
-    explicit frmReset(QWidget *owner = nullptr);
+    explicit ResetStopListDialog(QWidget *owner = nullptr);
     const alter::ResetStopListModel &model() const { return model_; }
     // Shows the dialog modally; the words of the chosen list after OK, nothing after Cancel.
     static std::optional<QStringList> choose(QWidget *owner);
@@ -28,9 +28,9 @@ private:
     QRadioButton *optStop_[3];
 };
 
-class frmAddStopWord : public QDialog {
+class AddStopWordDialog : public QDialog {
 public:
-    explicit frmAddStopWord(QWidget *owner = nullptr);
+    explicit AddStopWordDialog(QWidget *owner = nullptr);
     alter::AddStopWordModel &model() { return model_; }
     // Shows the dialog modally; the trimmed word after OK (possibly empty), nothing after Cancel.
     static std::optional<QString> ask(QWidget *owner);

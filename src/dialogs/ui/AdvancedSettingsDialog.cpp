@@ -1,4 +1,4 @@
-// frmAdvan as a window: the settings list, the search mode and the custom order.
+// AdvancedSettingsModel as a window: the settings list, the search mode and the custom order.
 #include "dialogs/ui/SettingsDialogs.h"
 
 #include "settings/Globals.h"
@@ -30,7 +30,7 @@ struct AdvancedSettingsDialog::Controls {
 AdvancedSettingsDialog::~AdvancedSettingsDialog() = default;
 
 AdvancedSettingsDialog::AdvancedSettingsDialog(QWidget *owner, ValueEntryDialog askValue)
-    : HelpDialog(owner, frmAdvan::HelpPage),
+    : HelpDialog(owner, AdvancedSettingsModel::HelpPage),
       model_(askValue ? std::move(askValue)
                       : ValueEntryDialog([this](const QString &caption, const QString &value, bool site) {
                             return AskNewValue(this, caption, value, site);
@@ -44,7 +44,7 @@ AdvancedSettingsDialog::AdvancedSettingsDialog(QWidget *owner, ValueEntryDialog 
     layout->addWidget(c_->tabs);
 
     // Advanced List
-    auto *listFrame = new QGroupBox(frmAdvan::tabCaptions()[0]);
+    auto *listFrame = new QGroupBox(AdvancedSettingsModel::tabCaptions()[0]);
     listFrame->setObjectName(QStringLiteral("fraOptionList"));
     auto *listLayout = new QVBoxLayout(listFrame);
     c_->list = new QTreeWidget;
@@ -53,8 +53,8 @@ AdvancedSettingsDialog::AdvancedSettingsDialog(QWidget *owner, ValueEntryDialog 
     c_->list->setRootIsDecorated(false);
     c_->list->setColumnWidth(0, 420);
     c_->list->setMinimumSize(600, 300);
-    for (int n = 1; n <= frmAdvan::RowCount; ++n)
-        c_->list->addTopLevelItem(new QTreeWidgetItem({frmAdvan::captions()[n], model_.value(n)}));
+    for (int n = 1; n <= AdvancedSettingsModel::RowCount; ++n)
+        c_->list->addTopLevelItem(new QTreeWidgetItem({AdvancedSettingsModel::captions()[n], model_.value(n)}));
     c_->list->header()->setSectionsClickable(true);
     FlattenListHeader(c_->list->header());
     c_->list->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -63,10 +63,10 @@ AdvancedSettingsDialog::AdvancedSettingsDialog(QWidget *owner, ValueEntryDialog 
     change->setObjectName(QStringLiteral("cmdChange"));
     change->setAutoDefault(false);
     listLayout->addWidget(change, 0, Qt::AlignLeft);
-    c_->tabs->addTab(listFrame, frmAdvan::tabCaptions()[0]);
+    c_->tabs->addTab(listFrame, AdvancedSettingsModel::tabCaptions()[0]);
 
     // Boolean Search Mode
-    auto *boolFrame = new QGroupBox(frmAdvan::tabCaptions()[1]);
+    auto *boolFrame = new QGroupBox(AdvancedSettingsModel::tabCaptions()[1]);
     boolFrame->setObjectName(QStringLiteral("fraBoolean"));
     auto *boolLayout = new QVBoxLayout(boolFrame);
     for (const char *line :
@@ -88,10 +88,10 @@ AdvancedSettingsDialog::AdvancedSettingsDialog(QWidget *owner, ValueEntryDialog 
         });
     }
     boolLayout->addStretch();
-    c_->tabs->addTab(boolFrame, frmAdvan::tabCaptions()[1]);
+    c_->tabs->addTab(boolFrame, AdvancedSettingsModel::tabCaptions()[1]);
 
     // Sorting Order
-    auto *sortFrame = new QGroupBox(frmAdvan::tabCaptions()[2]);
+    auto *sortFrame = new QGroupBox(AdvancedSettingsModel::tabCaptions()[2]);
     sortFrame->setObjectName(QStringLiteral("fraSortingOrder"));
     auto *sortLayout = new QVBoxLayout(sortFrame);
     sortLayout->addWidget(new QLabel(QStringLiteral("Select the order in which the results are sorted:")));
@@ -124,7 +124,7 @@ AdvancedSettingsDialog::AdvancedSettingsDialog(QWidget *owner, ValueEntryDialog 
     orderRow->addStretch();
     sortLayout->addLayout(orderRow);
     sortLayout->addStretch();
-    c_->tabs->addTab(sortFrame, frmAdvan::tabCaptions()[2]);
+    c_->tabs->addTab(sortFrame, AdvancedSettingsModel::tabCaptions()[2]);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -166,7 +166,7 @@ AdvancedSettingsDialog::AdvancedSettingsDialog(QWidget *owner, ValueEntryDialog 
 }
 
 void AdvancedSettingsDialog::refresh() {
-    for (int n = 1; n <= frmAdvan::RowCount; ++n) c_->list->topLevelItem(n - 1)->setText(1, model_.value(n));
+    for (int n = 1; n <= AdvancedSettingsModel::RowCount; ++n) c_->list->topLevelItem(n - 1)->setText(1, model_.value(n));
     for (int i = 0; i < 2; ++i) c_->boolean[i]->setChecked(model_.booleanOption() == i);
     for (int i = 0; i < 3; ++i) c_->sort[i]->setChecked(model_.sortOption() == i);
     const QSignalBlocker block(c_->order);

@@ -1,4 +1,4 @@
-// frmChangeFont and frmBackground as windows.
+// FontFormatModel and BackgroundFormatModel as windows.
 #include "dialogs/ui/SettingsDialogs.h"
 
 #include "settings/Globals.h"
@@ -67,7 +67,7 @@ int twips(int t) { return t * 96 / 1440; }
 
 }  // namespace
 
-// ---- frmChangeFont ----
+// ---- FontFormatModel ----
 
 struct FontFormatDialog::Controls {
     std::array<QRadioButton *, 4> options;
@@ -80,7 +80,7 @@ struct FontFormatDialog::Controls {
 FontFormatDialog::~FontFormatDialog() = default;
 
 FontFormatDialog::FontFormatDialog(QWidget *owner, const QList<int> &selectedRows, ColorCodeDialog showColorCode)
-    : HelpDialog(owner, frmChangeFont::HelpPage),
+    : HelpDialog(owner, FontFormatModel::HelpPage),
       model_(selectedRows, showColorCode ? std::move(showColorCode) : ColorCodeDialog([this](const QString &in) {
                                                 return AskColorCode(this, in, pos() + QPoint(twips(1780), twips(1200)));
                                             })),
@@ -97,7 +97,7 @@ FontFormatDialog::FontFormatDialog(QWidget *owner, const QList<int> &selectedRow
         c_->options[i]->setObjectName(QStringLiteral("optFont%1").arg(i));
         c_->options[i]->setAutoExclusive(false);
         connect(c_->options[i], &QRadioButton::clicked, this, [this, i] {
-            model_.selectOption(frmChangeFont::Option(i));
+            model_.selectOption(FontFormatModel::Option(i));
             refresh();
         });
     }
@@ -164,7 +164,7 @@ void ShowFontDialog(QWidget *owner, const QList<int> &selectedRows) {
     dialog.exec();
 }
 
-// ---- frmBackground ----
+// ---- BackgroundFormatModel ----
 
 struct BackgroundFormatDialog::Controls {
     QRadioButton *preset, *specify;
@@ -176,10 +176,10 @@ struct BackgroundFormatDialog::Controls {
 
 BackgroundFormatDialog::~BackgroundFormatDialog() = default;
 
-BackgroundFormatDialog::BackgroundFormatDialog(QWidget *owner, frmBackground::AddressDialog askAddress,
+BackgroundFormatDialog::BackgroundFormatDialog(QWidget *owner, BackgroundFormatModel::AddressDialog askAddress,
                                                ColorCodeDialog showColorCode)
-    : HelpDialog(owner, frmBackground::HelpPage),
-      model_(askAddress ? std::move(askAddress) : frmBackground::AddressDialog([this] {
+    : HelpDialog(owner, BackgroundFormatModel::HelpPage),
+      model_(askAddress ? std::move(askAddress) : BackgroundFormatModel::AddressDialog([this] {
           return AskInternetAddress(this, QStringLiteral("Enter Internet URL"));
       }),
              showColorCode ? std::move(showColorCode)
@@ -290,7 +290,7 @@ void BackgroundFormatDialog::refresh() {
 
 void ShowBackgroundDialog(QWidget *owner, std::function<QString(const QString &caption)> askAddress) {
     InstallDialogPorts(owner);
-    frmBackground::AddressDialog address;
+    BackgroundFormatModel::AddressDialog address;
     if (askAddress) address = [askAddress] { return askAddress(QStringLiteral("Enter Internet URL")); };
     BackgroundFormatDialog dialog(owner, address);
     dialog.exec();

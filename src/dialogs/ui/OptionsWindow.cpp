@@ -1,4 +1,4 @@
-// frmOptions as a window: five tabs over the options model.
+// OptionsModel as a window: five tabs over the options model.
 #include "dialogs/ui/SettingsDialogs.h"
 
 #include "settings/Globals.h"
@@ -54,8 +54,8 @@ QWidget *tabPage(const QString &frameCaption, const QString &name, QLayout *cont
 
 }  // namespace
 
-OptionsWindow::OptionsWindow(QWidget *owner, frmOptions::Services services)
-    : HelpDialog(owner, frmOptions::HelpPage),
+OptionsWindow::OptionsWindow(QWidget *owner, OptionsModel::Services services)
+    : HelpDialog(owner, OptionsModel::HelpPage),
       model_([&] {
           if (!services.addIgnoredTag) services.addIgnoredTag = [this] { return AskIgnoredTag(this); };
           return services;
@@ -101,7 +101,7 @@ OptionsWindow::OptionsWindow(QWidget *owner, frmOptions::Services services)
         refresh();
     });
     c_->tabs->addTab(tabPage(QStringLiteral("File Types to Index"), QStringLiteral("fraFileTypes"), types),
-                     frmOptions::tabCaptions()[0]);
+                     OptionsModel::tabCaptions()[0]);
 
     // Translation
     auto *trans = new QVBoxLayout;
@@ -156,7 +156,7 @@ OptionsWindow::OptionsWindow(QWidget *owner, frmOptions::Services services)
         refresh();
     });
     c_->tabs->addTab(tabPage(QStringLiteral("Language Translation"), QStringLiteral("fraTranslation"), trans),
-                     frmOptions::tabCaptions()[1]);
+                     OptionsModel::tabCaptions()[1]);
 
     // Ignored Tags
     auto *ignored = new QVBoxLayout;
@@ -188,7 +188,7 @@ OptionsWindow::OptionsWindow(QWidget *owner, frmOptions::Services services)
         refresh();
     });
     c_->tabs->addTab(tabPage(QStringLiteral("Ignored Tags"), QStringLiteral("fraIgnored"), ignored),
-                     frmOptions::tabCaptions()[2]);
+                     OptionsModel::tabCaptions()[2]);
 
     // User Agent
     auto *agent = new QVBoxLayout;
@@ -205,7 +205,7 @@ OptionsWindow::OptionsWindow(QWidget *owner, frmOptions::Services services)
         refresh();
     });
     c_->tabs->addTab(tabPage(QStringLiteral("User Agent"), QStringLiteral("fraUserAgent"), agent),
-                     frmOptions::tabCaptions()[3]);
+                     OptionsModel::tabCaptions()[3]);
 
     // Other
     auto *other = new QGridLayout;
@@ -246,7 +246,7 @@ OptionsWindow::OptionsWindow(QWidget *owner, frmOptions::Services services)
         refresh();
     });
     c_->tabs->addTab(tabPage(QStringLiteral("Other"), QStringLiteral("fraAppTest"), other),
-                     frmOptions::tabCaptions()[4]);
+                     OptionsModel::tabCaptions()[4]);
 
     // The headers of both lists get their flat look once the lists are filled.
     for (QTreeWidget *list : {c_->test, c_->translation}) {
@@ -279,7 +279,7 @@ void OptionsWindow::keyPressEvent(QKeyEvent *event) {
 
 void OptionsWindow::refresh() {
     for (int i = 0; i < 4; ++i) {
-        const frmOptions::GroupBox &box = model_.groups[i];
+        const OptionsModel::GroupBox &box = model_.groups[i];
         c_->groupBoxes[i]->setChecked(box.checked);
         c_->groupBoxes[i]->setEnabled(box.checkEnabled);
         if (c_->groupLists[i]->text() != box.list) {

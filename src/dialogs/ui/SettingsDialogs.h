@@ -50,26 +50,26 @@ void InstallDialogPorts(QWidget *owner);
 
 // ---- small boxes ----
 
-// frmNewValue: the value entry box over its model.
+// NewValueModel: the value entry box over its model.
 class NewValueDialog : public QDialog {
     Q_OBJECT
 public:
-    NewValueDialog(frmNewValue &model, QWidget *owner);
+    NewValueDialog(NewValueModel &model, QWidget *owner);
     QLineEdit *edit() const { return edit_; }
     QPushButton *okButton() const { return ok_; }
 
 private:
-    frmNewValue &model_;
+    NewValueModel &model_;
     QLineEdit *edit_;
     QPushButton *ok_;
 };
 QString AskNewValue(QWidget *owner, const QString &caption, const QString &value, bool isSiteUrl);
 
-// frmColor: six hexadecimal digits; `place` positions it (else it opens at its own place).
+// ColorCodeModel: six hexadecimal digits; `place` positions it (else it opens at its own place).
 class ColorCodeWindow : public QDialog {
     Q_OBJECT
 public:
-    ColorCodeWindow(frmColor &model, QWidget *owner);
+    ColorCodeWindow(ColorCodeModel &model, QWidget *owner);
     QLineEdit *edit() const { return edit_; }
     QPushButton *okButton() const { return ok_; }
 
@@ -77,7 +77,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    frmColor &model_;
+    ColorCodeModel &model_;
     QLineEdit *edit_;
     QPushButton *ok_;
 };
@@ -86,16 +86,16 @@ QString AskColorCode(QWidget *owner, const QString &colorExchange, std::optional
 // The address dialog "Enter Internet URL": the address confirmed, or "cancel".
 QString AskInternetAddress(QWidget *owner, const QString &caption);
 
-// frmAddIgnored: the tag name typed, or empty.
+// AddIgnoredModel: the tag name typed, or empty.
 class AddIgnoredDialog : public QDialog {
     Q_OBJECT
 public:
-    AddIgnoredDialog(frmAddIgnored &model, QWidget *owner);
+    AddIgnoredDialog(AddIgnoredModel &model, QWidget *owner);
     QLineEdit *edit() const { return edit_; }
     QPushButton *okButton() const { return ok_; }
 
 private:
-    frmAddIgnored &model_;
+    AddIgnoredModel &model_;
     QLineEdit *edit_;
     QPushButton *ok_;
 };
@@ -122,11 +122,11 @@ class AdvancedSettingsDialog : public HelpDialog {
 public:
     ~AdvancedSettingsDialog() override;
     explicit AdvancedSettingsDialog(QWidget *owner, ValueEntryDialog askValue = {});
-    frmAdvan &model() { return model_; }
+    AdvancedSettingsModel &model() { return model_; }
     void refresh();
 
 private:
-    frmAdvan model_;
+    AdvancedSettingsModel model_;
     struct Controls;
     std::unique_ptr<Controls> c_;
 };
@@ -136,11 +136,11 @@ class FontFormatDialog : public HelpDialog {
 public:
     ~FontFormatDialog() override;
     FontFormatDialog(QWidget *owner, const QList<int> &selectedRows, ColorCodeDialog showColorCode = {});
-    frmChangeFont &model() { return model_; }
+    FontFormatModel &model() { return model_; }
     void refresh();
 
 private:
-    frmChangeFont model_;
+    FontFormatModel model_;
     struct Controls;
     std::unique_ptr<Controls> c_;
 };
@@ -149,13 +149,13 @@ class BackgroundFormatDialog : public HelpDialog {
     Q_OBJECT
 public:
     ~BackgroundFormatDialog() override;
-    BackgroundFormatDialog(QWidget *owner, frmBackground::AddressDialog askAddress = {},
+    BackgroundFormatDialog(QWidget *owner, BackgroundFormatModel::AddressDialog askAddress = {},
                            ColorCodeDialog showColorCode = {});
-    frmBackground &model() { return model_; }
+    BackgroundFormatModel &model() { return model_; }
     void refresh();
 
 private:
-    frmBackground model_;
+    BackgroundFormatModel model_;
     struct Controls;
     std::unique_ptr<Controls> c_;
 };
@@ -164,15 +164,15 @@ class OptionsWindow : public HelpDialog {
     Q_OBJECT
 public:
     ~OptionsWindow() override;
-    explicit OptionsWindow(QWidget *owner, frmOptions::Services services = {});
-    frmOptions &model() { return model_; }
+    explicit OptionsWindow(QWidget *owner, OptionsModel::Services services = {});
+    OptionsModel &model() { return model_; }
     void refresh();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    frmOptions model_;
+    OptionsModel model_;
     struct Controls;
     std::unique_ptr<Controls> c_;
 };

@@ -89,9 +89,9 @@ void okFollowsText(QDialog *d, Model &model, QLineEdit *edit, QPushButton *ok) {
 
 }  // namespace
 
-// ---- frmNewValue ----
+// ---- NewValueModel ----
 
-NewValueDialog::NewValueDialog(frmNewValue &model, QWidget *owner) : QDialog(owner), model_(model) {
+NewValueDialog::NewValueDialog(NewValueModel &model, QWidget *owner) : QDialog(owner), model_(model) {
     fixedDialog(this, QStringLiteral("Advanced Options"));
     auto *layout = new QVBoxLayout(this);
     auto *caption = new QLabel(model.caption());
@@ -117,15 +117,15 @@ NewValueDialog::NewValueDialog(frmNewValue &model, QWidget *owner) : QDialog(own
 }
 
 QString AskNewValue(QWidget *owner, const QString &caption, const QString &value, bool isSiteUrl) {
-    frmNewValue model(caption, value, isSiteUrl);
+    NewValueModel model(caption, value, isSiteUrl);
     NewValueDialog box(model, owner);
     box.exec();
     return model.result();
 }
 
-// ---- frmColor ----
+// ---- ColorCodeModel ----
 
-ColorCodeWindow::ColorCodeWindow(frmColor &model, QWidget *owner) : QDialog(owner), model_(model) {
+ColorCodeWindow::ColorCodeWindow(ColorCodeModel &model, QWidget *owner) : QDialog(owner), model_(model) {
     fixedDialog(this, QStringLiteral("Choose Color"));
     setWindowFlag(Qt::Tool);
     auto *layout = new QVBoxLayout(this);
@@ -134,7 +134,7 @@ ColorCodeWindow::ColorCodeWindow(frmColor &model, QWidget *owner) : QDialog(owne
     line->addWidget(new QLabel(QStringLiteral("#")));
     edit_ = new QLineEdit(model.text());
     edit_->setObjectName(QStringLiteral("txtColor"));
-    edit_->setMaxLength(frmColor::MaxLength);
+    edit_->setMaxLength(ColorCodeModel::MaxLength);
     // Text reaches the box only through the key filter: no pasting from a context menu.
     edit_->setContextMenuPolicy(Qt::NoContextMenu);
     edit_->installEventFilter(this);
@@ -161,7 +161,7 @@ bool ColorCodeWindow::eventFilter(QObject *watched, QEvent *event) {
         if (key->key() == Qt::Key_Backspace) return false;
         const QString text = key->text();
         if (text.size() != 1) return true;
-        const QChar c = frmColor::FilterKey(text[0]);
+        const QChar c = ColorCodeModel::FilterKey(text[0]);
         if (c.isNull()) return true;
         edit_->insert(QString(c));
         return true;
@@ -170,7 +170,7 @@ bool ColorCodeWindow::eventFilter(QObject *watched, QEvent *event) {
 }
 
 QString AskColorCode(QWidget *owner, const QString &colorExchange, std::optional<QPoint> place) {
-    frmColor model(colorExchange);
+    ColorCodeModel model(colorExchange);
     ColorCodeWindow box(model, owner);
     // Unless its caller places it, the box opens at its own place on the screen.
     box.move(place ? *place : QPoint(6330 * 96 / 1440, 5115 * 96 / 1440));
@@ -178,7 +178,7 @@ QString AskColorCode(QWidget *owner, const QString &colorExchange, std::optional
     return model.exchange;
 }
 
-// ---- frmAddURL ----
+// ---- the Internet address box ----
 
 QString AskInternetAddress(QWidget *owner, const QString &caption) {
     // Opened from a settings dialog, never from the start-address step.
@@ -200,9 +200,9 @@ QString AskInternetAddress(QWidget *owner, const QString &caption) {
     return model.answer();
 }
 
-// ---- frmAddIgnored ----
+// ---- AddIgnoredModel ----
 
-AddIgnoredDialog::AddIgnoredDialog(frmAddIgnored &model, QWidget *owner) : QDialog(owner), model_(model) {
+AddIgnoredDialog::AddIgnoredDialog(AddIgnoredModel &model, QWidget *owner) : QDialog(owner), model_(model) {
     fixedDialog(this, QStringLiteral("Add Tag to Ignore"));
     auto *layout = new QVBoxLayout(this);
     auto *line = new QHBoxLayout;
@@ -222,7 +222,7 @@ AddIgnoredDialog::AddIgnoredDialog(frmAddIgnored &model, QWidget *owner) : QDial
 }
 
 QString AskIgnoredTag(QWidget *owner) {
-    frmAddIgnored model;
+    AddIgnoredModel model;
     AddIgnoredDialog box(model, owner);
     box.exec();
     return model.result();
@@ -238,7 +238,7 @@ HelpDialog::HelpDialog(QWidget *owner, const char *helpPage) : QDialog(owner), h
 
 void HelpDialog::keyPressEvent(QKeyEvent *event) {
     if (event->key() == Qt::Key_F1) {
-        modGlobals::OpenHelpPage(QString::fromLatin1(helpPage_));
+        paths::OpenHelpPage(QString::fromLatin1(helpPage_));
         return;
     }
     QDialog::keyPressEvent(event);
@@ -249,7 +249,7 @@ QPushButton *HelpDialog::helpButton(const QString &objectName) {
     help->setObjectName(objectName);
     help->setAutoDefault(false);
     connect(help, &QPushButton::clicked, this,
-            [this] { modGlobals::OpenHelpPage(QString::fromLatin1(helpPage_)); });
+            [this] { paths::OpenHelpPage(QString::fromLatin1(helpPage_)); });
     return help;
 }
 

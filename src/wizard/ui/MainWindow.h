@@ -1,4 +1,4 @@
-// frmMain: the wizard's window. Eleven page frames on top of each other, the Back, Next and
+// MainWindow: the wizard's window. Eleven page frames on top of each other, the Back, Next and
 // Finish row, the File, View, Search Engine and Help menus. It shows the state of the
 // display-free MainController and forwards every press to it; nothing here decides what a
 // button does.
@@ -38,8 +38,8 @@ public:
     ~MainWindow() override;
 
     MainController &controller() { return *main_; }
-    claPageListAdmin &pageListAdmin() { return *pageList_; }
-    claExcludeListAdmin &excludeListAdmin() { return *excludeList_; }
+    PageList &pageListAdmin() { return *pageList_; }
+    ExcludeList &excludeListAdmin() { return *excludeList_; }
 
     // Shows the controller's and the project's state in the widgets.
     void refresh();
@@ -58,11 +58,11 @@ public:
     // Dialogs other modules provide. A command whose dialog is not set stays disabled.
     std::function<QStringList()> folderScan;                 // the paths of a folder's files
     std::function<QString(const QString &caption)> askAddress;  // "cancel" when cancelled
-    std::function<void()> showAlterTools;     // frmRemoveText on g().alterTool
+    std::function<void()> showAlterTools;     // AlterIndexesDialog on g().alterTool
     std::function<void()> showAdvancedSettings;
     std::function<void()> showOptions;
-    std::function<void()> showFontDialog;        // frmChangeFont on the selected rows
-    std::function<void()> showBackgroundDialog;  // frmBackground on row 9
+    std::function<void()> showFontDialog;        // FontFormatModel on the selected rows
+    std::function<void()> showBackgroundDialog;  // BackgroundFormatModel on row 9
     // The tip dialogs; set to a dialog by default, tests replace it.
     std::function<void(const QString &key)> showTip;
 
@@ -104,8 +104,8 @@ private:
     QString askAddressOr(const QString &caption);
 
     std::unique_ptr<MainController> main_;
-    std::unique_ptr<claPageListAdmin> pageList_;
-    std::unique_ptr<claExcludeListAdmin> excludeList_;
+    std::unique_ptr<PageList> pageList_;
+    std::unique_ptr<ExcludeList> excludeList_;
     bool refreshing_ = false;
     QStringList shownPageList_, shownExcludeList_;
 

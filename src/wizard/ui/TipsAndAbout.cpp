@@ -42,7 +42,7 @@ AboutBox::AboutBox(QWidget *parent) : QDialog(parent) {
     auto *icon = new QLabel;
     icon->setPixmap(ProgramIcon().pixmap(48, 48));
     icon->setAlignment(Qt::AlignTop);
-    auto *title = new QLabel(modPages::AboutTitle());
+    auto *title = new QLabel(pageCommands::AboutTitle());
     title->setObjectName(QStringLiteral("lbl0"));
     QFont bold = title->font();
     bold.setBold(true);
@@ -73,7 +73,7 @@ TipDialog::TipDialog(const QString &key, QWidget *parent) : QDialog(parent), key
     icon->setPixmap(ProgramIcon().pixmap(32, 32));
     icon->setAlignment(Qt::AlignTop);
     auto *lines = new QVBoxLayout;
-    if (const modOutputs::Tip *tip = modOutputs::FindTip(key)) {
+    if (const searchOutputs::Tip *tip = searchOutputs::FindTip(key)) {
         for (const QString &line : tip->lines) {
             auto *label = new QLabel(line);
             label->setTextFormat(Qt::PlainText);
@@ -102,7 +102,7 @@ TipDialog::TipDialog(const QString &key, QWidget *parent) : QDialog(parent), key
 }
 
 void TipDialog::accept() {
-    if (showAgain_->isChecked()) modIni::DisableTip(key_);
+    if (showAgain_->isChecked()) userSettings::DisableTip(key_);
     QDialog::accept();
 }
 

@@ -1,10 +1,10 @@
 #include "wizard/ui/WindowTools.h"
 
-#include "dialogs/ui/frmExportAdvancedPage.h"
-#include "dialogs/ui/frmExportIndexes.h"
-#include "dialogs/ui/frmExportSplit.h"
-#include "dialogs/ui/frmExportXML.h"
-#include "indexer/IndexAdmin.h"
+#include "dialogs/ui/AdvancedPageOptionsDialog.h"
+#include "dialogs/ui/ExportIndexesDialog.h"
+#include "dialogs/ui/ExportSplitDialog.h"
+#include "dialogs/ui/ExportXmlDialog.h"
+#include "indexer/Crawler.h"
 #include "settings/Globals.h"
 #include "wizard/ExportCommands.h"
 #include "wizard/ui/AddressDialog.h"
@@ -73,13 +73,13 @@ IndexTreeView *installWindowTools(MainWindow &w) {
         return AddressDialog::ask(&w, AddressDialogModel::Kind::Url, caption, page, start, beside);
     };
 
-    connectExport(w, "mnuToolsAdvancedExportSplit", [&w] { showModal<frmExportSplit>(&w); });
-    connectExport(w, "mnuToolsAdvancedExportIndexesAsText", [&w] { showModal<frmExportIndexes>(&w); });
-    connectExport(w, "mnuExportXML", [&w] { showModal<frmExportXML>(&w); });
-    connectExport(w, "mnuExportListOfUnindexedPages", [] { modExports::ListUnindexedPages(IndexAdmin().queue()); });
+    connectExport(w, "mnuToolsAdvancedExportSplit", [&w] { showModal<ExportSplitDialog>(&w); });
+    connectExport(w, "mnuToolsAdvancedExportIndexesAsText", [&w] { showModal<ExportIndexesDialog>(&w); });
+    connectExport(w, "mnuExportXML", [&w] { showModal<ExportXmlDialog>(&w); });
+    connectExport(w, "mnuExportListOfUnindexedPages", [] { exportCommands::ListUnindexedPages(IndexAdmin().queue()); });
     if (QAction *advanced = w.advancedSearchPageAction())
         QObject::connect(advanced, &QAction::triggered, &w, [&w] {
-            modExports::CreateAdvancedSearchPage(w.controller(), [&w] { showModal<frmExportAdvancedPage>(&w); });
+            exportCommands::CreateAdvancedSearchPage(w.controller(), [&w] { showModal<AdvancedPageOptionsDialog>(&w); });
             w.refresh();
         });
     w.refresh();

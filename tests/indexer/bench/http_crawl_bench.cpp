@@ -3,7 +3,7 @@
 // Prints pages per second for the whole crawl and for the bare fetches alone.
 #include "FixtureServer.h"
 #include "TestSupport.h"
-#include "indexer/IndexAdmin.h"
+#include "indexer/Crawler.h"
 #include "indexer/WebFetch.h"
 #include "settings/Globals.h"
 

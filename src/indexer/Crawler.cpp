@@ -1,0 +1,437 @@
+#include "indexer/Crawler.h"
+
+#include "indexer/LinkRules.h"
+#include "settings/Config.h"
+#include "settings/Globals.h"
+#include "settings/OsWrappers.h"
+#include "settings/PathRoutines.h"
+#include "settings/RegularFile.h"
+#include "settings/SettingsStore.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace quill {
+
+namespace {
+
+const QString kToBeIndexed = QStringLiteral("To Be Indexed");
+
+// " " + extension + " " inside " " + list + " ", letter case ignored; an empty extension
+// matches no list.
+bool inList(const QString &list, const QString &ext) {
+    if (ext.isEmpty()) return false;
+    return (u' ' + list + u' ').contains(u' ' + ext + u' ', Qt::CaseInsensitive);
+}
+
+QString withoutDot(const QString &ext) { return ext.startsWith(u'.') ? ext.mid(1) : ext; }
+
+// Removes blanks (code below 33) from both ends.
+QString trimBlanks(const QString &s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b].unicode() < 33) ++b;
+    while (e > b && s[e - 1].unicode() < 33) --e;
+    return s.mid(b, e - b);
+}
+
+// How many folders an address names below the root of its host (a web address) or of its
+// file system: "http://host/a/b/" and "http://host/a/b" 2, "C:/site/" 1, "/var/www/" 2.
+qsizetype foldersBelowRoot(const QString &address) {
+    const QString path = paths::ToForwardSlashes(address);
+    qsizetype from = 0;
+    if (links::IsWebAddress(path)) from = links::DomainFromPath(path).size();
+    else if (path.size() >= 2 && path[1] == u':') from = 2;
+    qsizetype folders = 0;
+    for (const QStringView segment : QStringView(path).mid(std::min(from, path.size())).split(u'/'))
+        if (!segment.isEmpty()) ++folders;
+    return folders;
+}
+
+}  // namespace
+
+Crawler &IndexAdmin() {
+    static Crawler admin;
+    return admin;
+}
+
+Crawler::Crawler() { sincePump_.start(); }
+
+void Crawler::LetEventsRun(bool force) {
+    if (!force && sincePump_.isValid() && sincePump_.elapsed() < pumpIntervalMs) return;
+    pumpEvents();
+    sincePump_.restart();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Prepare and the run
+
+void Crawler::Prepare() {
+    Globals &gl = g();
+    RunFlags &flags = gl.flags;
+    flags.indexState = RunFlags::Indexing;
+    gl.index.clear();
+
+    HybridHintShown = false;
+    gl.wizard.relativeLinksAutoSet = true;
+    DuplicateCheck = true;
+    flags.stopIndexing = false;
+
+    view.rebuildEnabled = false;
+    view.stopEnabled = true;
+
+    startDomain.clear();
+    startFolder.clear();
+    baseFolder.clear();
+    defaultFile = gl.wizard.defaultFile;
+
+    queue_.clear();
+    ahead_.clear();
+    filesRead_.clear();
+    leftWaiting_.clear();
+    maxRows_ = userSettings::MaxPages();
+    searchFrom_ = 1;
+    gl.exchange.currentRow = 0;
+    view.busyPointer = true;
+
+    seeding_ = true;
+    if (gl.wizard.method == IndexMethod::WholeSite) {
+        AddingStartAddress = true;
+        QueuePage(config::StartAddressToCrawl());
+        AddingStartAddress = false;
+    } else if (gl.wizard.method == IndexMethod::IndividualPages) {
+        LetEventsRun(true);
+        if (flags.closing) {
+            seeding_ = false;
+            return;
+        }
+        DuplicateCheck = false;
+        for (const QString &page : gl.wizard.pageList) QueuePage(page);
+        DuplicateCheck = true;
+    }
+    seeding_ = false;
+
+    view.progressLabel = QStringLiteral("Creating Indexes - Please Wait ...");
+}
+
+void Crawler::StartIndexing() {
+    Globals &gl = g();
+    RunFlags &flags = gl.flags;
+    OfficeWarned = false;
+    startFolder.clear();
+    if (queue_.isEmpty()) return;
+
+    SetStart(queue_.row(1).address);
+    if (flags.indexState == RunFlags::Indexing) queue_.hasFocus = true;
+
+    searchFrom_ = 1;
+    // However the run ends, no page fetched ahead of it is wanted any more.
+    struct AheadGivenUp {
+        WebPrefetch &ahead;
+        ~AheadGivenUp() { ahead.clear(); }
+    } aheadGivenUp{ahead_};
+    while (true) {
+        const bool found = NextPageToIndex();
+        if (!(found && flags.indexState == RunFlags::Indexing && !flags.stopIndexing && !flags.restartRequested))
+            break;
+        if (!IndexCurrentPage()) return;
+    }
+}
+
+void Crawler::SetStart(const QString &first) {
+    const Globals &gl = g();
+    if (first.size() > 8 && first.right(9).toUpper() == QLatin1String("LOCALHOST") &&
+        links::IsWebAddress(first) && !first.contains(u'.'))
+        startFolder = first + u'/';
+    else
+        startFolder = links::AddressFolder(first);
+    startDomain = DomainFromPath(startFolder);
+    siteDomain = gl.advanced.isOn(43) ? gl.advanced[44] : startDomain;
+    queue_.forgetLinks();  // what a link adds depends on the start folder just set
+}
+
+bool Crawler::NextPageToIndex() {
+    HttpExchange &ex = g().exchange;
+    bool found = false;
+    // Rows only ever leave "To Be Indexed" and new rows come at the end, so the search resumes
+    // where the last one stopped.
+    for (int n = qMax(1, searchFrom_); n <= queue_.count(); ++n) {
+        if (queue_.row(n).status == kToBeIndexed) {
+            ex.currentRow = n;
+            currentAddress = queue_.row(n).address;
+            searchFrom_ = n;
+            found = true;
+            break;
+        }
+    }
+    if (!found) searchFrom_ = queue_.count() + 1;
+    LetEventsRun();
+    return found;
+}
+
+bool Crawler::IndexCurrentPage() {
+    Globals &gl = g();
+    RunFlags &flags = gl.flags;
+    HttpExchange &ex = gl.exchange;
+    const FileTypeSettings &ft = gl.fileTypes;
+    if (flags.closing) return false;
+
+    const int row = ex.currentRow;
+    pageTitle.clear();
+    pageDescription.clear();
+    pageContent.resize(0);  // keeps its storage: the parser prepares the content into it
+    ex.pageFlags.clear();
+    ex.failure.clear();
+    answeredElsewhere_ = false;
+    bool fetched = false, asHtml = false, isImage = false;
+
+    queue_.setStatus(row, QStringLiteral("Retrieving ..."));
+    queue_.selectedRow = row;
+    LetEventsRun();
+    if (flags.closing) return false;
+
+    // The type of the page decides how it is fetched and read.
+    const PageKind kind = KindOf(currentAddress);
+    const bool web = links::IsWebAddress(currentAddress);
+    // A crawl that started on the web never reads the disk; its scope keeps such rows out, and
+    // this holds should one come in by another way.
+    const bool diskBarred = !web && gl.wizard.method == IndexMethod::WholeSite && links::IsWebAddress(startDomain);
+    if (diskBarred) ex.failure = QStringLiteral("a crawl of a web site reads no local file");
+    auto fetchAsPage = [&] {
+        if (web) {
+            ex.binaryDownload = false;
+            return OpenWebPage();
+        }
+        if (diskBarred) return false;
+        currentAddress = links::UnescapePath(currentAddress);
+        return ReadLocalPage(asHtml);
+    };
+    if (kind == PageKind::Document) {
+        if (web) {
+            ex.binaryDownload = true;
+            fetched = OpenWebDocument();
+        } else if (!diskBarred) {
+            currentAddress = links::UnescapePath(currentAddress);
+            fetched = ConvertDocument();
+        }
+    } else if (kind == PageKind::Html) {
+        asHtml = true;
+        fetched = fetchAsPage();
+    } else if (kind == PageKind::Text) {
+        fetched = fetchAsPage();
+    } else if (kind == PageKind::Image) {
+        fetched = web || !diskBarred;  // an image is listed by its name, not read
+        isImage = true;
+        ex.receivedText.clear();
+    }
+    if (flags.closing) return false;
+
+    // The icon's extension: only types with an icon of their own keep it.
+    QString iconExt = os::LastSegmentExtension(currentAddress).toLower();
+    if (iconExt != QLatin1String(".xml")) {
+        const QString lists = u' ' + ft.officeExtensions + u' ' + ft.textExtensions + u' ' + ft.imageExtensions + u' ';
+        if (iconExt.size() < 2 || !lists.contains(u' ' + iconExt.mid(1) + u' ')) iconExt.clear();
+    }
+    auto icon = [&](bool ok) {
+        const QString suffix = ok ? QStringLiteral("tick") : QStringLiteral("cross");
+        return iconExt.isEmpty() ? suffix : u'x' + iconExt + u'-' + suffix;
+    };
+    auto httpError = [&]() -> QString {
+        if (ex.pageFlags.http500) return QStringLiteral("500 Server Error");
+        if (ex.pageFlags.http404) return QStringLiteral("404 Not Found");
+        if (ex.pageFlags.http403) return QStringLiteral("403 Forbidden");
+        return QString();
+    };
+
+    if (fetched && !flags.restartRequested) {
+        if (flags.indexState != RunFlags::Indexing) return true;
+        queue_.setStatus(row, QStringLiteral("Indexing ..."));
+        LetEventsRun();
+        if (flags.closing) return false;
+        baseFolder = links::AddressFolder(currentAddress);
+
+        bool complete = true;
+        if (isImage) {
+            ex.receivedText.clear();
+            pageTitle = paths::FileNameFromPath(currentAddress);
+        } else if (asHtml) {
+            complete = ParseHTML();
+        } else {
+            complete = NormalizePageText();
+            if (pageTitle.isEmpty()) pageTitle = paths::FileNameFromPath(currentAddress);
+        }
+        if (flags.closing) return false;
+
+        // A page whose reading was cut short, or whose run was cancelled meanwhile, gets no
+        // record: it must not read "Indexed" with a tick.
+        QString status = httpError();
+        if (status.isEmpty() && ex.pageFlags.noIndexFound) status = QStringLiteral("Skipped - noindex Tag");
+        if (status.isEmpty() && (!complete || flags.indexState != RunFlags::Indexing))
+            status = QStringLiteral("Skipped");
+        const bool indexed = status.isEmpty();
+        if (indexed) status = QStringLiteral("Indexed");
+        else queue_.setReason(row, ex.pageFlags.reason);
+        queue_.setStatus(row, status);
+        queue_.setIconKey(row, icon(indexed));
+        if (indexed) {
+            linkMarker = row <= queue_.count() ? queue_.row(row).absoluteMark : QString();
+            if (answeredElsewhere_) linkMarker = QStringLiteral(" ");
+            AddIndexRecord();
+        }
+        LetEventsRun();
+        return !flags.closing;
+    }
+
+    if (flags.indexState != RunFlags::Indexing) return true;
+    QString status = httpError();
+    if (status.isEmpty() && ex.pageFlags.sameFile) status = QStringLiteral("Skipped - Same File");
+    if (status.isEmpty()) {
+        status = QStringLiteral("Error Opening Page");
+        if (!ex.failure.isEmpty()) status += QStringLiteral(" (") + ex.failure + u')';
+    }
+    // A reason already in the status is not said twice.
+    if (ex.failure.isEmpty()) queue_.setReason(row, ex.pageFlags.reason);
+    queue_.setStatus(row, status);
+    queue_.setIconKey(row, icon(false));
+    LetEventsRun();
+    return !flags.closing;
+}
+
+Crawler::PageKind Crawler::KindOf(const QString &address) const {
+    const Globals &gl = g();
+    const FileTypeSettings &ft = gl.fileTypes;
+    const QString noQuery = paths::StripQuery(address);
+    QString ext = withoutDot(os::LastSegmentExtension(noQuery));
+    const QString defaultName = gl.wizard.defaultFile;
+    if (ext.isEmpty() && !defaultName.isEmpty()) ext = withoutDot(os::LastSegmentExtension(defaultName));
+    if (ft.indexOfficeFiles && inList(ft.officeExtensions, ext)) return PageKind::Document;
+    if (ft.indexHtmlFiles && (inList(ft.htmlExtensions, ext) || links::NoExtension(noQuery) || links::EndsWithSlash(noQuery)))
+        return PageKind::Html;
+    if (ft.indexTextFiles && inList(ft.textExtensions, ext)) return PageKind::Text;
+    if (ft.indexImageFiles && inList(ft.imageExtensions, ext)) return PageKind::Image;
+    if (ft.indexAll) return PageKind::Html;
+    return PageKind::None;
+}
+
+void Crawler::StopNow() {
+    Globals &gl = g();
+    // Only a row still being read waits for its outcome; one that has its outcome keeps it.
+    const int row = gl.exchange.currentRow;
+    if (row >= 1 && row <= queue_.count() &&
+        (queue_.row(row).status == QLatin1String("Retrieving ...") ||
+         queue_.row(row).status == QLatin1String("Indexing ...")))
+        queue_.setStatus(row, QStringLiteral("Finishing ..."));
+    gl.flags.stopIndexing = true;
+    if (cancelRequest) cancelRequest();
+    gl.exchange.requestBusy = false;
+}
+
+bool Crawler::SkipRow(int row) {
+    if (g().flags.indexState != RunFlags::Indexing || row < 1 || row > queue_.count()) return false;
+    // The icon rule of the run: a file type with its own icon keeps it, crossed.
+    const FileTypeSettings &ft = g().fileTypes;
+    QString iconExt = os::LastSegmentExtension(queue_.row(row).address).toLower();
+    if (iconExt != QLatin1String(".xml")) {
+        const QString lists = u' ' + ft.officeExtensions + u' ' + ft.textExtensions + u' ' + ft.imageExtensions + u' ';
+        if (iconExt.size() < 2 || !lists.contains(u' ' + iconExt.mid(1) + u' ')) iconExt.clear();
+    }
+    const QString key = iconExt.isEmpty() ? QStringLiteral("cross") : u'x' + iconExt + QStringLiteral("-cross");
+    if (!queue_.skipRow(row, g().exchange.currentRow, key)) return false;
+    ahead_.forget(row);  // a page fetched ahead for it is no longer wanted
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fetching from disk
+
+QString Crawler::DomainFromPath(const QString &address) { return links::DomainFromPath(address); }
+
+bool Crawler::ReadLocalPage(bool asHtml) {
+    QString &received = g().exchange.receivedText;
+    received.resize(0);  // keeps its storage for the page decoded into it
+    QString path = currentAddress;
+    if (links::AddressFolder(path) == path) path += g().wizard.defaultFile;
+    if (path.contains(QLatin1String("file://"), Qt::CaseInsensitive)) path = paths::LocalPathFromUrl(path);
+    const qint64 limit = userSettings::MaxPageBytes();
+    if (!LocalFileReadable(path, limit)) return false;
+    if (!ReadRegularFile(path, limit, &readBuffer_, &g().exchange.failure)) return false;
+    DecodePageBytes(readBuffer_, asHtml, {}, received);
+    return true;
+}
+
+bool Crawler::LocalFileReadable(const QString &path, qint64 maxBytes) {
+    HttpExchange &ex = g().exchange;
+    if (!QFileInfo::exists(path)) {
+        ex.pageFlags.reason = QStringLiteral("No such file or directory");
+        return false;
+    }
+    ex.failure = UnreadableFileReason(path, maxBytes);
+    if (!ex.failure.isEmpty()) return false;
+    // A symbolic link, "..", or a link into a loop of folders name a file already read: it is
+    // one page, and following its links again would only go round.
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (canonical.isEmpty()) return true;  // gone meanwhile: the read itself fails
+    if (filesRead_.contains(canonical)) {
+        ex.pageFlags.sameFile = true;
+        return false;
+    }
+    filesRead_.insert(canonical);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Index records
+
+QString Crawler::IndexLink() const {
+    const Globals &gl = g();
+    auto relativeOfPage = [&] {
+        const QString folder = links::AddressFolder(currentAddress);
+        if (folder == startFolder) return paths::FileNameFromPath(currentAddress);
+        return links::RelativeFolderPath(startFolder, folder) + paths::FileNameFromPath(currentAddress);
+    };
+    QString link;
+    if (gl.flags.individualPages) {
+        link = currentAddress;
+    } else if (gl.wizard.useRelativeLinks) {
+        if (currentAddress.isEmpty() || startFolder.isEmpty() || linkMarker == QLatin1String(" "))
+            link = currentAddress;
+        else
+            link = relativeOfPage();
+    } else if (gl.advanced[43] == QLatin1String("Yes")) {
+        // A page above the start folder by more folders than the website address has below its
+        // host would climb out of the host ("http://" + the file name): it keeps its address.
+        const QString relative = relativeOfPage();
+        qsizetype climbs = 0;
+        while (relative.mid(climbs * 3, 3) == QLatin1String("../")) ++climbs;
+        if (climbs > foldersBelowRoot(gl.advanced[44]))
+            link = currentAddress;
+        else
+            link = paths::ToForwardSlashes(ResolveRelativePath(relative, gl.advanced[44]));
+    } else {
+        link = currentAddress;  // a marked link, setting 43 "No", or any other value of it
+    }
+    if (link.isEmpty()) link = gl.wizard.defaultFile;
+    return link;
+}
+
+void Crawler::AddIndexRecord() {
+    Globals &gl = g();
+    const int n = gl.index.count() + 1;
+    const QString link = IndexLink();
+    IndexTable::Record r;
+    r[IndexTable::Key] = QStringLiteral("Page %1: ").arg(n) + link;
+    r[IndexTable::Url] = link;
+    const auto &on = gl.wizard.indexed;
+    if (on[Title]) r[IndexTable::Title] = pageTitle;
+    if (on[Description]) r[IndexTable::Description] = pageDescription;
+    if (on[Content]) {
+        // The record keeps no spare room: it lives as long as the index.
+        QString &content = r[IndexTable::Content];
+        content = trimBlanks(pageContent);
+        if (content.capacity() > content.size()) content.squeeze();
+    }
+    gl.index.append(r);
+}
+
+}  // namespace quill

@@ -1,0 +1,182 @@
+// The indexer: the crawl over the queue of pages, the fetch of each page by its file type, the
+// HTML parser with its META and link handling, the link rules that grow the queue, and the
+// records appended to IndexTable. One instance lives for the program's life; the wizard calls
+// Prepare and StartIndexing, the window reads the queue and the view state it shows.
+#pragma once
+
+#include "indexer/CrawlQueue.h"
+#include "indexer/HtmlParser.h"
+#include "indexer/PageDecoding.h"
+#include "indexer/WebPrefetch.h"
+
+#include <QElapsedTimer>
+#include <QSet>
+#include <cstddef>
+#include <QString>
+#include <functional>
+
+namespace quill {
+
+class Crawler {
+public:
+    // What the window shows around the progress list while a run is prepared and ends.
+    struct ViewState {
+        QString progressLabel = QStringLiteral("Indexing Pages - Please Wait ...");
+        bool rebuildEnabled = true;  // "Rebuild Indexes"
+        bool stopEnabled = false;    // "Stop Indexing Now"
+        bool busyPointer = false;
+    };
+
+    Crawler();
+
+    // ---- The run ----
+    // Starts a run: resets the run state and seeds the queue with the start address or the
+    // chosen pages.
+    void Prepare();
+    // Crawls until the queue is exhausted, Stop, Back, Restart or the window closing.
+    void StartIndexing();
+    // The Stop button: the current row, while it is still being read, reads "Finishing ...";
+    // the run ends after this page.
+    void StopNow();
+    // "Do Not Index This Page" on a waiting row.
+    bool SkipRow(int row);
+
+    CrawlQueue &queue() { return queue_; }
+    const CrawlQueue &queue() const { return queue_; }
+    // The pages being fetched ahead of the crawl over the web; none outside a run.
+    WebPrefetch &fetchedAhead() { return ahead_; }
+    const WebPrefetch &fetchedAhead() const { return ahead_; }
+    ViewState view;
+
+    // Shows the tip about root-relative links on disk (key HybridAbsRelLinkWarningMessage), modally. Set by the window.
+    std::function<void()> showHybridHint;
+    // Cancels a request running on the HTTP control (the Stop button); set by its owner.
+    std::function<void()> cancelRequest;
+    // Events are let run at the fixed points of the crawl only when this many milliseconds have
+    // passed since they last ran, so a fast local crawl is not dominated by the event loop.
+    // The stop flags are tested at every point regardless.
+    int pumpIntervalMs = 15;
+
+    // ---- Fetching ----
+    bool OpenWebPage();                          // web page as text (the HTTP side)
+    bool OpenWebDocument();                      // web document to a file, then converted
+    void DownloadBinaryFile();                   // synchronous download to DownloadFile
+    bool ReadLocalPage(bool asHtml);             // local file into ReceivedText
+    // Office/PDF text of currentAddress; localFile: a file of the site rather than a download.
+    bool ConvertDocument(bool localFile = true);
+    static QString DomainFromPath(const QString &address);
+    // Whether the current row, asked for at requested, may be read at answered, where a
+    // redirect led. In a crawl of a site the start page takes the crawl with it: its final
+    // address becomes the start, so the start folder and domain are those of the page the site
+    // actually serves. Any later page must lead where a link could: inside the scope and not
+    // excluded; else the exchange's failure says where it led.
+    bool AcceptRedirect(const QString &requested, const QString &answered);
+    // How a row's page is fetched and read, by the type its address names and the file types the
+    // user chose: a document converted to text, a page as HTML or as plain text, an image listed
+    // by its name, or nothing.
+    enum class PageKind { Document, Html, Text, Image, None };
+    PageKind KindOf(const QString &address) const;
+
+    // ---- Link rules ----
+    void FollowLink(QStringView link);
+    void QueuePage(QString address);
+    bool ValidExtension(const QString &link) const;
+    bool PageListed(const QString &address) const;
+    bool PageExcluded(const QString &address) const;
+    bool OutsideScope(const QString &address) const;
+    QString AddDefaultFile(const QString &address) const;
+    // Addresses the crawl found in scope but could not list because the list was full
+    // (each counted once); 0 when the run's list never filled.
+    int AddressesLeftWaiting() const { return int(leftWaiting_.size()); }
+    // What the progress view and the command line say of a run whose list filled: "Index full:
+    // 32767 pages; 120 addresses left waiting"; empty otherwise.
+    QString IndexFullNotice() const;
+    QString ResolveRelativePath(const QString &link, const QString &base) const;
+    QString IndexLink() const;
+    void AddIndexRecord();
+
+    // ---- HTML parser and text builders ----
+    // Returns false when Stop, Back or closing cut the parse short (the content is then empty).
+    bool ParseHTML();
+    void ProcessTag();
+    void ProcessMeta();
+    QString GetMetaContent() const;
+    void SetBaseHref();
+    void FollowHref();
+    void FollowFrameSrc();
+    void FollowOptionValue();
+    // Follows the value of the attribute `name` (such as "href=") of the last tag.
+    void FollowAttribute(QLatin1StringView name);
+    bool LooksLikePage(const QString &value) const;
+    // Returns false when a Stop or Back seen before the call left the content empty.
+    bool NormalizePageText();
+    static QString NormalizeText(const QString &text);
+    static void EscapeChar(QChar c, QString &out);
+    static void EscapeChar(QChar c, TextBuilder &out);
+    void AppendContent(const QString &text) { contentBuilder_.append(text); }
+    QString GetContent() const { return contentBuilder_.text(); }
+    void AppendTag(const QString &text) { tagBuilder_.append(text); }
+    QString GetTag() const { return tagBuilder_.text(); }
+
+    // ---- Run state ----
+    QString currentAddress;
+    QString defaultFile;
+    QString startFolder;
+    QString startDomain;
+    QString siteDomain;
+    QString baseFolder;
+    QString pageTitle;
+    QString pageDescription;
+    QString pageContent;
+    QString linkMarker;
+    QString metaText;
+    QString lastTag;
+    QString closingTag;
+    int parserState = 1;
+    bool titleClosed = false;
+
+    bool OfficeWarned = false;
+    bool HybridHintShown = false;
+    bool AddingStartAddress = false;
+    bool DuplicateCheck = true;
+
+    // Lets pending events run when pumpIntervalMs have passed since they last ran.
+    void LetEventsRun(bool force = false);
+
+private:
+    bool NextPageToIndex();
+    // Returns false when the window is closing and the run must return at once.
+    bool IndexCurrentPage();
+    QChar LinkSeparator() const;
+    // Makes address the start of the crawl: the start folder, start domain and site domain.
+    void SetStart(const QString &address);
+    // An absolute address as the list holds it: the default file name dropped from a web
+    // address, separators by kind.
+    QString RowForm(QString address) const;
+    // Starts fetches of the waiting web pages after `row` as the user's connections per server
+    // allow, and cancels those of rows no longer waiting.
+    void FetchAhead(int row);
+    // Whether the local file at path may be read for the current row: a regular file within
+    // maxBytes, not read before in this run under another name. Else the exchange's failure or
+    // the page's sameFile flag says why.
+    bool LocalFileReadable(const QString &path, qint64 maxBytes);
+    bool HybridHintWanted() const;
+
+    CrawlQueue queue_;
+    QByteArray readBuffer_;  // a local page's bytes, its storage kept from page to page
+    WebPrefetch ahead_;
+    TextBuilder contentBuilder_;
+    TextBuilder tagBuilder_;
+    int searchFrom_ = 1;      // rows before this one are no longer waiting
+    bool seeding_ = false;    // Prepare is queueing the start address or the chosen pages
+    QElapsedTimer sincePump_;
+    QSet<QString> filesRead_;  // canonical paths of the local files read in this run
+    bool answeredElsewhere_ = false;  // the current page answered from another site: kept absolute
+    int maxRows_ = 32767;      // the most rows of this run's list
+    QSet<size_t> leftWaiting_;  // hashes of the keys of the addresses the full list refused
+};
+
+// The program's indexer.
+Crawler &IndexAdmin();
+
+}  // namespace quill

@@ -1,0 +1,41 @@
+// The indexer's document conversion: office, RTF and PDF documents on disk (or downloaded to a
+// temporary file named with the address's extension) become ReceivedText, and their Title and
+// Subject become the page's title and description where the advanced settings ask for it.
+#include "indexer/Crawler.h"
+#include "indexer/DocumentText.h"
+#include "indexer/LinkRules.h"
+#include "settings/Globals.h"
+#include "settings/PathRoutines.h"
+#include "settings/SettingsStore.h"
+
+namespace quill {
+
+bool Crawler::ConvertDocument(bool localFile) {
+    Globals &gl = g();
+    QString &received = gl.exchange.receivedText;
+    received.clear();
+    QString path = currentAddress;
+    if (links::AddressFolder(path) == path) path += gl.wizard.defaultFile;
+    if (localFile && path.startsWith(QLatin1String("file://"), Qt::CaseInsensitive))
+        path = paths::LocalPathFromUrl(path);
+    // A download was bounded as it came; a file of the site is looked at first.
+    if (localFile && !LocalFileReadable(path, userSettings::MaxDocumentBytes())) {
+        // A missing document says so beside its "Error Opening Page", as the reader would.
+        if (gl.exchange.failure.isEmpty() && !gl.exchange.pageFlags.sameFile)
+            gl.exchange.failure = QStringLiteral("the document cannot be opened");
+        return false;
+    }
+
+    documents::ConvertOptions options;
+    options.maxTextSize = userSettings::MaxPageBytes();
+    const documents::DocumentText doc = documents::ConvertDocumentFile(path, options);
+    received = doc.content;
+    if (!doc.ok) gl.exchange.pageFlags.reason = doc.error;
+    // A document that gives no text says why beside its "Error Opening Page".
+    if (received.isEmpty()) gl.exchange.failure = doc.error;
+    if (gl.advanced.isOn(51)) pageTitle = doc.title;
+    if (gl.advanced.isOn(52)) pageDescription = doc.description;
+    return !received.isEmpty();
+}
+
+}  // namespace quill

@@ -1,0 +1,138 @@
+// The web side of the indexer's fetches, on the program's HTTP control: a page as text, a
+// document through a temporary file that is converted and removed.
+#include "indexer/Crawler.h"
+#include "indexer/HttpControl.h"
+#include "indexer/LinkRules.h"
+#include "indexer/WebFetch.h"
+#include "settings/Globals.h"
+#include "settings/SettingsStore.h"
+
+namespace quill {
+
+namespace {
+
+QString currentRowAddress(const CrawlQueue &queue) {
+    const int row = g().exchange.currentRow;
+    return row >= 1 && row <= queue.count() ? queue.row(row).address : QString();
+}
+
+// The Stop button cancels the request through the indexer; until the window wires something
+// else, the request to cancel is the one on the program's HTTP control.
+void wireCancel(Crawler &admin) {
+    if (!admin.cancelRequest) admin.cancelRequest = [] { httpControl().cancel(); };
+}
+
+}  // namespace
+
+void Crawler::FetchAhead(int row) {
+    const int perHost = userSettings::ConnectionsPerHost();
+    const QString waiting = QStringLiteral("To Be Indexed");
+    // The next waiting rows the crawl will fetch as web pages: those near enough to be reached
+    // soon. Documents are fetched in their turn, to their own temporary file.
+    QList<WebPrefetch::Candidate> next;
+    for (int n = row + 1; perHost > 1 && n <= queue_.count() && n <= row + 64 && next.size() < 16; ++n) {
+        const CrawlQueue::Row &r = queue_.row(n);
+        if (r.status != waiting || !links::IsWebAddress(r.address)) continue;
+        const PageKind kind = KindOf(r.address);
+        if (kind == PageKind::Html || kind == PageKind::Text) next.append({n, r.address});
+    }
+    ahead_.fill(next, perHost, [&](int n, const QString &address) {
+        return n > row && n <= queue_.count() && queue_.row(n).status == waiting && queue_.row(n).address == address;
+    });
+}
+
+bool Crawler::OpenWebPage() {
+    wireCancel(*this);
+    Globals &gl = g();
+    const int row = gl.exchange.currentRow;
+    const QString address = currentRowAddress(queue_);
+    if (address.isEmpty()) {
+        gl.exchange.receivedText.clear();
+        return false;
+    }
+    QString answered;
+    bool fetched = false;
+    // A page fetched ahead is taken as the crawl's own fetch would have delivered it; one whose
+    // fetch ahead came to nothing usable is fetched now, in its turn.
+    WebPrefetch::Taken taken = WebPrefetch::Taken::Again;
+    if (ahead_.holds(row, address)) {
+        std::shared_ptr<HttpPort> port;
+        int state = 0;
+        taken = ahead_.take(row, port, state);
+        if (taken == WebPrefetch::Taken::Answer) {
+            std::shared_ptr<HttpPort> replaced;
+            fetched = takeFetchedPage(std::move(port), state, address, &answered, &replaced);
+            ahead_.giveBack(std::move(replaced));
+        } else if (taken == WebPrefetch::Taken::GivenUp) {
+            gl.exchange.receivedText.clear();
+        }
+    }
+    const RunFlags &flags = gl.flags;
+    if (flags.indexState == RunFlags::Indexing && !flags.stopIndexing && !flags.closing && !flags.restartRequested)
+        FetchAhead(row);
+    if (taken == WebPrefetch::Taken::Again) fetched = fetchWebPage(address, &answered);
+    if (fetched && !AcceptRedirect(address, answered)) {
+        gl.exchange.receivedText.clear();
+        fetched = false;
+    }
+    // After a redirect the page lives at the address that answered: its links are relative to
+    // that one.
+    if (fetched) currentAddress = answered;
+    return fetched;
+}
+
+bool Crawler::OpenWebDocument() {
+    wireCancel(*this);
+    const QString address = currentRowAddress(queue_);
+    if (address.isEmpty()) return false;
+    QString saved = currentAddress;
+    const bool converted = fetchWebDocument(address, [&](const QString &path) {
+        if (!AcceptRedirect(address, answeredAddress(address))) return;
+        // A start document that answered from elsewhere is known by its new address.
+        if (g().exchange.currentRow == 1) saved = queue_.row(1).address;
+        currentAddress = path;
+        ConvertDocument(false);
+    });
+    currentAddress = saved;
+    return converted;
+}
+
+bool Crawler::AcceptRedirect(const QString &requested, const QString &answered) {
+    Globals &gl = g();
+    if (answered == requested || gl.wizard.method != IndexMethod::WholeSite || gl.flags.individualPages) return true;
+    const QString address = RowForm(answered);
+    if (gl.exchange.currentRow == 1) {
+        SetStart(address);
+        queue_.setAddress(1, address);
+        return true;
+    }
+    const QString shown = userSettings::StripAddressCredentials(address);
+    if (OutsideScope(address)) {
+        gl.exchange.failure = QStringLiteral("redirected outside the pages to index: ") + shown;
+        return false;
+    }
+    if (PageExcluded(address)) {
+        gl.exchange.failure = QStringLiteral("redirected to an excluded page: ") + shown;
+        return false;
+    }
+    // A page another site served keeps its address, as a link to another site does; a path
+    // relative to the start folder would climb out of the site.
+    answeredElsewhere_ = DomainFromPath(links::AddressFolder(address)) != DomainFromPath(startFolder);
+    return true;
+}
+
+void Crawler::DownloadBinaryFile() {
+    wireCancel(*this);
+    Globals &gl = g();
+    const bool complete = fetchToDownloadFile(currentRowAddress(queue_));
+    if (gl.flags.stopIndexing || gl.flags.errorOccurred || gl.flags.indexState == RunFlags::Cancelling ||
+        (!complete && !gl.flags.closing)) {
+        httpControl().cancel();
+        gl.exchange.requestBusy = false;
+        gl.flags.errorOccurred = true;
+    } else if (!gl.flags.closing) {
+        gl.exchange.requestBusy = false;
+    }
+}
+
+}  // namespace quill

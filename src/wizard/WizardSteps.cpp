@@ -1,0 +1,431 @@
+#include "wizard/WizardSteps.h"
+
+#include "settings/Globals.h"
+#include "settings/PathRoutines.h"
+#include "wizard/MainController.h"
+
+#include <QRegularExpression>
+
+namespace quill {
+
+namespace {
+const QString kTitle = QStringLiteral("Quillmaze");
+const QString kCrLf = QStringLiteral("\r\n");
+
+void setAddress(const QString &text) {
+    Globals &gl = g();
+    if (gl.wizard.startAddress != text) gl.wizard.setStartAddress(text, gl.flags);
+}
+
+// A word test over a blank-separated list. Letter case counts, as it does where the crawl
+// decides which links to follow: "PHP" must join a list that holds only "php".
+bool listHasWord(const QString &list, const QString &word) {
+    return list.split(QLatin1Char(' '), Qt::SkipEmptyParts).contains(word);
+}
+}  // namespace
+
+WizardSteps::WizardSteps(MainController &main) : main_(main) {}
+
+const std::array<QString, WizardSteps::PageCount> &WizardSteps::stepNames() {
+    static const std::array<QString, PageCount> names{
+        QStringLiteral("1 - Index Method"),
+        QStringLiteral("2,3 - Add Individual Pages"),
+        QStringLiteral("2 - Website or File Address"),
+        QStringLiteral("3 - Number of Pages to Index"),
+        QStringLiteral("4 - Window/Frame Options"),
+        QStringLiteral("5 - Search Engine Settings"),
+        QStringLiteral("7 - Font Formatting"),
+        QStringLiteral("8 - Create Indexes"),
+        QStringLiteral("9 - View and Edit Indexes"),
+        QStringLiteral("10 - Finished"),
+        QStringLiteral("6 - Templates and Styles")};
+    return names;
+}
+
+const std::array<QString, WizardSteps::PageCount> &WizardSteps::helpPages() {
+    static const std::array<QString, PageCount> pages{
+        QStringLiteral("w1.html"), QStringLiteral("w23.html"), QStringLiteral("w2.html"),
+        QStringLiteral("w3.html"), QStringLiteral("w4.html"),  QStringLiteral("w5.html"),
+        QStringLiteral("w7.html"), QStringLiteral("w8.html"),  QStringLiteral("w9.html"),
+        QStringLiteral("w10.html"), QStringLiteral("w6.html")};
+    return pages;
+}
+
+const std::array<QString, 10> &WizardSteps::viewItemCaptions() {
+    static const std::array<QString, 10> captions{
+        QStringLiteral("1 - Index Method"),          QStringLiteral("2 - Website or File Address"),
+        QStringLiteral("3 - Number of Pages to Index"), QStringLiteral("4 - Window/Frame Options"),
+        QStringLiteral("5 - Search Engine Settings"), QStringLiteral("6 - Templates and Styles"),
+        QStringLiteral("7 - Formatting"),            QStringLiteral("8 - Create Indexes"),
+        QStringLiteral("9 - View and Edit Indexes"), QStringLiteral("10 - Finished")};
+    return captions;
+}
+
+int WizardSteps::viewItemOfPage(int page) {
+    if (page == 10) return 5;
+    if (page <= 1) return page;
+    if (page <= 5) return page - 1;
+    return page;
+}
+
+void WizardSteps::initialise() {
+    previousPage_ = 0;
+    page_ = 0;
+    ShowPage();
+    main_.PageCheck(0);
+}
+
+void WizardSteps::ShowPage() {
+    main_.caption = g().titlePrefix + stepNames()[page_];
+    UpdateViewMenu();
+    // The focus follows Next only when the previous page left it usable.
+    if (main_.buttons.next && main_.buttons.nextVisible) main_.focus = QStringLiteral("next");
+}
+
+bool WizardSteps::askWwwQuestion() {
+    const QString text = QStringLiteral("This looks like an address on the Internet.") + kCrLf +
+                         QStringLiteral("If so it must be prefaced with \"http://\"") + kCrLf +
+                         QStringLiteral("Do you wish to do this?");
+    return showMessage(text, kTitle, MessagePort::Icon::Question, MessagePort::Buttons::YesNo) ==
+           MessagePort::Answer::Yes;
+}
+
+void WizardSteps::MoveNext() {
+    Globals &gl = g();
+    RunFlags &f = gl.flags;
+    WizardSettings &w = gl.wizard;
+    previousPage_ = page_;
+
+    if (page_ == 3 && w.scope == CrawlScope::AllPages && gl.advanced[43] == QLatin1String("Yes") &&
+        !f.batchRun) {
+        showMessage(QStringLiteral("Absolute links to ") + gl.advanced[44] +
+                        QStringLiteral(" will be generated.") + kCrLf +
+                        QStringLiteral("But you have selected to also index pages from other web site domains.") +
+                        kCrLf + QStringLiteral("It is difficult for Quillmaze to create consistent results") +
+                        kCrLf + QStringLiteral("under these conditions.  Please examine the results carefully") +
+                        kCrLf + QStringLiteral("to ensure they are correct."),
+                    kTitle, MessagePort::Icon::Exclamation);
+        f.navigateActive = false;
+    }
+
+    switch (page_) {
+    case 0:
+        if (w.method == IndexMethod::WholeSite) {
+            page_ = 2;
+            f.individualPages = false;
+        } else if (w.method == IndexMethod::IndividualPages) {
+            f.individualPages = true;
+            page_ = 1;
+        } else if (w.configPath.isEmpty()) {
+            if (!f.batchRun)
+                showMessage(QStringLiteral("Please choose a configuration file"), kTitle,
+                            MessagePort::Icon::Information);
+            f.navigateActive = false;
+        } else if (main_.services_.loadConfig && main_.services_.loadConfig(w.configPath)) {
+            page_ = f.individualPages ? 1 : 2;
+            main_.buttons.back = true;
+            f.configLoaded = true;
+        } else {
+            f.configOpened = false;
+            if (!f.batchRun)
+                showMessage(QStringLiteral("Could not open file ") + w.configPath, kTitle,
+                            MessagePort::Icon::Exclamation);
+            f.navigateActive = false;
+        }
+        break;
+    case 1: page_ = 4; break;
+    case 2: {
+        // An address of three characters or fewer is neither trimmed nor asked about.
+        if (w.startAddress.size() > 3) {
+            setAddress(w.startAddress.trimmed());
+            if (w.startAddress.left(3).toUpper() == QLatin1String("WWW") && !f.batchRun) {
+                if (askWwwQuestion()) {
+                    setAddress(QStringLiteral("http://") + w.startAddress);
+                    w.setUseRelativeLinks(false, f);
+                } else {
+                    f.navigateActive = false;
+                }
+            }
+        }
+        page_ = 3;
+        setAddress(paths::LocalPathFromUrl(w.startAddress));
+        break;
+    }
+    case 5: page_ = 10; break;
+    case 10: page_ = 6; break;
+    case 6:
+        if (f.indexState == RunFlags::Cancelling) {
+            if (main_.services_.requestStillExecuting && main_.services_.requestStillExecuting() &&
+                main_.services_.cancelRequest)
+                main_.services_.cancelRequest();
+            showMessage(QStringLiteral("The application is still attempting to cancel") + kCrLf +
+                            QStringLiteral("the previous http connection.  Please close any") + kCrLf +
+                            QStringLiteral("Dial-Up Networking dialog boxes and try again."),
+                        kTitle, MessagePort::Icon::Information);
+            f.navigateActive = false;
+        } else {
+            page_ = 7;
+        }
+        break;
+    case 9: break;  // the Finished page has no Next
+    default: page_ += 1; break;
+    }
+
+    ShowPage();
+    main_.PageCheck(page_);
+
+    if (page_ == 7 && (f.indexState == RunFlags::Idle ||
+                       (f.indexState == RunFlags::Finished && f.indexesStale))) {
+        if (!runIndexing()) return;
+    }
+    main_.restartEnabled = true;
+    UpdateViewMenu();
+}
+
+void WizardSteps::MoveBack() {
+    Globals &gl = g();
+    RunFlags &f = gl.flags;
+    WizardServices &s = main_.services_;
+    previousPage_ = page_;
+    if (s.cancelRequest) s.cancelRequest();
+    if (page_ == 2) {
+        page_ = 0;
+    } else if (page_ == 4) {
+        page_ = gl.wizard.method == IndexMethod::WholeSite ? 3 : 1;
+    } else {
+        if (page_ == 7 && f.indexState == RunFlags::Indexing) {
+            f.indexState = RunFlags::Cancelling;
+            gl.exchange.requestBusy = false;
+            if (s.cancelRequest) s.cancelRequest();
+            main_.busyPointer = false;
+        }
+        if (page_ == 10) page_ = 5;
+        else if (page_ == 6) page_ = 10;
+        else if (page_ > 0) page_ -= 1;
+    }
+    ShowPage();
+    main_.PageCheck(page_);
+}
+
+bool WizardSteps::runIndexing() {
+    Globals &gl = g();
+    RunFlags &f = gl.flags;
+    WizardServices &s = main_.services_;
+    main_.restartEnabled = false;
+    pumpEvents();
+    if (s.loadExtensionIcons) s.loadExtensionIcons();
+    main_.buttons.rebuild = false;
+    main_.buttons.stop = true;
+    main_.busyPointer = true;
+    if (s.prepareIndexing) s.prepareIndexing();
+    else f.indexState = RunFlags::Indexing;
+    main_.statusLabel = QStringLiteral("Creating Indexes - Please Wait ...");
+    addStartPageExtension();
+    if (s.startIndexing) s.startIndexing();
+    main_.statusLabel = main_.finishedLabel();
+    if (f.closing) return false;
+
+    for (int i = 1; i <= gl.index.count(); ++i) {
+        QString &url = gl.index.field(i, IndexTable::Url);
+        url = paths::FileUrlFromPath(url);
+    }
+    if (f.indexState == RunFlags::Indexing) {
+        f.indexState = RunFlags::Finished;
+        f.indexesStale = false;
+        f.treeRebuildPending = true;
+        f.engineStale = true;
+        main_.credentialsAsked = false;
+        main_.buttons.rebuild = true;
+        main_.buttons.stop = false;
+        if (f.finishRun && gl.index.count() > 0) {
+            previousPage_ = page_;
+            page_ = 9;
+            ShowPage();
+            main_.PageCheck(9);
+        } else {
+            main_.PageCheck(7);
+            main_.statusLabel = main_.finishedLabel();
+        }
+    } else {
+        f.indexState = RunFlags::Idle;
+    }
+    main_.busyPointer = false;
+    return true;
+}
+
+// A start page whose extension no file-type list knows is taken for HTML from now on. The
+// stored list is the one extended, so an entry switched off in memory is never lost.
+void WizardSteps::addStartPageExtension() {
+    Globals &gl = g();
+    WizardServices &s = main_.services_;
+    const QString first = s.firstProgressRow ? s.firstProgressRow() : QString();
+    if (first.isEmpty() || !s.lastSegmentExtension) return;
+    QString ext = s.lastSegmentExtension(first);
+    if (ext.startsWith(QLatin1Char('.'))) ext.remove(0, 1);
+    const qsizetype cut = ext.indexOf(QRegularExpression(QStringLiteral("[?#]")));
+    if (cut >= 0) ext.truncate(cut);
+    if (ext.isEmpty() || ext.contains(QLatin1Char(' ')) || !first.contains(QLatin1Char('.')) ||
+        first.endsWith(QLatin1Char('/')) || first.endsWith(QLatin1Char('\\')))
+        return;
+    const FileTypeSettings &ft = gl.fileTypes;
+    for (const QString *list : {&ft.htmlExtensions, &ft.officeExtensions, &ft.textExtensions,
+                                &ft.imageExtensions})
+        if (listHasWord(*list, ext)) return;
+    const QString stored = s.readStoredHtmlFiles ? s.readStoredHtmlFiles() : ft.htmlExtensions;
+    if (!listHasWord(stored, ext)) {
+        const QString trimmed = stored.trimmed();
+        const QString extended = trimmed.isEmpty() ? ext : trimmed + QLatin1Char(' ') + ext;
+        if (s.writeStoredHtmlFiles) s.writeStoredHtmlFiles(extended);
+    }
+    // While the HTML group is switched off its list stays empty in memory.
+    if (ft.indexHtmlFiles || !ft.htmlExtensions.isEmpty()) {
+        const QString mem = ft.htmlExtensions.trimmed();
+        gl.fileTypes.htmlExtensions = mem.isEmpty() ? ext : mem + QLatin1Char(' ') + ext;
+    }
+}
+
+void WizardSteps::MoveFinish() {
+    Globals &gl = g();
+    RunFlags &f = gl.flags;
+    WizardSettings &w = gl.wizard;
+    if (page_ == 0 && !f.restartRequested) {
+        if (w.configPath.isEmpty()) {
+            if (!f.batchRun)
+                showMessage(QStringLiteral("Please choose a configuration file"), kTitle,
+                            MessagePort::Icon::Information);
+            return;
+        }
+        if (!(main_.services_.loadConfig && main_.services_.loadConfig(w.configPath))) {
+            f.configOpened = false;
+            if (!f.batchRun)
+                showMessage(QStringLiteral("Could not open file ") + w.configPath, kTitle,
+                            MessagePort::Icon::Exclamation);
+            return;
+        }
+        main_.buttons.back = true;
+        f.configLoaded = true;
+    }
+    if (page_ == 2 && !f.restartRequested) {
+        if (w.startAddress.size() > 3 && w.startAddress.left(3).toUpper() == QLatin1String("WWW") &&
+            !f.batchRun) {
+            if (askWwwQuestion()) setAddress(QStringLiteral("http://") + w.startAddress);
+            else f.navigateActive = false;
+        }
+    }
+    if (page_ == 9 || f.restartRequested) {
+        resetProject();
+    } else if (!f.indexesStale && gl.index.count() != 0) {
+        page_ = 9;
+        ShowPage();
+        main_.PageCheck(9);
+    } else {
+        page_ = 6;
+        MoveNext();
+    }
+}
+
+void WizardSteps::resetProject() {
+    Globals &gl = g();
+    RunFlags &f = gl.flags;
+    WizardSettings &w = gl.wizard;
+    WizardServices &s = main_.services_;
+
+    initialise();
+    f.indexesStale = true;
+    w.pageList.clear();
+    w.excludeList.clear();
+    if (s.clearProgressRows) s.clearProgressRows();
+    if (s.clearTree) s.clearTree();
+    if (w.method != IndexMethod::WholeSite) w.setMethod(IndexMethod::WholeSite, f);
+    w.configPath.clear();
+    if (w.resultsWindow != ResultsWindow::Same) w.setResultsWindow(ResultsWindow::Same, f);
+    if (w.scope != CrawlScope::ThisDomain) w.setScope(CrawlScope::ThisDomain, f);
+    if (!w.useRelativeLinks) w.setUseRelativeLinks(true, f);
+    w.defaultFile.clear();
+    if (!w.showMatchDetails) w.setShowMatchDetails(true, f);
+    // "Don't Show Quotes" loses its selection, which leaves the quotes limited.
+    if (!w.limitQuotes) w.setLimitQuotes(true, f);
+    main_.sizeLabel.clear();
+    w.quoteCount = QStringLiteral("3");
+    if (!w.searchTemplate.isEmpty()) w.setSearchTemplate(QString(), f);
+    if (!w.resultsTemplate.isEmpty()) w.setResultsTemplate(QString(), f);
+    if (!w.resultsStylesheet.isEmpty()) w.setResultsStylesheet(QString(), f);
+    if (!w.searchStylesheet.isEmpty()) w.setSearchStylesheet(QString(), f);
+    gl.resultsStylesheetPath.clear();
+    gl.searchStylesheetPath.clear();
+    gl.backgroundImagePath.clear();
+    main_.buttons.next = true;
+    main_.buttons.back = false;
+    main_.buttons.finish = false;
+    main_.buttons.finishCaption = QStringLiteral("&Finish");
+    gl.advanced.searchMode = 0;
+    f.configLoaded = false;
+    f.restartRequested = false;
+    if (s.addRecentAddress) s.addRecentAddress();
+    setAddress(QString());
+    w.recentAddresses.clear();
+    if (s.loadRecentAddresses) s.loadRecentAddresses();
+    f.batchRun = false;
+    f.configOpened = true;
+    f.indexState = RunFlags::Idle;
+    gl.formatting.reset();
+    gl.advanced.setDefaults();
+    f.advancedPageMode = false;
+    for (int e = Title; e <= Content; ++e) {
+        w.setIndexed(Element(e), true);
+        w.setSearched(Element(e), true);
+    }
+    if (!w.newWindowName.isEmpty()) w.newWindowName.clear();
+    if (w.clickAction != ClickAction::Default) w.setClickAction(ClickAction::Default, f);
+    w.breakOutSuggested = false;
+    gl.advanced.sortMode = 0;
+    gl.advanced.sortPosition = {0, 1, 2, 3};
+    gl.searchTemplateHead.clear();
+    gl.searchTemplateTail.clear();
+    gl.resultsTemplateHead.clear();
+    gl.resultsTemplateTail.clear();
+    UpdateViewMenu();
+}
+
+void WizardSteps::UpdateViewMenu() {
+    Globals &gl = g();
+    const RunFlags &f = gl.flags;
+    ViewMenuState &menu = main_.viewMenu;
+    menu.checked.fill(false);
+    bool item1 = true, item2 = true, items3to7 = true;
+    switch (gl.wizard.method) {
+    case IndexMethod::WholeSite:
+        item2 = items3to7 = !gl.wizard.startAddress.isEmpty();
+        break;
+    case IndexMethod::IndividualPages:
+        item2 = false;
+        items3to7 = !gl.wizard.pageList.isEmpty();
+        break;
+    case IndexMethod::OpenConfiguration:
+        item1 = item2 = items3to7 = f.configLoaded;
+        break;
+    }
+    menu.enabled[1] = item1;
+    menu.enabled[2] = item2;
+    for (int i = 3; i <= 7; ++i) menu.enabled[i] = items3to7;
+    const bool indexesValid = !f.indexesStale && gl.index.count() >= 1;
+    menu.enabled[8] = menu.enabled[9] = indexesValid;
+    menu.checked[viewItemOfPage(page_)] = true;
+    UpdateToolsMenu();
+}
+
+void WizardSteps::UpdateToolsMenu() {
+    Globals &gl = g();
+    const RunFlags &f = gl.flags;
+    ToolsMenuState t;
+    if (!(f.indexesStale || gl.index.count() < 1)) {
+        const bool engine = !f.engineStale;
+        t.rebuildSearchEngine = f.engineStale;
+        t.save = t.preview = t.viewHtml = engine;
+        t.advancedSearchPage = t.saveConfiguration = t.exportMenu = engine;
+        t.alterIndexes = true;
+    }
+    main_.toolsMenu = t;
+}
+
+}  // namespace quill

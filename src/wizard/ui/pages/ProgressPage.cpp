@@ -1,0 +1,135 @@
+// The window's page "8 - Create Indexes": the progress list, its row icons and menu, Go and Stop.
+#include "wizard/ui/MainWindow.h"
+
+#include "indexer/Crawler.h"
+#include "settings/OsWrappers.h"
+#include "wizard/PageCommands.h"
+#include "wizard/ui/pages/PageWidgets.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace quill {
+
+using namespace pageWidgets;
+
+namespace {
+
+// Row icons of the progress list, drawn for the keys the indexer gives its rows: a page, a
+// ticked page or a crossed page ("x.pdf-tick" and "tick" look alike here).
+QIcon rowIcon(const QString &key) {
+    static QHash<int, QIcon> cache;
+    const int kind = key.endsWith(QLatin1String("tick")) ? 1 : key.endsWith(QLatin1String("cross")) ? 2 : 0;
+    if (cache.contains(kind)) return cache[kind];
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QColor(0x60, 0x70, 0x90));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(2.5, 1.5, 10, 13));
+    p.setPen(QColor(0xa0, 0xb0, 0xd0));
+    for (int y = 5; y <= 11; y += 3) p.drawLine(5, y, 10, y);
+    if (kind == 1) {
+        p.setPen(QPen(QColor(0x20, 0xa0, 0x30), 2.2));
+        p.drawPolyline(QPolygonF({QPointF(6, 10), QPointF(9, 13), QPointF(15, 5)}));
+    } else if (kind == 2) {
+        p.setPen(QPen(QColor(0xd0, 0x20, 0x20), 2.2));
+        p.drawLine(QPointF(7, 7), QPointF(14, 14));
+        p.drawLine(QPointF(14, 7), QPointF(7, 14));
+    }
+    p.end();
+    return cache[kind] = QIcon(pm);
+}
+
+}  // namespace
+
+QWidget *MainWindow::buildProgressPage() {
+    auto *page = new QWidget;
+    auto *l = new QVBoxLayout(page);
+    status_ = label(QStringLiteral("Indexing Pages - Please Wait ..."), false);
+    status_->setObjectName(QStringLiteral("w5lbl"));
+    QFont bold = status_->font();
+    bold.setBold(true);
+    status_->setFont(bold);
+    go_ = toolButton(QStringLiteral("Rebuild"), QStringLiteral("cmdGo"), QStringLiteral("Rebuild Indexes"));
+    skip_ = toolButton(QStringLiteral("Stop"), QStringLiteral("cmdSkip"), QStringLiteral("Stop Indexing Now"));
+    connect(go_, &QToolButton::clicked, this, [this] { act([this] { main_->pressRebuild(); }); });
+    connect(skip_, &QToolButton::clicked, this, [this] { act([this] { main_->pressStop(); }); });
+    auto *top = new QHBoxLayout;
+    top->addWidget(status_, 1);
+    top->addWidget(go_);
+    top->addWidget(skip_);
+    l->addLayout(top);
+    progress_ = new QTreeWidget;
+    progress_->setObjectName(QStringLiteral("ctlListView"));
+    progress_->setHeaderLabels({QStringLiteral("Page"), QStringLiteral("Status")});
+    progress_->setRootIsDecorated(false);
+    progress_->setUniformRowHeights(true);
+    progress_->setSelectionMode(QAbstractItemView::SingleSelection);
+    progress_->header()->setStretchLastSection(false);
+    progress_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    progress_->header()->setSectionResizeMode(1, QHeaderView::Interactive);
+    progress_->setColumnWidth(1, 130);
+    progress_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(progress_, &QTreeWidget::customContextMenuRequested, this, &MainWindow::progressContextMenu);
+    connect(progress_, &QTreeWidget::itemSelectionChanged, this, [this] {
+        const QList<QTreeWidgetItem *> sel = progress_->selectedItems();
+        IndexAdmin().queue().selectedRow = sel.isEmpty() ? 0 : progress_->indexOfTopLevelItem(sel.first()) + 1;
+    });
+    l->addWidget(progress_, 1);
+    return page;
+}
+
+void MainWindow::refreshProgressRow(int n) {
+    const CrawlQueue &q = IndexAdmin().queue();
+    if (n == 0 || q.count() < progress_->topLevelItemCount()) {
+        progress_->clear();
+        n = 0;
+    }
+    // New rows are appended; a changed row is updated in place.
+    while (progress_->topLevelItemCount() < q.count()) {
+        const int row = progress_->topLevelItemCount() + 1;
+        auto *item = new QTreeWidgetItem({q.row(row).address, q.row(row).status});
+        item->setIcon(0, rowIcon(q.row(row).iconKey));
+        progress_->addTopLevelItem(item);
+        if (row == q.count()) progress_->scrollToItem(item);
+    }
+    if (n >= 1 && n <= q.count()) {
+        QTreeWidgetItem *item = progress_->topLevelItem(n - 1);
+        item->setText(0, q.row(n).address);
+        item->setText(1, q.row(n).status);
+        item->setIcon(0, rowIcon(q.row(n).iconKey));
+    }
+}
+
+void MainWindow::progressContextMenu(const QPoint &at) {
+    CrawlQueue &q = IndexAdmin().queue();
+    // The menu acts on the row under the pointer: the indexer moves its own selected row to the
+    // page it fetches, which need not be the row the list shows selected.
+    QTreeWidgetItem *item = progress_->itemAt(at);
+    if (!item) {
+        const QList<QTreeWidgetItem *> sel = progress_->selectedItems();
+        item = sel.isEmpty() ? nullptr : sel.first();
+    }
+    if (item) item->setSelected(true);
+    const int row = item ? progress_->indexOfTopLevelItem(item) + 1 : 0;
+    q.selectedRow = row;
+    QMenu menu(this);
+    QAction *open = menu.addAction(QStringLiteral("Open in Browser"));
+    menu.addSeparator();
+    QAction *skip = menu.addAction(QStringLiteral("Do Not Index This Page"));
+    skip->setEnabled(pageCommands::CanSkipProgressRow(q, row));
+    QAction *chosen = menu.exec(progress_->viewport()->mapToGlobal(at));
+    if (chosen == open && row >= 1 && row <= q.count()) os::ShellOpenChecked(q.row(row).address);
+    else if (chosen == skip) IndexAdmin().SkipRow(row);
+}
+
+}  // namespace quill
