@@ -4,9 +4,14 @@
 #include "settings/SettingsStore.h"
 
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quill::script {
 
@@ -39,7 +44,127 @@ QString &breakBanners(QString &out) {
     return out;
 }
 
+// ---- UTF-8 ----
+// The encoders below write the bytes QString::toUtf8() writes: a surrogate half without its
+// partner becomes "?". Their output needs at most three bytes per UTF-16 unit.
+
+// One character that is not ASCII, at p; returns where the next one starts.
+const char16_t *encodeWide(char *&out, const char16_t *p, const char16_t *end) {
+    const char16_t c = *p;
+    if (c < 0x800) {
+        *out++ = char(0xC0 | (c >> 6));
+        *out++ = char(0x80 | (c & 0x3F));
+    } else if (c < 0xD800 || c > 0xDFFF) {
+        *out++ = char(0xE0 | (c >> 12));
+        *out++ = char(0x80 | ((c >> 6) & 0x3F));
+        *out++ = char(0x80 | (c & 0x3F));
+    } else if (c < 0xDC00 && p + 1 < end && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
+        const char32_t u = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(p[1]) - 0xDC00);
+        *out++ = char(0xF0 | (u >> 18));
+        *out++ = char(0x80 | ((u >> 12) & 0x3F));
+        *out++ = char(0x80 | ((u >> 6) & 0x3F));
+        *out++ = char(0x80 | (u & 0x3F));
+        return p + 2;
+    } else {
+        *out++ = '?';
+    }
+    return p + 1;
+}
+
+#if defined(__SSE2__)
+constexpr qsizetype kBlock = 16;
+
+// The kBlock units at p when all are ASCII and, with `stored`, none is one a stored text must be
+// looked at for: stored as their bytes at out, true. Else false, nothing written.
+template <bool stored>
+inline bool plainBlock(char *out, const char16_t *p) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 8));
+    const __m128i high = _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(short(0xFF80)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF) return false;
+    const __m128i bytes = _mm_packus_epi16(a, b);
+    if constexpr (stored) {
+        const auto is = [&](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+        // "<" and ">" are the two bytes that are ">" with bit 1 set.
+        const __m128i angle = _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(2)), _mm_set1_epi8('>'));
+        const __m128i quoteOrSlash = _mm_or_si128(is('\\'), is('"'));
+        const __m128i lineBreak = _mm_or_si128(is('\r'), is('\n'));
+        const __m128i odd = _mm_or_si128(_mm_or_si128(quoteOrSlash, lineBreak), _mm_or_si128(is('Q'), angle));
+        if (_mm_movemask_epi8(odd)) return false;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), bytes);
+    return true;
+}
+#endif
+
+// Encodes [p, end). With `stored`, it is stored text: nullptr when SafeStoredText would change
+// it (a quote, an angle bracket, a line break, U+2028/U+2029, an odd run of backslashes or a
+// "Quillmaze"), else the end of what was written.
+template <bool stored>
+char *encodeUtf8(char *out, const char16_t *p, const char16_t *end) {
+    static constexpr char16_t kName[] = u"Quillmaze";
+    while (p < end) {
+        const char16_t *stop = end;
+#if defined(__SSE2__)
+        while (end - p >= kBlock && plainBlock<stored>(out, p)) p += kBlock, out += kBlock;
+        // A block that needs a look is done one unit at a time.
+        stop = qMin(end, p + kBlock);
+#endif
+        while (p < stop) {
+            const char16_t c = *p;
+            if (c >= 0x80) {
+                if (stored && (c == 0x2028 || c == 0x2029)) return nullptr;
+                p = encodeWide(out, p, end);
+                continue;
+            }
+            if constexpr (stored) {
+                switch (c) {
+                case u'"': case u'<': case u'>': case u'\r': case u'\n': return nullptr;
+                case u'\\': {
+                    const char16_t *run = p;
+                    while (p < end && *p == u'\\') *out++ = '\\', ++p;
+                    if ((p - run) % 2) return nullptr;
+                    continue;
+                }
+                case u'Q':
+                    if (end - p >= 9 && std::equal(kName, kName + 9, p)) return nullptr;
+                    break;
+                default: break;
+                }
+            }
+            *out++ = char(c);
+            ++p;
+        }
+    }
+    return out;
+}
+
+// Room for the encoding of `units` UTF-16 units at the end of out; returns where it starts.
+char *utf8Room(QByteArray &out, qsizetype units) {
+    const qsizetype at = out.size();
+    out.resize(at + 3 * units);
+    return out.data() + at;
+}
+
+const char16_t *units(QStringView text) { return reinterpret_cast<const char16_t *>(text.utf16()); }
+
 }  // namespace
+
+void AppendUtf8(QByteArray &out, QStringView text) {
+    char *end = encodeUtf8<false>(utf8Room(out, text.size()), units(text), units(text) + text.size());
+    out.resize(end - out.constData());
+}
+
+void AppendSafeStoredUtf8(QByteArray &out, const QString &stored) {
+    const qsizetype at = out.size();
+    char *end = encodeUtf8<true>(utf8Room(out, stored.size()), units(stored), units(stored) + stored.size());
+    if (end) {
+        out.resize(end - out.constData());
+        return;
+    }
+    out.resize(at);
+    AppendUtf8(out, SafeStoredText(stored));
+}
 
 QString EscapeJSString(const QString &text) {
     QString out;

@@ -17,6 +17,7 @@
 
 #include "generator/ScriptNames.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <initializer_list>
@@ -66,6 +67,10 @@ inline QString JsQuotedAttribute(const QString &text) {
 QString SafeStoredText(const QString &stored);
 // The same, appended to `out` (copied whole when it needs no repair).
 void AppendSafeStoredText(QString &out, const QString &stored);
+// The same as UTF-8: the bytes of AppendSafeStoredText's text toUtf8(), appended to `out`.
+void AppendSafeStoredUtf8(QByteArray &out, const QString &stored);
+// The bytes of text.toUtf8() appended to `out` (a surrogate half without its partner is "?").
+void AppendUtf8(QByteArray &out, QStringView text);
 // A raw text (an address, a title taken from one) in the stored form: quotes and angle
 // brackets as references, backslashes doubled, line breaks as blanks.
 QString StoredFormOf(const QString &raw);

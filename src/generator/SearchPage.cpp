@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <charconv>
+
 namespace quill::script {
 
 namespace {
@@ -53,6 +55,25 @@ void appendPageLine(QString &lines, const QString &arrayName, bool lineBreaks, i
     AppendSafeStoredText(lines, record[IndexTable::Content]);
     lines += QLatin1String("\");");
     if (lineBreaks) lines += crlf();
+}
+
+// The same line as UTF-8, the bytes of appendPageLine's text toUtf8(), appended to `out`.
+void appendPageLineUtf8(QByteArray &out, const QByteArray &arrayName, bool lineBreaks, int n,
+                        const IndexTable::Record &record) {
+    out += arrayName;
+    char number[16] = {'['};
+    const char *numberEnd = std::to_chars(number + 1, number + sizeof number, n).ptr;
+    out.append(number, numberEnd - number);
+    out += QByteArrayView("]=new Array(\"");
+    AppendUtf8(out, StoredFormOf(paths::SafeResultLink(record[IndexTable::Url])));
+    out += QByteArrayView("\",\"");
+    AppendSafeStoredUtf8(out, record[IndexTable::Title]);
+    out += QByteArrayView("\",\"");
+    AppendSafeStoredUtf8(out, record[IndexTable::Description]);
+    out += QByteArrayView("\",\"");
+    AppendSafeStoredUtf8(out, record[IndexTable::Content]);
+    out += QByteArrayView("\");");
+    if (lineBreaks) out += QByteArrayView("\r\n");
 }
 
 const QLatin1String kMarker("<!--QMZ-->");
@@ -312,22 +333,27 @@ bool SaveBuiltPage(const QString &path, QStringView after, QString *error) {
         [&](QIODevice &file) {
             using text::WriteUtf8;
             if (!WriteUtf8(file, frame->head)) return false;
-            // Lines are gathered into pieces of some kilobytes. Every piece ends with a line's
-            // ASCII end, so each encodes as it would within the whole page.
-            constexpr qsizetype kPiece = 32 * 1024;
-            QString lines;
-            lines.reserve(kPiece + 4096);
+            // The lines come from a copy of the list (shared, not duplicated): events that run
+            // meanwhile cannot change the records being written.
+            const QList<IndexTable::Record> pages = gl.index.pages;
+            const QByteArray arrayName = frame->arrayName.toUtf8();
+            // Lines are encoded straight into one buffer and written in pieces of some hundred
+            // kilobytes; events run after each piece.
+            constexpr qsizetype kPiece = 128 * 1024;
+            QByteArray lines;
+            lines.reserve(kPiece + 64 * 1024);
             int n = 0;
-            for (const IndexTable::Record &record : gl.index.pages) {
+            for (const IndexTable::Record &record : pages) {
                 if (IndexTable::isRemoved(record)) continue;
-                appendPageLine(lines, frame->arrayName, frame->lineBreaks, ++n, record);
+                appendPageLineUtf8(lines, arrayName, frame->lineBreaks, ++n, record);
                 if (lines.size() >= kPiece) {
-                    if (!WriteUtf8(file, lines)) return false;
+                    if (file.write(lines) != lines.size()) return false;
                     lines.resize(0);
+                    pumpEvents();
                 }
-                if (n % 10 == 0) pumpEvents();
             }
-            return WriteUtf8(file, lines) && WriteUtf8(file, frame->tail) && WriteUtf8(file, after);
+            return file.write(lines) == lines.size() && WriteUtf8(file, frame->tail) &&
+                   WriteUtf8(file, after);
         },
         error);
 }

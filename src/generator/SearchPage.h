@@ -59,6 +59,7 @@ const PageFrame *BuiltFrame();
 // Writes the page of the last build to path as UTF-8 followed by `after`, through the save file:
 // from the frame and the index when the build kept a frame, else from engineText. The bytes are
 // those of the whole page's toUtf8(), and so is the index, whose empty titles the build filled.
+// The index is written as it stands when the write begins; events run while it is written.
 bool SaveBuiltPage(const QString &path, QStringView after, QString *error = nullptr);
 
 // Replaces WriteSearchFunctions for the following builds (tests that look only at the page

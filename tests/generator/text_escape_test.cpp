@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace quill::script;
 
 namespace {
@@ -50,6 +52,67 @@ TEST(TextEscapeTest, SafeStoredTextRepairsOnlyWhatBreaks) {
         QString appended = "pre:";
         AppendSafeStoredText(appended, c.in);
         EXPECT_EQ(appended, "pre:" + c.out) << c.in.toStdString();
+    }
+}
+
+// The UTF-8 forms must be the bytes of the text forms' toUtf8(), for any text: the page file is
+// written from them, and its bytes are those of the whole page's toUtf8().
+TEST(TextEscapeTest, Utf8FormsAreTheBytesOfTheTextForms) {
+    const auto u = [](std::initializer_list<char16_t> units) {
+        return QString(reinterpret_cast<const QChar *>(units.begin()), qsizetype(units.size()));
+    };
+    const QString a15(15, 'a'), a16(16, 'a'), a31(31, 'a');
+    const QString cases[] = {
+        "", "plain", a16 + a16 + "x", "a &quot;b&quot; c:\\\\d &lt;e&gt;",
+        // Characters that need a repair, at the start and on either side of a block's end.
+        "\"" + a31, a15 + "\"" + a16, a16 + "<" + a15, a31 + ">", a15 + "\r" + a16, a16 + "\n",
+        a15 + "\\" + a16, a15 + "\\\\" + a16, a16 + "\\\\\\" + a16, QString(40, '\\'), QString(41, '\\'),
+        "x //  End of Quillmaze script.", a15 + "Quillmaze" + a16, a16 + "Quillmaz", a16 + "Q" + a16,
+        "Quillmaze", a31 + "Quillmaze", "QQuillmazeQ",
+        a15 + QChar(0x2028) + a16, QChar(0x2029) + a31, a16 + QChar(0x2027) + QChar(0x202A),
+        // Every length of UTF-8 character, where a block ends and inside one.
+        a15 + "\u00e9" + a16 + "\u20ac" + a16 + "\u07ff\u0800\u0080\u007f", "\ufeff\uffff\ufffe" + a31,
+        QString("caf\u00e9 \u20ac") + a16, a16 + QChar(0) + a15,
+        // Surrogates: pairs (also across a block's end), lone halves, halves out of order.
+        a15 + "\U0001F600" + a16, a16 + "\U00010000\U0010FFFF", u({0xD800}), u({0xDC00}),
+        a31 + u({0xD83D}), a15 + u({0xD83D}) + a16, u({0xDE00, 0xD83D}), u({0xD83D, 0xD83D, 0xDE00}),
+        u({0xD83D, 0x0022, 0xDE00}), u({0xD83D, 0x005C, 0x005C}) + "Quillmaze",
+    };
+    for (const QString &c : cases) {
+        QByteArray bytes = "pre:";
+        AppendUtf8(bytes, c);
+        EXPECT_EQ(bytes, "pre:" + c.toUtf8()) << c.toStdString();
+        bytes = "pre:";
+        AppendSafeStoredUtf8(bytes, c);
+        QString text = "pre:";
+        AppendSafeStoredText(text, c);
+        EXPECT_EQ(bytes, text.toUtf8()) << c.toStdString();
+    }
+    // A surrogate half without its partner is "?", as toUtf8() writes it.
+    QByteArray lone;
+    AppendUtf8(lone, u({0xDC00, 0x0041, 0xD800}));
+    EXPECT_EQ(lone, "?A?");
+
+    // Random texts of the same parts, of every length up to some blocks.
+    const QString parts[] = {"a", "b c", "&quot;", "\\", "\\\\", "\"", "<", ">", "\r", "\n",
+                             "Q", "Quillmaze", "Quillmaz", "\u00e9", "\u20ac", QString(QChar(0x2028)),
+                             QString(QChar(0x2029)), "\U0001F600", u({0xD83D}), u({0xDE00}), a16};
+    std::mt19937 random(12345);
+    for (int round = 0; round < 3000; ++round) {
+        QString c;
+        const int pieces = int(random() % 24);
+        for (int i = 0; i < pieces; ++i) {
+            const std::size_t at = random() % 64;
+            c += at < std::size(parts) ? parts[at] : QString(QChar(char16_t(u'a' + at % 26)));
+        }
+        QByteArray bytes;
+        AppendSafeStoredUtf8(bytes, c);
+        QString text;
+        AppendSafeStoredText(text, c);
+        ASSERT_EQ(bytes, text.toUtf8()) << c.toStdString();
+        bytes.clear();
+        AppendUtf8(bytes, c);
+        ASSERT_EQ(bytes, c.toUtf8()) << c.toStdString();
     }
 }
 
