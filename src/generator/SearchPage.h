@@ -61,6 +61,9 @@ const PageFrame *BuiltFrame();
 // those of the whole page's toUtf8(), and so is the index, whose empty titles the build filled.
 // The index is written as it stands when the write begins; events run while it is written.
 bool SaveBuiltPage(const QString &path, QStringView after, QString *error = nullptr);
+// The number of helper threads that make the page arrays of SaveBuiltPage ahead of the file
+// (tests); nullopt: as many as pay for the index's size, none for a small one.
+void SetPageWriteHelpers(std::optional<int> helpers);
 
 // Replaces WriteSearchFunctions for the following builds (tests that look only at the page
 // around the search functions); an empty function restores it.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSettings>
@@ -10,6 +11,9 @@
 
 #include <random>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace quill;
@@ -374,30 +378,70 @@ TEST_F(PageBuildTest, WrittenPageHoldsTheBytesOfThePageBuiltAsText) {
         const QByteArray expected = g().engineText.toUtf8() + "\r\n";
         const IndexTable filled = g().index;
 
-        g().index = original;
-        script::SetFramedBuilds(true);
-        script::BuildSearchPage();
-        ASSERT_NE(script::BuiltFrame(), nullptr);
-        auto pump = std::make_shared<test::CountingEventPump>();
-        g().ports.events = pump;
-        const QString path = dir.filePath("search.html");
-        const bool saved = script::SaveBuiltPage(path, u"\r\n");
-        script::SetFramedBuilds(false);
-        ASSERT_TRUE(saved);
+        // Made and written by this thread alone, and with helper threads making the lines.
+        for (const int helpers : {0, 2}) {
+            SCOPED_TRACE(helpers);
+            g().index = original;
+            script::SetFramedBuilds(true);
+            script::BuildSearchPage();
+            ASSERT_NE(script::BuiltFrame(), nullptr);
+            auto pump = std::make_shared<test::CountingEventPump>();
+            g().ports.events = pump;
+            const QString path = dir.filePath("search.html");
+            script::SetPageWriteHelpers(helpers);
+            const bool saved = script::SaveBuiltPage(path, u"\r\n");
+            script::SetPageWriteHelpers(std::nullopt);
+            script::SetFramedBuilds(false);
+            ASSERT_TRUE(saved);
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray written = file.readAll();
+            if (written != expected) {
+                qsizetype at = 0;
+                while (at < written.size() && at < expected.size() && written[at] == expected[at]) ++at;
+                ADD_FAILURE() << "the written page differs at byte " << at << " of " << expected.size()
+                              << "\n  written:  " << written.mid(qMax<qsizetype>(0, at - 40), 100).toStdString()
+                              << "\n  expected: " << expected.mid(qMax<qsizetype>(0, at - 40), 100).toStdString();
+            }
+            EXPECT_EQ(g().index, filled);
+            // Events run while the lines are written, not only once they all are.
+            EXPECT_GE(pump->count, expected.size() / (512 * 1024));
+        }
+    }
+}
+
+// A write that fails part way (here past a file size limit) reports the failure, whatever is
+// still being made, and leaves the page that was there.
+TEST_F(PageBuildTest, FailedPageWriteKeepsTheOldPage) {
+    for (int n = 0; n < 400; ++n)
+        g().index.append(test::Page(QString::number(n + 1), QString("p%1.html").arg(n), "Title",
+                                    "Description", QString(4000, 'w')));
+    const QString path = writeFile("search.html", "the old page");
+    script::SetFramedBuilds(true);
+    script::BuildSearchPage();
+    ASSERT_NE(script::BuiltFrame(), nullptr);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    for (const int helpers : {0, 2}) {
+        SCOPED_TRACE(helpers);
+        rlimit small = saved;
+        small.rlim_cur = 512 * 1024;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        script::SetPageWriteHelpers(helpers);
+        QString why;
+        const bool written = script::SaveBuiltPage(path, u"\r\n", &why);
+        script::SetPageWriteHelpers(std::nullopt);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        EXPECT_FALSE(written);
+        EXPECT_FALSE(why.isEmpty());
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QByteArray written = file.readAll();
-        if (written != expected) {
-            qsizetype at = 0;
-            while (at < written.size() && at < expected.size() && written[at] == expected[at]) ++at;
-            ADD_FAILURE() << "the written page differs at byte " << at << " of " << expected.size()
-                          << "\n  written:  " << written.mid(qMax<qsizetype>(0, at - 40), 100).toStdString()
-                          << "\n  expected: " << expected.mid(qMax<qsizetype>(0, at - 40), 100).toStdString();
-        }
-        EXPECT_EQ(g().index, filled);
-        // Events run while the lines are written, not only once they all are.
-        EXPECT_GE(pump->count, expected.size() / (512 * 1024));
+        EXPECT_EQ(file.readAll(), "the old page");
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"search.html"});
     }
+    std::signal(SIGXFSZ, oldHandler);
+    script::SetFramedBuilds(false);
 }
 
 // ---- Declarations ----
