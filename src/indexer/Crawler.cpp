@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <optional>
 
 namespace quill {
 
@@ -88,6 +89,8 @@ void Crawler::Prepare() {
 
     queue_.clear();
     ahead_.clear();
+    readAhead_.clear();
+    readAheadFrom_ = 1;
     filesRead_.clear();
     leftWaiting_.clear();
     maxRows_ = userSettings::MaxPages();
@@ -126,11 +129,18 @@ void Crawler::StartIndexing() {
     if (flags.indexState == RunFlags::Indexing) queue_.hasFocus = true;
 
     searchFrom_ = 1;
+    // The page size limit holds for the whole run: it is read once, not for every page.
+    maxPageBytes_ = userSettings::MaxPageBytes();
     // However the run ends, no page fetched ahead of it is wanted any more.
     struct AheadGivenUp {
-        WebPrefetch &ahead;
-        ~AheadGivenUp() { ahead.clear(); }
-    } aheadGivenUp{ahead_};
+        Crawler &crawler;
+        ~AheadGivenUp() {
+            crawler.ahead_.clear();
+            crawler.readAhead_.clear();
+            crawler.readAheadFrom_ = 1;
+            crawler.maxPageBytes_ = 0;
+        }
+    } aheadGivenUp{*this};
     while (true) {
         const bool found = NextPageToIndex();
         if (!(found && flags.indexState == RunFlags::Indexing && !flags.stopIndexing && !flags.restartRequested))
@@ -184,6 +194,7 @@ bool Crawler::IndexCurrentPage() {
     ex.pageFlags.clear();
     ex.failure.clear();
     answeredElsewhere_ = false;
+    pageParsed_ = false;
     bool fetched = false, asHtml = false, isImage = false;
 
     queue_.setStatus(row, QStringLiteral("Retrieving ..."));
@@ -348,15 +359,74 @@ bool Crawler::SkipRow(int row) {
 QString Crawler::DomainFromPath(const QString &address) { return links::DomainFromPath(address); }
 
 bool Crawler::ReadLocalPage(bool asHtml) {
-    QString &received = g().exchange.receivedText;
+    Globals &gl = g();
+    QString &received = gl.exchange.receivedText;
     received.resize(0);  // keeps its storage for the page decoded into it
-    QString path = currentAddress;
+    pageParsed_ = false;
+    const QString path = LocalPathOf(currentAddress);
+    const qint64 limit = maxPageBytes_ > 0 ? maxPageBytes_ : userSettings::MaxPageBytes();
+    const int row = gl.exchange.currentRow;
+    if (asHtml && readAhead) {
+        ReadAhead(row, limit);
+        if (row >= 1 && row <= queue_.count() && readAhead_.holds(row, queue_.row(row).address)) {
+            const auto keepWaiting = [this] {
+                LetEventsRun();
+                const RunFlags &flags = g().flags;
+                return !flags.closing && !flags.stopIndexing && !flags.restartRequested &&
+                       flags.indexState == RunFlags::Indexing;
+            };
+            // A page given up on is read here after all, so it ends as one read in turn does.
+            if (const std::shared_ptr<LocalPage> page = readAhead_.take(row, keepWaiting); page && page->path == path)
+                return TakeLocalPage(*page);
+        }
+    }
+    if (!LocalFileReadable(path, limit)) return false;
+    if (!ReadRegularFile(path, limit, &readBuffer_, &gl.exchange.failure)) return false;
+    DecodePageBytes(readBuffer_, asHtml, {}, received);
+    return true;
+}
+
+QString Crawler::LocalPathOf(const QString &address) const {
+    QString path = address;
     if (links::AddressFolder(path) == path) path += g().wizard.defaultFile;
     if (path.contains(QLatin1String("file://"), Qt::CaseInsensitive)) path = paths::LocalPathFromUrl(path);
-    const qint64 limit = userSettings::MaxPageBytes();
-    if (!LocalFileReadable(path, limit)) return false;
-    if (!ReadRegularFile(path, limit, &readBuffer_, &g().exchange.failure)) return false;
-    DecodePageBytes(readBuffer_, asHtml, {}, received);
+    return path;
+}
+
+void Crawler::ReadAhead(int row, qint64 maxBytes) {
+    const QString waiting = QStringLiteral("To Be Indexed");
+    readAhead_.prune([&](int n, const QString &address) {
+        return n >= row && n <= queue_.count() && queue_.row(n).address == address &&
+               (n == row || queue_.row(n).status == waiting);
+    });
+    // Rows are looked at once each, in order: a row never waits again once it has stopped
+    // waiting, so those passed over stay passed over.
+    std::optional<ParseSettings> settings;
+    for (readAheadFrom_ = qMax(readAheadFrom_, row + 1);
+         readAheadFrom_ <= queue_.count() && readAheadFrom_ <= row + 256 && readAhead_.hasRoom(); ++readAheadFrom_) {
+        const CrawlQueue::Row &r = queue_.row(readAheadFrom_);
+        if (r.status != waiting || links::IsWebAddress(r.address) || KindOf(r.address) != PageKind::Html) continue;
+        if (!settings) settings = ParseSettings::Current();
+        if (!readAhead_.start({readAheadFrom_, r.address, LocalPathOf(links::UnescapePath(r.address))}, *settings,
+                              maxBytes))
+            break;
+    }
+}
+
+bool Crawler::TakeLocalPage(LocalPage &page) {
+    HttpExchange &ex = g().exchange;
+    if (!page.exists) {
+        ex.pageFlags.reason = QStringLiteral("No such file or directory");
+        return false;
+    }
+    ex.failure = page.unreadable;
+    if (!ex.failure.isEmpty() || !FirstReadOf(page.canonical)) return false;
+    if (!page.read) {
+        ex.failure = page.readFailure;
+        return false;
+    }
+    parsed_ = std::move(page.parsed);
+    pageParsed_ = true;
     return true;
 }
 
@@ -370,10 +440,13 @@ bool Crawler::LocalFileReadable(const QString &path, qint64 maxBytes) {
     if (!ex.failure.isEmpty()) return false;
     // A symbolic link, "..", or a link into a loop of folders name a file already read: it is
     // one page, and following its links again would only go round.
-    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return FirstReadOf(QFileInfo(path).canonicalFilePath());
+}
+
+bool Crawler::FirstReadOf(const QString &canonical) {
     if (canonical.isEmpty()) return true;  // gone meanwhile: the read itself fails
     if (filesRead_.contains(canonical)) {
-        ex.pageFlags.sameFile = true;
+        g().exchange.pageFlags.sameFile = true;
         return false;
     }
     filesRead_.insert(canonical);
@@ -428,7 +501,11 @@ void Crawler::AddIndexRecord() {
     if (on[Content]) {
         // The record keeps no spare room: it lives as long as the index.
         QString &content = r[IndexTable::Content];
-        content = trimBlanks(pageContent);
+        // A page just parsed has its record's content made already, on the parser's thread.
+        if (!pageContent.isEmpty() && pageContent.isSharedWith(parsed_.content))
+            content = parsed_.recordContent;
+        else
+            content = trimBlanks(pageContent);
         if (content.capacity() > content.size()) content.squeeze();
     }
     gl.index.append(r);

@@ -6,6 +6,7 @@
 
 #include "indexer/CrawlQueue.h"
 #include "indexer/HtmlParser.h"
+#include "indexer/LocalReadAhead.h"
 #include "indexer/PageDecoding.h"
 #include "indexer/WebPrefetch.h"
 
@@ -56,6 +57,9 @@ public:
     // passed since they last ran, so a fast local crawl is not dominated by the event loop.
     // The stop flags are tested at every point regardless.
     int pumpIntervalMs = 15;
+    // HTML pages from disk are read and parsed ahead of the crawl on other threads; off, each is
+    // read in its turn on this one. The outcome is the same either way.
+    bool readAhead = true;
 
     // ---- Fetching ----
     bool OpenWebPage();                          // web page as text (the HTTP side)
@@ -79,6 +83,8 @@ public:
 
     // ---- Link rules ----
     void FollowLink(QStringView link);
+    // FollowLink for a link whose event attributes are already cut out.
+    void FollowCleanedLink(QStringView link);
     void QueuePage(QString address);
     bool ValidExtension(const QString &link) const;
     bool PageListed(const QString &address) const;
@@ -96,27 +102,20 @@ public:
     void AddIndexRecord();
 
     // ---- HTML parser and text builders ----
-    // Returns false when Stop, Back or closing cut the parse short (the content is then empty).
+    // Reads the received text as HTML, or takes the page read ahead for this row, and takes its
+    // steps: links, BASE HREF, robots META. Returns false when Stop, Back or closing cut it
+    // short (the content is then empty).
     bool ParseHTML();
-    void ProcessTag();
-    void ProcessMeta();
-    QString GetMetaContent() const;
-    void SetBaseHref();
-    void FollowHref();
-    void FollowFrameSrc();
-    void FollowOptionValue();
-    // Follows the value of the attribute `name` (such as "href=") of the last tag.
-    void FollowAttribute(QLatin1StringView name);
+    // Takes the steps of a parsed page in order, letting events run where a parse on this thread
+    // would; the page's text becomes pageContent. False when cut short, as ParseHTML.
+    bool FollowParsedPage(const ParsedPage &page);
     bool LooksLikePage(const QString &value) const;
     // Returns false when a Stop or Back seen before the call left the content empty.
     bool NormalizePageText();
     static QString NormalizeText(const QString &text);
     static void EscapeChar(QChar c, QString &out);
-    static void EscapeChar(QChar c, TextBuilder &out);
-    void AppendContent(const QString &text) { contentBuilder_.append(text); }
-    QString GetContent() const { return contentBuilder_.text(); }
-    void AppendTag(const QString &text) { tagBuilder_.append(text); }
-    QString GetTag() const { return tagBuilder_.text(); }
+    void AppendTag(const QString &text) { parser_.AppendTag(text); }
+    QString GetTag() const { return parser_.GetTag(); }
 
     // ---- Run state ----
     QString currentAddress;
@@ -129,11 +128,6 @@ public:
     QString pageDescription;
     QString pageContent;
     QString linkMarker;
-    QString metaText;
-    QString lastTag;
-    QString closingTag;
-    int parserState = 1;
-    bool titleClosed = false;
 
     bool OfficeWarned = false;
     bool HybridHintShown = false;
@@ -160,19 +154,34 @@ private:
     // maxBytes, not read before in this run under another name. Else the exchange's failure or
     // the page's sameFile flag says why.
     bool LocalFileReadable(const QString &path, qint64 maxBytes);
+    // Whether a file, by its canonical path, is read for the first time in this run; else the
+    // page's sameFile flag is set. An empty path (the file gone meanwhile) is let through: the
+    // read itself fails.
+    bool FirstReadOf(const QString &canonical);
+    // The local file an address names: its default file for a folder, a file URL as a path.
+    QString LocalPathOf(const QString &address) const;
+    // Starts reading from disk the waiting HTML pages after `row` that are near enough to be
+    // reached soon, and lets go of those no longer waiting.
+    void ReadAhead(int row, qint64 maxBytes);
+    // A page read ahead, checked as a page read now would be.
+    bool TakeLocalPage(LocalPage &page);
     bool HybridHintWanted() const;
 
     CrawlQueue queue_;
     QByteArray readBuffer_;  // a local page's bytes, its storage kept from page to page
     WebPrefetch ahead_;
-    TextBuilder contentBuilder_;
-    TextBuilder tagBuilder_;
+    LocalReadAhead readAhead_;
+    int readAheadFrom_ = 1;  // the next row ReadAhead looks at
+    HtmlPageParser parser_;    // reads the pages not read ahead
+    ParsedPage parsed_;        // the current page as read
+    bool pageParsed_ = false;  // parsed_ holds the current page, read ahead
     int searchFrom_ = 1;      // rows before this one are no longer waiting
     bool seeding_ = false;    // Prepare is queueing the start address or the chosen pages
     QElapsedTimer sincePump_;
     QSet<QString> filesRead_;  // canonical paths of the local files read in this run
     bool answeredElsewhere_ = false;  // the current page answered from another site: kept absolute
     int maxRows_ = 32767;      // the most rows of this run's list
+    qint64 maxPageBytes_ = 0;  // the page size limit of the run going on; 0 outside a run
     QSet<size_t> leftWaiting_;  // hashes of the keys of the addresses the full list refused
 };
 

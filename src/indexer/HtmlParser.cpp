@@ -1,11 +1,14 @@
 // The HTML parser of the indexer: a character machine over the page text that collects the
-// visible text, the title and the META data, and hands every link it meets to the link rules.
-// It builds no document tree and recognises the tags it needs by the beginning of their text.
+// visible text, the title and the META data, and notes every link it meets as a step for the
+// crawl. It builds no document tree and recognises the tags it needs by the beginning of their
+// text. The second half of the file is the crawl's side: the steps of a parsed page taken in
+// order, where the page had them.
 #include "indexer/Crawler.h"
 
 #include "indexer/LinkRules.h"
 #include "settings/Globals.h"
 #include "settings/TextRoutines.h"
+#include "settings/TextScan.h"
 
 #include <QStringView>
 #include <algorithm>
@@ -68,7 +71,7 @@ QString readValue(const QString &tag, qsizetype i, bool spaceEnds, bool escape) 
         if (singleQuoted && c == u'\'') break;
         if (spaceEnds && !quoted && c == u' ') break;
         if (c.unicode() < 32) continue;
-        if (escape) Crawler::EscapeChar(c, value);
+        if (escape) HtmlPageParser::EscapeChar(c, value);
         else value.append(c);
     }
     return value;
@@ -134,6 +137,21 @@ bool separatesWords(QStringView tag) {
     return std::binary_search(names.begin(), names.end(), key);
 }
 
+// Removes blanks (code below 33) from both ends.
+QStringView trimmedBlanks(QStringView s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b].unicode() < 33) ++b;
+    while (e > b && s[e - 1].unicode() < 33) --e;
+    return s.mid(b, e - b);
+}
+
+// The characters that end a run of page text copied as it is (blanks end it too): the start of a
+// tag, and what the content escapes.
+constexpr char16_t kTextStops[] = {u'<', u'>', u'"', u'\\'};
+constexpr char16_t kTagEnd[] = {u'>'};
+constexpr char16_t kTagStart[] = {u'<'};
+constexpr char16_t kTagEdges[] = {u'<', u'>'};
+
 // Copies a builder's text into `out`, reusing out's storage.
 void copyInto(const TextBuilder &b, QString &out) {
     out.resize(b.size());
@@ -161,13 +179,42 @@ void TextBuilder::append(QStringView s) {
     size_ += s.size();
 }
 
+void TextBuilder::appendBlanked(QStringView s) {
+    if (size_ + s.size() > buf_.size() || !data_) grow(s.size());
+    textScan::copyBlanked(s.data(), s.size(), data_ + size_);
+    size_ += s.size();
+}
+
 void TextBuilder::release() {
     buf_ = QString();
     data_ = nullptr;
     size_ = 0;
 }
 
-void Crawler::EscapeChar(QChar c, QString &out) {
+ParseSettings ParseSettings::Current() {
+    const Globals &gl = g();
+    ParseSettings s;
+    s.ignoredTags = gl.ignoredTags;
+    s.eventAttributes = gl.eventAttributes;
+    s.descriptionName = gl.advanced[47].toUpper();
+    for (const MetaName &m : kMetaNames)
+        if (gl.advanced.isOn(m.setting)) s.metaOn |= quint64(1) << m.setting;
+    s.optionValues = gl.advanced.isOn(50);
+    s.individualPages = gl.flags.individualPages;
+    return s;
+}
+
+void ParsedPage::clear() {
+    length = 0;
+    title.clear();
+    description.clear();
+    content.resize(0);
+    recordContent.clear();
+    values.resize(0);
+    steps.clear();
+}
+
+void HtmlPageParser::EscapeChar(QChar c, QString &out) {
     switch (c.unicode()) {
     case u'"': out += QLatin1StringView("&quot;"); break;
     case u'\\': out += QLatin1StringView("\\\\"); break;
@@ -177,32 +224,43 @@ void Crawler::EscapeChar(QChar c, QString &out) {
     }
 }
 
-void Crawler::EscapeChar(QChar c, TextBuilder &out) { escapeInto(c, out); }
+void HtmlPageParser::EscapeChar(QChar c, TextBuilder &out) { escapeInto(c, out); }
 
-bool Crawler::ParseHTML() {
-    const Globals &gl = g();
-    const RunFlags &flags = gl.flags;
-    const QString text = gl.exchange.receivedText;  // shared, not copied
+bool HtmlPageParser::ParseHTML(QStringView text, const ParseSettings &settings, ParsedPage &page,
+                               const std::atomic<bool> *cancel, bool withContent) {
+    settings_ = &settings;
+    page_ = &page;
+    page.clear();
+    page.length = text.size();
     parserState = Text;
-    pageContent.resize(0);  // keeps its storage for this page's content
-    pageTitle.clear();
-    pageDescription.clear();
     metaText.clear();
     titleClosed = false;
     bool blank = true;
     contentBuilder_.reset(text.size() + text.size() / 8);
     tagBuilder_.reset();
+    page.values.reserve(text.size() / 8);
 
-    const QChar *s = text.constData();
+    // Each state takes the run of characters it only collects or passes over in one piece, and
+    // then the character that ends the run.
+    const QChar *s = text.data();
     const qsizetype n = text.size();
-    for (qsizetype p = 0; p < n; ++p) {
-        if (p % 50 == 0) {
-            LetEventsRun();
-            if (flags.closing || flags.indexState == RunFlags::Cancelling || flags.stopIndexing) return false;
+    qsizetype nextCancelLook = 0;
+    qsizetype p = 0;
+    while (p < n) {
+        if (cancel && p >= nextCancelLook) {
+            if (cancel->load(std::memory_order_relaxed)) return false;
+            nextCancelLook = p + 65536;
         }
-        const QChar c = s[p];
         switch (parserState) {
-        case Text:
+        case Text: {
+            const qsizetype q = textScan::findAny<true>(s, p, n, kTextStops);
+            if (q > p) {
+                contentBuilder_.append(QStringView(s + p, q - p));
+                blank = false;
+                p = q;
+                if (p == n) break;
+            }
+            const QChar c = s[p++];
             if (c == u'<') {
                 tagBuilder_.reset();
                 parserState = Tag;
@@ -216,62 +274,87 @@ bool Crawler::ParseHTML() {
                 escapeInto(c, contentBuilder_);
             }
             break;
-        case Tag:
-            if (c == u'>') {
-                copyInto(tagBuilder_, lastTag);
-                ProcessTag();  // a comment goes on collecting into the tag builder
-            } else {
-                tagBuilder_.append(c.unicode() < 33 ? QChar(u' ') : c);
-            }
+        }
+        case Tag: {
+            const qsizetype q = textScan::findAny<false>(s, p, n, kTagEnd);
+            tagBuilder_.appendBlanked(QStringView(s + p, q - p));
+            p = q;
+            if (p == n) break;
+            copyInto(tagBuilder_, lastTag);
+            ProcessTag(p++);  // a comment goes on collecting into the tag builder
             break;
-        case TitleText:
+        }
+        case TitleText: {
+            const QChar c = s[p++];
             if (c == u'<') {
                 tagBuilder_.reset();
                 parserState = Tag;
             } else if (c.unicode() >= 32 && !titleClosed) {
-                EscapeChar(c, pageTitle);
+                EscapeChar(c, page.title);
             }
             break;
-        case Comment:
-            if (c == u'>') {
-                const QStringView built = tagBuilder_.view();
-                if (built.size() >= 2 && built[built.size() - 1] == u'-' && built[built.size() - 2] == u'-') {
-                    copyInto(tagBuilder_, lastTag);
-                    parserState = Text;
-                }
-            } else {
-                tagBuilder_.append(c);
+        }
+        case Comment: {
+            const qsizetype q = textScan::findAny<false>(s, p, n, kTagEnd);
+            tagBuilder_.append(QStringView(s + p, q - p));
+            p = q;
+            if (p == n) break;
+            ++p;
+            const QStringView built = tagBuilder_.view();
+            if (built.size() >= 2 && built[built.size() - 1] == u'-' && built[built.size() - 2] == u'-') {
+                copyInto(tagBuilder_, lastTag);
+                parserState = Text;
             }
             break;
+        }
         case Ignored:
-            if (c == u'<') {
-                tagBuilder_.reset();
-                parserState = TagInIgnored;
-            }
+            p = textScan::findAny<false>(s, p, n, kTagStart);
+            if (p == n) break;
+            ++p;
+            tagBuilder_.reset();
+            parserState = TagInIgnored;
             break;
-        case TagInIgnored:
-            if (c == u'<') {
+        case TagInIgnored: {
+            const qsizetype q = textScan::findAny<false>(s, p, n, kTagEdges);
+            tagBuilder_.append(QStringView(s + p, q - p));
+            p = q;
+            if (p == n) break;
+            if (s[p++] == u'<') {
                 tagBuilder_.reset();
-            } else if (c == u'>') {
+            } else {
                 copyInto(tagBuilder_, lastTag);
                 parserState = startsCI(QStringView(lastTag), QStringView(closingTag)) ? Text : Ignored;
-            } else {
-                tagBuilder_.append(c);
             }
             break;
+        }
         default:
+            p = n;
             break;
         }
     }
 
     // The builders keep their storage for the next page.
-    text::PrepareIndexText(contentBuilder_.view(), pageContent);
-    if (!metaText.isEmpty()) pageContent += text::PrepareIndexText(metaText);
+    if (withContent) {
+        text::PrepareIndexText(contentBuilder_.view(), page.content);
+        if (!metaText.isEmpty()) page.content += text::PrepareIndexText(metaText);
+        page.recordContent = trimmedBlanks(page.content).toString();
+    } else {
+        // Prepared straight into the record's own storage: the blanks at its ends are dropped
+        // in place and the spare room given back, so the text is written once.
+        QString &record = page.recordContent;
+        text::PrepareIndexText(contentBuilder_.view(), record);
+        if (!metaText.isEmpty()) record += text::PrepareIndexText(metaText);
+        const QStringView kept = trimmedBlanks(record);
+        const qsizetype from = kept.data() - record.constData();
+        record.truncate(from + kept.size());
+        if (from > 0) record.remove(0, from);
+        record.squeeze();
+    }
     return true;
 }
 
-void Crawler::ProcessTag() {
-    const Globals &gl = g();
+void HtmlPageParser::ProcessTag(qsizetype at) {
+    const ParseSettings &settings = *settings_;
     const QStringView t(lastTag);
     const qsizetype n = t.size();
 
@@ -285,7 +368,7 @@ void Crawler::ProcessTag() {
     // The match is on the beginning of the tag text, so a tag with attributes opens it too.
     // Empty entries (from doubled blanks in the setting) and the "(void)" of an empty setting
     // name no element.
-    for (const QString &e : gl.ignoredTags) {
+    for (const QString &e : settings.ignoredTags) {
         if (e.isEmpty() || !startsCI(t, QStringView(e)) || e == QLatin1String("(void)")) continue;
         {
             parserState = Ignored;
@@ -298,36 +381,36 @@ void Crawler::ProcessTag() {
     if (separatesWords(t)) contentBuilder_.append(QChar(u' '));
     if (n <= 4) return;
 
-    const bool individual = gl.flags.individualPages;
+    const bool individual = settings.individualPages;
     if (startsCI(t, "TITLE")) {
-        if (!titleClosed) pageTitle.clear();
+        if (!titleClosed) page_->title.clear();
         parserState = TitleText;
     } else if (startsCI(t, "A ")) {
         if (!individual) {
-            FollowHref();
+            FollowHref(at);
             contentBuilder_.append(QChar(u' '));
         }
     } else if (startsCI(t, "AREA")) {
-        if (!individual) FollowHref();
+        if (!individual) FollowHref(at);
     } else if (n == 5) {
         // nothing more to recognise
     } else if (startsCI(t, "BASE H")) {
-        SetBaseHref();
+        SetBaseHref(at);
     } else if (startsCI(t, "/TITLE")) {
         titleClosed = true;
     } else if (startsCI(t, "FRAME ")) {
-        if (!individual) FollowFrameSrc();
+        if (!individual) FollowFrameSrc(at);
     } else if (startsCI(t, "META")) {
-        ProcessMeta();
-    } else if (startsCI(t, "OPTION") && gl.advanced.isOn(50)) {
-        FollowOptionValue();
+        ProcessMeta(at);
+    } else if (startsCI(t, "OPTION") && settings.optionValues) {
+        FollowOptionValue(at);
     }
 }
 
 // ---------------------------------------------------------------------------------------------
 // META and link attributes
 
-QString Crawler::GetMetaContent() const {
+QString HtmlPageParser::GetMetaContent() const {
     const qsizetype p = lastTag.indexOf(QLatin1StringView("content="), 0, Qt::CaseInsensitive);
     if (p < 0) return QString();
     // A space does not end the value, even an unquoted one. Whatever cannot be read gives an
@@ -335,24 +418,29 @@ QString Crawler::GetMetaContent() const {
     return readValue(lastTag, p + 8, false, true);
 }
 
-void Crawler::ProcessMeta() {
-    Globals &gl = g();
+void HtmlPageParser::ProcessMeta(qsizetype at) {
+    const ParseSettings &settings = *settings_;
     const qsizetype p = lastTag.indexOf(QLatin1StringView("name="), 0, Qt::CaseInsensitive);
     if (p >= 0) {
         const QString name = readValue(lastTag, p + 5, true, false).toUpper();
-        if (name == gl.advanced[47].toUpper()) {
-            pageDescription = GetMetaContent();
+        if (name == settings.descriptionName) {
+            page_->description = GetMetaContent();
             return;
         }
         for (const MetaName &m : kMetaNames) {
             if (name != QLatin1StringView(m.name)) continue;
-            if (!gl.advanced.isOn(m.setting)) return;
+            if (!settings.isOn(m.setting)) return;
             if (m.label) {
                 metaText += QLatin1StringView(m.label) + GetMetaContent() + u' ';
             } else {
                 const QString r = GetMetaContent().toUpper();
-                if (r.contains(QLatin1StringView("NOFOLLOW"))) gl.exchange.pageFlags.noFollowFound = true;
-                if (r.contains(QLatin1StringView("NOINDEX"))) gl.exchange.pageFlags.noIndexFound = true;
+                const bool noFollow = r.contains(QLatin1StringView("NOFOLLOW"));
+                const bool noIndex = r.contains(QLatin1StringView("NOINDEX"));
+                if (noFollow || noIndex) {
+                    AddStep(ParsedPage::StepKind::Robots, at, false, {});
+                    page_->steps.back().noFollow = noFollow;
+                    page_->steps.back().noIndex = noIndex;
+                }
             }
             return;
         }
@@ -363,44 +451,122 @@ void Crawler::ProcessMeta() {
     if (!lastTag.contains(QLatin1StringView("content="), Qt::CaseInsensitive)) return;
     const QString value = GetMetaContent();
     const qsizetype u = value.indexOf(QLatin1StringView("URL="), 0, Qt::CaseInsensitive);
-    if (u >= 0 && value.size() >= 5) FollowLink(value.mid(u + 4));
+    if (u >= 0 && value.size() >= 5) AddStep(ParsedPage::StepKind::Refresh, at, true, QStringView(value).mid(u + 4));
 }
 
-void Crawler::SetBaseHref() {
+void HtmlPageParser::SetBaseHref(qsizetype at) {
     QString folder = links::AddressFolder(links::GetAttributeValue(lastTag, QLatin1StringView("href=")));
     if (!links::isSeparator(folder.back())) folder += u'/';
-    baseFolder = folder;
+    AddStep(ParsedPage::StepKind::BaseHref, at, true, folder);
 }
 
-void Crawler::FollowHref() {
-    const RunFlags &flags = g().flags;
-    LetEventsRun();
-    if (flags.closing) return;
-    if (flags.indexState == RunFlags::Indexing) FollowAttribute(QLatin1StringView("href="));
+void HtmlPageParser::FollowHref(qsizetype at) {
+    AttributeStep(ParsedPage::StepKind::Href, at, QLatin1StringView("href="));
 }
 
-void Crawler::FollowAttribute(QLatin1StringView name) {
+void HtmlPageParser::FollowFrameSrc(qsizetype at) {
+    AttributeStep(ParsedPage::StepKind::FrameSrc, at, QLatin1StringView("src="));
+}
+
+void HtmlPageParser::FollowOptionValue(qsizetype at) {
+    const bool has = lastTag.contains(QLatin1StringView("value="), Qt::CaseInsensitive);
+    AddStep(ParsedPage::StepKind::OptionValue, at, has,
+            has ? links::GetAttributeValue(lastTag, QLatin1StringView("value=")) : QString());
+}
+
+void HtmlPageParser::AttributeStep(ParsedPage::StepKind kind, qsizetype at, QLatin1StringView name) {
     // Links are read in place; only a value with control characters in it needs a copy.
     QStringView value;
-    if (links::AttributeValueView(lastTag, name, value)) {
-        if (value.data()) FollowLink(value);  // no data: the tag has no such attribute
-    } else {
-        FollowLink(links::GetAttributeValue(lastTag, name));
-    }
-}
-
-void Crawler::FollowFrameSrc() {
-    if (g().flags.indexState == RunFlags::Indexing) FollowAttribute(QLatin1StringView("src="));
-}
-
-void Crawler::FollowOptionValue() {
-    const RunFlags &flags = g().flags;
-    LetEventsRun();
-    if (flags.closing) return;
-    if (flags.indexState != RunFlags::Indexing || !lastTag.contains(QLatin1StringView("value="), Qt::CaseInsensitive))
+    QString copied;
+    if (!links::AttributeValueView(lastTag, name, value)) {
+        copied = links::GetAttributeValue(lastTag, name);
+        value = copied;
+    } else if (!value.data()) {
+        AddStep(kind, at, false, {});  // the tag has no such attribute
         return;
-    const QString v = links::GetAttributeValue(lastTag, QLatin1StringView("value="));
-    if (LooksLikePage(v)) FollowLink(v);
+    }
+    // Event attributes caught in the value are cut out here, so the crawl takes the link as is.
+    if (links::HasEventAttribute(value, settings_->eventAttributes)) {
+        cleaned_ = links::RemoveEventAttributes(value.toString(), settings_->eventAttributes);
+        value = cleaned_;
+    }
+    AddStep(kind, at, true, value);
+}
+
+void HtmlPageParser::AddStep(ParsedPage::StepKind kind, qsizetype at, bool hasValue, QStringView value) {
+    ParsedPage &page = *page_;
+    page.steps.push_back({kind, hasValue, false, false, at, page.values.size(), value.size()});
+    page.values += value;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The crawl's side: a page read, and its steps taken
+
+bool Crawler::ParseHTML() {
+    if (!pageParsed_) parser_.ParseHTML(g().exchange.receivedText, ParseSettings::Current(), parsed_);
+    pageParsed_ = false;
+    return FollowParsedPage(parsed_);
+}
+
+bool Crawler::FollowParsedPage(const ParsedPage &page) {
+    Globals &gl = g();
+    const RunFlags &flags = gl.flags;
+    PageFlags &pageFlags = gl.exchange.pageFlags;
+    pageContent.resize(0);
+    pageTitle = page.title;
+    pageDescription = page.description;
+
+    // Stop, Back and closing are looked for, and events let run, at every 50th character of the
+    // text, as a parse on this thread would. Between two steps of the page nothing but the clock
+    // moves, so with a pump interval one look stands for a whole run of such checks.
+    qsizetype nextCheck = 0;
+    const auto checksUpTo = [&](qsizetype last) {
+        while (nextCheck <= last) {
+            LetEventsRun();
+            if (flags.closing || flags.indexState == RunFlags::Cancelling || flags.stopIndexing) return false;
+            nextCheck = pumpIntervalMs > 0 ? (last / 50 + 1) * 50 : nextCheck + 50;
+        }
+        return true;
+    };
+    const auto followable = [&] { return !pageFlags.noFollowFound && !flags.individualPages; };
+
+    using Kind = ParsedPage::StepKind;
+    for (const ParsedPage::Step &step : page.steps) {
+        if (!checksUpTo(step.at)) return false;
+        const QStringView value = page.value(step);
+        switch (step.kind) {
+        case Kind::Href:
+            LetEventsRun();
+            if (flags.closing) break;
+            if (flags.indexState == RunFlags::Indexing && step.hasValue && followable()) FollowCleanedLink(value);
+            break;
+        case Kind::FrameSrc:
+            if (flags.indexState == RunFlags::Indexing && step.hasValue && followable()) FollowCleanedLink(value);
+            break;
+        case Kind::OptionValue: {
+            LetEventsRun();
+            if (flags.closing || flags.indexState != RunFlags::Indexing || !step.hasValue) break;
+            const QString v = value.toString();
+            if (LooksLikePage(v)) FollowLink(v);
+            break;
+        }
+        case Kind::Refresh:
+            FollowLink(value);
+            break;
+        case Kind::BaseHref:
+            baseFolder = value.toString();
+            break;
+        case Kind::Robots:
+            if (step.noFollow) pageFlags.noFollowFound = true;
+            if (step.noIndex) pageFlags.noIndexFound = true;
+            break;
+        }
+    }
+    if (!checksUpTo(page.length - 1)) return false;
+    // A page read without its content gives the record's, which differs only in the blanks at
+    // its ends; the record drops those anyway.
+    pageContent = page.content.isEmpty() ? page.recordContent : page.content;
+    return true;
 }
 
 bool Crawler::LooksLikePage(const QString &value) const {
@@ -410,6 +576,8 @@ bool Crawler::LooksLikePage(const QString &value) const {
 
 // ---------------------------------------------------------------------------------------------
 // Plain-text pages
+
+void Crawler::EscapeChar(QChar c, QString &out) { HtmlPageParser::EscapeChar(c, out); }
 
 bool Crawler::NormalizePageText() {
     const RunFlags &flags = g().flags;

@@ -1,10 +1,15 @@
-// Pieces of the HTML parser shared with the rest of the indexer. The parser itself is a part of
-// Crawler (ParseHTML, ProcessTag and the META and link readers): it works on the run's
-// members and hands every link to the crawl's link rules.
+// The HTML parser of the indexer. It reads a page's text on its own, touching nothing of the
+// crawl, so pages can be read on other threads ahead of the crawl: what it finds is a ParsedPage,
+// the page's text, title and META data and, in the order the page names them, the steps that
+// concern the crawl (links, BASE HREF, robots META). The crawl then takes those steps on its own
+// thread (Crawler::ParseHTML), exactly where in the text the page had them.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
+#include <atomic>
+#include <vector>
 
 namespace quill {
 
@@ -18,6 +23,8 @@ public:
         data_[size_++] = c;
     }
     void append(QStringView s);
+    // Appends s with every character below code 33 as a space.
+    void appendBlanked(QStringView s);
     qsizetype size() const { return size_; }
     QStringView view() const { return QStringView(data_, size_); }
     QString text() const { return QString(data_, size_); }
@@ -28,6 +35,102 @@ private:
     QString buf_;
     QChar *data_ = nullptr;
     qsizetype size_ = 0;
+};
+
+// What the parser reads of the settings, taken once on the crawl's thread.
+struct ParseSettings {
+    QStringList ignoredTags;       // elements whose content is skipped (SCRIPT, STYLE, ...)
+    QStringList eventAttributes;   // cut out of links
+    QString descriptionName;       // the META name read as the description, upper-cased
+    quint64 metaOn = 0;            // bit n: advanced setting n is on, for the META settings
+    bool optionValues = false;     // OPTION values are links
+    bool individualPages = false;  // the chosen pages only: no link is followed
+
+    // The current settings of the program. Only the crawl's thread may call this.
+    static ParseSettings Current();
+    bool isOn(int setting) const { return (metaOn >> setting) & 1; }
+};
+
+// A page as the parser read it.
+struct ParsedPage {
+    // The steps that concern the crawl, each at the position of the ">" that ended its tag.
+    enum class StepKind : quint8 {
+        Href,         // an A or AREA tag: the crawl lets events run first
+        FrameSrc,     // a FRAME tag
+        OptionValue,  // an OPTION tag with a value
+        Refresh,      // a refresh META: its target
+        BaseHref,     // the folder later links are relative to
+        Robots,       // a robots META: noFollow and noIndex
+    };
+    struct Step {
+        StepKind kind;
+        bool hasValue;   // the tag has the attribute (a link may still be empty)
+        bool noFollow;   // Robots
+        bool noIndex;    // Robots
+        qsizetype at;    // position in the text
+        qsizetype from;  // the value, in values
+        qsizetype length;
+    };
+
+    qsizetype length = 0;  // characters of the text read
+    QString title;
+    QString description;
+    // The visible text and the labelled META text, prepared for the index (entities decoded,
+    // blanks collapsed, escaped); left empty by a parse that makes only recordContent.
+    QString content;
+    // That text without the blanks at its ends, in storage of exactly its size: a record's
+    // content.
+    QString recordContent;
+    QString values;  // the steps' values, one after another
+    std::vector<Step> steps;
+
+    QStringView value(const Step &s) const { return QStringView(values).mid(s.from, s.length); }
+    void clear();
+};
+
+// The character machine over a page's text. It keeps its buffers from page to page; one parser
+// serves one thread.
+class HtmlPageParser {
+public:
+    // Reads text into page. False when `cancel` was raised meanwhile (page then incomplete).
+    // `withContent` false makes only the page's recordContent, not its content.
+    bool ParseHTML(QStringView text, const ParseSettings &settings, ParsedPage &page,
+                   const std::atomic<bool> *cancel = nullptr, bool withContent = true);
+
+    // Lets go of the buffers kept from page to page (after a large page).
+    void ReleaseBuffers() {
+        contentBuilder_.release();
+        tagBuilder_.release();
+    }
+
+    void AppendTag(QStringView text) { tagBuilder_.append(text); }
+    QString GetTag() const { return tagBuilder_.text(); }
+
+    static void EscapeChar(QChar c, QString &out);
+    static void EscapeChar(QChar c, TextBuilder &out);
+
+private:
+    void ProcessTag(qsizetype at);
+    void ProcessMeta(qsizetype at);
+    QString GetMetaContent() const;
+    void SetBaseHref(qsizetype at);
+    void FollowHref(qsizetype at);
+    void FollowFrameSrc(qsizetype at);
+    void FollowOptionValue(qsizetype at);
+    // A step whose value is the attribute `name` (such as "href=") of the last tag.
+    void AttributeStep(ParsedPage::StepKind kind, qsizetype at, QLatin1StringView name);
+    void AddStep(ParsedPage::StepKind kind, qsizetype at, bool hasValue, QStringView value);
+
+    const ParseSettings *settings_ = nullptr;
+    ParsedPage *page_ = nullptr;
+    TextBuilder contentBuilder_;
+    TextBuilder tagBuilder_;
+    QString lastTag;
+    QString closingTag;
+    QString metaText;
+    QString cleaned_;
+    int parserState = 1;
+    bool titleClosed = false;
 };
 
 }  // namespace quill

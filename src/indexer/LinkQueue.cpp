@@ -22,6 +22,11 @@ void Crawler::FollowLink(QStringView raw) {
         cleaned = links::RemoveEventAttributes(raw.toString(), gl.eventAttributes);
         link = cleaned;
     }
+    FollowCleanedLink(link);
+}
+
+void Crawler::FollowCleanedLink(QStringView link) {
+    const Globals &gl = g();
     // The scheme is read from the whole link, as a browser reads it: "jav&#x09;ascript:" has a
     // "#" that is no fragment.
     const QStringView whole = link;

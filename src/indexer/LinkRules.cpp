@@ -315,7 +315,12 @@ QString RemoveEventAttributes(const QString &link, const QStringList &names) {
 bool HasEventAttribute(QStringView link, const QStringList &names) {
     // The usual names all begin with "on": only where those two letters stand can one of them
     // start, so most links are passed over in one look at their characters.
-    auto folded = [](QChar c) { return c.toCaseFolded().unicode(); };
+    // ASCII letters fold by their case bit; only other characters ask the Unicode tables.
+    auto folded = [](QChar c) -> char16_t {
+        const char16_t u = c.unicode();
+        if (u < 128) return (u >= u'A' && u <= u'Z') ? char16_t(u | 0x20) : u;
+        return c.toCaseFolded().unicode();
+    };
     bool onNames = false;
     for (const QString &name : names) {
         if (name.isEmpty()) continue;

@@ -1,5 +1,7 @@
 #include "settings/TextRoutines.h"
 
+#include "settings/TextScan.h"
+
 #include <QIODevice>
 #include <QLatin1StringView>
 #include <QStringView>
@@ -121,9 +123,6 @@ int lookUpEntity(QStringView name, bool forIndex) {
     return !it->indexOnly || forIndex ? it->code : kNotFound;
 }
 
-// Characters the index form must escape (and so cannot copy in a run).
-bool needsEscape(char16_t c) { return c == u'"' || c == u'<' || c == u'>' || c == u'\\'; }
-
 // The one pass both routines make: references of the entity table are decoded, and for the
 // index form runs of characters below code 33 collapse to one blank (none at the start) and the
 // double quote, angle brackets and backslash runs are escaped. The template form keeps blanks and
@@ -138,12 +137,11 @@ void collapseAndDecode(QStringView text, bool forIndex, QString &out) {
     qsizetype p = 0;
     while (p < len) {
         // A run of characters that are copied as they are.
-        qsizetype end = p;
-        while (end < len) {
-            const char16_t c = s[end].unicode();
-            if (c == u'&' || (forIndex && (c < 33 || needsEscape(c)))) break;
-            ++end;
-        }
+        // A reference, and for the index form blanks and the characters it must escape.
+        static constexpr char16_t indexStops[] = {u'&', u'"', u'<', u'>', u'\\'};
+        static constexpr char16_t templateStops[] = {u'&'};
+        const qsizetype end = forIndex ? textScan::findAny<true>(s, p, len, indexStops)
+                                       : textScan::findAny<false>(s, p, len, templateStops);
         if (end > p) {
             out.append(s + p, end - p);
             blankFlag = false;

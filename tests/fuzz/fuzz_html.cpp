@@ -1,5 +1,6 @@
 // Fuzz target: a page's bytes decoded as the crawl decodes them and read by the HTML parser,
-// whose links go through the link rules into the queue.
+// whose links go through the link rules into the queue. A page read ahead is parsed without its
+// content: that parse must give the same record text and steps as a full one.
 #include "FuzzSupport.h"
 #include "indexer/Crawler.h"
 
@@ -42,5 +43,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     admin.startFolder = admin.startDomain = admin.siteDomain = QStringLiteral("http://site/");
     admin.baseFolder = QStringLiteral("http://site/dir/");
     admin.ParseHTML();
+
+    const ParseSettings settings = ParseSettings::Current();
+    HtmlPageParser full, ahead;
+    ParsedPage a, b;
+    full.ParseHTML(gl.exchange.receivedText, settings, a);
+    ahead.ParseHTML(gl.exchange.receivedText, settings, b, nullptr, false);
+    const auto sameSteps = [&] {
+        if (a.steps.size() != b.steps.size()) return false;
+        for (size_t i = 0; i < a.steps.size(); ++i) {
+            const ParsedPage::Step &x = a.steps[i], &y = b.steps[i];
+            if (x.kind != y.kind || x.hasValue != y.hasValue || x.noFollow != y.noFollow || x.noIndex != y.noIndex ||
+                x.at != y.at || a.value(x) != b.value(y))
+                return false;
+        }
+        return true;
+    };
+    if (a.recordContent != b.recordContent || a.title != b.title || a.description != b.description ||
+        !b.content.isEmpty() || b.recordContent.capacity() > b.recordContent.size() || !sameSteps())
+        __builtin_trap();
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "IndexerTestSupport.h"
 #include "indexer/LinkRules.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -407,4 +408,61 @@ TEST_F(Crawl, LocalReadsTakeOnlyRegularFilesOnce) {
     };
     EXPECT_EQ(got, expected);
     EXPECT_EQ(g().index.count(), 2);
+}
+
+TEST_F(Crawl, PagesReadAheadEndAsPagesReadInTurn) {
+    // Pages from disk are read and parsed ahead on other threads. A generated site of some
+    // hundred pages, more than are ever held at once, with large pages that fill what may be
+    // held, BASE HREF, robots META, links to missing pages and fragments; and the fixture site
+    // in every scope and as chosen pages. Each crawl's rows, reasons and records are those of the
+    // same crawl reading every page in its turn.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = dir.path() + "/gen/";
+    constexpr int kPages = 240;
+    for (int i = 0; i < kPages; ++i) {
+        const QString folder = root + QString("d%1/").arg(i % 7);
+        QDir().mkpath(folder);
+        QByteArray html = "<html><head><title>Page " + QByteArray::number(i) + "</title>";
+        if (i % 31 == 5) html += "<meta name=\"robots\" content=\"noindex\">";
+        if (i % 37 == 6) html += "<meta name=\"robots\" content=\"nofollow\">";
+        if (i % 23 == 7) html += "<base href=\"" + QFile::encodeName(root) + "d0/\">";
+        html += "</head><body><p>Words of page " + QByteArray::number(i) + " &amp; more.</p>";
+        if (i % 60 == 11) html += QByteArray(6 * 1024 * 1024, 'w') + ' ';  // beyond what is held at once
+        for (const int t : {i + 1, i * 7 + 3, i * 13 + 5, kPages - 1 - i, i + 400})
+            html += "<a href=\"../d" + QByteArray::number(t % 7) + "/p" + QByteArray::number(t) + ".html#s\">" +
+                    QByteArray::number(t) + "</a> ";
+        html += "<a href=\"#top\">top</a></body></html>";
+        QFile f(folder + QString("p%1.html").arg(i));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(html) == html.size());
+    }
+    struct Case { const char *name; QString start; CrawlScope scope; IndexMethod method; };
+    const Case cases[] = {
+        {"generated", root + "d0/p0.html", CrawlScope::ThisDomain, IndexMethod::WholeSite},
+        {"this domain", site + "index.html", CrawlScope::ThisDomain, IndexMethod::WholeSite},
+        {"folder", site + "docs/guide.html", CrawlScope::ThisFolderAndBelow, IndexMethod::WholeSite},
+        {"all pages", site + "index.html", CrawlScope::AllPages, IndexMethod::WholeSite},
+        {"chosen pages", {}, CrawlScope::ThisDomain, IndexMethod::IndividualPages},
+    };
+    for (const Case &c : cases) {
+        Globals &gl = g();
+        gl.wizard.startAddress = c.start;
+        gl.wizard.scope = c.scope;
+        gl.wizard.method = c.method;
+        gl.flags.individualPages = c.method == IndexMethod::IndividualPages;
+        gl.wizard.pageList = {site + "about.html", site + "missing.html", site + "nofollow.html", site + "latin.html"};
+        Lines got[2];
+        for (const bool ahead : {false, true}) {
+            admin.readAhead = ahead;
+            run();
+            got[ahead] = rows();
+            for (int n = 1; n <= admin.queue().count(); ++n)
+                got[ahead].push_back(std::to_string(n) + ": " + admin.queue().reason(n).toStdString());
+            for (const std::string &r : records()) got[ahead].push_back(r);
+        }
+        EXPECT_EQ(got[true], got[false]) << c.name;
+        if (c.name == std::string("generated")) {
+            EXPECT_GT(admin.queue().count(), 200);
+        }
+    }
 }

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "settings/TextRoutines.h"
+#include "settings/TextScan.h"
 
 #include <QBuffer>
 #include <QStringList>
+#include <algorithm>
 
 using namespace quill::text;
+namespace textScan = quill::textScan;
 
 namespace {
 
@@ -238,4 +241,39 @@ TEST(TextRoutines, WriteUtf8InPiecesGivesTheBytesOfToUtf8) {
     }
     QBuffer closed;  // a device that takes nothing
     EXPECT_FALSE(WriteUtf8(closed, u("text")));
+}
+
+TEST(TextRoutines, ScansFindWhatACharacterLoopFinds) {
+    // Runs of every length around the eight characters a step takes, with the character sought
+    // at every place, and characters whose code has the top bit set (never "below 33").
+    const char16_t stops[] = {u'<', u'>', u'"', u'\\'};
+    const char16_t fillers[] = {u'a', 0x00E9, 0x8000, 0xFFFF, 0xD83D, u'!'};
+    const char16_t finds[] = {u'<', u'>', u'"', u'\\', u' ', u'\t', 0, 32, 33};
+    for (qsizetype length = 0; length <= 19; ++length) {
+        for (const char16_t filler : fillers) {
+            for (const char16_t find : finds) {
+                for (qsizetype at = 0; at <= length; ++at) {
+                    QString text(length, QChar(filler));
+                    if (at < length) text[at] = QChar(find);
+                    const QChar *s = text.constData();
+                    for (qsizetype from = 0; from <= length; ++from) {
+                        qsizetype blankOrStop = from, stop = from;
+                        while (blankOrStop < length && text[blankOrStop].unicode() >= 33 &&
+                               !std::count(std::begin(stops), std::end(stops), text[blankOrStop].unicode()))
+                            ++blankOrStop;
+                        while (stop < length && !std::count(std::begin(stops), std::end(stops), text[stop].unicode()))
+                            ++stop;
+                        ASSERT_EQ(textScan::findAny<true>(s, from, length, stops), blankOrStop) << length << ' ' << at;
+                        ASSERT_EQ(textScan::findAny<false>(s, from, length, stops), stop) << length << ' ' << at;
+                    }
+                    QString blanked(length, Qt::Uninitialized);
+                    textScan::copyBlanked(s, length, blanked.data());
+                    QString expected = text;
+                    for (QChar &c : expected)
+                        if (c.unicode() < 33) c = u' ';
+                    ASSERT_EQ(blanked, expected);
+                }
+            }
+        }
+    }
 }

@@ -1,0 +1,75 @@
+// Reading ahead from disk: while the crawl takes the steps of one page, the next waiting pages of
+// its queue are looked up, read, decoded and parsed on other threads. The crawl still takes its
+// rows one at a time and in order. What is read ahead is only what the file and its text alone
+// decide (the file's facts, its bytes, its parse); the crawl checks those in its turn exactly as
+// it checks a file it reads itself, and takes the page's steps on its own thread.
+#pragma once
+
+#include "indexer/HtmlParser.h"
+
+#include <QList>
+#include <QString>
+#include <QThreadPool>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+
+namespace quill {
+
+// What the file system says of a local page's file, and the page read from it.
+struct LocalPage {
+    QString path;
+    bool exists = false;
+    QString unreadable;  // why the file is not to be read; empty when it may be
+    QString canonical;   // its canonical path, looked up when it may be read
+    bool read = false;   // the bytes were read (and parsed)
+    QString readFailure;
+    ParsedPage parsed;
+};
+
+class LocalReadAhead {
+public:
+    struct Candidate {
+        int row;
+        QString address;  // as the row holds it
+        QString path;     // the local file it names
+    };
+
+    LocalReadAhead();
+    ~LocalReadAhead();
+    LocalReadAhead(const LocalReadAhead &) = delete;
+    LocalReadAhead &operator=(const LocalReadAhead &) = delete;
+
+    // Lets go of the pages whose rows `wanted` no longer accepts.
+    void prune(const std::function<bool(int row, const QString &address)> &wanted);
+    // Whether another page may be started: fewer than a few pages per thread are held.
+    bool hasRoom() const;
+    // Starts reading the candidate's file as an HTML page with the given settings, and no file
+    // larger than maxBytes. False, starting nothing, when the files held would pass a few
+    // megabytes (one page is always let start).
+    bool start(const Candidate &candidate, const ParseSettings &settings, qint64 maxBytes);
+    // True when a page of this row and address is held.
+    bool holds(int row, const QString &address) const;
+    // Waits for the row's page and lets go of it. While the wait lasts, `keepWaiting` is asked
+    // now and then (it may let events run); when it says no, the page is given up and null
+    // returned.
+    std::shared_ptr<LocalPage> take(int row, const std::function<bool()> &keepWaiting);
+    // Lets go of every page and cancels what is being read.
+    void clear();
+    int held() const { return int(jobs_.size()); }
+
+private:
+    struct Job;
+    void drop(std::list<std::shared_ptr<Job>>::iterator it);
+
+    std::list<std::shared_ptr<Job>> jobs_;
+    qint64 heldBytes_ = 0;
+    QThreadPool pool_;
+    std::shared_ptr<std::mutex> mutex_;
+    std::shared_ptr<std::condition_variable> finished_;
+};
+
+}  // namespace quill
