@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <time.h>
 
 namespace quill {
 
@@ -50,6 +51,14 @@ qsizetype foldersBelowRoot(const QString &address) {
     return folders;
 }
 
+// A monotonic clock in milliseconds that is cheap to read: the crawl asks it at every link and
+// every fiftieth character, and a few milliseconds of resolution are all a pump interval needs.
+qint64 coarseMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
 }  // namespace
 
 Crawler &IndexAdmin() {
@@ -57,12 +66,12 @@ Crawler &IndexAdmin() {
     return admin;
 }
 
-Crawler::Crawler() { sincePump_.start(); }
+Crawler::Crawler() : lastPumpMs_(coarseMilliseconds()) {}
 
 void Crawler::LetEventsRun(bool force) {
-    if (!force && sincePump_.isValid() && sincePump_.elapsed() < pumpIntervalMs) return;
+    if (!force && coarseMilliseconds() - lastPumpMs_ < pumpIntervalMs) return;
     pumpEvents();
-    sincePump_.restart();
+    lastPumpMs_ = coarseMilliseconds();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -399,6 +408,7 @@ void Crawler::ReadAhead(int row, qint64 maxBytes) {
         return n >= row && n <= queue_.count() && queue_.row(n).address == address &&
                (n == row || queue_.row(n).status == waiting);
     });
+    if (!readAhead_.wantsMore()) return;
     // Rows are looked at once each, in order: a row never waits again once it has stopped
     // waiting, so those passed over stay passed over.
     std::optional<ParseSettings> settings;
@@ -411,6 +421,7 @@ void Crawler::ReadAhead(int row, qint64 maxBytes) {
                               maxBytes))
             break;
     }
+    readAhead_.flush();
 }
 
 bool Crawler::TakeLocalPage(LocalPage &page) {

@@ -10,7 +10,6 @@
 #include "indexer/PageDecoding.h"
 #include "indexer/WebPrefetch.h"
 
-#include <QElapsedTimer>
 #include <QSet>
 #include <cstddef>
 #include <QString>
@@ -177,7 +176,7 @@ private:
     bool pageParsed_ = false;  // parsed_ holds the current page, read ahead
     int searchFrom_ = 1;      // rows before this one are no longer waiting
     bool seeding_ = false;    // Prepare is queueing the start address or the chosen pages
-    QElapsedTimer sincePump_;
+    qint64 lastPumpMs_;  // when events last ran, on a coarse monotonic clock
     QSet<QString> filesRead_;  // canonical paths of the local files read in this run
     bool answeredElsewhere_ = false;  // the current page answered from another site: kept absolute
     int maxRows_ = 32767;      // the most rows of this run's list

@@ -6,7 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QThread>
+
 #include <algorithm>
+#include <deque>
 #include <chrono>
 #include <sys/stat.h>
 
@@ -36,7 +39,7 @@ struct LocalReadAhead::Job {
     qint64 maxBytes = 0;
     ParseSettings settings;
     std::atomic<bool> cancel{false};
-    bool done = false;  // under the mutex
+    bool done = false;  // under the shared mutex
     std::shared_ptr<LocalPage> page = std::make_shared<LocalPage>();
 
     // The same looks and reads, in the same order, as the crawl makes of a file it reads itself.
@@ -65,14 +68,42 @@ struct LocalReadAhead::Job {
     }
 };
 
+// What the crawl and the reading threads share.
+struct LocalReadAhead::Shared {
+    std::mutex mutex;
+    std::condition_variable work;      // a page is to be read, or the threads are to end
+    std::condition_variable finished;  // a page has been read
+    std::deque<std::shared_ptr<Job>> waiting;
+    bool ending = false;
+
+    void serve() {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (true) {
+            work.wait(lock, [&] { return ending || !waiting.empty(); });
+            if (ending) return;
+            const std::shared_ptr<Job> job = std::move(waiting.front());
+            waiting.pop_front();
+            lock.unlock();
+            job->run();
+            lock.lock();
+            job->done = true;
+            finished.notify_all();
+        }
+    }
+};
+
 LocalReadAhead::LocalReadAhead()
-    : mutex_(std::make_shared<std::mutex>()), finished_(std::make_shared<std::condition_variable>()) {
-    pool_.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
-}
+    : threadCount_(std::max(1, QThread::idealThreadCount())), shared_(std::make_shared<Shared>()) {}
 
 LocalReadAhead::~LocalReadAhead() {
     clear();
-    pool_.waitForDone();
+    {
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        shared_->ending = true;
+        shared_->waiting.clear();
+    }
+    shared_->work.notify_all();
+    for (std::thread &t : threads_) t.join();
 }
 
 void LocalReadAhead::drop(std::list<std::shared_ptr<Job>>::iterator it) {
@@ -89,7 +120,15 @@ void LocalReadAhead::prune(const std::function<bool(int row, const QString &addr
     }
 }
 
-bool LocalReadAhead::hasRoom() const { return int(jobs_.size()) < 2 * pool_.maxThreadCount(); }
+// A few pages per thread may be held. They are started a batch at a time, so the threads are
+// woken once for several pages rather than for every page taken.
+int LocalReadAhead::capacity() const { return 2 * threadCount_; }
+
+bool LocalReadAhead::wantsMore() const {
+    return jobs_.empty() || int(jobs_.size()) + std::max(1, threadCount_ / 2) <= capacity();
+}
+
+bool LocalReadAhead::hasRoom() const { return int(jobs_.size()) < capacity(); }
 
 bool LocalReadAhead::start(const Candidate &candidate, const ParseSettings &settings, qint64 maxBytes) {
     const qint64 bytes = std::min(fileSize(candidate.path), maxBytes);
@@ -103,15 +142,20 @@ bool LocalReadAhead::start(const Candidate &candidate, const ParseSettings &sett
     job->settings = settings;
     jobs_.push_back(job);
     heldBytes_ += bytes;
-    pool_.start([job, mutex = mutex_, finished = finished_] {
-        job->run();
-        {
-            std::lock_guard<std::mutex> lock(*mutex);
-            job->done = true;
-        }
-        finished->notify_all();
-    });
+    starting_.push_back(std::move(job));
     return true;
+}
+
+void LocalReadAhead::flush() {
+    if (starting_.empty()) return;
+    if (threads_.empty())
+        for (int i = 0; i < threadCount_; ++i) threads_.emplace_back([shared = shared_] { shared->serve(); });
+    {
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        for (std::shared_ptr<Job> &job : starting_) shared_->waiting.push_back(std::move(job));
+    }
+    starting_.clear();
+    shared_->work.notify_all();
 }
 
 bool LocalReadAhead::holds(int row, const QString &address) const {
@@ -123,18 +167,20 @@ std::shared_ptr<LocalPage> LocalReadAhead::take(int row, const std::function<boo
     auto it = std::find_if(jobs_.begin(), jobs_.end(), [&](const std::shared_ptr<Job> &j) { return j->row == row; });
     if (it == jobs_.end()) return {};
     const std::shared_ptr<Job> job = *it;
+    flush();
     using namespace std::chrono_literals;
     bool done = false;
     {
-        std::unique_lock<std::mutex> lock(*mutex_);
+        Shared &sh = *shared_;
+        std::unique_lock<std::mutex> lock(sh.mutex);
         // A page is mostly ready or nearly so: only a longer wait lets events run meanwhile.
-        done = finished_->wait_for(lock, 20ms, [&] { return job->done; });
+        done = sh.finished.wait_for(lock, 20ms, [&] { return job->done; });
         while (!done) {
             lock.unlock();
             const bool keep = keepWaiting();
             lock.lock();
             if (!keep) break;
-            done = finished_->wait_for(lock, 15ms, [&] { return job->done; });
+            done = sh.finished.wait_for(lock, 15ms, [&] { return job->done; });
         }
     }
     // Events may have let go of pages meanwhile: the job is looked for again.

@@ -9,13 +9,14 @@
 
 #include <QList>
 #include <QString>
-#include <QThreadPool>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 namespace quill {
 
@@ -45,12 +46,16 @@ public:
 
     // Lets go of the pages whose rows `wanted` no longer accepts.
     void prune(const std::function<bool(int row, const QString &address)> &wanted);
+    // Whether pages are to be started now: enough of them have been taken since the last start.
+    bool wantsMore() const;
     // Whether another page may be started: fewer than a few pages per thread are held.
     bool hasRoom() const;
     // Starts reading the candidate's file as an HTML page with the given settings, and no file
-    // larger than maxBytes. False, starting nothing, when the files held would pass a few
-    // megabytes (one page is always let start).
+    // larger than maxBytes, once flushed. False, starting nothing, when the files held would
+    // pass a few megabytes (one page is always let start).
     bool start(const Candidate &candidate, const ParseSettings &settings, qint64 maxBytes);
+    // Hands the pages started since the last flush to the threads.
+    void flush();
     // True when a page of this row and address is held.
     bool holds(int row, const QString &address) const;
     // Waits for the row's page and lets go of it. While the wait lasts, `keepWaiting` is asked
@@ -63,13 +68,16 @@ public:
 
 private:
     struct Job;
+    struct Shared;
     void drop(std::list<std::shared_ptr<Job>>::iterator it);
+    int capacity() const;
 
-    std::list<std::shared_ptr<Job>> jobs_;
+    const int threadCount_;
+    std::list<std::shared_ptr<Job>> jobs_;     // held, in the order started
+    std::vector<std::shared_ptr<Job>> starting_;  // started, not yet handed to the threads
     qint64 heldBytes_ = 0;
-    QThreadPool pool_;
-    std::shared_ptr<std::mutex> mutex_;
-    std::shared_ptr<std::condition_variable> finished_;
+    std::shared_ptr<Shared> shared_;
+    std::vector<std::thread> threads_;  // made when the first page is handed over
 };
 
 }  // namespace quill
