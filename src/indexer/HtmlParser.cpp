@@ -7,6 +7,7 @@
 
 #include "indexer/LinkRules.h"
 #include "settings/Globals.h"
+#include "settings/OsWrappers.h"
 #include "settings/TextRoutines.h"
 #include "settings/TextScan.h"
 
@@ -161,7 +162,10 @@ void copyInto(const TextBuilder &b, QString &out) {
 }  // namespace
 
 void TextBuilder::reset(qsizetype expected) {
-    if (buf_.size() < expected || buf_.isEmpty()) buf_.resize(qMax<qsizetype>(expected, 256));
+    if (buf_.size() < expected || buf_.isEmpty()) {
+        buf_ = QString(qMax<qsizetype>(expected, 256), Qt::Uninitialized);
+        os::AdviseHugePages(buf_.constData(), buf_.size() * qsizetype(sizeof(QChar)));
+    }
     data_ = buf_.data();
     size_ = 0;
 }
@@ -169,7 +173,10 @@ void TextBuilder::reset(qsizetype expected) {
 void TextBuilder::grow(qsizetype more) {
     if (!data_) reset(more);
     if (size_ + more <= buf_.size()) return;
-    buf_.resize(qMax(buf_.size() * 2, size_ + more));
+    QString larger(qMax(buf_.size() * 2, size_ + more), Qt::Uninitialized);
+    os::AdviseHugePages(larger.constData(), larger.size() * qsizetype(sizeof(QChar)));
+    std::copy(data_, data_ + size_, larger.data());
+    buf_ = std::move(larger);
     data_ = buf_.data();
 }
 

@@ -19,7 +19,7 @@ namespace {
 
 // The files of the pages held may add up to this many bytes; their texts and parses take some
 // times more.
-constexpr qint64 kHeldBytes = 16 * 1024 * 1024;
+constexpr qint64 kHeldBytes = 64 * 1024 * 1024;
 // A thread keeps buffers up to this size from page to page; a larger page's are let go.
 constexpr qsizetype kKeptBuffer = 4 * 1024 * 1024;
 
@@ -83,7 +83,10 @@ struct LocalReadAhead::Shared {
             if (ending) return;
             const std::shared_ptr<Job> job = std::move(waiting.front());
             waiting.pop_front();
+            const bool more = !waiting.empty();
             lock.unlock();
+            // Each thread woken wakes the next while pages wait: the crawl's thread wakes one.
+            if (more) work.notify_one();
             job->run();
             lock.lock();
             job->done = true;
@@ -120,9 +123,9 @@ void LocalReadAhead::prune(const std::function<bool(int row, const QString &addr
     }
 }
 
-// A few pages per thread may be held. They are started a batch at a time, so the threads are
-// woken once for several pages rather than for every page taken.
-int LocalReadAhead::capacity() const { return 2 * threadCount_; }
+// Several pages per thread may be held, so a large page is started well before the crawl needs
+// it. They are started a batch at a time: the threads are woken for several pages at once.
+int LocalReadAhead::capacity() const { return 8 * threadCount_; }
 
 bool LocalReadAhead::wantsMore() const {
     return jobs_.empty() || int(jobs_.size()) + std::max(1, threadCount_ / 2) <= capacity();
@@ -155,7 +158,7 @@ void LocalReadAhead::flush() {
         for (std::shared_ptr<Job> &job : starting_) shared_->waiting.push_back(std::move(job));
     }
     starting_.clear();
-    shared_->work.notify_all();
+    shared_->work.notify_one();
 }
 
 bool LocalReadAhead::holds(int row, const QString &address) const {

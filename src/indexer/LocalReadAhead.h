@@ -48,11 +48,11 @@ public:
     void prune(const std::function<bool(int row, const QString &address)> &wanted);
     // Whether pages are to be started now: enough of them have been taken since the last start.
     bool wantsMore() const;
-    // Whether another page may be started: fewer than a few pages per thread are held.
+    // Whether another page may be started: fewer than several pages per thread are held.
     bool hasRoom() const;
     // Starts reading the candidate's file as an HTML page with the given settings, and no file
     // larger than maxBytes, once flushed. False, starting nothing, when the files held would
-    // pass a few megabytes (one page is always let start).
+    // pass some tens of megabytes (one page is always let start).
     bool start(const Candidate &candidate, const ParseSettings &settings, qint64 maxBytes);
     // Hands the pages started since the last flush to the threads.
     void flush();

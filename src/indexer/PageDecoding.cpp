@@ -1,5 +1,7 @@
 #include "indexer/PageDecoding.h"
 
+#include "settings/OsWrappers.h"
+
 #include <QStringDecoder>
 
 #include <cctype>
@@ -11,8 +13,12 @@ namespace {
 // Makes out `size` characters long, reusing its storage when it is its own and large enough:
 // a crawl decodes page after page into the same text, and fresh memory is costly to touch.
 QChar *sizedFor(QString &out, qsizetype size) {
-    if (!out.isDetached() || out.capacity() < size) out = QString(size, Qt::Uninitialized);
-    else out.resize(size);
+    if (!out.isDetached() || out.capacity() < size) {
+        out = QString(size, Qt::Uninitialized);
+        os::AdviseHugePages(out.constData(), size * qsizetype(sizeof(QChar)));
+    } else {
+        out.resize(size);
+    }
     return out.data();
 }
 

@@ -14,6 +14,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace quill {
@@ -132,6 +133,18 @@ void Pause(int milliseconds) {
     QEventLoop loop;
     QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+void AdviseHugePages(const void *data, qsizetype bytes) {
+#if defined(MADV_HUGEPAGE)
+    constexpr quintptr kHuge = quintptr(2) << 20;
+    const quintptr from = (quintptr(data) + kHuge - 1) & ~(kHuge - 1);
+    const quintptr to = (quintptr(data) + quintptr(qMax<qsizetype>(bytes, 0))) & ~(kHuge - 1);
+    if (to > from) ::madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);  // a hint: failure changes nothing
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(bytes);
+#endif
 }
 
 }  // namespace os

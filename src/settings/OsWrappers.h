@@ -32,6 +32,12 @@ QString GetTempFile();
 // file of type com). The domain table is compared case-sensitively.
 QString LastSegmentExtension(const QString &path);
 
+// Asks for a large buffer, not yet written, to be backed by huge pages where the system allows:
+// a buffer of megabytes is otherwise mapped in a fault for every 4 KB, and on a virtual machine
+// each fault is dear. Only whole 2 MB stretches inside the buffer are advised; a smaller buffer
+// is left as it is.
+void AdviseHugePages(const void *data, qsizetype bytes);
+
 // Waits about the given time while pending events run (the window stays responsive; no busy loop).
 void Pause(int milliseconds = 1000);
 

@@ -1,5 +1,7 @@
 #include "settings/RegularFile.h"
 
+#include "settings/OsWrappers.h"
+
 #include "settings/SettingsStore.h"
 
 #include <QFile>
@@ -55,6 +57,7 @@ bool ReadRegularFile(const QString &path, qint64 maxBytes, QByteArray *bytes, QS
     if (opened.isEmpty()) {
         // The file may grow while it is read: one byte past the limit is enough to know.
         bytes->resize(qsizetype(qMin<qint64>(st.st_size, maxBytes) + 1));
+        os::AdviseHugePages(bytes->constData(), bytes->size());
         qsizetype got = 0;
         while (true) {
             if (got == bytes->size()) {

@@ -1,6 +1,7 @@
 #include "settings/TextRoutines.h"
 
 #include "settings/TextScan.h"
+#include "settings/OsWrappers.h"
 
 #include <QIODevice>
 #include <QLatin1StringView>
@@ -132,7 +133,11 @@ void collapseAndDecode(QStringView text, bool forIndex, QString &out) {
     const qsizetype len = text.size();
     const QChar *const s = text.constData();
     out.resize(0);
-    out.reserve(forIndex ? len + len / 8 : len);
+    const qsizetype room = forIndex ? len + len / 8 : len;
+    if (out.capacity() < room) {
+        out.reserve(room);
+        os::AdviseHugePages(out.constData(), room * qsizetype(sizeof(QChar)));
+    }
     bool blankFlag = true;
     qsizetype p = 0;
     while (p < len) {
