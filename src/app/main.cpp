@@ -1,17 +1,21 @@
 // quillapp: with /O it runs a saved configuration from the command line and writes the search
 // page, without a display (no widget is created on this path). Without arguments, or with a
-// configuration file alone, it opens the wizard's window when a display is there.
-#include "settings/FileAssociation.h"
+// configuration file alone, it opens the wizard's window when a display is there; the window
+// lives in a module beside the program, loaded only then.
+#include "AppNames.h"
 #include "settings/Globals.h"
 #include "settings/Startup.h"
 #include "wizard/CommandLine.h"
 #include "wizard/MainController.h"
-#include "wizard/ui/MainWindow.h"
 
-#include <QApplication>
 #include <QCoreApplication>
-#include <QScreen>
 #include <QTextStream>
+
+#include <climits>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -21,35 +25,25 @@ bool displayAvailable() {
     return false;
 }
 
-void nameApplication() {
-    QCoreApplication::setOrganizationName(QStringLiteral("Quillmaze"));
-    QCoreApplication::setApplicationName(QStringLiteral("Quillmaze"));
-}
-
+// Loads the window's module from the program's folder and runs the window; a module that cannot
+// be loaded is said and ends the program.
 int runWindow(int argc, char **argv) {
-    using namespace quill;
-    QApplication app(argc, argv);
-    nameApplication();
-    const QStringList args = QCoreApplication::arguments().mid(1);
-    InstanceLock lock;
-    if (startup::Main(lock) == startup::StartResult::AlreadyRunning) {
-        QTextStream(stderr) << startup::AlreadyRunningMessage << '\n';
-        return ExitAlreadyRunning;
+    std::string module;
+    char self[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+        module.assign(self, size_t(n));
+        module.erase(module.rfind('/') + 1);
     }
-    // Only the window registers the file type: a command-line run changes nothing on the desktop.
-    fileAssociation::AssociateConfigFiles();
-    startup::RunStartupRoutines();
-    MainWindow window;
-    window.refresh();
-    // First shown centred on the screen.
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        window.move(screen->availableGeometry().center() - window.rect().center());
-    window.show();
-    if (args.size() == 1) {
-        OpenConfigFromCommandLine(window.controller(), args[0]);
-        window.refresh();
+    module += quill::app::kWindowModule;
+    using Entry = int (*)(int, char **);
+    void *handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const auto entry = handle ? reinterpret_cast<Entry>(::dlsym(handle, "quillmazeRunWindow")) : nullptr;
+    if (!entry) {
+        QTextStream(stderr) << "The window cannot be opened: " << ::dlerror() << '\n';
+        return quill::ExitWindowUnavailable;
     }
-    return app.exec();
+    return entry(argc, argv);
 }
 
 }  // namespace
@@ -63,7 +57,7 @@ int main(int argc, char **argv) {
     if (wizardArgs && displayAvailable()) return runWindow(argc, argv);
 
     QCoreApplication app(argc, argv);
-    nameApplication();
+    app::NameApplication();
     const QStringList args = QCoreApplication::arguments().mid(1);
 
     if (args.isEmpty() || (args.size() == 1 && IsConfigFileArgument(args[0]))) {

@@ -20,6 +20,8 @@ namespace {
 // The files of the pages held may add up to this many bytes; their texts and parses take some
 // times more.
 constexpr qint64 kHeldBytes = 64 * 1024 * 1024;
+// A page not yet begun when the crawl needs it is read on the crawl's thread up to this size.
+constexpr qint64 kReadHereBytes = 4 * 1024 * 1024;
 // A thread keeps buffers up to this size from page to page; a larger page's are let go.
 constexpr qsizetype kKeptBuffer = 4 * 1024 * 1024;
 
@@ -176,6 +178,16 @@ std::shared_ptr<LocalPage> LocalReadAhead::take(int row, const std::function<boo
     {
         Shared &sh = *shared_;
         std::unique_lock<std::mutex> lock(sh.mutex);
+        // A page no thread has begun is read here rather than waited for, unless it is large:
+        // the wait for a large one lets events run.
+        const auto queued = std::find(sh.waiting.begin(), sh.waiting.end(), job);
+        if (queued != sh.waiting.end() && job->fileBytes <= kReadHereBytes) {
+            sh.waiting.erase(queued);
+            lock.unlock();
+            job->run();
+            lock.lock();
+            job->done = true;
+        }
         // A page is mostly ready or nearly so: only a longer wait lets events run meanwhile.
         done = sh.finished.wait_for(lock, 20ms, [&] { return job->done; });
         while (!done) {

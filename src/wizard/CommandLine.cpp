@@ -184,7 +184,8 @@ QString usageText() {
         "      --version  print the program's name and version\n"
         "Switches may be written in any case and with \"-\" instead of \"/\".\n"
         "Exit status: 0 page written, 2 bad arguments, 3 configuration unusable, 4 nothing\n"
-        "indexed or no page built, 5 the page could not be written, 6 already running.\n");
+        "indexed or no page built, 5 the page could not be written, 6 already running,\n"
+        "7 the window cannot be opened (its module beside the program is missing).\n");
 }
 
 QString versionText() { return QStringLiteral("Quillmaze " QUILL_VERSION "\n"); }

@@ -34,6 +34,7 @@ enum ExitCode {
     ExitNothingBuilt = 4,
     ExitWriteFailed = 5,
     ExitAlreadyRunning = 6,
+    ExitWindowUnavailable = 7,  // the window's module is missing or cannot be loaded
 };
 
 // A single argument that names a configuration to open in the wizard.

@@ -529,5 +529,37 @@ TEST(CommandLineRun, NoBoxNoPasswordAndEachReductionOnce) {
     EXPECT_TRUE(page.endsWith("</html>\r\n"));
 }
 
+TEST_F(QuillappRun, TheWindowIsAModuleLoadedOnlyForTheWizard) {
+    // A copy of the program alone, without the window's module beside it, still runs a
+    // configuration; asked for the wizard it says what is missing and ends with status 7.
+    const QString alone = dir.filePath("alone/quillapp");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("alone")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLAPP_PATH), alone));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", dir.path());
+    env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+    env.insert("XDG_DATA_HOME", dir.filePath("data"));
+    env.insert("XDG_RUNTIME_DIR", dir.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(dir.path());
+    p.start(alone, {"/O", config, "/S", output, "/Q"});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_TRUE(read(output).contains("caraway"));
+    p.start(alone, QStringList{});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), int(ExitWindowUnavailable));
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains("The window cannot be opened: "));
+
+    // Beside the program the module opens the window, which stays until it is closed.
+    p.start(QStringLiteral(QUILLAPP_PATH), QStringList{});
+    ASSERT_TRUE(p.waitForStarted());
+    EXPECT_FALSE(p.waitForFinished(3000)) << p.readAllStandardError().toStdString();
+    p.kill();
+    p.waitForFinished();
+}
+
 }  // namespace
 }  // namespace quill
