@@ -14,6 +14,9 @@
 #include <climits>
 #include <cstdlib>
 #include <dlfcn.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <string>
 #include <unistd.h>
 
@@ -50,6 +53,13 @@ int runWindow(int argc, char **argv) {
 
 int main(int argc, char **argv) {
     using namespace quill;
+#if defined(__GLIBC__)
+    // A crawl frees and takes again buffers of every page's size, on several threads. They are
+    // kept in the heap for the next page rather than handed back to the system and mapped anew
+    // at every turn: a fresh page of memory costs a fault, and on a virtual machine a dear one.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+#endif
     startup::EnsureRuntimeFolder();
     QStringList rawArgs;
     for (int i = 1; i < argc; ++i) rawArgs << QString::fromLocal8Bit(argv[i]);
