@@ -239,6 +239,7 @@ bool HtmlPageParser::ParseHTML(QStringView text, const ParseSettings &settings, 
     page_ = &page;
     page.clear();
     page.length = text.size();
+    seenLinks_ = decltype(seenLinks_)(64, SameLink{&page.values}, SameLink{&page.values});
     parserState = Text;
     metaText.clear();
     titleClosed = false;
@@ -465,6 +466,7 @@ void HtmlPageParser::SetBaseHref(qsizetype at) {
     QString folder = links::AddressFolder(links::GetAttributeValue(lastTag, QLatin1StringView("href=")));
     if (!links::isSeparator(folder.back())) folder += u'/';
     AddStep(ParsedPage::StepKind::BaseHref, at, true, folder);
+    seenLinks_.clear();  // later links are relative to another folder
 }
 
 void HtmlPageParser::FollowHref(qsizetype at) {
@@ -498,11 +500,16 @@ void HtmlPageParser::AttributeStep(ParsedPage::StepKind kind, qsizetype at, QLat
         value = cleaned_;
     }
     AddStep(kind, at, true, value);
+    // The crawl remembers every link it has taken by its text up to "#" and its folder: one the
+    // page named before is marked, and the crawl passes it by.
+    ParsedPage::Step &step = page_->steps.back();
+    const qsizetype hash = value.indexOf(u'#');
+    step.repeat = !seenLinks_.insert({step.from, hash < 0 ? step.length : hash}).second;
 }
 
 void HtmlPageParser::AddStep(ParsedPage::StepKind kind, qsizetype at, bool hasValue, QStringView value) {
     ParsedPage &page = *page_;
-    page.steps.push_back({kind, hasValue, false, false, at, page.values.size(), value.size()});
+    page.steps.push_back({kind, hasValue, false, false, false, at, page.values.size(), value.size()});
     page.values += value;
 }
 
@@ -545,10 +552,12 @@ bool Crawler::FollowParsedPage(const ParsedPage &page) {
         case Kind::Href:
             LetEventsRun();
             if (flags.closing) break;
-            if (flags.indexState == RunFlags::Indexing && step.hasValue && followable()) FollowCleanedLink(value);
+            if (flags.indexState == RunFlags::Indexing && step.hasValue && !step.repeat && followable())
+                FollowCleanedLink(value);
             break;
         case Kind::FrameSrc:
-            if (flags.indexState == RunFlags::Indexing && step.hasValue && followable()) FollowCleanedLink(value);
+            if (flags.indexState == RunFlags::Indexing && step.hasValue && !step.repeat && followable())
+                FollowCleanedLink(value);
             break;
         case Kind::OptionValue: {
             LetEventsRun();

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QStringView>
 #include <atomic>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace quill {
@@ -67,6 +69,9 @@ struct ParsedPage {
         bool hasValue;   // the tag has the attribute (a link may still be empty)
         bool noFollow;   // Robots
         bool noIndex;    // Robots
+        // Href, FrameSrc: the page named this link before, up to its "#", since its last BASE
+        // HREF; taking it again changes nothing.
+        bool repeat;
         qsizetype at;    // position in the text
         qsizetype from;  // the value, in values
         qsizetype length;
@@ -121,8 +126,19 @@ private:
     void AttributeStep(ParsedPage::StepKind kind, qsizetype at, QLatin1StringView name);
     void AddStep(ParsedPage::StepKind kind, qsizetype at, bool hasValue, QStringView value);
 
+    // A link of the page by its place in the page's values: its text up to any "#".
+    using LinkKey = std::pair<qsizetype, qsizetype>;
+    struct SameLink {
+        const QString *values;
+        size_t operator()(const LinkKey &k) const { return qHash(QStringView(*values).mid(k.first, k.second)); }
+        bool operator()(const LinkKey &a, const LinkKey &b) const {
+            return QStringView(*values).mid(a.first, a.second) == QStringView(*values).mid(b.first, b.second);
+        }
+    };
+
     const ParseSettings *settings_ = nullptr;
     ParsedPage *page_ = nullptr;
+    std::unordered_set<LinkKey, SameLink, SameLink> seenLinks_{0, SameLink{nullptr}, SameLink{nullptr}};
     TextBuilder contentBuilder_;
     TextBuilder tagBuilder_;
     QString lastTag;

@@ -56,7 +56,10 @@ bool ReadRegularFile(const QString &path, qint64 maxBytes, QByteArray *bytes, QS
     QString opened = ::fstat(fd, &st) != 0 ? QStringLiteral("the file cannot be read") : statProblem(st, maxBytes);
     if (opened.isEmpty()) {
         // The file may grow while it is read: one byte past the limit is enough to know.
-        bytes->resize(qsizetype(qMin<qint64>(st.st_size, maxBytes) + 1));
+        const qsizetype expected = qsizetype(qMin<qint64>(st.st_size, maxBytes) + 1);
+        // A buffer too small is replaced, not grown: growing would copy its old bytes for nothing.
+        if (bytes->capacity() < expected) *bytes = QByteArray();
+        bytes->resize(expected);
         os::AdviseHugePages(bytes->constData(), bytes->size());
         qsizetype got = 0;
         while (true) {

@@ -135,6 +135,7 @@ void collapseAndDecode(QStringView text, bool forIndex, QString &out) {
     out.resize(0);
     const qsizetype room = forIndex ? len + len / 8 : len;
     if (out.capacity() < room) {
+        out = QString();  // replaced, not grown: growing would copy the old text for nothing
         out.reserve(room);
         os::AdviseHugePages(out.constData(), room * qsizetype(sizeof(QChar)));
     }

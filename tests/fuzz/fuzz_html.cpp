@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         for (size_t i = 0; i < a.steps.size(); ++i) {
             const ParsedPage::Step &x = a.steps[i], &y = b.steps[i];
             if (x.kind != y.kind || x.hasValue != y.hasValue || x.noFollow != y.noFollow || x.noIndex != y.noIndex ||
-                x.at != y.at || a.value(x) != b.value(y))
+                x.repeat != y.repeat || x.at != y.at || a.value(x) != b.value(y))
                 return false;
         }
         return true;

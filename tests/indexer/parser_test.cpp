@@ -158,6 +158,24 @@ TEST_F(Parser, LinksOfEveryKind) {
     EXPECT_EQ(admin.baseFolder, QString("error://"));
 }
 
+TEST_F(Parser, ALinkRepeatedInThePageIsTakenOncePerFolder) {
+    // The parser marks a link the page named before (up to "#") since its last BASE HREF; the
+    // crawl passes such a link by, so each link is queued once from each folder it is relative to.
+    const QString html = "<a href=\"x.htm\">1</a><a href=\"x.htm#f\">2</a><frame src=\"x.htm\">"
+                         "<a href=\"#top\">t</a><a href=\"#top\">t</a><base href=\"http://site/other/\">"
+                         "<a href=\"x.htm\">3</a><a href=\"y.htm\">4</a><a href=\"x.htm#g\">5</a>";
+    HtmlPageParser parser;
+    ParsedPage page;
+    parser.ParseHTML(html, ParseSettings::Current(), page);
+    std::vector<bool> repeats;
+    for (const ParsedPage::Step &step : page.steps)
+        if (step.kind != ParsedPage::StepKind::BaseHref) repeats.push_back(step.repeat);
+    EXPECT_EQ(repeats, std::vector<bool>({false, true, true, false, true, false, false, true}));
+    parse(html);
+    EXPECT_EQ(queued(), std::vector<std::string>({"http://site/dir/x.htm", "http://site/other/x.htm",
+                                                  "http://site/other/y.htm"}));
+}
+
 TEST_F(Parser, IndividualPagesFollowNothing) {
     g().flags.individualPages = true;
     parse("word<a href=\"x.htm\">link</a><frame src=\"f.htm\"><meta http-equiv=\"refresh\" content=\"0;URL=r.htm\">");
