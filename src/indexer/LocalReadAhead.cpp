@@ -5,12 +5,11 @@
 
 #include <QFile>
 #include <QFileInfo>
-
 #include <QThread>
 
 #include <algorithm>
-#include <deque>
 #include <chrono>
+#include <deque>
 #include <sys/stat.h>
 
 namespace quill {
@@ -22,7 +21,8 @@ namespace {
 constexpr qint64 kHeldBytes = 64 * 1024 * 1024;
 // A page not yet begun when the crawl needs it is read on the crawl's thread up to this size.
 constexpr qint64 kReadHereBytes = 4 * 1024 * 1024;
-// A thread keeps buffers up to this size from page to page; a larger page's are let go.
+// A thread keeps buffers of up to this many characters from page to page; a larger page's are
+// let go.
 constexpr qsizetype kKeptBuffer = 4 * 1024 * 1024;
 
 qint64 fileSize(const QString &path) {

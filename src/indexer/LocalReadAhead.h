@@ -7,7 +7,6 @@
 
 #include "indexer/HtmlParser.h"
 
-#include <QList>
 #include <QString>
 #include <atomic>
 #include <condition_variable>
