@@ -7,6 +7,7 @@
 #include "settings/PathRoutines.h"
 #include "settings/RegularFile.h"
 #include "settings/SettingsStore.h"
+#include "settings/TextRoutines.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -29,14 +30,6 @@ bool inList(const QString &list, const QString &ext) {
 }
 
 QString withoutDot(const QString &ext) { return ext.startsWith(u'.') ? ext.mid(1) : ext; }
-
-// Removes blanks (code below 33) from both ends.
-QString trimBlanks(const QString &s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b].unicode() < 33) ++b;
-    while (e > b && s[e - 1].unicode() < 33) --e;
-    return s.mid(b, e - b);
-}
 
 // How many folders an address names below the root of its host (a web address) or of its
 // file system: "http://host/a/b/" and "http://host/a/b" 2, "C:/site/" 1, "/var/www/" 2.
@@ -426,12 +419,7 @@ void Crawler::ReadAhead(int row, qint64 maxBytes) {
 
 bool Crawler::TakeLocalPage(LocalPage &page) {
     HttpExchange &ex = g().exchange;
-    if (!page.exists) {
-        ex.pageFlags.reason = QStringLiteral("No such file or directory");
-        return false;
-    }
-    ex.failure = page.unreadable;
-    if (!ex.failure.isEmpty() || !FirstReadOf(page.canonical)) return false;
+    if (!LocalFileAdmitted(page)) return false;
     if (!page.read) {
         ex.failure = page.readFailure;
         return false;
@@ -442,25 +430,28 @@ bool Crawler::TakeLocalPage(LocalPage &page) {
 }
 
 bool Crawler::LocalFileReadable(const QString &path, qint64 maxBytes) {
+    LocalPage file;
+    file.path = path;
+    LookAtLocalFile(file, maxBytes);
+    return LocalFileAdmitted(file);
+}
+
+bool Crawler::LocalFileAdmitted(const LocalPage &file) {
     HttpExchange &ex = g().exchange;
-    if (!QFileInfo::exists(path)) {
+    if (!file.exists) {
         ex.pageFlags.reason = QStringLiteral("No such file or directory");
         return false;
     }
-    ex.failure = UnreadableFileReason(path, maxBytes);
+    ex.failure = file.unreadable;
     if (!ex.failure.isEmpty()) return false;
     // A symbolic link, "..", or a link into a loop of folders name a file already read: it is
     // one page, and following its links again would only go round.
-    return FirstReadOf(QFileInfo(path).canonicalFilePath());
-}
-
-bool Crawler::FirstReadOf(const QString &canonical) {
-    if (canonical.isEmpty()) return true;  // gone meanwhile: the read itself fails
-    if (filesRead_.contains(canonical)) {
-        g().exchange.pageFlags.sameFile = true;
+    if (file.canonical.isEmpty()) return true;  // gone meanwhile: the read itself fails
+    if (filesRead_.contains(file.canonical)) {
+        ex.pageFlags.sameFile = true;
         return false;
     }
-    filesRead_.insert(canonical);
+    filesRead_.insert(file.canonical);
     return true;
 }
 
@@ -512,11 +503,14 @@ void Crawler::AddIndexRecord() {
     if (on[Content]) {
         // The record keeps no spare room: it lives as long as the index.
         QString &content = r[IndexTable::Content];
-        // A page just parsed has its record's content made already, on the parser's thread.
-        if (!pageContent.isEmpty() && pageContent.isSharedWith(parsed_.content))
+        // A page just parsed has its record's content made already, on the parser's thread; a
+        // text with no blanks at its ends is shared, not copied.
+        if (!pageContent.isEmpty() && pageContent.isSharedWith(parsed_.content)) {
             content = parsed_.recordContent;
-        else
-            content = trimBlanks(pageContent);
+        } else {
+            const QStringView kept = text::TrimBlanks(pageContent);
+            content = kept.size() == pageContent.size() ? pageContent : kept.toString();
+        }
         if (content.capacity() > content.size()) content.squeeze();
     }
     gl.index.append(r);

@@ -112,7 +112,6 @@ public:
     // Returns false when a Stop or Back seen before the call left the content empty.
     bool NormalizePageText();
     static QString NormalizeText(const QString &text);
-    static void EscapeChar(QChar c, QString &out);
     void AppendTag(const QString &text) { parser_.AppendTag(text); }
     QString GetTag() const { return parser_.GetTag(); }
 
@@ -153,10 +152,8 @@ private:
     // maxBytes, not read before in this run under another name. Else the exchange's failure or
     // the page's sameFile flag says why.
     bool LocalFileReadable(const QString &path, qint64 maxBytes);
-    // Whether a file, by its canonical path, is read for the first time in this run; else the
-    // page's sameFile flag is set. An empty path (the file gone meanwhile) is let through: the
-    // read itself fails.
-    bool FirstReadOf(const QString &canonical);
+    // The same for a file already looked at (LookAtLocalFile), read ahead or now.
+    bool LocalFileAdmitted(const LocalPage &file);
     // The local file an address names: its default file for a folder, a file URL as a path.
     QString LocalPathOf(const QString &address) const;
     // Starts reading from disk the waiting HTML pages after `row` that are near enough to be

@@ -138,14 +138,6 @@ bool separatesWords(QStringView tag) {
     return std::binary_search(names.begin(), names.end(), key);
 }
 
-// Removes blanks (code below 33) from both ends.
-QStringView trimmedBlanks(QStringView s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b].unicode() < 33) ++b;
-    while (e > b && s[e - 1].unicode() < 33) --e;
-    return s.mid(b, e - b);
-}
-
 // The characters that end a run of page text copied as it is (blanks end it too): the start of a
 // tag, and what the content escapes.
 constexpr char16_t kTextStops[] = {u'<', u'>', u'"', u'\\'};
@@ -231,7 +223,6 @@ void HtmlPageParser::EscapeChar(QChar c, QString &out) {
     }
 }
 
-void HtmlPageParser::EscapeChar(QChar c, TextBuilder &out) { escapeInto(c, out); }
 
 bool HtmlPageParser::ParseHTML(QStringView text, const ParseSettings &settings, ParsedPage &page,
                                const std::atomic<bool> *cancel, bool withContent) {
@@ -345,14 +336,14 @@ bool HtmlPageParser::ParseHTML(QStringView text, const ParseSettings &settings, 
     if (withContent) {
         text::PrepareIndexText(contentBuilder_.view(), page.content);
         if (!metaText.isEmpty()) page.content += text::PrepareIndexText(metaText);
-        page.recordContent = trimmedBlanks(page.content).toString();
+        page.recordContent = text::TrimBlanks(page.content).toString();
     } else {
         // Prepared straight into the record's own storage: the blanks at its ends are dropped
         // in place and the spare room given back, so the text is written once.
         QString &record = page.recordContent;
         text::PrepareIndexText(contentBuilder_.view(), record);
         if (!metaText.isEmpty()) record += text::PrepareIndexText(metaText);
-        const QStringView kept = trimmedBlanks(record);
+        const QStringView kept = text::TrimBlanks(record);
         const qsizetype from = kept.data() - record.constData();
         record.truncate(from + kept.size());
         if (from > 0) record.remove(0, from);
@@ -495,10 +486,7 @@ void HtmlPageParser::AttributeStep(ParsedPage::StepKind kind, qsizetype at, QLat
         return;
     }
     // Event attributes caught in the value are cut out here, so the crawl takes the link as is.
-    if (links::HasEventAttribute(value, settings_->eventAttributes)) {
-        cleaned_ = links::RemoveEventAttributes(value.toString(), settings_->eventAttributes);
-        value = cleaned_;
-    }
+    value = links::WithoutEventAttributes(value, settings_->eventAttributes, cleaned_);
     AddStep(kind, at, true, value);
     // The crawl remembers every link it has taken by its text up to "#" and its folder: one the
     // page named before is marked, and the crawl passes it by.
@@ -593,8 +581,6 @@ bool Crawler::LooksLikePage(const QString &value) const {
 // ---------------------------------------------------------------------------------------------
 // Plain-text pages
 
-void Crawler::EscapeChar(QChar c, QString &out) { HtmlPageParser::EscapeChar(c, out); }
-
 bool Crawler::NormalizePageText() {
     const RunFlags &flags = g().flags;
     pageContent.clear();
@@ -614,7 +600,7 @@ QString Crawler::NormalizeText(const QString &text) {
             blank = true;
         } else {
             blank = false;
-            EscapeChar(c, out);
+            HtmlPageParser::EscapeChar(c, out);
         }
     }
     return out;

@@ -112,7 +112,6 @@ public:
     QString GetTag() const { return tagBuilder_.text(); }
 
     static void EscapeChar(QChar c, QString &out);
-    static void EscapeChar(QChar c, TextBuilder &out);
 
 private:
     void ProcessTag(qsizetype at);

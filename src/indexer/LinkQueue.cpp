@@ -17,12 +17,7 @@ void Crawler::FollowLink(QStringView raw) {
     if (gl.exchange.pageFlags.noFollowFound || gl.flags.individualPages) return;
     // Event attributes caught in the value are cut out; a link without any is not copied.
     QString cleaned;
-    QStringView link = raw;
-    if (links::HasEventAttribute(raw, gl.eventAttributes)) {
-        cleaned = links::RemoveEventAttributes(raw.toString(), gl.eventAttributes);
-        link = cleaned;
-    }
-    FollowCleanedLink(link);
+    FollowCleanedLink(links::WithoutEventAttributes(raw, gl.eventAttributes, cleaned));
 }
 
 void Crawler::FollowCleanedLink(QStringView link) {

@@ -2,6 +2,7 @@
 
 #include "indexer/Crawler.h"
 #include "settings/PathRoutines.h"
+#include "settings/TextRoutines.h"
 
 #include <QByteArray>
 
@@ -9,7 +10,7 @@ namespace quill::links {
 
 namespace {
 
-bool startsWithCI(const QString &s, QLatin1StringView prefix) {
+bool startsWithCI(QStringView s, QLatin1StringView prefix) {
     return s.startsWith(prefix, Qt::CaseInsensitive);
 }
 
@@ -20,14 +21,6 @@ int lastSeparator(const QString &s) {
 }
 
 bool endsWithSeparator(const QString &s) { return !s.isEmpty() && isSeparator(s.back()); }
-
-// Trims blanks of code below 33 from both ends, as the address tests do.
-QString trimBlanks(const QString &s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b].unicode() < 33) ++b;
-    while (e > b && s[e - 1].unicode() < 33) --e;
-    return s.mid(b, e - b);
-}
 
 int hexValue(QChar c) {
     const char16_t u = c.unicode();
@@ -41,13 +34,13 @@ int hexValue(QChar c) {
 
 bool IsWebAddress(const QString &text) {
     if (text.size() <= 7) return false;
-    const QString t = trimBlanks(text);
+    const QStringView t = text::TrimBlanks(text);
     return startsWithCI(t, QLatin1StringView("http://")) || startsWithCI(t, QLatin1StringView("https://"));
 }
 
 bool IsWebOrFileAddress(const QString &text) {
     if (text.size() <= 7) return false;
-    const QString t = trimBlanks(text);
+    const QStringView t = text::TrimBlanks(text);
     return startsWithCI(t, QLatin1StringView("http://")) || startsWithCI(t, QLatin1StringView("https://")) ||
            startsWithCI(t, QLatin1StringView("file://"));
 }
@@ -335,6 +328,12 @@ bool HasEventAttribute(QStringView link, const QStringList &names) {
             if (name.size() >= 2 && rest.startsWith(name, Qt::CaseInsensitive)) return true;
     }
     return false;
+}
+
+QStringView WithoutEventAttributes(QStringView link, const QStringList &names, QString &storage) {
+    if (!HasEventAttribute(link, names)) return link;
+    storage = RemoveEventAttributes(link.toString(), names);
+    return storage;
 }
 
 bool AttributeValueView(QStringView tag, QLatin1StringView name, QStringView &value) {

@@ -66,6 +66,9 @@ int AttributeEnd(const QString &text, int start1);  // 1-based positions
 QString RemoveEventAttributes(const QString &link, const QStringList &names);
 // True when RemoveEventAttributes would change the link: one of the names occurs in it.
 bool HasEventAttribute(QStringView link, const QStringList &names);
+// The link with its event attributes cut out: the link itself when it has none, else the cut
+// copy, which is kept in storage.
+QStringView WithoutEventAttributes(QStringView link, const QStringList &names, QString &storage);
 // Value of the first `name` (for example "href=") in the tag text: quoted or unquoted, control
 // characters skipped, surrounding spaces removed; empty when the attribute is missing.
 QString GetAttributeValue(const QString &tag, QLatin1StringView name);

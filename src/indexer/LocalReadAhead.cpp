@@ -33,6 +33,13 @@ qint64 fileSize(const QString &path) {
 
 }  // namespace
 
+void LookAtLocalFile(LocalPage &file, qint64 maxBytes) {
+    file.exists = QFileInfo::exists(file.path);
+    if (!file.exists) return;
+    file.unreadable = UnreadableFileReason(file.path, maxBytes);
+    if (file.unreadable.isEmpty()) file.canonical = QFileInfo(file.path).canonicalFilePath();
+}
+
 struct LocalReadAhead::Job {
     int row = 0;
     QString address;
@@ -52,11 +59,8 @@ struct LocalReadAhead::Job {
         LocalPage &p = *page;
         p.path = path;
         if (cancel.load(std::memory_order_relaxed)) return;
-        p.exists = QFileInfo::exists(path);
-        if (!p.exists) return;
-        p.unreadable = UnreadableFileReason(path, maxBytes);
-        if (!p.unreadable.isEmpty()) return;
-        p.canonical = QFileInfo(path).canonicalFilePath();
+        LookAtLocalFile(p, maxBytes);
+        if (!p.exists || !p.unreadable.isEmpty()) return;
         p.read = ReadRegularFile(path, maxBytes, &bytes, &p.readFailure);
         if (p.read) {
             DecodePageBytes(bytes, true, {}, text);

@@ -30,6 +30,11 @@ struct LocalPage {
     ParsedPage parsed;
 };
 
+// Looks at the local file at file.path as the crawl does before it reads one: whether it exists,
+// why it may not be read (missing, not a regular file, larger than maxBytes), and, when it may,
+// its canonical path.
+void LookAtLocalFile(LocalPage &file, qint64 maxBytes);
+
 class LocalReadAhead {
 public:
     struct Candidate {

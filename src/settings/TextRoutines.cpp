@@ -330,6 +330,13 @@ qsizetype CharacterCut(QStringView text, qsizetype limit) {
     return std::max<qsizetype>(finder.toPreviousBoundary(), 0);
 }
 
+QStringView TrimBlanks(QStringView text) {
+    qsizetype b = 0, e = text.size();
+    while (b < e && text[b].unicode() < 33) ++b;
+    while (e > b && text[e - 1].unicode() < 33) --e;
+    return text.sliced(b, e - b);
+}
+
 qsizetype TruncateAtCharacter(QString &text, qsizetype limit) {
     const qsizetype cut = CharacterCut(text, limit);
     const qsizetype removed = text.size() - cut;

@@ -39,6 +39,9 @@ QStringList SplitText(const QString &text, const QString &delimiter, int limit =
 QString ReplaceText(const QString &text, const QString &search, const QString &replacement,
                     int start = 1, int count = -1);
 
+// The text without the blanks (characters below code 33) at its ends.
+QStringView TrimBlanks(QStringView text);
+
 // A value of a one-line box or a one-line stored field: every line break in it (CR LF, CR or LF)
 // becomes one blank, so a pasted line cannot split the files it is written to.
 QString OneLineText(const QString &text);
