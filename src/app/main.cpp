@@ -22,10 +22,92 @@
 
 namespace {
 
-bool displayAvailable() {
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        if (!qEnvironmentVariableIsEmpty(name)) return true;
-    return false;
+// Whether the wizard's window can be shown, found before anything of the window is loaded: Qt
+// ends the program when its platform cannot be opened.
+enum class Display { None, Headless, Unreachable, Open };
+
+struct DisplayCheck {
+    Display state = Display::None;
+    QString name;  // the display that cannot be opened, or the platform that shows no window
+};
+
+// A connection to the X server named by DISPLAY, through the library Qt's own X platform uses;
+// loaded here so the program does not depend on it.
+bool xServerAnswers() {
+    void *xcb = ::dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!xcb) return false;
+    using Connect = void *(*)(const char *, int *);
+    using HasError = int (*)(void *);
+    using Disconnect = void (*)(void *);
+    const auto connect = reinterpret_cast<Connect>(::dlsym(xcb, "xcb_connect"));
+    const auto hasError = reinterpret_cast<HasError>(::dlsym(xcb, "xcb_connection_has_error"));
+    const auto disconnect = reinterpret_cast<Disconnect>(::dlsym(xcb, "xcb_disconnect"));
+    bool open = false;
+    if (connect && hasError && disconnect) {
+        void *connection = connect(nullptr, nullptr);
+        open = connection && hasError(connection) == 0;
+        if (connection) disconnect(connection);
+    }
+    ::dlclose(xcb);
+    return open;
+}
+
+// The same for the Wayland compositor named by WAYLAND_DISPLAY.
+bool waylandAnswers() {
+    void *wayland = ::dlopen("libwayland-client.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!wayland) return false;
+    using Connect = void *(*)(const char *);
+    using Disconnect = void (*)(void *);
+    const auto connect = reinterpret_cast<Connect>(::dlsym(wayland, "wl_display_connect"));
+    const auto disconnect = reinterpret_cast<Disconnect>(::dlsym(wayland, "wl_display_disconnect"));
+    bool open = false;
+    if (connect && disconnect) {
+        if (void *display = connect(nullptr)) {
+            open = true;
+            disconnect(display);
+        }
+    }
+    ::dlclose(wayland);
+    return open;
+}
+
+// Tries the platforms Qt would try, in its order: those QT_QPA_PLATFORM names, else Wayland
+// in a Wayland session and X. The offscreen and minimal platforms show no window, so they open
+// no wizard; a platform this does not know is left to Qt.
+DisplayCheck checkDisplay() {
+    QStringList platforms;
+    const QString chosen = qEnvironmentVariable("QT_QPA_PLATFORM").trimmed();
+    if (!chosen.isEmpty()) {
+        for (const QString &entry : chosen.split(u';', Qt::SkipEmptyParts))
+            platforms << entry.section(u':', 0, 0).trimmed().toLower();
+    } else {
+        if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+            qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland"))
+            platforms << QStringLiteral("wayland");
+        platforms << QStringLiteral("xcb");
+    }
+    DisplayCheck found;
+    const auto note = [&](Display state, const QString &name) {
+        if (state > found.state) found = {state, name};
+    };
+    for (const QString &platform : platforms) {
+        if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+            note(Display::Headless, platform);
+        } else if (platform == QLatin1String("xcb")) {
+            const QString display = qEnvironmentVariable("DISPLAY");
+            if (display.isEmpty()) continue;
+            note(xServerAnswers() ? Display::Open : Display::Unreachable, display);
+        } else if (platform.startsWith(QLatin1String("wayland"))) {
+            QString display = qEnvironmentVariable("WAYLAND_DISPLAY");
+            if (display.isEmpty() && chosen.isEmpty()) continue;
+            if (display.isEmpty()) display = QStringLiteral("wayland-0");
+            note(waylandAnswers() ? Display::Open : Display::Unreachable, display);
+        } else {
+            note(Display::Open, platform);
+        }
+        if (found.state == Display::Open) break;
+    }
+    return found;
 }
 
 // Loads the window's module from the program's folder and runs the window; a module that cannot
@@ -64,15 +146,21 @@ int main(int argc, char **argv) {
     QStringList rawArgs;
     for (int i = 1; i < argc; ++i) rawArgs << QString::fromLocal8Bit(argv[i]);
     const bool wizardArgs = rawArgs.isEmpty() || (rawArgs.size() == 1 && IsConfigFileArgument(rawArgs[0]));
-    if (wizardArgs && displayAvailable()) return runWindow(argc, argv);
+    const DisplayCheck display = wizardArgs ? checkDisplay() : DisplayCheck{};
+    if (display.state == Display::Open) return runWindow(argc, argv);
 
     QCoreApplication app(argc, argv);
     app::NameApplication();
     const QStringList args = QCoreApplication::arguments().mid(1);
 
-    if (args.isEmpty() || (args.size() == 1 && IsConfigFileArgument(args[0]))) {
-        // Opening a configuration in the wizard needs a display.
-        QTextStream(stderr) << usageText();
+    if (wizardArgs) {
+        // The wizard needs a display that can be opened.
+        QTextStream err(stderr);
+        if (display.state == Display::Unreachable)
+            err << "The display " << display.name << " cannot be opened, so the wizard cannot be shown.\n";
+        else if (display.state == Display::Headless)
+            err << "The platform " << display.name << " shows no window, so the wizard is not opened.\n";
+        err << usageText();
         return ExitBadArguments;
     }
     const CommandLineArgs parsed = ParseCommandLine(args);

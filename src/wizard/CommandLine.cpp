@@ -3,19 +3,23 @@
 #include "alter/Minimize.h"
 #include "generator/SearchPage.h"
 #include "indexer/Crawler.h"
+#include "indexer/LinkRules.h"
 #include "settings/Config.h"
 #include "settings/Globals.h"
 #include "settings/OsWrappers.h"
+#include "settings/PathRoutines.h"
 #include "settings/SafeSave.h"
 #include "settings/SettingsStore.h"
 #include "wizard/MainController.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextStream>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quill {
@@ -23,6 +27,12 @@ namespace quill {
 namespace {
 
 const QString kInvalid = QStringLiteral("Invalid command line arguments.");
+// The part of the search page that does not depend on the pages, in the size model of the
+// "Auto Minimize Size" dialog: an /M3 target at or below it is never reached.
+constexpr int kFixedPageKB = 11;
+
+// "1 page", "2 pages".
+QString pages(qsizetype n) { return QString::number(n) + (n == 1 ? QStringLiteral(" page") : QStringLiteral(" pages")); }
 
 // Holds back the configuration reader's summary warning, which the run replaces by one line
 // per key, and passes every other box on to the port in force.
@@ -37,12 +47,6 @@ public:
 private:
     std::shared_ptr<MessagePort> inner_;
 };
-
-bool hasDigit(const QString &text) {
-    for (QChar c : text)
-        if (c.isDigit()) return true;
-    return false;
-}
 
 bool completePage(const QString &page) {
     return !page.trimmed().isEmpty() && page.contains(QLatin1String("</html>"), Qt::CaseInsensitive);
@@ -66,21 +70,75 @@ QString scopeText(CrawlScope scope) {
     }
 }
 
-// Why a run that indexed nothing did so, from what the progress list holds.
+// Why a run that indexed nothing did so, from what the progress list holds. The start address
+// is named as the configuration gives it, not in the crawl's shortened form.
 QString whyNothingIndexed() {
     const Globals &gl = g();
     const CrawlQueue &queue = IndexAdmin().queue();
-    if (gl.wizard.method == IndexMethod::IndividualPages)
-        return queue.isEmpty() ? QStringLiteral("no page was chosen")
-                               : QStringLiteral("none of the %1 chosen pages could be read").arg(queue.count());
-    const QString start = userSettings::StripAddressCredentials(gl.wizard.startAddress);
+    if (gl.wizard.method == IndexMethod::IndividualPages) {
+        if (queue.isEmpty()) return QStringLiteral("no page was chosen");
+        return queue.count() == 1 ? QStringLiteral("the 1 chosen page could not be read")
+                                  : QStringLiteral("none of the %1 chosen pages could be read").arg(queue.count());
+    }
+    const QString start = userSettings::StripAddressCredentials(config::StartAddressToCrawl());
     if (queue.isEmpty())
         return QStringLiteral("the start address ") + start +
                QStringLiteral(" is excluded or outside the pages to index");
     const CrawlQueue::Row &first = queue.row(1);
     if (first.status == QLatin1String("Indexed")) return {};
-    return QStringLiteral("the start address ") + userSettings::StripAddressCredentials(first.address) +
-           QStringLiteral(" could not be indexed (") + StatusWithReason(first.status, queue.reason(1)) + u')';
+    return QStringLiteral("the start address ") + start + QStringLiteral(" could not be indexed (") +
+           StatusWithReason(first.status, queue.reason(1)) + u')';
+}
+
+// The scheme of an address written "scheme://...", lower case; empty when it has none.
+QString addressScheme(const QString &address) {
+    static const QRegularExpression pattern(QStringLiteral("^\\s*([A-Za-z][A-Za-z0-9+.-]+)://"));
+    const QRegularExpressionMatch m = pattern.match(address);
+    return m.hasMatch() ? m.captured(1).toLower() : QString();
+}
+
+// The local files a run reads, each with what it is to the run: the configuration, the start
+// page of a crawl from disk, the pages of the page list and the templates. A relative name is
+// looked for beside the configuration and in the current folder: the page replaces neither.
+QList<QPair<QString, QString>> inputFiles(const QString &configPath) {
+    const Globals &gl = g();
+    QList<QPair<QString, QString>> inputs{{QStringLiteral("the configuration"), configPath}};
+    const QString configFolder = QFileInfo(configPath).absolutePath();
+    const auto add = [&](const QString &what, QString name) {
+        name = name.trimmed();
+        if (name.isEmpty() || links::IsWebAddress(name)) return;
+        if (name.contains(QLatin1String("file://"), Qt::CaseInsensitive)) name = paths::LocalPathFromUrl(name);
+        if (QFileInfo(name).isRelative()) {
+            inputs.append({what, QDir(configFolder).absoluteFilePath(name)});
+            inputs.append({what, QDir::current().absoluteFilePath(name)});
+        } else {
+            inputs.append({what, name});
+        }
+    };
+    if (gl.wizard.method == IndexMethod::IndividualPages) {
+        for (const QString &page : gl.wizard.pageList) add(QStringLiteral("a page of the page list"), page);
+    } else {
+        QString start = links::UnescapePath(config::StartAddressToCrawl());
+        if (!links::IsWebAddress(start) && links::AddressFolder(start) == start) start += gl.wizard.defaultFile;
+        add(QStringLiteral("the start page"), start);
+    }
+    add(QStringLiteral("the search template"), gl.wizard.searchTemplate);
+    add(QStringLiteral("the results template"), gl.wizard.resultsTemplate);
+    return inputs;
+}
+
+// The input that the output path names, followed through symbolic and hard links; empty when
+// it names none.
+QString inputNamedBy(const QString &output, const QString &configPath) {
+    struct stat out {};
+    if (::stat(QFile::encodeName(output).constData(), &out) != 0) return {};
+    for (const auto &[what, path] : inputFiles(configPath)) {
+        struct stat in {};
+        if (::stat(QFile::encodeName(path).constData(), &in) == 0 && in.st_dev == out.st_dev &&
+            in.st_ino == out.st_ino)
+            return what + u' ' + path;
+    }
+    return {};
 }
 
 QString kilobytes(qint64 bytes) { return QString::number(double(bytes) / 1024.0, 'f', 1) + QStringLiteral(" KB"); }
@@ -190,30 +248,61 @@ QString usageText() {
 
 QString versionText() { return QStringLiteral("Quillmaze " QUILL_VERSION "\n"); }
 
+namespace {
+
+const QRegularExpression &switchPattern() {
+    static const QRegularExpression pattern(QStringLiteral("^[/-](O|S|M1|M2|M3|Q)$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+bool isHelpOrVersion(const QString &arg) {
+    const QString a = arg.toLower();
+    return a == QLatin1String("--help") || a == QLatin1String("-h") || a == QLatin1String("/h") ||
+           a == QLatin1String("/?") || a == QLatin1String("--version");
+}
+
+// An argument that stands where a value is expected but is a switch: one of ours in either
+// form, or anything else that begins with "-" (a file of that name is written ./-name).
+bool looksLikeSwitch(const QString &arg) {
+    return switchPattern().match(arg).hasMatch() || isHelpOrVersion(arg) || arg.startsWith(u'-');
+}
+
+// The value of /M2 or /M3: a whole number of at most `maxDigits` digits (the size of the box
+// it goes into), without its leading zeros; nothing when it is not one.
+std::optional<QString> wholeNumber(const QString &text, int maxDigits) {
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    if (!digits.match(text).hasMatch()) return std::nullopt;
+    QString number = text;
+    while (number.size() > 1 && number.startsWith(u'0')) number.remove(0, 1);
+    if (number.size() > maxDigits) return std::nullopt;
+    return number;
+}
+
+}  // namespace
+
 CommandLineArgs ParseCommandLine(const QStringList &args) {
-    static const QRegularExpression switchPattern(QStringLiteral("^[/-](O|S|M1|M2|M3|Q)$"),
-                                                  QRegularExpression::CaseInsensitiveOption);
     CommandLineArgs parsed;
     // Asked for anywhere, help and version are all that is done, whatever else is there.
     for (const QString &arg : args) {
-        const QString a = arg.toLower();
-        if (a == QLatin1String("--help") || a == QLatin1String("-h") || a == QLatin1String("/h") ||
-            a == QLatin1String("/?"))
-            parsed.help = true;
-        else if (a == QLatin1String("--version"))
-            parsed.version = true;
+        if (!isHelpOrVersion(arg)) continue;
+        if (arg.compare(QLatin1String("--version"), Qt::CaseInsensitive) == 0) parsed.version = true;
+        else parsed.help = true;
     }
     if (parsed.help || parsed.version) return parsed;
 
+    const auto refuse = [&](const QString &why) {
+        if (parsed.error.isEmpty()) parsed.error = why;
+    };
     bool haveConfig = false, haveOutput = false;
     for (int i = 0; i < args.size(); ++i) {
         if (args[i].compare(QLatin1String("--quiet"), Qt::CaseInsensitive) == 0) {
             parsed.quiet = true;
             continue;
         }
-        const QRegularExpressionMatch m = switchPattern.match(args[i]);
+        const QRegularExpressionMatch m = switchPattern().match(args[i]);
         if (!m.hasMatch()) {
-            if (parsed.error.isEmpty()) parsed.error = QStringLiteral("Unknown argument: ") + args[i];
+            refuse(QStringLiteral("Unknown argument: ") + args[i]);
             continue;
         }
         const QString name = m.captured(1).toUpper();
@@ -225,10 +314,14 @@ CommandLineArgs ParseCommandLine(const QStringList &args) {
             parsed.quiet = true;
             continue;
         }
-        // A switch with a value counts only when an argument follows it.
-        if (i + 1 >= args.size()) {
-            if (name != QLatin1String("S") && parsed.error.isEmpty())
-                parsed.error = QStringLiteral("%1 needs a value").arg(args[i]);
+        // A switch with a value takes the next argument, unless there is none, it is empty or
+        // it is another switch: "/S -q" would otherwise write a file named "-q".
+        if (i + 1 >= args.size() || args[i + 1].isEmpty()) {
+            refuse(QStringLiteral("%1 needs a value").arg(args[i]));
+            continue;
+        }
+        if (looksLikeSwitch(args[i + 1])) {
+            refuse(QStringLiteral("%1 needs a value before the next switch %2").arg(args[i], args[i + 1]));
             continue;
         }
         const QString value = args[++i];
@@ -236,18 +329,33 @@ CommandLineArgs ParseCommandLine(const QStringList &args) {
             if (!haveConfig) parsed.configPath = value;
             haveConfig = true;
         } else if (name == QLatin1String("S")) {
-            if (!haveOutput && !value.isEmpty()) parsed.outputPath = value;
+            if (!haveOutput) parsed.outputPath = value;
             haveOutput = true;
         } else {
-            if (!hasDigit(value) && parsed.error.isEmpty())
-                parsed.error = QStringLiteral("%1 needs a number, not \"%2\"").arg(args[i - 1], value);
-            std::optional<QString> &slot = name == QLatin1String("M2") ? parsed.charsPerPage
-                                                                       : parsed.maximumSizeKB;
-            if (!slot) slot = value;
+            const bool chars = name == QLatin1String("M2");
+            const std::optional<QString> number =
+                wholeNumber(value, chars ? MinimizeModel::CharsBoxLength : MinimizeModel::SizeBoxLength);
+            if (!number) {
+                refuse(QStringLiteral("%1 needs a whole number of at most %2 digits, not \"%3\"")
+                           .arg(args[i - 1])
+                           .arg(chars ? MinimizeModel::CharsBoxLength : MinimizeModel::SizeBoxLength)
+                           .arg(value));
+                continue;
+            }
+            // Targets that no site can reach are refused before anything is crawled.
+            if (chars && *number == QLatin1String("0"))
+                refuse(QStringLiteral("%1 0 would keep no characters of a page; /M1 removes all page text")
+                           .arg(args[i - 1]));
+            else if (!chars && number->toInt() <= kFixedPageKB)
+                refuse(QStringLiteral("%1 %2 cannot be reached: the search page takes more than %3 KB "
+                                      "without any page in it")
+                           .arg(args[i - 1], *number)
+                           .arg(kFixedPageKB));
+            std::optional<QString> &slot = chars ? parsed.charsPerPage : parsed.maximumSizeKB;
+            if (!slot) slot = *number;
         }
     }
-    if (parsed.error.isEmpty() && (!haveConfig || parsed.configPath.isEmpty()))
-        parsed.error = QStringLiteral("/O and a configuration file are required");
+    if (!haveConfig || parsed.configPath.isEmpty()) refuse(QStringLiteral("/O and a configuration file are required"));
     return parsed;
 }
 
@@ -285,11 +393,29 @@ int RunCommandLine(const CommandLineArgs &args, MainController &main) {
                         QStringLiteral(" has errors; no search page was written."),
                     QStringLiteral("Error"));
 
+    // The page never replaces a file the run reads, as a compiler never writes over its source.
+    const QString input = inputNamedBy(args.outputPath, args.configPath);
+    if (!input.isEmpty()) {
+        QTextStream(stderr) << "/S " << args.outputPath << " is " << input
+                            << ": the search page would replace it; name another file.\n";
+        return fail(ExitBadArguments, kInvalid);
+    }
+    if (gl.wizard.method != IndexMethod::IndividualPages) {
+        const QString start = userSettings::StripAddressCredentials(config::StartAddressToCrawl());
+        const QString scheme = addressScheme(start);
+        if (!scheme.isEmpty() && scheme != QLatin1String("http") && scheme != QLatin1String("https") &&
+            scheme != QLatin1String("file"))
+            return fail(ExitNothingBuilt, QStringLiteral("No page was indexed: the start address ") + start +
+                                              QStringLiteral(" uses the scheme ") + scheme +
+                                              QStringLiteral("://, which is not supported (http://, https:// "
+                                                             "or a file on disk); the search page was not written."));
+    }
+
     QElapsedTimer clock;
     clock.start();
     RunProgress report(args.quiet, ::isatty(STDERR_FILENO) == 1);
     if (gl.wizard.method == IndexMethod::IndividualPages)
-        report.line(QStringLiteral("Indexing %1 chosen pages").arg(gl.wizard.pageList.size()));
+        report.line(QStringLiteral("Indexing ") + pages(gl.wizard.pageList.size()) + QStringLiteral(" chosen"));
     else
         report.line(QStringLiteral("Indexing ") + userSettings::StripAddressCredentials(config::StartAddressToCrawl()) +
                     QStringLiteral(" (") + scopeText(gl.wizard.scope) + u')');
@@ -324,6 +450,17 @@ int RunCommandLine(const CommandLineArgs &args, MainController &main) {
         {args.charsPerPage.has_value(), [&](MinimizeModel &m) { m.setCharsText(*args.charsPerPage); }},
         {args.maximumSizeKB.has_value(), [&](MinimizeModel &m) { m.setSizeText(*args.maximumSizeKB); }},
     };
+    // A size the pages found cannot be brought down to is said, and the text kept as it is.
+    if (args.maximumSizeKB &&
+        MinimizeModel::charsForSize(args.maximumSizeKB->toLongLong(), gl.index.count()).value_or(0) <= 0) {
+        qint64 reachable = kFixedPageKB + 1;
+        while (MinimizeModel::charsForSize(reachable, gl.index.count()).value_or(0) <= 0) ++reachable;
+        showMessage(QStringLiteral("/M3 %1 cannot be reached: with %2 the search page takes at least %3 KB; "
+                                   "its page text was not reduced to reach it.")
+                        .arg(*args.maximumSizeKB, pages(gl.index.count()))
+                        .arg(reachable),
+                    QStringLiteral("Warning"), MessagePort::Icon::Exclamation);
+    }
     for (const Reduction &r : reductions) {
         if (!r.wanted) continue;
         gl.flags.batchRun = true;
@@ -350,13 +487,13 @@ int RunCommandLine(const CommandLineArgs &args, MainController &main) {
                                          QStringLiteral(": ") + why + QStringLiteral("; nothing was written."),
                     QStringLiteral("Error"));
     if (args.quiet) return ExitOk;
-    report.line(QStringLiteral("Done in %1 s: %2 pages indexed, %3 not indexed, search page %4")
+    report.line(QStringLiteral("Done in %1 s: %2 indexed, %3 not indexed, search page %4")
                     .arg(QString::number(double(clock.elapsed()) / 1000.0, 'f', 1))
-                    .arg(gl.index.count())
+                    .arg(pages(gl.index.count()))
                     .arg(report.failed())
                     .arg(kilobytes(QFileInfo(args.outputPath).size())));
     QTextStream(stdout) << "Search page written to " << QFileInfo(args.outputPath).absoluteFilePath()
-                        << " (" << gl.index.count() << " pages indexed)\n";
+                        << " (" << pages(gl.index.count()) << " indexed)\n";
     return ExitOk;
 }
 

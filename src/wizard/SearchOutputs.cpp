@@ -9,6 +9,8 @@
 #include "settings/SettingsStore.h"
 #include "wizard/PageCommands.h"
 
+#include <QFileInfo>
+
 
 namespace quill::searchOutputs {
 
@@ -186,9 +188,21 @@ void ViewSearchEngineHTML() {
 
 void SaveConfiguration() {
     const auto &port = g().ports.files;
-    const QString path =
+    QString path =
         port ? port->saveFile(QString(), QStringLiteral("Quillmaze Configuration (.qmc)|*.qmc"), QString()) : QString();
-    if (!path.isEmpty()) config::SaveConfig(path);
+    if (path.isEmpty()) return;
+    // A name typed without a suffix gets ".qmc", so the file opens again from the command line
+    // and the file manager. The dialog asked about the name typed, not this one: a file of the
+    // new name is replaced only when the user says so.
+    if (QFileInfo(path).suffix().isEmpty()) {
+        path += QStringLiteral(".qmc");
+        if (QFileInfo::exists(path) &&
+            showMessage(path + QStringLiteral(" already exists.") + kCrLf + QStringLiteral("Do you want to replace it?"),
+                        QStringLiteral("Save Configuration"), MessagePort::Icon::Exclamation,
+                        MessagePort::Buttons::YesNo) != MessagePort::Answer::Yes)
+            return;
+    }
+    config::SaveConfig(path);
 }
 
 }  // namespace quill::searchOutputs

@@ -15,29 +15,35 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace quill {
 namespace {
 
 TEST(CommandLineParse, SwitchesInAnyCaseAndFormTakeTheNextArgument) {
     CommandLineArgs a = ParseCommandLine(
-        {"/m3", "500", "-M1", "/o", "/my sites/a b.qmc", "-S", "/out dir/x.htm", "/M2", "1a2"});
+        {"/m3", "500", "-M1", "/o", "/my sites/a b.qmc", "-S", "/out dir/x.htm", "/M2", "0000000000012"});
     EXPECT_EQ(a.error, "");
     EXPECT_EQ(a.configPath, "/my sites/a b.qmc");
     EXPECT_EQ(a.outputPath, "/out dir/x.htm");
     EXPECT_TRUE(a.removeAllText);
-    EXPECT_EQ(a.charsPerPage.value_or(""), "1a2");
+    EXPECT_EQ(a.charsPerPage.value_or(""), "12") << "leading zeros do not count as digits";
     EXPECT_EQ(a.maximumSizeKB.value_or(""), "500");
 
     // A value may itself begin with "/": it is a path on this system.
-    a = ParseCommandLine({"/O", "/srv/site.qmc", "/S"});
+    a = ParseCommandLine({"/O", "/srv/site.qmc", "/S", "/out", "/M2", "999999999", "/M3", "9999999"});
     EXPECT_EQ(a.error, "");
     EXPECT_EQ(a.configPath, "/srv/site.qmc");
-    EXPECT_EQ(a.outputPath, "search.html") << "/S with nothing after it keeps the default";
+    EXPECT_EQ(a.outputPath, "/out");
+    EXPECT_EQ(a.charsPerPage.value_or(""), "999999999");
+    EXPECT_EQ(a.maximumSizeKB.value_or(""), "9999999");
+    a = ParseCommandLine({"/O", "/srv/site.qmc"});
+    EXPECT_EQ(a.outputPath, "search.html");
     EXPECT_FALSE(a.removeAllText || a.charsPerPage || a.maximumSizeKB);
 
     a = ParseCommandLine({"/O", "first.qmc", "/O", "second.qmc"});
@@ -61,10 +67,39 @@ TEST(CommandLineParse, SwitchesInAnyCaseAndFormTakeTheNextArgument) {
         EXPECT_EQ(a.error, "") << c.args.join(' ').toStdString();
     }
 
-    for (const QStringList &bad : {QStringList{"/S", "out.html"}, QStringList{"/O"},
-                                   QStringList{"/O", "a.qmc", "/X"}, QStringList{"/O", "a.qmc", "/M2", "many"},
-                                   QStringList{"site.qmc", "extra"}})
-        EXPECT_FALSE(ParseCommandLine(bad).error.isEmpty()) << bad.join(' ').toStdString();
+    // A switch whose value is missing, empty or another switch; a number that is not whole,
+    // does not fit its box or names a target no site reaches.
+    struct Bad {
+        QStringList args;
+        QString error;
+    };
+    for (const Bad &c : QList<Bad>{
+             {{"/S", "out.html"}, "/O and a configuration file are required"},
+             {{"/O"}, "/O needs a value"},
+             {{"/O", "a.qmc", "/X"}, "Unknown argument: /X"},
+             {{"site.qmc", "extra"}, "Unknown argument: site.qmc"},
+             {{"/O", "a.qmc", "/S"}, "/S needs a value"},
+             {{"/O", "a.qmc", "/S", ""}, "/S needs a value"},
+             {{"/O", "a.qmc", "/S", "-q"}, "/S needs a value before the next switch -q"},
+             {{"/O", "a.qmc", "/S", "--quiet"}, "/S needs a value before the next switch --quiet"},
+             {{"/O", "a.qmc", "/S", "/m1"}, "/S needs a value before the next switch /m1"},
+             {{"/O", "-S", "out.html"}, "/O needs a value before the next switch -S"},
+             {{"/O", "a.qmc", "/M3", "/Q"}, "/M3 needs a value before the next switch /Q"},
+             {{"/O", "a.qmc", "/M2", "many"}, "/M2 needs a whole number of at most 9 digits, not \"many\""},
+             {{"/O", "a.qmc", "/M2", "1.5"}, "/M2 needs a whole number of at most 9 digits, not \"1.5\""},
+             {{"/O", "a.qmc", "/M2", "1a2"}, "/M2 needs a whole number of at most 9 digits, not \"1a2\""},
+             {{"/O", "a.qmc", "/M2", " 12"}, "/M2 needs a whole number of at most 9 digits, not \" 12\""},
+             {{"/O", "a.qmc", "/M2", "1234567890"}, "/M2 needs a whole number of at most 9 digits"},
+             {{"/O", "a.qmc", "-m3", "12345678"}, "-m3 needs a whole number of at most 7 digits"},
+             {{"/O", "a.qmc", "/M2", "-5"}, "/M2 needs a value before the next switch -5"},
+             {{"/O", "a.qmc", "/M2", "0"}, "/M2 0 would keep no characters of a page; /M1 removes all page text"},
+             {{"/O", "a.qmc", "/M3", "011"}, "/M3 11 cannot be reached: the search page takes more than 11 KB"},
+             {{"/O", "a.qmc", "/M3", "0"}, "/M3 0 cannot be reached"},
+         }) {
+        a = ParseCommandLine(c.args);
+        EXPECT_TRUE(a.error.startsWith(c.error)) << c.args.join(' ').toStdString() << ": " << a.error.toStdString();
+    }
+    EXPECT_EQ(ParseCommandLine({"/O", "a.qmc", "/M3", "12"}).error, "") << "12 KB can be reached by a small site";
 
     resetGlobals();
     test::FakeEngine engine;
@@ -114,6 +149,7 @@ protected:
         env.insert("HOME", dir.path());
         env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
         env.insert("XDG_DATA_HOME", dir.filePath("data"));
+        for (const QString &setting : environment) env.insert(setting.section('=', 0, 0), setting.section('=', 1));
         if (withRuntimeFolder) {
             env.insert("XDG_RUNTIME_DIR", dir.path());
         } else {
@@ -135,6 +171,7 @@ protected:
 
     QTemporaryDir dir;
     QString config, output, stdoutText, stderrText;
+    QStringList environment;  // NAME=value set for each run, after the display is removed
 };
 
 TEST_F(QuillappRun, WritesTheSearchPageWithEachReduction) {
@@ -320,7 +357,7 @@ TEST_F(QuillappHttpRun, ReportsEachPageNotIndexedAndASummaryUnlessQuiet) {
         write(output, "old");
         EXPECT_EQ(run(QStringList{"/O", config, "/S", output} + (quiet.isEmpty() ? QStringList() : QStringList{quiet})),
                   ExitNothingBuilt);
-        EXPECT_TRUE(stderrText.contains("No page was indexed: the start address " + refused.chopped(10) +
+        EXPECT_TRUE(stderrText.contains("No page was indexed: the start address " + refused +
                                         " could not be indexed (Error Opening Page: Connection refused)"))
             << stderrText.toStdString();
         EXPECT_EQ(stderrText.contains("Not indexed: "), quiet.isEmpty());
@@ -417,6 +454,9 @@ TEST_F(QuillappRun, FailuresLeaveTheOldFileAndSayWhy) {
     emptySite.replace(QUILL_SOURCE_DIR "/examples/site/index.html",
                       (dir.filePath("nowhere") + "/index.html").toUtf8());
     write(dir.filePath("empty.qmc"), emptySite);
+    QByteArray ftpSite = read(config);
+    ftpSite.replace(QUILL_SOURCE_DIR "/examples/site/index.html", "ftp://127.0.0.1/site/index.html");
+    write(dir.filePath("ftp.qmc"), ftpSite);
     write(dir.filePath("afile"), "a file, not a folder");
     // Output paths that are no regular file: replacing them would put a file where a pipe (or,
     // as /dev/null, a device) was.
@@ -442,7 +482,17 @@ TEST_F(QuillappRun, FailuresLeaveTheOldFileAndSayWhy) {
          "bad number.qmc: line 24: [MaxQuotes] has a value that cannot be used: 100"},
         {{"/O", dir.filePath("empty.qmc"), "/S", output}, ExitNothingBuilt,
          "No page was indexed: the start address " + dir.filePath("nowhere") +
-             "/ could not be indexed (Error Opening Page: No such file or directory)"},
+             "/index.html could not be indexed (Error Opening Page: No such file or directory)"},
+        {{"/O", dir.filePath("ftp.qmc"), "/S", output}, ExitNothingBuilt,
+         "No page was indexed: the start address ftp://127.0.0.1/site/index.html uses the scheme ftp://, "
+         "which is not supported (http://, https:// or a file on disk)"},
+        // A switch without its value, or with a value that cannot be used, writes nothing,
+        // not even the default search.html or a file named after the next switch.
+        {{"/O", config, "/S"}, ExitBadArguments, "/S needs a value"},
+        {{"/O", config, "/S", "-q"}, ExitBadArguments, "/S needs a value before the next switch -q"},
+        {{"/O", config, "/S", output, "/M2", "1.5"}, ExitBadArguments, "/M2 needs a whole number"},
+        {{"/O", config, "/S", output, "/M2", "0"}, ExitBadArguments, "/M2 0 would keep no characters"},
+        {{"/O", config, "/S", output, "/M3", "5"}, ExitBadArguments, "/M3 5 cannot be reached"},
         {{"/O", config, "/S", dir.filePath("afile/out.html")}, ExitWriteFailed, "Could not write"},
         {{"/O", config, "/S", fifo}, ExitWriteFailed, fifo + " is a pipe, not a regular file"},
         {{"/O", config, "/S", dir.filePath("to-pipe.html")}, ExitWriteFailed, "is a pipe, not a regular file"},
@@ -457,6 +507,8 @@ TEST_F(QuillappRun, FailuresLeaveTheOldFileAndSayWhy) {
         EXPECT_EQ(read(output), old);
     }
     EXPECT_EQ(read(dir.filePath("afile")), "a file, not a folder");
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("search.html")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("-q")));
     struct stat st {};
     EXPECT_TRUE(::stat(QFile::encodeName(fifo).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
     EXPECT_TRUE(QFileInfo(dir.filePath("to-pipe.html")).isSymLink());
@@ -529,25 +581,171 @@ TEST(CommandLineRun, NoBoxNoPasswordAndEachReductionOnce) {
     EXPECT_TRUE(page.endsWith("</html>\r\n"));
 }
 
-TEST_F(QuillappRun, TheWindowIsAModuleLoadedOnlyForTheWizard) {
+// The page never replaces a file the run reads: not the configuration, the start page, a page
+// of the page list nor a template, whether /S names it by its own path, a relative one, a
+// symbolic link or a hard link. Each is refused before anything is crawled, and stays as it was.
+TEST_F(QuillappRun, TheOutputNeverReplacesAnInput) {
+    for (const char *page : {"index.html", "about.html", "menu.html", "visit/hours.html"}) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(dir.filePath(QString("site/") + page)).path()));
+        write(dir.filePath(QString("site/") + page), read(QString(QUILL_SOURCE_DIR "/examples/site/") + page));
+    }
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("tpl")));
+    write(dir.filePath("tpl/search.html"), "<html><body><h1>Find</h1><!--QMZ--></body></html>\r\n");
+    write(dir.filePath("tpl/results.html"), "<html><body><h1>Found</h1><!--QMZ--></body></html>\r\n");
+    QByteArray text = read(config);
+    text.replace(QUILL_SOURCE_DIR "/examples/site/index.html", "site/index.html");
+    text += "[SearchTemplate]\r\ntpl/search.html\r\n[ResultsTemplate]\r\n" + dir.filePath("tpl/results.html").toUtf8() +
+            "\r\n";
+    write(config, text);
+    QByteArray list = text;
+    list.replace("[IndexType]\r\nWholeSite\r\n", "[IndexType]\r\nPagesSpecified\r\n");
+    list += "[PagesToIndex]\r\nsite/about.html\r\nfile://" + dir.filePath("site/menu.html").toUtf8() + "\r\n";
+    const QString pages = dir.filePath("pages.qmc");
+    write(pages, list);
+    ASSERT_TRUE(QFile::link(config, dir.filePath("to-config.html")));
+    ASSERT_EQ(::link(QFile::encodeName(dir.filePath("site/index.html")).constData(),
+                     QFile::encodeName(dir.filePath("same-as-start.html")).constData()),
+              0);
+
+    const QStringList inputs{config, pages, dir.filePath("site/index.html"), dir.filePath("site/about.html"),
+                             dir.filePath("site/menu.html"), dir.filePath("tpl/search.html"),
+                             dir.filePath("tpl/results.html")};
+    QList<QByteArray> before;
+    for (const QString &f : inputs) before << read(f);
+    struct Case {
+        QString configuration, output, named;
+    };
+    const QList<Case> cases{
+        {config, config, "the configuration " + config},
+        {config, "site.qmc", "the configuration " + config},
+        {config, dir.filePath("to-config.html"), "the configuration " + config},
+        {config, dir.filePath("site/index.html"), "the start page " + dir.filePath("site/index.html")},
+        {config, dir.filePath("same-as-start.html"), "the start page " + dir.filePath("site/index.html")},
+        {config, dir.filePath("tpl/search.html"), "the search template " + dir.filePath("tpl/search.html")},
+        {config, "tpl/results.html", "the results template " + dir.filePath("tpl/results.html")},
+        {pages, pages, "the configuration " + pages},
+        {pages, dir.filePath("site/about.html"), "a page of the page list " + dir.filePath("site/about.html")},
+        {pages, dir.filePath("site/menu.html"), "a page of the page list " + dir.filePath("site/menu.html")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.output.toStdString());
+        EXPECT_EQ(run({"/O", c.configuration, "/S", c.output}), ExitBadArguments) << stderrText.toStdString();
+        EXPECT_TRUE(stderrText.contains("/S " + c.output + " is " + c.named +
+                                        ": the search page would replace it; name another file."))
+            << stderrText.toStdString();
+        EXPECT_FALSE(stderrText.contains("Indexing ")) << "refused before the crawl";
+        for (qsizetype i = 0; i < inputs.size(); ++i) EXPECT_EQ(read(inputs[i]), before[i]) << inputs[i].toStdString();
+    }
+
+    // Beside the start page, where it belongs, the page is written with both templates.
+    ASSERT_EQ(run({"/O", config, "/S", dir.filePath("site/search.html")}), ExitOk) << stderrText.toStdString();
+    const QByteArray page = read(dir.filePath("site/search.html"));
+    EXPECT_TRUE(page.contains("<h1>Find</h1>") && page.contains("caraway"));
+    ASSERT_EQ(run({"/O", pages, "/S", output}), ExitOk) << stderrText.toStdString();
+    EXPECT_TRUE(stderrText.startsWith("Indexing 2 pages chosen\n")) << stderrText.toStdString();
+}
+
+// What the run says of its pages and its targets: one page is "1 page"; a size target that the
+// pages found cannot reach is said, and the page is written with its text as it was.
+TEST_F(QuillappRun, SaysWhenASizeTargetCannotBeReachedAndCountsPages) {
+    QString links;
+    for (int n = 1; n <= 11; ++n) links += QString("<a href=\"p%1.html\">page %1</a> ").arg(n);
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("many")));
+    for (int n = 1; n <= 11; ++n)
+        write(dir.filePath(QString("many/p%1.html").arg(n)),
+              QString("<html><head><title>Page %1</title></head><body>Lavender number%1 %2</body></html>")
+                  .arg(n)
+                  .arg(QString("filler ").repeated(40))
+                  .toUtf8());
+    write(dir.filePath("many/index.html"), ("<html><body>Lavender fields " + links + "</body></html>").toUtf8());
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("one")));
+    write(dir.filePath("one/index.html"), "<html><head><title>Alone</title></head><body>Solitary</body></html>");
+    const QByteArray text = read(config);
+    for (const char *site : {"many", "one"}) {
+        QByteArray t = text;
+        t.replace(QUILL_SOURCE_DIR "/examples/site/index.html", dir.filePath(QString(site) + "/index.html").toUtf8());
+        write(dir.filePath(QString(site) + ".qmc"), t);
+    }
+
+    ASSERT_EQ(run({"/O", dir.filePath("many.qmc"), "/S", output, "/M3", "12"}), ExitOk) << stderrText.toStdString();
+    static const QRegularExpression warning(
+        "Warning: /M3 12 cannot be reached: with 12 pages the search page takes at least (\\d+) KB; its page "
+        "text was not reduced to reach it.\n");
+    const QRegularExpressionMatch m = warning.match(stderrText);
+    ASSERT_TRUE(m.hasMatch()) << stderrText.toStdString();
+    EXPECT_GT(m.captured(1).toInt(), 12);
+    const QByteArray whole = read(output);
+    EXPECT_TRUE(whole.contains((QString("filler ").repeated(39) + "filler").toUtf8())) << "nothing was cut";
+    // The smallest size it names can be reached.
+    ASSERT_EQ(run({"/O", dir.filePath("many.qmc"), "/S", output, "/M3", m.captured(1)}), ExitOk);
+    EXPECT_FALSE(stderrText.contains("Warning")) << stderrText.toStdString();
+    EXPECT_FALSE(read(output).contains((QString("filler ").repeated(39) + "filler").toUtf8()));
+    EXPECT_LT(read(output).size(), whole.size());
+
+    ASSERT_EQ(run({"/O", dir.filePath("one.qmc"), "/S", output}), ExitOk) << stderrText.toStdString();
+    EXPECT_TRUE(stderrText.contains(QRegularExpression("Done in \\d+\\.\\d s: 1 page indexed, 0 not indexed")))
+        << stderrText.toStdString();
+    EXPECT_TRUE(stdoutText.endsWith(" (1 page indexed)\n")) << stdoutText.toStdString();
+}
+
+// The wizard opens only on a display that answers. Without one, with one that cannot be
+// reached, or on a platform that shows no window, the run says so and ends at once with the
+// usage; on a display the window's module opens the window, and without the module the program
+// says what is missing.
+TEST_F(QuillappRun, TheWizardOpensOnlyOnADisplayThatAnswers) {
+    struct Case {
+        QStringList environment, args;
+        QString says;
+    };
+    const QList<Case> cases{
+        {{}, {}, ""},
+        {{}, {config}, ""},
+        {{"DISPLAY=:97531"}, {}, "The display :97531 cannot be opened, so the wizard cannot be shown.\n"},
+        {{"DISPLAY=:97531"}, {config}, "The display :97531 cannot be opened, so the wizard cannot be shown.\n"},
+        {{"WAYLAND_DISPLAY=nowhere"}, {}, "The display nowhere cannot be opened, so the wizard cannot be shown.\n"},
+        {{"QT_QPA_PLATFORM=xcb", "DISPLAY=:97531"}, {}, "The display :97531 cannot be opened, so the wizard cannot be shown.\n"},
+        {{"QT_QPA_PLATFORM=offscreen"}, {}, "The platform offscreen shows no window, so the wizard is not opened.\n"},
+        {{"QT_QPA_PLATFORM=minimal"}, {config}, "The platform minimal shows no window, so the wizard is not opened.\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.environment.join(' ').toStdString());
+        environment = c.environment;
+        EXPECT_EQ(run(c.args), ExitBadArguments) << stderrText.toStdString();
+        EXPECT_TRUE(stderrText.startsWith(c.says + "Usage: quillapp /O")) << stderrText.toStdString();
+        EXPECT_EQ(stdoutText, "");
+    }
+
     // A copy of the program alone, without the window's module beside it, still runs a
-    // configuration; asked for the wizard it says what is missing and ends with status 7.
+    // configuration.
     const QString alone = dir.filePath("alone/quillapp");
     ASSERT_TRUE(QDir().mkpath(dir.filePath("alone")));
     ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLAPP_PATH), alone));
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
     env.insert("HOME", dir.path());
     env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
     env.insert("XDG_DATA_HOME", dir.filePath("data"));
     env.insert("XDG_RUNTIME_DIR", dir.path());
-    env.insert("QT_QPA_PLATFORM", "offscreen");
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(dir.path());
     p.start(alone, {"/O", config, "/S", output, "/Q"});
     ASSERT_TRUE(p.waitForFinished(120000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     EXPECT_TRUE(read(output).contains("caraway"));
+
+    // A real X server for the window.
+    const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+    if (xvfb.isEmpty()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh --tests installs it)";
+    QProcess server;
+    server.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp"});
+    ASSERT_TRUE(server.waitForStarted());
+    QByteArray number;
+    while (!number.contains('\n') && server.waitForReadyRead(10000)) number += server.readAllStandardOutput();
+    ASSERT_TRUE(number.trimmed().size() > 0) << server.readAllStandardError().toStdString();
+    env.insert("DISPLAY", ":" + QString::fromLatin1(number.trimmed()));
+    p.setProcessEnvironment(env);
+
     p.start(alone, QStringList{});
     ASSERT_TRUE(p.waitForFinished(120000));
     EXPECT_EQ(p.exitCode(), int(ExitWindowUnavailable));
@@ -559,6 +757,8 @@ TEST_F(QuillappRun, TheWindowIsAModuleLoadedOnlyForTheWizard) {
     EXPECT_FALSE(p.waitForFinished(3000)) << p.readAllStandardError().toStdString();
     p.kill();
     p.waitForFinished();
+    server.kill();
+    server.waitForFinished();
 }
 
 }  // namespace

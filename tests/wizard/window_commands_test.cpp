@@ -390,9 +390,26 @@ TEST_F(WindowCommandsTest, SaveViewAndPreviewWriteTheirFiles) {
     EXPECT_EQ(lines.value(4), "<frame src=\"results.html\" name=\"results\" > ");
     EXPECT_EQ(lines.size(), 12);  // eleven lines and the closing line end
 
+    // A configuration saved without a suffix gets ".qmc"; one of that name already there is
+    // replaced only when the user agrees. A name with a suffix of its own is kept.
     files->save = dir.filePath("site");
     searchOutputs::SaveConfiguration();
-    EXPECT_TRUE(QFile::exists(dir.filePath("site")));  // no extension added
+    EXPECT_FALSE(QFile::exists(dir.filePath("site")));
+    EXPECT_TRUE(readAll(dir.filePath("site.qmc")).startsWith("[MajorVersion]"));
+    QFile(dir.filePath("site.qmc")).open(QIODevice::WriteOnly);
+    messages->shown.clear();
+    messages->answers = {MessagePort::Answer::No, MessagePort::Answer::Yes};
+    searchOutputs::SaveConfiguration();
+    EXPECT_EQ(readAll(dir.filePath("site.qmc")), "");
+    searchOutputs::SaveConfiguration();
+    EXPECT_TRUE(readAll(dir.filePath("site.qmc")).startsWith("[MajorVersion]"));
+    ASSERT_EQ(messages->shown.size(), 2);
+    EXPECT_EQ(messages->shown[0].text, dir.filePath("site.qmc") + " already exists.\r\nDo you want to replace it?");
+    EXPECT_EQ(messages->shown[0].buttons, MessagePort::Buttons::YesNo);
+    files->save = dir.filePath("site.conf");
+    searchOutputs::SaveConfiguration();
+    EXPECT_TRUE(QFile::exists(dir.filePath("site.conf")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("site.conf.qmc")));
 }
 
 }  // namespace
