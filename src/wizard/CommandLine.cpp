@@ -233,17 +233,23 @@ QString usageText() {
         "       quillapp [configuration.qmc]   (opens the wizard; needs a display)\n"
         "  /O  the configuration to run (required)\n"
         "  /S  the file the search page is written to (default: search.html in the current\n"
-        "      folder); result links are relative to it, so it belongs in the site's top folder\n"
+        "      folder); result links are relative to the start page's folder, so it belongs\n"
+        "      there, in the site's top folder, but not over its start page or any other\n"
+        "      file the run reads (the configuration, a page of the page list, a template)\n"
         "  /M1 remove all page content from the indexes\n"
-        "  /M2 keep at most this many characters of content per page\n"
-        "  /M3 aim at this maximum page size in KB\n"
-        "  /Q  quiet: print errors only\n"
+        "  /M2 keep at most this many characters of content per page (a whole number)\n"
+        "  /M3 aim at this maximum page size in KB (a whole number above 11)\n"
+        "  /Q, --quiet    print only errors and warnings: no start line, no pages not\n"
+        "                 indexed, no progress, no summary, nothing on stdout\n"
         "  -h, --help     print this text\n"
         "      --version  print the program's name and version\n"
         "Switches may be written in any case and with \"-\" instead of \"/\".\n"
-        "Exit status: 0 page written, 2 bad arguments, 3 configuration unusable, 4 nothing\n"
-        "indexed or no page built, 5 the page could not be written, 6 already running,\n"
-        "7 the window cannot be opened (its module beside the program is missing).\n");
+        "One copy runs at a time for each user, window or command line: a second one ends\n"
+        "with status 6.\n"
+        "Exit status: 0 page written, 2 bad arguments or no display for the wizard,\n"
+        "3 configuration unusable, 4 nothing indexed or no page built, 5 the page could\n"
+        "not be written, 6 already running for this user, 7 the window cannot be opened\n"
+        "(its module beside the program is missing).\n");
 }
 
 QString versionText() { return QStringLiteral("Quillmaze " QUILL_VERSION "\n"); }

@@ -211,7 +211,7 @@ TEST_F(QuillappRun, HelpAndVersionOnStdoutAndNoRuntimeFolderWarning) {
     for (const QStringList &args : {QStringList{"--help"}, QStringList{"-h"}, QStringList{"/O", config, "/?"}}) {
         ASSERT_EQ(run(args), 0) << args.join(' ').toStdString();
         EXPECT_TRUE(stdoutText.startsWith("Usage: quillapp /O")) << stdoutText.toStdString();
-        for (const char *item : {"/S", "/M1", "/M2", "/M3", "/Q", "--version", "Exit status"})
+        for (const char *item : {"/S", "/M1", "/M2", "/M3", "/Q", "--quiet", "--version", "Exit status"})
             EXPECT_TRUE(stdoutText.contains(item)) << item;
         EXPECT_EQ(stderrText, "");
         EXPECT_FALSE(QFile::exists(dir.filePath("search.html"))) << "help runs nothing";
