@@ -19,8 +19,8 @@ struct CommandLineArgs {
     QString configPath;         // after /O; empty when missing
     QString outputPath = QStringLiteral("search.html");
     bool removeAllText = false;          // /M1
-    std::optional<QString> charsPerPage; // /M2
-    std::optional<QString> maximumSizeKB;  // /M3
+    std::optional<QString> charsPerPage; // /M2, digits only
+    std::optional<QString> maximumSizeKB;  // /M3, digits only
     bool quiet = false;         // /Q: only errors reach stderr
     bool help = false;          // --help, -h, /?: the usage on stdout, nothing run
     bool version = false;       // --version: name and version on stdout, nothing run
@@ -43,8 +43,10 @@ bool IsConfigFileArgument(const QString &text);
 // chosen, ready for the user (its long form when the file exists).
 void OpenConfigFromCommandLine(MainController &main, const QString &path);
 // The arguments as the shell passed them, without the program name. Switch letters in any
-// case, "/" or "-" before them; each switch's value is the next argument, whatever it is.
-// --help or --version anywhere wins over everything else, errors included.
+// case, "/" or "-" before them; each switch's value is the next argument, which must be there,
+// not be empty and not be a switch (nor begin with "-"). /M2 and /M3 take whole numbers that
+// fit their boxes, kept without leading zeros. --help or --version anywhere wins over
+// everything else, errors included.
 CommandLineArgs ParseCommandLine(const QStringList &args);
 QString usageText();
 // "Quillmaze <version>", one line.
