@@ -421,7 +421,9 @@ int RunCommandLine(const CommandLineArgs &args, MainController &main) {
     clock.start();
     RunProgress report(args.quiet, ::isatty(STDERR_FILENO) == 1);
     if (gl.wizard.method == IndexMethod::IndividualPages)
-        report.line(QStringLiteral("Indexing ") + pages(gl.wizard.pageList.size()) + QStringLiteral(" chosen"));
+        report.line(QStringLiteral("Indexing %1 chosen %2")
+                        .arg(gl.wizard.pageList.size())
+                        .arg(gl.wizard.pageList.size() == 1 ? QStringLiteral("page") : QStringLiteral("pages")));
     else
         report.line(QStringLiteral("Indexing ") + userSettings::StripAddressCredentials(config::StartAddressToCrawl()) +
                     QStringLiteral(" (") + scopeText(gl.wizard.scope) + u')');

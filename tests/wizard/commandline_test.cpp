@@ -642,7 +642,11 @@ TEST_F(QuillappRun, TheOutputNeverReplacesAnInput) {
     const QByteArray page = read(dir.filePath("site/search.html"));
     EXPECT_TRUE(page.contains("<h1>Find</h1>") && page.contains("caraway"));
     ASSERT_EQ(run({"/O", pages, "/S", output}), ExitOk) << stderrText.toStdString();
-    EXPECT_TRUE(stderrText.startsWith("Indexing 2 pages chosen\n")) << stderrText.toStdString();
+    EXPECT_TRUE(stderrText.startsWith("Indexing 2 chosen pages\n")) << stderrText.toStdString();
+    list.replace("site/about.html\r\n", "");
+    write(pages, list);
+    ASSERT_EQ(run({"/O", pages, "/S", output}), ExitOk) << stderrText.toStdString();
+    EXPECT_TRUE(stderrText.startsWith("Indexing 1 chosen page\n")) << stderrText.toStdString();
 }
 
 // What the run says of its pages and its targets: one page is "1 page"; a size target that the
