@@ -269,8 +269,9 @@ int RunCommandLine(const CommandLineArgs &args, MainController &main) {
     gl.ports.messages = watch;
     main.pressNext();
     gl.ports.messages = port;
-    if (!gl.flags.configOpened || main.page() == 0)
-        return fail(ExitConfigUnusable, kInvalid, QStringLiteral("Error"));
+    // A file that could not be opened has been named with the reason; nothing more to say.
+    if (!gl.flags.configOpened) return ExitConfigUnusable;
+    if (main.page() == 0) return fail(ExitConfigUnusable, kInvalid, QStringLiteral("Error"));
     // Each key the reader had to leave at its default or could not use, with its line. Missing
     // keys with defaults still build the page; a value that could not be read stops the run.
     bool unreadable = false;
@@ -284,6 +285,17 @@ int RunCommandLine(const CommandLineArgs &args, MainController &main) {
                     QStringLiteral("The configuration file ") + args.configPath +
                         QStringLiteral(" has errors; no search page was written."),
                     QStringLiteral("Error"));
+
+    // A template that cannot be used is left out of the page, as in the wizard; here it is named
+    // before the crawl.
+    for (int n : {1, 2}) {
+        const QString why = script::TemplateProblem(n);
+        if (why.isEmpty()) continue;
+        showMessage((n == 1 ? QStringLiteral("The search template ") : QStringLiteral("The results template ")) +
+                        (n == 1 ? gl.wizard.searchTemplate : gl.wizard.resultsTemplate) +
+                        QStringLiteral(" is not used: ") + why,
+                    QStringLiteral("Warning"), MessagePort::Icon::Exclamation);
+    }
 
     QElapsedTimer clock;
     clock.start();
