@@ -276,6 +276,8 @@ int RunCommandLine(const CommandLineArgs &args, MainController &main) {
     // keys with defaults still build the page; a value that could not be read stops the run.
     bool unreadable = false;
     for (const config::ConfigProblem &problem : config::LastLoadProblems()) {
+        // A key left out for its default is a note, which a quiet run does not print.
+        if (args.quiet && !problem.unreadable()) continue;
         showMessage(args.configPath + QStringLiteral(": ") + problem.describe(), QStringLiteral("Warning"),
                     MessagePort::Icon::Exclamation);
         unreadable = unreadable || problem.unreadable();

@@ -87,6 +87,9 @@ TEST_F(ConfigRun, TheDocumentedExamplesBuildTheSamePage) {
     const QByteArray fromDefaults = read(output);
     EXPECT_TRUE(fromMinimal.contains("caraway"));
     EXPECT_TRUE(fromMinimal == fromDefaults) << "a left-out key takes another value than its documented default";
+    // The notes of keys left out for their defaults are not errors: a quiet run prints none.
+    ASSERT_EQ(run({"/O", dir.filePath("docs/site.qmc"), "/S", output, "/Q"}), ExitOk);
+    EXPECT_EQ(stderrText, "");
 }
 
 // Each required key, each key another value needs, and values outside what a key takes: the run
