@@ -568,10 +568,12 @@ void upgradeOlderVersions(ConfigReader &r, AdvancedSettings &a, SettingSources &
         r.problems.removeIf([](const ConfigProblem &p) { return p.kind != ConfigProblem::Kind::MissingRequired; });
     };
     if (r.minorVersion == QLatin1String("0")) {
-        a[48] = a[49];
-        a[49] = a[50];
-        lines[48] = lines[49];
-        lines[49] = lines[50];
+        // A value moves only when the file held it: the default of one setting is no value of
+        // the other ("<unlimited>" is no switch, "Yes" no number of pages).
+        for (const int n : {48, 49}) {
+            a[n] = lines[n + 1].line ? a[n + 1] : AdvancedSettings::defaultValue(n);
+            lines[n] = lines[n + 1];
+        }
         for (int n = 50; n <= 54; ++n) {
             a[n] = QStringLiteral("Yes");
             lines[n] = {};

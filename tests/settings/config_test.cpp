@@ -422,6 +422,13 @@ TEST(ConfigFile, HandEditedFiles) {
              for (int n = 50; n <= 54; ++n) EXPECT_EQ(gl.advanced[n], "Yes") << n;
              EXPECT_EQ(gl.wizard.startAddress, "http://a.org/");
          }, {}},
+        // Only values the file holds move: a 3.0 file without keys 49 and 50 keeps the defaults.
+        {"a 3.0 file without the settings that move",
+         QString("[MajorVersion]\r\n3\r\n[MinorVersion]\r\n0\r\n[IndexType]\r\nWholeSite\r\n[SiteToIndex]\r\nhttp://a.org/\r\n").toUtf8(),
+         [](const Globals &gl) {
+             EXPECT_EQ(gl.advanced[48], "No");
+             EXPECT_EQ(gl.advanced[49], "<unlimited>");
+         }, {}},
         {"a 3.1 file with a late error",
          QString("[MajorVersion]\n3\n[MinorVersion]\n1\n[IndexType]\nWholeSite\n[AdvancedSetting:54]\nNo\n[SearchMode]\n").toUtf8(),
          [](const Globals &gl) { EXPECT_EQ(gl.advanced[54], "Yes"); }, {Errors}},
