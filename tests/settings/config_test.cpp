@@ -848,6 +848,11 @@ TEST(ConfigFile, ProblemsNameTheKeyAndItsLine) {
         {"an unknown font value", edited(base, "[Font Title Link]\nNone\n", "[Font Title Link]\nBogus\n"),
          {"line 26: [Font Title Link] has a value that cannot be used: Bogus; it must be Preset, None, Style=name, "
           "Font=face,style,Size=n or Color=#rrggbb"}, false},
+        // A 3.1 file's slips before the advanced settings are forgiven, a missing site is not.
+        {"an older file without its site",
+         edited(edited(edited(base, "[MinorVersion]\n2\n", "[MinorVersion]\n1\n"), "[SiteToIndex]\nhttp://example.com/\n", ""),
+                "[MaxQuotes]\n7\n", "[MaxQuotes]\n700\n"),
+         {"[SiteToIndex] is missing"}, false},
         // A file of version 3.0 keeps setting 49 under key 50: the file's key is named.
         {"a bad value under an older number", edited(base, "[MinorVersion]\n2\n", "[MinorVersion]\n0\n") +
              "[AdvancedSetting:50]\nmany\n",
