@@ -278,7 +278,8 @@ int RunCommandLine(const CommandLineArgs &args, MainController &main) {
     for (const config::ConfigProblem &problem : config::LastLoadProblems()) {
         // A key left out for its default is a note, which a quiet run does not print.
         if (args.quiet && !problem.unreadable()) continue;
-        showMessage(args.configPath + QStringLiteral(": ") + problem.describe(), QStringLiteral("Warning"),
+        showMessage(args.configPath + QStringLiteral(": ") + problem.describe(),
+                    problem.unreadable() ? QStringLiteral("Error") : QStringLiteral("Note"),
                     MessagePort::Icon::Exclamation);
         unreadable = unreadable || problem.unreadable();
     }

@@ -136,6 +136,8 @@ TEST_F(ConfigRun, RequiredKeysAndBadValuesStopTheRunBeforeAnythingIsCrawled) {
         write(output, old);
         EXPECT_EQ(runConfig(c.text), ExitConfigUnusable) << stderrText.toStdString();
         EXPECT_TRUE(stderrText.contains(c.said)) << stderrText.toStdString();
+        EXPECT_TRUE(stderrText.contains(QRegularExpression("(^|\n)Error: [^\n]*" + QRegularExpression::escape(c.said))))
+            << "an error is said to be one";
         EXPECT_TRUE(stderrText.contains("has errors; no search page was written.")) << stderrText.toStdString();
         EXPECT_FALSE(stderrText.contains("Indexing ")) << "nothing is crawled";
         EXPECT_LT(stderrText.size(), 5000) << "a long value is not repeated back whole";
