@@ -113,6 +113,17 @@ void AdvancedSettingsModel::ChangeSelectedSetting() {
         QString newValue = answer;
         if (r == 44 && !newValue.isEmpty() && !newValue.endsWith(QLatin1Char('/')))
             newValue += QLatin1Char('/');
+        // A value the setting cannot take (a number out of its range, a word too long) is
+        // refused with what it takes, as a configuration file holding it would be.
+        if (!AdvancedSettings::allows(r, newValue)) {
+            QString name = captions()[r];
+            while (name.endsWith(u':') || name.endsWith(u' ')) name.chop(1);
+            showMessage(QStringLiteral("\"") + newValue.left(40) + (newValue.size() > 40 ? QStringLiteral("...") : QString()) +
+                            QStringLiteral("\" was not taken: ") + name + QStringLiteral(" must be ") +
+                            AdvancedSettings::allowedValues(r) + u'.',
+                        QStringLiteral("Advanced Options"), MessagePort::Icon::Exclamation);
+            return;
+        }
         v = newValue;
     }
     settingsChanged_ = true;

@@ -365,6 +365,12 @@ PageContext::PageContext(const Globals &globals) : g(globals) {
 
 const QString &PageContext::advanced(int n) const { return g.advanced[n]; }
 bool PageContext::advancedOn(int n) const { return g.advanced.isOn(n); }
+int PageContext::wholeNumberSetting(int n) const {
+    if (!AdvancedSettings::allows(n, advanced(n)))
+        throw BuildFailure(QStringLiteral("advanced setting %1 must be %2, not %3")
+                               .arg(n).arg(AdvancedSettings::allowedValues(n), advanced(n)).toStdString());
+    return WholeNumber(advanced(n));
+}
 
 Background PageContext::background() const { return ParseBackground(g.formatting.row(9).details); }
 

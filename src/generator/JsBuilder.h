@@ -115,7 +115,8 @@ public:
     bool usesSearchTemplate() const { return !searchHead.isEmpty(); }
     const QString &advanced(int n) const;
     bool advancedOn(int n) const;  // exactly "Yes"
-    int wholeNumberSetting(int n) const { return WholeNumber(advanced(n)); }
+    // A number setting within the range it takes: the script never holds one it cannot use.
+    int wholeNumberSetting(int n) const;
 
     // The background of formatting row 9, parsed now.
     Background background() const;

@@ -1,5 +1,6 @@
 #include "generator/SearchPage.h"
 
+#include "settings/Config.h"
 #include "settings/Globals.h"
 #include "settings/PathRoutines.h"
 #include "settings/RegularFile.h"
@@ -245,12 +246,30 @@ void SetSearchFunctionWriter(std::function<void(PageContext &)> writer) {
 
 // ---- Templates ----
 
-QString ReadTemplateFile(int n) {
+namespace {
+// The text of template n, or why it cannot be read. A relative path is taken from the folder of
+// the configuration the project was read from.
+QString readTemplate(int n, QString *why) {
     const QString &name = n == 1 ? g().wizard.searchTemplate : g().wizard.resultsTemplate;
     // Only a regular file of a page's size: a template path may name a pipe or a device.
     QByteArray bytes;
-    if (name.isEmpty() || !ReadRegularFile(name, userSettings::MaxPageBytes(), &bytes)) return QString();
+    if (name.isEmpty() || !ReadRegularFile(config::ProjectAddress(name), userSettings::MaxPageBytes(), &bytes, why))
+        return QString();
     return decodeFileText(bytes);
+}
+}  // namespace
+
+QString ReadTemplateFile(int n) { return readTemplate(n, nullptr); }
+
+QString TemplateProblem(int n) {
+    const QString &name = n == 1 ? g().wizard.searchTemplate : g().wizard.resultsTemplate;
+    if (name.isEmpty()) return QString();
+    QString why;
+    const QString text = readTemplate(n, &why);
+    if (!why.isEmpty()) return why;
+    if (text.isEmpty()) return QStringLiteral("it is empty");
+    if (!text.contains(kMarker, Qt::CaseInsensitive)) return QStringLiteral("it holds no ") + kMarker + QStringLiteral(" marker");
+    return QString();
 }
 
 void LoadTemplates() {
@@ -576,7 +595,7 @@ QString EmitDeclarations(const PageContext &ctx) {
     else if (ctx.advanced(49) == QLatin1String("<unlimited>"))
         d += "=-1;";
     else
-        d += "=" + QString::number(WholeNumber(ctx.advanced(49))) + ";";
+        d += "=" + QString::number(ctx.wholeNumberSetting(49)) + ";";
 
     d += var(Role::SearchMode);
     if (!offered(ctx, 9)) d += "=" + QString::number(gl.advanced.searchMode);
@@ -710,8 +729,10 @@ void BuildSearchPage() {
             WithViewportMeta(EnsureHtmlStart(text::DecodeEntities(gl.resultsTemplateHead)));
         ctx.resultsTail = EnsureHtmlEnd(text::DecodeEntities(gl.resultsTemplateTail));
 
-        gl.encryptionRoot = gl.advanced[42].size() < 8 ? QStringLiteral("<default>")
-                                                       : gl.advanced[42];
+        const qsizetype wordLength = gl.advanced[42].size();
+        gl.encryptionRoot = wordLength < 8 || wordLength > AdvancedSettings::MaxEncryptionWordLength
+                                ? QStringLiteral("<default>")
+                                : gl.advanced[42];
         chooseNames(ctx, gl.encryptionRoot);
 
         QString page = scriptHead(ctx);

@@ -76,8 +76,12 @@ void SetRandomSeed(std::optional<std::uint64_t> seed);
 // Fills g().searchTemplateHead/Tail and resultsTemplateHead/Tail from the template boxes and
 // warns once when a named template cannot be used.
 void LoadTemplates();
-// The text of template 1 (search) or 2 (results), empty when it cannot be read.
+// The text of template 1 (search) or 2 (results), empty when it cannot be read. A relative path
+// is taken from the folder of the configuration the project was read from.
 QString ReadTemplateFile(int n);
+// Why template 1 or 2 cannot be used ("the file cannot be found", "it holds no <!--QMZ-->
+// marker"); empty when it can, or when none is named.
+QString TemplateProblem(int n);
 QString EnsureHtmlStart(const QString &text);
 QString EnsureHtmlEnd(const QString &text);
 // True when an HTML text declares its own viewport.

@@ -112,7 +112,8 @@ void Crawler::Prepare() {
             return;
         }
         DuplicateCheck = false;
-        for (const QString &page : gl.wizard.pageList) QueuePage(page);
+        // A relative path in the list names a file beside the configuration, as the start address does.
+        for (const QString &page : gl.wizard.pageList) QueuePage(config::ProjectAddress(page));
         DuplicateCheck = true;
     }
     seeding_ = false;

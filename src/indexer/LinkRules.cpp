@@ -1,5 +1,7 @@
 #include "indexer/LinkRules.h"
 
+#include <QUrl>
+
 #include "indexer/Crawler.h"
 #include "settings/PathRoutines.h"
 #include "settings/TextRoutines.h"
@@ -436,13 +438,25 @@ bool matchAt(const QString &t, int ti, const QString &p, int pi) {
 
 bool WildcardMatch(const QString &text, const QString &pattern) { return matchAt(text, 0, pattern, 0); }
 
+namespace {
+// A file URL as the local path it names ("file:///srv/my%20site/" is "/srv/my site/"), so that
+// either form of an address on disk compares equal to the other; any other address as it is.
+QString localForm(const QString &address) {
+    if (!address.startsWith(QLatin1String("file://"), Qt::CaseInsensitive)) return address;
+    const QUrl url(address);
+    const QString path = url.isValid() && url.isLocalFile() ? url.toLocalFile() : QString();
+    return path.isEmpty() ? address : path;
+}
+}  // namespace
+
 bool PageExcluded(const QString &address, const QStringList &excludeList) {
     const QString up = address.toUpper();
+    const QString local = localForm(address).toUpper();
     for (const QString &entry : excludeList) {
         if (entry.startsWith(u'*')) {
             if (entry.size() < 2) return true;  // "*" alone: its middle cannot be taken
             if (up.contains(entry.mid(1, entry.size() - 2).toUpper())) return true;
-        } else if (entry.toUpper() == up) {
+        } else if (entry.toUpper() == up || localForm(entry).toUpper() == local) {
             return true;
         }
     }

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -39,13 +40,15 @@ double roundHalfEven(double v) { return v - std::remainder(v, 1.0); }
 
 // A value that must be a 16-bit whole number and is not: the reader gives up on its remaining
 // keys.
-struct NotAWholeNumber {};
+struct NotAWholeNumber {
+    QString allowed;
+};
 
-int wholeNumber(const QString &text) {
+int wholeNumber(const QString &text, const QString &allowed) {
     const std::optional<double> v = numericValue(text);
-    if (!v) throw NotAWholeNumber{};
+    if (!v) throw NotAWholeNumber{allowed};
     const double r = roundHalfEven(*v);
-    if (r < -32768 || r > 32767) throw NotAWholeNumber{};
+    if (r < -32768 || r > 32767) throw NotAWholeNumber{allowed};
     return int(r);
 }
 
@@ -59,7 +62,11 @@ bool noWords(QStringView) { return false; }
 bool noneWord(QStringView v) { return v == u"<none>"; }
 bool voidWord(QStringView v) { return v == u"void"; }
 bool noPagesWord(QStringView v) { return v == u"(none)"; }
-bool fontWord(QStringView v) { return v == u"None" || v == u"Preset" || v.startsWith(u"Style="); }
+// The font words are read in any letter case, so they are quoted in any case too.
+bool fontWord(QStringView v) {
+    return v.compare(u"None", Qt::CaseInsensitive) == 0 || v.compare(u"Preset", Qt::CaseInsensitive) == 0 ||
+           v.startsWith(u"Style=", Qt::CaseInsensitive);
+}
 
 // A value that a plain value line would not give back: empty, with a blank at either end (the
 // reader trims them), a reserved word, or one that looks like this quoted form itself. Such a
@@ -152,16 +159,22 @@ struct ConfigReader {
         return std::nullopt;
     }
 
-    bool errors() const { return !problems.isEmpty(); }
-    // The key last looked for is missing, or its key line has no value; `required` when no
-    // default can stand in for a missing key.
-    void absent(bool required = false) {
-        if (keyFound) problems.append({currentKey, int(keyLine), ConfigProblem::Kind::NoValue, {}});
-        else problems.append({currentKey, 0, required ? ConfigProblem::Kind::MissingRequired
-                                                      : ConfigProblem::Kind::Missing, {}});
+    bool errors() const {
+        for (const ConfigProblem &p : problems)
+            if (p.unreadable()) return true;
+        return false;
     }
-    // The last value read cannot be used for the key last looked for.
-    void badValue() { problems.append({currentKey, int(valueLine), ConfigProblem::Kind::BadValue, value}); }
+    // The key last looked for is missing, or its key line has no value; `required` when no
+    // default can stand in for a missing key, and `neededBy` the key and value that need it.
+    void absent(bool required = false, const QString &neededBy = {}) {
+        if (keyFound) problems.append({currentKey, int(keyLine), ConfigProblem::Kind::NoValue, {}, {}, {}});
+        else problems.append({currentKey, 0, required ? ConfigProblem::Kind::MissingRequired
+                                                      : ConfigProblem::Kind::Missing, {}, {}, neededBy});
+    }
+    // The last value read cannot be used for the key last looked for, which takes `allowed`.
+    void badValue(const QString &allowed = {}) {
+        problems.append({currentKey, int(valueLine), ConfigProblem::Kind::BadValue, value, allowed, {}});
+    }
 };
 
 QStringList splitLines(const QString &text) {
@@ -321,13 +334,27 @@ QString noneText(ConfigReader &r) {
 }
 
 void readVersion(ConfigReader &r) {
-    // The first three keys are found only in this order at the top of the file.
-    if (r.findSection(QStringLiteral("MajorVersion")) && r.readValue()) r.majorVersion = r.value;
-    if (r.findSection(QStringLiteral("MinorVersion")) && r.readValue()) r.minorVersion = r.value;
+    // The first three keys are found only in this order at the top of the file. Each is looked
+    // for from just after the key line of the one before, so a key that is missing, or whose
+    // value line is missing, is named as itself and does not hide the keys after it.
+    qsizetype from = 0;
+    const auto versionKey = [&](const QString &key, QString &into) {
+        r.position = from;
+        if (!r.findSection(key)) {
+            r.absent(true);
+            return;
+        }
+        from = r.position;
+        if (r.readValue()) into = r.value;
+        else r.absent(true);
+    };
+    versionKey(QStringLiteral("MajorVersion"), r.majorVersion);
+    versionKey(QStringLiteral("MinorVersion"), r.minorVersion);
+    r.position = from;
     const std::optional<double> major = numericValue(r.majorVersion);
     const std::optional<double> minor = numericValue(r.minorVersion);
     if (major && minor && (roundHalfEven(*major) > 3 || (*major == 3 && *minor > 2))) {
-        showMessage(QStringLiteral("This configuration file is from a later version than 3.2\r\n"
+        showMessage(QStringLiteral("This configuration file is from a later version than 3.2.\r\n"
                                    "It may not load correctly."),
                     QStringLiteral("Quillmaze"), MessagePort::Icon::Exclamation);
     }
@@ -341,8 +368,8 @@ void readIndexType(ConfigReader &r) {
         gl.flags.individualPages = true;
         return;
     }
-    if (!found) r.absent();
-    else if (r.value != QLatin1String("WholeSite")) r.badValue();
+    if (!found) r.absent(true);
+    else if (r.value != QLatin1String("WholeSite")) r.badValue(QStringLiteral("WholeSite or PagesSpecified"));
     gl.wizard.setMethod(IndexMethod::WholeSite, gl.flags);
     gl.flags.individualPages = false;
 }
@@ -382,7 +409,7 @@ void readSiteToIndex(ConfigReader &r) {
     const auto relative = r.topValue(QStringLiteral("UseRelativeLinks"));
     const bool untick = relative && *relative == QLatin1String("false");
     if (!relative) r.absent();
-    else if (*relative != QLatin1String("true") && !untick) r.badValue();
+    else if (*relative != QLatin1String("true") && !untick) r.badValue(QStringLiteral("true or false"));
     ws.setUseRelativeLinks(!untick, gl.flags);
     if (r.topValue(QStringLiteral("DefaultFile"))) {
         const QString file = r.text(voidWord);
@@ -402,7 +429,7 @@ void readHowManyPages(ConfigReader &r) {
     if (v && *v == QLatin1String("ForwardOnly")) scope = CrawlScope::ThisFolderAndBelow;
     else if (v && *v == QLatin1String("AllPages")) scope = CrawlScope::AllPages;
     else if (!v) r.absent();
-    else if (*v != QLatin1String("ThisDomain")) r.badValue();
+    else if (*v != QLatin1String("ThisDomain")) r.badValue(QStringLiteral("ThisDomain, ForwardOnly or AllPages"));
     ws.setScope(scope, gl.flags);
     if (r.findFromTop(QStringLiteral("DoNotIndex")))
         while (r.readValue()) ws.excludeList.append(r.text());
@@ -421,11 +448,11 @@ void readWindowOptions(ConfigReader &r) {
             ws.setFrameName(noneText(r), gl.flags);
         } else {
             ws.setResultsWindow(ResultsWindow::Same, gl.flags);
-            r.absent();
+            r.absent(true, QStringLiteral("[NewWindow] 2"));
         }
     } else {
         if (!where) r.absent();
-        else if (*where != QLatin1String("0")) r.badValue();
+        else if (*where != QLatin1String("0")) r.badValue(QStringLiteral("0, 1 or 2"));
         ws.setResultsWindow(ResultsWindow::Same, gl.flags);
     }
 
@@ -435,7 +462,7 @@ void readWindowOptions(ConfigReader &r) {
     for (int i = 0; click && i < 4; ++i)
         if (*click == choices[i]) action = i;
     if (action < 0) {
-        if (click) r.badValue();
+        if (click) r.badValue(QStringLiteral("0, 1, 2 or 3"));
         else r.absent();
         action = 0;
     }
@@ -445,7 +472,7 @@ void readWindowOptions(ConfigReader &r) {
             ws.setNewWindowName(noneText(r), gl.flags);
         } else {
             ws.setClickAction(ClickAction::Default, gl.flags);
-            r.absent();
+            r.absent(true, QStringLiteral("[ClickedLink] 3"));
         }
     }
 }
@@ -453,27 +480,42 @@ void readWindowOptions(ConfigReader &r) {
 void readQuoteOptions(ConfigReader &r) {
     Globals &gl = g();
     WizardSettings &ws = gl.wizard;
+    // Left out, the quote mode is "FirstQuoteOnly" and the count 3, as in a new project.
     const auto mode = r.topValue(QStringLiteral("QuoteMode"));
-    const bool limit = mode && *mode == QLatin1String("FirstQuoteOnly");
+    const bool limit = !mode || *mode == QLatin1String("FirstQuoteOnly");
     if (!mode) r.absent();
-    else if (!limit && *mode != QLatin1String("ShowAllQuotes")) r.badValue();
+    else if (!limit && *mode != QLatin1String("ShowAllQuotes")) r.badValue(QStringLiteral("FirstQuoteOnly or ShowAllQuotes"));
     ws.setLimitQuotes(limit, gl.flags);
 
     const auto count = r.topValue(QStringLiteral("CountQuotes"));
     const bool untick = count && *count == QLatin1String("false");
     if (!count) r.absent();
-    else if (*count != QLatin1String("true") && !untick) r.badValue();
+    else if (*count != QLatin1String("true") && !untick) r.badValue(QStringLiteral("true or false"));
     ws.setShowMatchDetails(!untick, gl.flags);
 
+    // The number goes into the search script as a whole number, half to even.
     const auto most = r.topValue(QStringLiteral("MaxQuotes"));
-    const std::optional<double> n = most ? numericValue(*most) : std::nullopt;
-    if (n && *n > 0 && *n < 100) {
+    if (!most) {
+        r.absent();
+    } else if (WholeNumberIn(*most, 1, 99)) {
         ws.quoteCount = *most;
     } else {
         ws.setLimitQuotes(false, gl.flags);
-        if (most) r.badValue();
-        else r.absent();
+        r.badValue(QStringLiteral("a number from 1 to 99"));
     }
+}
+
+// A font value with its words in the case the program writes them; empty for a value that is
+// none of the forms a formatting row takes.
+QString fontValueInCanonicalCase(const QString &v, bool background) {
+    for (const QString &word : {QStringLiteral("None"), QStringLiteral("Preset")})
+        if (v.compare(word, Qt::CaseInsensitive) == 0) return word;
+    const QStringList prefixes = background
+        ? QStringList{QStringLiteral("Style="), QStringLiteral("Image="), QStringLiteral("Color=")}
+        : QStringList{QStringLiteral("Style="), QStringLiteral("Font="), QStringLiteral("Color=")};
+    for (const QString &prefix : prefixes)
+        if (v.startsWith(prefix, Qt::CaseInsensitive)) return prefix + v.mid(prefix.size());
+    return QString();
 }
 
 void readFontSettings(ConfigReader &r) {
@@ -487,7 +529,18 @@ void readFontSettings(ConfigReader &r) {
                 row.details = v;
                 continue;
             }
-            ApplyFontSetting(n, v);
+            // The words are read in any letter case; "Specify" values are a font, a colour or
+            // (for the background) a picture, as the formatting dialogs write them.
+            const QString value = fontValueInCanonicalCase(v, n == FormattingRows::Count);
+            if (value.isEmpty()) {
+                row.setting = QStringLiteral("Preset");
+                row.details.clear();
+                r.badValue(n == FormattingRows::Count
+                               ? QStringLiteral("Preset, None, Style=name, Image=picture or Color=#rrggbb")
+                               : QStringLiteral("Preset, None, Style=name, Font=face,style,Size=n or Color=#rrggbb"));
+                continue;
+            }
+            ApplyFontSetting(n, value);
             // A style name the writer quoted to keep its blanks.
             const QStringView name(row.details);
             if (row.setting == QLatin1String("Style") && name.size() > 2 && name.front() == u'"' &&
@@ -500,45 +553,92 @@ void readFontSettings(ConfigReader &r) {
     }
 }
 
-// Files of 3.0 and 3.1 lack the newest settings; their earlier slips are not reported.
-void upgradeOlderVersions(ConfigReader &r, AdvancedSettings &a) {
+// Where each advanced setting was read: the value line and the number of its key in the file.
+struct SettingSource {
+    int line = 0;  // 0: not read
+    int key = 0;
+};
+using SettingSources = std::array<SettingSource, AdvancedSettings::Count + 1>;
+
+// Files of 3.0 and 3.1 lack the newest settings; their earlier slips are not reported, except
+// a key that nothing can stand in for. `lines` follows its settings.
+void upgradeOlderVersions(ConfigReader &r, AdvancedSettings &a, SettingSources &lines) {
     if (r.majorVersion != QLatin1String("3")) return;
+    const auto forgive = [&r] {
+        r.problems.removeIf([](const ConfigProblem &p) { return p.kind != ConfigProblem::Kind::MissingRequired; });
+    };
     if (r.minorVersion == QLatin1String("0")) {
-        a[48] = a[49];
-        a[49] = a[50];
-        for (int n = 50; n <= 54; ++n) a[n] = QStringLiteral("Yes");
-        r.problems.clear();
+        // A value moves only when the file held it: the default of one setting is no value of
+        // the other ("<unlimited>" is no switch, "Yes" no number of pages).
+        for (const int n : {48, 49}) {
+            a[n] = lines[n + 1].line ? a[n + 1] : AdvancedSettings::defaultValue(n);
+            lines[n] = lines[n + 1];
+        }
+        for (int n = 50; n <= 54; ++n) {
+            a[n] = QStringLiteral("Yes");
+            lines[n] = {};
+        }
+        forgive();
     } else if (r.minorVersion == QLatin1String("1")) {
         a[54] = QStringLiteral("Yes");
-        r.problems.clear();
+        lines[54] = {};
+        forgive();
     }
+}
+
+// A value of the sort and search keys: a whole number from 0 to `highest`; another number is
+// named and the key keeps its default, text that is no number gives up on the group's keys.
+bool numberUpTo(ConfigReader &r, int highest, int &into) {
+    const QString allowed = highest == 3 ? QStringLiteral("0, 1, 2 or 3") : QStringLiteral("0, 1 or 2");
+    const int v = wholeNumber(r.value, allowed);
+    if (v < 0 || v > highest) {
+        r.badValue(allowed);
+        return false;
+    }
+    into = v;
+    return true;
 }
 
 void readAdvancedSettings(ConfigReader &r) {
     AdvancedSettings &a = g().advanced;
+    SettingSources lines{};
     for (int n = 1; n <= AdvancedSettings::Count; ++n) {
         if (!r.findFromTop(QStringLiteral("AdvancedSetting:%1").arg(n))) continue;  // default stays
-        if (r.readValue()) a[n] = noneText(r);
-        else r.absent();
+        if (r.readValue()) {
+            a[n] = noneText(r);
+            lines[n] = {int(r.valueLine), n};
+        } else {
+            r.absent();
+        }
     }
-    upgradeOlderVersions(r, a);
+    upgradeOlderVersions(r, a, lines);
+    // Each value against what its setting takes (after the upgrade, which moves values of
+    // older files to their present numbers); one that does not fit keeps the default.
+    for (int n = 1; n <= AdvancedSettings::Count; ++n) {
+        if (lines[n].line == 0 || AdvancedSettings::allows(n, a[n])) continue;
+        r.problems.append({QStringLiteral("AdvancedSetting:%1").arg(lines[n].key), lines[n].line,
+                           ConfigProblem::Kind::BadValue, a[n], AdvancedSettings::allowedValues(n), {}});
+        a[n] = AdvancedSettings::defaultValue(n);
+    }
 
     if (r.findFromTop(QStringLiteral("SortOrder"))) {
-        if (r.readValue()) a.sortMode = wholeNumber(r.value);
+        if (r.readValue()) numberUpTo(r, 2, a.sortMode);
         else r.absent();
     }
-    if (a.sortMode == 2 && r.findFromTop(QStringLiteral("CustomSortOrder"))) {
-        for (int &position : a.sortPosition) {
-            if (r.readValue()) {
-                position = wholeNumber(r.value);
-            } else {
-                r.absent();
+    if (a.sortMode == 2) {
+        // The custom order is what order 2 sorts by.
+        if (r.findFromTop(QStringLiteral("CustomSortOrder"))) {
+            for (int &position : a.sortPosition) {
+                if (r.readValue()) numberUpTo(r, 3, position);
+                else r.absent();
             }
+        } else {
+            r.absent(true, QStringLiteral("[SortOrder] 2"));
         }
     }
     if (r.findFromTop(QStringLiteral("SearchMode"))) {
         if (r.readValue()) {
-            a.searchMode = wholeNumber(r.value);
+            numberUpTo(r, 2, a.searchMode);
         } else {
             a.searchMode = 0;
             r.absent();
@@ -575,8 +675,9 @@ QString &loadedFolder() {
 
 // ---- public ----
 
-QString StartAddressToCrawl() {
-    const QString &typed = g().wizard.startAddress;
+QString StartAddressToCrawl() { return ProjectAddress(g().wizard.startAddress); }
+
+QString ProjectAddress(const QString &typed) {
     const QString t = typed.trimmed();
     // Web and file addresses, absolute and Windows paths, and "www." names stay as they are.
     if (t.isEmpty() || t.contains(u':') || t.startsWith(u'/') || t.startsWith(u'\\') ||
@@ -593,16 +694,27 @@ QString ConfigProblem::describe() const {
     const QString where = line > 0 ? QStringLiteral("line %1: ").arg(line) : QString();
     switch (kind) {
     case Kind::Missing: return name + QStringLiteral(" is missing; its default is used");
-    case Kind::MissingRequired: return name + QStringLiteral(" is missing");
+    case Kind::MissingRequired:
+        return name + QStringLiteral(" is missing") +
+               (neededBy.isEmpty() ? QString() : QStringLiteral("; ") + neededBy + QStringLiteral(" needs it"));
     case Kind::NoValue: return where + name + QStringLiteral(" has no value");
     case Kind::BadValue:
         if (value.isEmpty()) return where + name + QStringLiteral(" has no value");
-        return where + name + QStringLiteral(" has a value that cannot be used: ") + value;
+        // A value of a whole page is not repeated back whole.
+        return where + name + QStringLiteral(" has a value that cannot be used: ") +
+               (value.size() > 80 ? value.left(80) + QStringLiteral("...") : value) +
+               (allowed.isEmpty() ? QString() : QStringLiteral("; it must be ") + allowed);
     }
     return QString();
 }
 
 const QList<ConfigProblem> &LastLoadProblems() { return lastProblems(); }
+
+namespace {
+QString &lastOpenFailure() { return g().configOpenFailure; }
+}  // namespace
+
+QString LastOpenFailure() { return lastOpenFailure(); }
 
 QString NoneIfEmpty(const QString &text) { return text.isEmpty() ? QStringLiteral("<none>") : text; }
 
@@ -698,11 +810,18 @@ void SaveConfig(const QString &path) {
 
 bool LoadConfig(const QString &path) {
     lastProblems().clear();
+    QString &why = lastOpenFailure();
+    why.clear();
     const QFileInfo info(path);
     QFile file(path);
     // Only a regular file: a folder or a pipe is no configuration (and a pipe could block).
-    if (path.isEmpty() || !info.isFile() || info.size() > MaxConfigFileSize || !file.open(QIODevice::ReadOnly))
-        return false;
+    if (path.isEmpty()) why = QStringLiteral("no file was named");
+    else if (!info.exists()) why = QStringLiteral("there is no such file");
+    else if (info.isDir()) why = QStringLiteral("it is a folder");
+    else if (!info.isFile()) why = QStringLiteral("it is not a regular file");
+    else if (info.size() > MaxConfigFileSize) why = QStringLiteral("it is larger than the 16 MB limit");
+    else if (!file.open(QIODevice::ReadOnly)) why = QStringLiteral("it cannot be read (") + file.errorString() + u')';
+    if (!why.isEmpty()) return false;
     // Read to the size seen, one byte more to notice a file that grew past the limit meanwhile
     // (a buffer of the whole limit for every small file would cost more than the read).
     QByteArray bytes = file.read(qMin(info.size(), MaxConfigFileSize) + 1);
@@ -712,7 +831,10 @@ bool LoadConfig(const QString &path) {
         bytes += more;
     }
     file.close();
-    if (bytes.size() > MaxConfigFileSize) return false;
+    if (bytes.size() > MaxConfigFileSize) {
+        why = QStringLiteral("it is larger than the 16 MB limit");
+        return false;
+    }
 
     ConfigReader r;
     r.lines = splitLines(DecodeConfigBytes(bytes));
@@ -726,10 +848,10 @@ bool LoadConfig(const QString &path) {
     for (Reader read : readers) {
         try {
             read(r);
-        } catch (const NotAWholeNumber &) {
+        } catch (const NotAWholeNumber &e) {
             // The rest of this group's keys keep their new-project values.
             g().flags.errorOccurred = true;
-            r.badValue();
+            r.badValue(e.allowed);
         }
     }
     lastProblems() = r.problems;

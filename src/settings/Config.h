@@ -27,9 +27,11 @@ struct ConfigProblem {
     int line = 0;  // 1-based line of the key or value; 0 for a missing key
     Kind kind = Kind::Missing;
     QString value;  // the value that could not be used
+    QString allowed;   // what the key takes, for a bad value ("a number from 1 to 99")
+    QString neededBy;  // the key and value that need a missing key ("[NewWindow] 2")
     // Only a key that is missing and has a default leaves a usable project.
     bool unreadable() const { return kind != Kind::Missing; }
-    // "line 12: [MaxQuotes] has a value that cannot be used: 100"
+    // "line 12: [MaxQuotes] has a value that cannot be used: 100; it must be a number from 1 to 99"
     QString describe() const;
 };
 
@@ -37,6 +39,10 @@ struct ConfigProblem {
 // opened (nothing changed); true otherwise, whatever errors its contents had: those are
 // reported once, at the end, and their keys keep the new-project values.
 bool LoadConfig(const QString &path);
+
+// Why the last LoadConfig could not open its file ("there is no such file", "it is a folder",
+// ...); empty after a load that opened it.
+QString LastOpenFailure();
 
 // What the last LoadConfig found wrong, in the order read; empty after a clean load (and for
 // the earlier keys of files of versions 3.0 and 3.1, whose slips are not reported).
@@ -49,6 +55,9 @@ void ResetConfig();
 // names a file beside the configuration the project was read from, or in the current folder
 // for a project that was not; the project keeps the address as written, so a save does too.
 QString StartAddressToCrawl();
+// The same rule for any local path or address of the project: a page of the page list, a
+// template.
+QString ProjectAddress(const QString &typed);
 
 // The text SaveConfig writes for the current project.
 QString ConfigText();

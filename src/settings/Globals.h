@@ -74,6 +74,7 @@ struct Globals {
 
     // What the last configuration read found missing or could not use (config).
     QList<config::ConfigProblem> configProblems;
+    QString configOpenFailure;  // why the last configuration could not be opened
 
     int alterTool = 1;
     std::array<int, 10> advancedPageFields{};  // the advanced search page's form fields

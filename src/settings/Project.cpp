@@ -194,6 +194,57 @@ QString AdvancedSettings::defaultValue(int n) {
     }
 }
 
+namespace {
+
+// The numbers that go into the search script, with the range each may take. A number is any
+// decimal number (rounded half to even, as the script's builder does), so a value the script
+// could not take is refused here rather than when the page is built.
+struct NumberRange {
+    int n, lowest, highest;
+};
+constexpr NumberRange numberSettings[] = {{3, 0, 10000}, {25, 0, 10000}, {26, 0, 10000}, {49, 1, 1000000}};
+
+const NumberRange *numberRange(int n) {
+    for (const NumberRange &r : numberSettings)
+        if (r.n == n) return &r;
+    return nullptr;
+}
+
+// Settings holding a free text, a number or a word; every other one is a switch.
+bool isValueSetting(int n) { return numberRange(n) || n == 42 || n == 44 || n == 46 || n == 47; }
+
+}  // namespace
+
+std::optional<int> WholeNumberIn(const QString &text, int lowest, int highest) {
+    const std::optional<double> v = text::NumericValue(text);
+    if (!v) return std::nullopt;
+    const double whole = *v - std::remainder(*v, 1.0);
+    if (whole < lowest || whole > highest) return std::nullopt;
+    return int(whole);
+}
+
+QString AdvancedSettings::allowedValues(int n) {
+    if (n < 1 || n > Count) return QString();
+    if (const NumberRange *r = numberRange(n)) {
+        const QString range = QStringLiteral("a number from %1 to %2").arg(r->lowest).arg(r->highest);
+        return n == 49 ? QStringLiteral("<unlimited> or ") + range : range;
+    }
+    if (n == 42) return QStringLiteral("a word of at most %1 characters").arg(MaxEncryptionWordLength);
+    if (n == 44) return QStringLiteral("empty (<none>) or an address ending in /");
+    if (isValueSetting(n)) return QString();
+    return QStringLiteral("Yes or No");
+}
+
+bool AdvancedSettings::allows(int n, const QString &value) {
+    if (n < 1 || n > Count) return false;
+    if (const NumberRange *r = numberRange(n))
+        return (n == 49 && value == QLatin1String("<unlimited>")) || WholeNumberIn(value, r->lowest, r->highest);
+    if (n == 42) return value.size() <= MaxEncryptionWordLength;
+    if (n == 44) return value.isEmpty() || value.endsWith(u'/');
+    if (isValueSetting(n)) return true;
+    return value == QLatin1String("Yes") || value == QLatin1String("No");
+}
+
 void AdvancedSettings::setDefaults() {
     for (int n = 1; n <= Count; ++n) values[n] = defaultValue(n);
 }

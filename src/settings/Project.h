@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace quill {
 
@@ -120,6 +121,9 @@ inline bool operator==(const FormattingRows::Row &a, const FormattingRows::Row &
     return a.item == b.item && a.setting == b.setting && a.details == b.details;
 }
 
+// The whole value (half to even) of a decimal number, when it lies from lowest to highest.
+std::optional<int> WholeNumberIn(const QString &text, int lowest, int highest);
+
 // The 54 advanced settings, numbered 1 to 54, and the three result settings beside them.
 class AdvancedSettings {
 public:
@@ -131,6 +135,13 @@ public:
     // A switch is on only for the exact text "Yes".
     bool isOn(int n) const { return values[n] == QLatin1String("Yes"); }
     static QString defaultValue(int n);
+    // What setting n takes, in words for a message ("Yes or No", "a number from 0 to 10000");
+    // empty for a free text. allows() tells whether a value is one of them.
+    static QString allowedValues(int n);
+    static bool allows(int n, const QString &value);
+    // Every letter of the encryption word appears in each of the script's names, so a long word
+    // makes a long page: longer words are refused.
+    static constexpr int MaxEncryptionWordLength = 32;
     // Writes the 54 defaults; leaves the sort and search settings alone.
     void setDefaults();
     // What a new configuration has for SortMode, SortPosition and SearchModeSetting.

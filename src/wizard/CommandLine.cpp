@@ -383,13 +383,17 @@ int RunCommandLine(const CommandLineArgs &args, MainController &main) {
     gl.ports.messages = watch;
     main.pressNext();
     gl.ports.messages = port;
-    if (!gl.flags.configOpened || main.page() == 0)
-        return fail(ExitConfigUnusable, kInvalid, QStringLiteral("Error"));
+    // A file that could not be opened has been named with the reason; nothing more to say.
+    if (!gl.flags.configOpened) return ExitConfigUnusable;
+    if (main.page() == 0) return fail(ExitConfigUnusable, kInvalid, QStringLiteral("Error"));
     // Each key the reader had to leave at its default or could not use, with its line. Missing
     // keys with defaults still build the page; a value that could not be read stops the run.
     bool unreadable = false;
     for (const config::ConfigProblem &problem : config::LastLoadProblems()) {
-        showMessage(args.configPath + QStringLiteral(": ") + problem.describe(), QStringLiteral("Warning"),
+        // A key left out for its default is a note, which a quiet run does not print.
+        if (args.quiet && !problem.unreadable()) continue;
+        showMessage(args.configPath + QStringLiteral(": ") + problem.describe(),
+                    problem.unreadable() ? QStringLiteral("Error") : QStringLiteral("Note"),
                     MessagePort::Icon::Exclamation);
         unreadable = unreadable || problem.unreadable();
     }
@@ -415,6 +419,17 @@ int RunCommandLine(const CommandLineArgs &args, MainController &main) {
                                               QStringLiteral(" uses the scheme ") + scheme +
                                               QStringLiteral("://, which is not supported (http://, https:// "
                                                              "or a file on disk); the search page was not written."));
+    }
+
+    // A template that cannot be used is left out of the page, as in the wizard; here it is named
+    // before the crawl.
+    for (int n : {1, 2}) {
+        const QString why = script::TemplateProblem(n);
+        if (why.isEmpty()) continue;
+        showMessage((n == 1 ? QStringLiteral("The search template ") : QStringLiteral("The results template ")) +
+                        (n == 1 ? gl.wizard.searchTemplate : gl.wizard.resultsTemplate) +
+                        QStringLiteral(" is not used: ") + why,
+                    QStringLiteral("Warning"), MessagePort::Icon::Exclamation);
     }
 
     QElapsedTimer clock;

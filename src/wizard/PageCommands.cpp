@@ -1,6 +1,7 @@
 #include "wizard/PageCommands.h"
 
 #include "indexer/CrawlQueue.h"
+#include "settings/Config.h"
 #include "settings/Globals.h"
 #include "settings/OsWrappers.h"
 #include "settings/PathRoutines.h"
@@ -119,7 +120,8 @@ void VerifyTemplateMarker(int verifyWhich) {
     const WizardSettings &w = g().wizard;
     const QString name = verifyWhich == 1 ? w.searchTemplate : w.resultsTemplate;
     QByteArray bytes;
-    if (name.isEmpty() || !ReadRegularFile(name, userSettings::MaxPageBytes(), &bytes)) {
+    // A relative path names a file beside the configuration, as in the build.
+    if (name.isEmpty() || !ReadRegularFile(config::ProjectAddress(name), userSettings::MaxPageBytes(), &bytes)) {
         showMessage(QStringLiteral("Error opening file:") + kCrLf + name, QStringLiteral("File Error"),
                     MessagePort::Icon::Exclamation);
         return;
@@ -163,8 +165,9 @@ QString EditorCommandFor(const QString &program) {
 
 void EditTemplate(int editWhich, const EditTemplateHooks &hooks) {
     const WizardSettings &w = g().wizard;
-    const QString file = editWhich == 1 ? w.searchTemplate : w.resultsTemplate;
-    if (file.isEmpty()) return;
+    const QString typed = editWhich == 1 ? w.searchTemplate : w.resultsTemplate;
+    if (typed.isEmpty()) return;
+    const QString file = config::ProjectAddress(typed);
     QStringList command = EditCommand(file);
     if (command.isEmpty()) {
         // No editor yet: the user picks the program, kept as the per-user editor command.

@@ -1,5 +1,6 @@
 #include "wizard/WizardSteps.h"
 
+#include "settings/Config.h"
 #include "settings/Globals.h"
 #include "settings/PathRoutines.h"
 #include "wizard/MainController.h"
@@ -10,6 +11,12 @@ namespace quill {
 
 namespace {
 const QString kTitle = QStringLiteral("Quillmaze");
+
+// "Could not open file /x/site.qmc: there is no such file"
+QString couldNotOpen(const QString &path) {
+    const QString why = config::LastOpenFailure();
+    return QStringLiteral("Could not open file ") + path + (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
+}
 const QString kCrLf = QStringLiteral("\r\n");
 
 void setAddress(const QString &text) {
@@ -128,7 +135,7 @@ void WizardSteps::MoveNext() {
         } else {
             f.configOpened = false;
             if (!f.batchRun)
-                showMessage(QStringLiteral("Could not open file ") + w.configPath, kTitle,
+                showMessage(couldNotOpen(w.configPath), kTitle,
                             MessagePort::Icon::Exclamation);
             f.navigateActive = false;
         }
@@ -298,7 +305,7 @@ void WizardSteps::MoveFinish() {
         if (!(main_.services_.loadConfig && main_.services_.loadConfig(w.configPath))) {
             f.configOpened = false;
             if (!f.batchRun)
-                showMessage(QStringLiteral("Could not open file ") + w.configPath, kTitle,
+                showMessage(couldNotOpen(w.configPath), kTitle,
                             MessagePort::Icon::Exclamation);
             return;
         }

@@ -237,3 +237,42 @@ TEST(AdvancedDialog, DamagedSortPositionsDoNotWriteOutsideTheList) {
     dlg.ok();
     EXPECT_EQ(g().advanced.sortPosition, (std::array<int, 4>{0, 7, -1, 1}));
 }
+
+// A value a setting cannot take is refused with what it takes, and the old value stays: the
+// numbers that go into the page's script, and the encryption word, whose every letter is
+// repeated in each of the script's names.
+TEST(AdvancedDialog, ValuesTheSettingCannotTakeAreRefusedAndSaid) {
+    const QString longWord(AdvancedSettings::MaxEncryptionWordLength + 1, QLatin1Char('w'));
+    const struct {
+        int row;
+        QString typed;
+        bool taken;
+        QString said;  // part of the message of a refusal
+    } cases[] = {
+        {42, longWord, false, "Encryption word must be a word of at most 32 characters."},
+        {42, longWord.left(AdvancedSettings::MaxEncryptionWordLength), true, {}},
+        {3, "-5", false, "Quoted phrases - length must be a number from 0 to 10000."},
+        {3, "0x10", false, "must be a number from 0 to 10000"},
+        {3, "10000", true, {}},
+        {25, "abc", false, "New Window option - Width must be a number from 0 to 10000."},
+        {49, "2147483648", false, "Maximum pages to show must be <unlimited> or a number from 1 to 1000000."},
+        {49, "<unlimited>", true, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.row);
+        dlgtest::DialogEnv env;
+        const QString old = g().advanced[c.row];
+        QList<Asked> asked;
+        AdvancedSettingsModel dlg(answering(c.typed, &asked));
+        dlg.selectedRow = c.row;
+        dlg.ChangeSelectedSetting();
+        EXPECT_EQ(dlg.value(c.row), c.taken ? c.typed : old);
+        if (c.taken) {
+            EXPECT_TRUE(env.messages->shown.isEmpty());
+        } else {
+            ASSERT_EQ(env.messages->shown.size(), 1);
+            EXPECT_TRUE(env.messages->shown[0].text.contains(c.said)) << env.messages->shown[0].text.toStdString();
+            EXPECT_LT(env.messages->shown[0].text.size(), 200) << "a long value is not repeated whole";
+        }
+    }
+}

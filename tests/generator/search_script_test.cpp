@@ -212,6 +212,15 @@ TEST_F(SearchScriptTest, SettingsThatAreNoNumbersFailTheBuildStep) {
         PageContext ctx(g());
         EXPECT_THROW(script::WriteSearchFunctions(ctx), script::BuildFailure) << setting;
     }
+    // Nor does a number out of its setting's range reach the script: a negative quote length
+    // wrote "x--5", which no browser parses.
+    for (auto [setting, value] : {std::pair{3, "-5"}, {3, "10001"}, {25, "-1"}, {26, "2147483648"}}) {
+        test::FreshGeneratorState();
+        g().advanced[setting] = value;
+        g().wizard.resultsWindow = ResultsWindow::New;
+        PageContext ctx(g());
+        EXPECT_THROW(script::WriteSearchFunctions(ctx), script::BuildFailure) << setting << " " << value;
+    }
 }
 
 TEST_F(SearchScriptTest, NewWindowFeaturesFollowTheirSettingsInOrder) {

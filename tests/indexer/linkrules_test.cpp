@@ -183,6 +183,17 @@ TEST(LinkRules, ExclusionsAndWildcards) {
     EXPECT_FALSE(PageExcluded("http://site/a.htm", {}));
     EXPECT_TRUE(PageExcluded("anything", {"*"}));
     EXPECT_TRUE(PageExcluded("anything", {"**"}));
+    // A page on disk is excluded by its path or its file address, whichever form either side has.
+    const struct { const char *address, *entry; bool excluded; } onDisk[] = {
+        {"/srv/site/private.html", "file:///srv/site/private.html", true},
+        {"/srv/my site/a.html", "file:///srv/my%20site/a.html", true},
+        {"/SRV/SITE/PRIVATE.HTML", "file:///srv/site/private.html", true},
+        {"file:///srv/site/private.html", "/srv/site/private.html", true},
+        {"/srv/site/public.html", "file:///srv/site/private.html", false},
+        {"/srv/site/private.html", "file://", false},
+        {"http://srv/site/private.html", "file:///srv/site/private.html", false},
+    };
+    for (const auto &c : onDisk) EXPECT_EQ(PageExcluded(c.address, {c.entry}), c.excluded) << c.address << " " << c.entry;
 
     struct Case { const char *text, *pattern; bool match; };
     const Case cases[] = {

@@ -12,13 +12,14 @@
 #include <random>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace quill;
 using quill::settingstest::freshState;
 
 namespace {
 
-const QString Later = QStringLiteral("Quillmaze: This configuration file is from a later version than 3.2\r\nIt may not load correctly.");
+const QString Later = QStringLiteral("Quillmaze: This configuration file is from a later version than 3.2.\r\nIt may not load correctly.");
 const QString Errors = QStringLiteral("Warning: There were some errors processing this configuration file.");
 
 QByteArray readFile(const QString &path) {
@@ -56,9 +57,9 @@ void populateFullProject() {
     w.resultsStylesheet = "styles/results.css";
     w.searchStylesheet = "http://www.example.com/search.css";
     const std::pair<const char *, const char *> rows[9] = {
-        {"Specify", "Arial,3,#0000CC,B"}, {"None", ""}, {"Style", "url"}, {"Preset", ""},
-        {"Specify", "Verdana,1,#808080"}, {"None", ""}, {"Style", "num"}, {"Preset", ""},
-        {"Specify", "#FFFFEE"}};
+        {"Specify", "Font=Arial,Bold,Size=3 Color=#0000CC"}, {"None", ""}, {"Style", "url"}, {"Preset", ""},
+        {"Specify", "Font=Verdana,Regular,Size=1 Color=#808080"}, {"None", ""}, {"Style", "num"}, {"Preset", ""},
+        {"Specify", "Image=back.gif,Watermark,Color=#FFFFEE"}};
     for (int n = 1; n <= 9; ++n) {
         gl.formatting.row(n).setting = rows[n - 1].first;
         gl.formatting.row(n).details = rows[n - 1].second;
@@ -318,16 +319,17 @@ TEST(ConfigFile, HandEditedFiles) {
              EXPECT_EQ(gl.advanced.searchMode, 1);
              EXPECT_EQ(gl.wizard.quoteCount, "12");
          }, {}},
+        // The key is not found, so it takes its default, which is no error.
         {"key lines must start in the first column",
          edited(base, "[ClickedLink]\n2\n", " [ClickedLink]\n2\n").toUtf8(),
-         [](const Globals &gl) { EXPECT_EQ(gl.wizard.clickAction, ClickAction::Default); }, {Errors}},
+         [](const Globals &gl) { EXPECT_EQ(gl.wizard.clickAction, ClickAction::Default); }, {}},
         {"missing keys", QByteArray("[MajorVersion]\n3\n[MinorVersion]\n2\n[IndexType]\nWholeSite\n"),
          [](const Globals &gl) {
              EXPECT_EQ(gl.wizard.startAddress, "(error)");
              EXPECT_TRUE(gl.wizard.useRelativeLinks);
              EXPECT_EQ(gl.wizard.scope, CrawlScope::ThisDomain);
              EXPECT_EQ(gl.wizard.resultsWindow, ResultsWindow::Same);
-             EXPECT_FALSE(gl.wizard.limitQuotes);  // quote mode missing: no quotes
+             EXPECT_TRUE(gl.wizard.limitQuotes);  // quote mode and count missing: 3 quotes
              EXPECT_TRUE(gl.wizard.showMatchDetails);
              EXPECT_EQ(gl.wizard.quoteCount, "3");
              EXPECT_EQ(gl.advanced[44], "");
@@ -397,13 +399,16 @@ TEST(ConfigFile, HandEditedFiles) {
              EXPECT_EQ(gl.wizard.method, IndexMethod::WholeSite);
              EXPECT_EQ(gl.wizard.startAddress, "http://example.com/");
          }, {Errors}},
-        {"a major version without a value eats the next key line",
+        {"a major version without a value hides neither the minor version nor the index type",
          edited(base, "[MajorVersion]\n3\n[MinorVersion]\n2\n[IndexType]\nWholeSite\n",
-                "[MajorVersion]\n[MinorVersion]\n3.5\n[IndexType]\nPagesSpecified\n").toUtf8(),
-         [](const Globals &gl) { EXPECT_EQ(gl.wizard.method, IndexMethod::WholeSite); }, {Errors}},
+                "[MajorVersion]\n[MinorVersion]\n3.5\n[IndexType]\nPagesSpecified\n[PagesToIndex]\na.html\n").toUtf8(),
+         [](const Globals &gl) {
+             EXPECT_EQ(gl.wizard.method, IndexMethod::IndividualPages);
+             EXPECT_EQ(gl.wizard.pageList, QStringList{"a.html"});
+         }, {Errors}},
         {"a later version: 3.6", edited(base, "[MajorVersion]\n3\n", "[MajorVersion]\n3.6\n").toUtf8(), nullptr, {Later}},
         {"a later version: 3.5", edited(base, "[MinorVersion]\n2\n", "[MinorVersion]\n5\n").toUtf8(), nullptr, {Later}},
-        {"a later version with errors", edited(base, "[MajorVersion]\n3\n", "[MajorVersion]\n4\n").replace("[Font URL]", "[Font url]").toUtf8(),
+        {"a later version with errors", edited(base, "[MajorVersion]\n3\n", "[MajorVersion]\n4\n").replace("[MaxQuotes]\n7\n", "[MaxQuotes]\n700\n").toUtf8(),
          nullptr, {Later, Errors}},
         {"no later version: 2.9 and unknown", edited(base, "[MajorVersion]\n3\n[MinorVersion]\n2\n", "[MajorVersion]\n2\n[MinorVersion]\nnine\n").toUtf8(),
          nullptr, {}},
@@ -417,6 +422,13 @@ TEST(ConfigFile, HandEditedFiles) {
              for (int n = 50; n <= 54; ++n) EXPECT_EQ(gl.advanced[n], "Yes") << n;
              EXPECT_EQ(gl.wizard.startAddress, "http://a.org/");
          }, {}},
+        // Only values the file holds move: a 3.0 file without keys 49 and 50 keeps the defaults.
+        {"a 3.0 file without the settings that move",
+         QString("[MajorVersion]\r\n3\r\n[MinorVersion]\r\n0\r\n[IndexType]\r\nWholeSite\r\n[SiteToIndex]\r\nhttp://a.org/\r\n").toUtf8(),
+         [](const Globals &gl) {
+             EXPECT_EQ(gl.advanced[48], "No");
+             EXPECT_EQ(gl.advanced[49], "<unlimited>");
+         }, {}},
         {"a 3.1 file with a late error",
          QString("[MajorVersion]\n3\n[MinorVersion]\n1\n[IndexType]\nWholeSite\n[AdvancedSetting:54]\nNo\n[SearchMode]\n").toUtf8(),
          [](const Globals &gl) { EXPECT_EQ(gl.advanced[54], "Yes"); }, {Errors}},
@@ -425,7 +437,7 @@ TEST(ConfigFile, HandEditedFiles) {
          [](const Globals &gl) {
              EXPECT_EQ(gl.wizard.startAddress, QString::fromUtf8("C:\\Sites\\café\\index.htm"));
              EXPECT_EQ(gl.advanced[42], QString::fromUtf8("€“Ÿÿ"));
-         }, {Errors}},
+         }, {}},
         {"UTF-8 with a byte-order mark", ("\xEF\xBB\xBF" + base).toUtf8(), nullptr, {}},
         {"a UTF-8 file with one line added in Latin-1",
          edited(base, "http://example.com/", QString::fromUtf8("http://example.com/cafés")).toUtf8() +
@@ -444,15 +456,28 @@ TEST(ConfigFile, HandEditedFiles) {
          (edited(edited(base, "[Font Numbering]\nPreset\n", "[Font Numbering]\n\"None\"\n"),
                  "[Font Other Text]\nPreset\n", "[Font Other Text]\nStyle=\"\"\n") +
           "[DoNotIndex]\n\"\"\n\" spaced \"\n\"plain\"\n\"\"\"\"\n"
-          "[AdvancedSetting:42]\n\"<none>\"\n[AdvancedSetting:43]\n\"\"\n").toUtf8(),
+          "[AdvancedSetting:42]\n\"<none>\"\n[AdvancedSetting:47]\n\"\"\n").toUtf8(),
          [](const Globals &gl) {
              EXPECT_EQ(gl.wizard.excludeList, (QStringList{"", " spaced ", "\"plain\"", "\"\""}));
              EXPECT_EQ(gl.advanced[42], "<none>");
-             EXPECT_EQ(gl.advanced[43], "");
+             EXPECT_EQ(gl.advanced[47], "");
              EXPECT_EQ(gl.formatting.row(7).setting, "Specify");
              EXPECT_EQ(gl.formatting.row(7).details, "None");
              EXPECT_EQ(gl.formatting.row(8).setting, "Style");
              EXPECT_EQ(gl.formatting.row(8).details, "\"\"");  // as older versions read it
+         }, {}},
+        {"font words and prefixes in any letter case",
+         edited(edited(edited(edited(base, "[Font Title Link]\nNone\n", "[Font Title Link]\npreset\n"),
+                              "[Font URL]\nPreset\n", "[Font URL]\nNONE\n"),
+                       "[Font Numbering]\nPreset\n", "[Font Numbering]\nstyle=num\n"),
+                "[Font Background]\nPreset\n", "[Font Background]\nimage=back.gif,Watermark\n").toUtf8(),
+         [](const Globals &gl) {
+             EXPECT_EQ(gl.formatting.row(1).setting, "Preset");
+             EXPECT_EQ(gl.formatting.row(3).setting, "None");
+             EXPECT_EQ(gl.formatting.row(7).setting, "Style");
+             EXPECT_EQ(gl.formatting.row(7).details, "num");
+             EXPECT_EQ(gl.formatting.row(9).setting, "Specify");
+             EXPECT_EQ(gl.formatting.row(9).details, "Image=back.gif,Watermark");
          }, {}},
         {"a binary file", binaryBytes(),
          [](const Globals &gl) {
@@ -478,11 +503,31 @@ TEST(ConfigFile, HandEditedFiles) {
 TEST(ConfigFile, UnopenableFileChangesNothing) {
     QTemporaryDir dir;
     QDir(dir.path()).mkdir("folder.qmc");
+    {
+        QFile big(dir.filePath("big.qmc"));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(config::MaxConfigFileSize + 1));  // sparse: no 16 MB written
+    }
+    writeFile(dir.filePath("locked.qmc"), "[MajorVersion]\n3\n");
+    QFile::setPermissions(dir.filePath("locked.qmc"), QFileDevice::WriteOwner);
     auto log = freshState();
     g().wizard.startAddress = "http://kept.org/";
     g().advanced[1] = "No";
-    for (const QString &path : {dir.filePath("none.qmc"), dir.filePath("folder.qmc"), QString()}) {
+    // Each says why, for the message that names the file.
+    const std::pair<QString, QString> cases[] = {
+        {dir.filePath("none.qmc"), "there is no such file"},
+        {dir.filePath("folder.qmc"), "it is a folder"},
+        {dir.filePath("big.qmc"), "it is larger than the 16 MB limit"},
+        {QString(), "no file was named"},
+        {"/dev/null", "it is not a regular file"},
+    };
+    for (const auto &[path, why] : cases) {
         EXPECT_FALSE(config::LoadConfig(path)) << path.toStdString();
+        EXPECT_EQ(config::LastOpenFailure(), why) << path.toStdString();
+    }
+    if (::geteuid() != 0) {  // root reads any file
+        EXPECT_FALSE(config::LoadConfig(dir.filePath("locked.qmc")));
+        EXPECT_TRUE(config::LastOpenFailure().startsWith("it cannot be read (")) << config::LastOpenFailure().toStdString();
     }
     EXPECT_EQ(g().wizard.startAddress, "http://kept.org/");
     EXPECT_EQ(g().advanced[1], "No");
@@ -632,9 +677,23 @@ void randomProject(RandomText &r) {
         FormattingRows::Row &row = gl.formatting.row(n);
         row.setting = settings[r.below(4)];
         row.details = row.setting == "None" || row.setting == "Preset" ? QString() : r.text();
+        // A font, a colour or a picture, as the formatting dialogs write them.
+        // (or nothing: the writer quotes empty details)
+        if (row.setting == "Specify")
+            row.details = r.below(4) == 0 ? QString()
+                                          : (r.below(2) ? "Color=" : n == FormattingRows::Count ? "Image=" : "Font=") + row.details;
     }
-    for (int n = 1; n <= AdvancedSettings::Count; ++n)
-        if (r.below(3) == 0) gl.advanced[n] = r.text();
+    // Any text where a setting takes free text; a value it takes elsewhere.
+    for (int n = 1; n <= AdvancedSettings::Count; ++n) {
+        if (r.below(3) != 0) continue;
+        const QString allowed = AdvancedSettings::allowedValues(n);
+        if (allowed.isEmpty()) gl.advanced[n] = r.text();
+        else if (allowed == "Yes or No") gl.advanced[n] = r.below(2) ? "Yes" : "No";
+        else if (n == 42) gl.advanced[n] = r.text().left(AdvancedSettings::MaxEncryptionWordLength);
+        else if (n == 44) gl.advanced[n] = r.below(4) ? r.text() + "/" : QString();
+        else if (n == 49 && r.below(2)) gl.advanced[n] = "<unlimited>";
+        else gl.advanced[n] = QString::number(1 + r.below(10000));
+    }
     gl.advanced.sortMode = 2;
     gl.advanced.sortPosition = {r.below(4), r.below(4), r.below(4), r.below(4)};
     gl.advanced.searchMode = r.below(3);
@@ -762,17 +821,43 @@ TEST(ConfigFile, ProblemsNameTheKeyAndItsLine) {
                      "[CountQuotes] is missing; its default is used", "[MaxQuotes] is missing; its default is used"} + fonts,
          true},
         {"an out-of-range number", edited(base, "[MaxQuotes]\n7\n", "[MaxQuotes]\n100\n"),
-         {"line 24: [MaxQuotes] has a value that cannot be used: 100"}, false},
+         {"line 24: [MaxQuotes] has a value that cannot be used: 100; it must be a number from 1 to 99"}, false},
         {"a damaged sort list",
          base + "[SortOrder]\n2\n[CustomSortOrder]\n1\n0\nthree\n",
-         {"line 48: [CustomSortOrder] has a value that cannot be used: three"}, false},
+         {"line 48: [CustomSortOrder] has a value that cannot be used: three; it must be 0, 1, 2 or 3"}, false},
         {"a key without a value", base + "[SearchTemplate]\n;\n\n[SearchStyle]\ns.css\n",
          {"line 43: [SearchTemplate] has no value"}, false},
         {"no site", edited(base, "[SiteToIndex]\nhttp://example.com/\n", ""), {"[SiteToIndex] is missing"}, false},
         {"a blank site", edited(base, "[SiteToIndex]\nhttp://example.com/\n", "[SiteToIndex]\n  \n"),
          {"line 8: [SiteToIndex] has no value"}, false},
         {"a wrong word", edited(base, "[HowManyPages]\nAllPages\n", "[HowManyPages]\nEverything\n"),
-         {"line 14: [HowManyPages] has a value that cannot be used: Everything"}, false},
+         {"line 14: [HowManyPages] has a value that cannot be used: Everything; it must be ThisDomain, ForwardOnly or AllPages"},
+         false},
+        // The version keys are required, and each missing one is named as itself.
+        {"no major version", edited(base, "[MajorVersion]\n3\n", ""), {"[MajorVersion] is missing"}, false},
+        {"no version keys", edited(base, "[MajorVersion]\n3\n[MinorVersion]\n2\n", ""),
+         {"[MajorVersion] is missing", "[MinorVersion] is missing"}, false},
+        {"no index type", edited(base, "[IndexType]\nWholeSite\n", ""), {"[IndexType] is missing"}, false},
+        // Keys another value needs.
+        {"a frame without its name", edited(base, "[NewWindow]\n1\n", "[NewWindow]\n2\n"),
+         {"[FrameName] is missing; [NewWindow] 2 needs it"}, false},
+        {"a named window without its name", edited(base, "[ClickedLink]\n2\n", "[ClickedLink]\n3\n"),
+         {"[ClickedFrameName] is missing; [ClickedLink] 3 needs it"}, false},
+        {"a custom order without the order", base + "[SortOrder]\n2\n",
+         {"[CustomSortOrder] is missing; [SortOrder] 2 needs it"}, false},
+        {"an unknown font value", edited(base, "[Font Title Link]\nNone\n", "[Font Title Link]\nBogus\n"),
+         {"line 26: [Font Title Link] has a value that cannot be used: Bogus; it must be Preset, None, Style=name, "
+          "Font=face,style,Size=n or Color=#rrggbb"}, false},
+        // A 3.1 file's slips before the advanced settings are forgiven, a missing site is not.
+        {"an older file without its site",
+         edited(edited(edited(base, "[MinorVersion]\n2\n", "[MinorVersion]\n1\n"), "[SiteToIndex]\nhttp://example.com/\n", ""),
+                "[MaxQuotes]\n7\n", "[MaxQuotes]\n700\n"),
+         {"[SiteToIndex] is missing"}, false},
+        // A file of version 3.0 keeps setting 49 under key 50: the file's key is named.
+        {"a bad value under an older number", edited(base, "[MinorVersion]\n2\n", "[MinorVersion]\n0\n") +
+             "[AdvancedSetting:50]\nmany\n",
+         {"line 44: [AdvancedSetting:50] has a value that cannot be used: many; it must be <unlimited> or a number "
+          "from 1 to 1000000"}, false},
     };
     QTemporaryDir dir;
     for (const Case &c : cases) {
@@ -789,6 +874,57 @@ TEST(ConfigFile, ProblemsNameTheKeyAndItsLine) {
         EXPECT_EQ(found, c.problems);
         EXPECT_EQ(usable, c.usable);
     }
+    // One value after the complete file: each is refused with what its key takes (the line is
+    // the value's), and the key keeps its default; the values after them are taken.
+    const struct {
+        const char *key, *value, *allowed;
+    } refused[] = {
+        {"AdvancedSetting:3", "-5", "a number from 0 to 10000"},
+        {"AdvancedSetting:3", "0x10", "a number from 0 to 10000"},
+        {"AdvancedSetting:3", "2147483648", "a number from 0 to 10000"},
+        {"AdvancedSetting:25", "abc", "a number from 0 to 10000"},
+        {"AdvancedSetting:26", "10001", "a number from 0 to 10000"},
+        {"AdvancedSetting:49", "1e9", "<unlimited> or a number from 1 to 1000000"},
+        {"AdvancedSetting:49", "0", "<unlimited> or a number from 1 to 1000000"},
+        {"AdvancedSetting:42", "abcdefghijklmnopqrstuvwxyzabcdefg", "a word of at most 32 characters"},
+        {"AdvancedSetting:44", "http://www.example.com", "empty (<none>) or an address ending in /"},
+        {"AdvancedSetting:1", "yes", "Yes or No"},
+        {"SortOrder", "9", "0, 1 or 2"},
+        {"SortOrder", "abc", "0, 1 or 2"},
+        {"SearchMode", "7", "0, 1 or 2"},
+        {"SearchMode", "-1", "0, 1 or 2"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.value);
+        freshState();
+        writeFile(dir.filePath("p.qmc"), (base + "[" + c.key + "]\n" + c.value + "\n").toUtf8());
+        ASSERT_TRUE(config::LoadConfig(dir.filePath("p.qmc")));
+        ASSERT_EQ(config::LastLoadProblems().size(), 1);
+        EXPECT_EQ(config::LastLoadProblems()[0].describe(),
+                  QStringLiteral("line 44: [%1] has a value that cannot be used: %2; it must be %3").arg(c.key, c.value, c.allowed));
+        EXPECT_EQ(g().advanced.values, AdvancedSettings{}.values);
+        EXPECT_EQ(g().advanced.sortMode, 0);
+        EXPECT_EQ(g().advanced.searchMode, 0);
+    }
+    // The ends of each range are taken.
+    const std::pair<const char *, const char *> taken[] = {
+        {"AdvancedSetting:3", "0"}, {"AdvancedSetting:3", " 10000 "}, {"AdvancedSetting:25", "10000"},
+        {"AdvancedSetting:26", "0"}, {"AdvancedSetting:49", "1"}, {"AdvancedSetting:49", "1000000"},
+        {"AdvancedSetting:42", "abcdefghijklmnopqrstuvwxyzabcdef"}, {"AdvancedSetting:44", "<none>"},
+        {"AdvancedSetting:44", "http://www.example.com/"}, {"AdvancedSetting:46", "any text at all"},
+        {"SearchMode", "2"}, {"MaxQuotes", "99"},
+    };
+    for (const auto &[key, value] : taken) {
+        SCOPED_TRACE(std::string(key) + " " + value);
+        freshState();
+        QString text = base;
+        if (QString(key) == "MaxQuotes") text = edited(base, "[MaxQuotes]\n7\n", QStringLiteral("[MaxQuotes]\n%1\n").arg(value));
+        else text += QStringLiteral("[%1]\n%2\n").arg(key, value);
+        writeFile(dir.filePath("p.qmc"), text.toUtf8());
+        ASSERT_TRUE(config::LoadConfig(dir.filePath("p.qmc")));
+        EXPECT_TRUE(config::LastLoadProblems().isEmpty()) << config::LastLoadProblems().value(0).describe().toStdString();
+    }
+
     // A file that cannot be opened leaves no problems of an earlier load behind.
     EXPECT_FALSE(config::LoadConfig(dir.filePath("missing.qmc")));
     EXPECT_TRUE(config::LastLoadProblems().isEmpty());

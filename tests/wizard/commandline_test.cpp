@@ -476,10 +476,10 @@ TEST_F(QuillappRun, FailuresLeaveTheOldFileAndSayWhy) {
         {{"/S", output}, ExitBadArguments, "Usage"},
         {{"/O", config, "/S", output, "/X"}, ExitBadArguments, "Unknown argument: /X"},
         {{"/O", dir.filePath("missing.qmc"), "/S", output}, ExitConfigUnusable,
-         "Invalid command line arguments."},
+         "Could not open file " + dir.filePath("missing.qmc") + ": there is no such file"},
         {{"/O", dir.filePath("corrupt.qmc"), "/S", output}, ExitConfigUnusable, "[SiteToIndex] is missing"},
         {{"/O", dir.filePath("bad number.qmc"), "/S", output}, ExitConfigUnusable,
-         "bad number.qmc: line 24: [MaxQuotes] has a value that cannot be used: 100"},
+         "bad number.qmc: line 24: [MaxQuotes] has a value that cannot be used: 100; it must be a number from 1 to 99"},
         {{"/O", dir.filePath("empty.qmc"), "/S", output}, ExitNothingBuilt,
          "No page was indexed: the start address " + dir.filePath("nowhere") +
              "/index.html could not be indexed (Error Opening Page: No such file or directory)"},
@@ -535,20 +535,20 @@ TEST_F(QuillappRun, MissingKeysWithDefaultsAreNamedAndThePageIsBuilt) {
     EXPECT_FALSE(stderrText.contains("There were some errors")) << "each key is named instead";
 }
 
-// The run inside one process, with a recording port: no box ever waits for an answer, and the
-// configuration reader's own message comes before the run's.
-TEST(CommandLineRun, UnreadableConfigurationReportsBothMessages) {
+// The run inside one process, with a recording port: no box ever waits for an answer, and a
+// configuration that cannot be opened is named with the reason, and nothing unrelated is said.
+TEST(CommandLineRun, UnreadableConfigurationIsNamedWithItsReasonOnly) {
     resetGlobals();
     auto messages = std::make_shared<test::RecordingMessages>();
     g().ports.messages = messages;
     test::FakeEngine engine;
-    MainController main(engine.services());
+    WizardServices services = engine.services();
+    services.loadConfig = [](const QString &path) { return config::LoadConfig(path); };
+    MainController main(services);
     const CommandLineArgs args = ParseCommandLine({"/O", "/nowhere/site.qmc"});
     EXPECT_EQ(RunCommandLine(args, main), ExitConfigUnusable);
-    ASSERT_EQ(messages->shown.size(), 2);
-    EXPECT_EQ(messages->shown[0].text, "Could not open file /nowhere/site.qmc");
-    EXPECT_EQ(messages->shown[1].text, "Invalid command line arguments.");
-    EXPECT_EQ(messages->shown[1].title, "Error");
+    ASSERT_EQ(messages->shown.size(), 1) << messages->texts().join('|').toStdString();
+    EXPECT_EQ(messages->shown[0].text, "Could not open file /nowhere/site.qmc: there is no such file");
 }
 
 TEST(CommandLineRun, NoBoxNoPasswordAndEachReductionOnce) {

@@ -2,6 +2,8 @@
 // driven without a window through the same calls the window makes.
 #include <gtest/gtest.h>
 
+#include "settings/Config.h"
+
 #include "RecordingShell.h"
 #include "WizardFakes.h"
 #include "indexer/CrawlQueue.h"
@@ -238,6 +240,16 @@ TEST_F(WindowCommandsTest, TemplateMarkerCheckAndEditCommand) {
     EXPECT_TRUE(messages->shown[1].text.startsWith("Not Found: Couldn't locate the Quillmaze text marker:\r\n\r\n<!--QMZ-->\r\n\r\n"));
     EXPECT_EQ(messages->shown[2].title, "File Error");
     EXPECT_EQ(messages->shown[2].text, "Error opening file:\r\n" + w.searchTemplate);
+    // A relative template of a loaded configuration is the file beside the configuration.
+    ASSERT_TRUE(searchOutputs::WriteOneLine(dir.filePath("site.qmc"),
+                                            "[MajorVersion]\r\n3\r\n[MinorVersion]\r\n2\r\n[IndexType]\r\nWholeSite\r\n"
+                                            "[SiteToIndex]\r\nhttp://x.org/\r\n[SearchTemplate]\r\nwith.html"));
+    ASSERT_TRUE(config::LoadConfig(dir.filePath("site.qmc")));
+    ASSERT_EQ(w.searchTemplate, "with.html");
+    messages->shown.clear();
+    pageCommands::VerifyTemplateMarker(1);
+    ASSERT_EQ(messages->shown.size(), 1);
+    EXPECT_EQ(messages->shown[0].text, "Found: This template contains the Quillmaze text marker.");
 
     EXPECT_TRUE(pageCommands::EditCommand("/t/a b.html").isEmpty());
     userSettings::WriteSetting("Options", "HTMLEditor", "editor --file=\"%1\" -n");
