@@ -151,6 +151,9 @@ TEST_F(Documents, EachKindGivesTextAndProperties) {
          "Rtf Header Café costs 5€ today. Second paragraph Rtf Footer Keywords: ink, paper"},
         {"paper.pdf", "Paper Title", "Paper Subject",
          "Hello PDF world Second line here Keywords: pdf, test"},
+        // Backslashes and quotes are escaped once in every property, the keywords too.
+        {"backslash.pdf", R"(T\\one &quot;q&quot;)", R"(S\\two)",
+         R"(Path C:\\temp Keywords: K\\three, &quot;q&quot;, a\\\\b)"},
     };
     for (const Case &c : cases) {
         const DocumentText d = ConvertDocumentFile(fixture(c.file));
