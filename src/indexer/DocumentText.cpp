@@ -1,6 +1,7 @@
 #include "indexer/DocumentText.h"
 
 #include "indexer/Crawler.h"
+#include "indexer/InterruptCleanup.h"
 #include "indexer/OfficeReader.h"
 #include "indexer/PdfConverter.h"
 #include "settings/Globals.h"
@@ -144,6 +145,8 @@ ToolResult RunTool(const QString &program, const QStringList &arguments,
     proc.start();
     if (!proc.waitForStarted(10000)) return result;
     result.started = true;
+    // Ctrl-C or SIGTERM ends the converter's group with the program.
+    const interrupt::ConverterNoted noted(proc.processId());
 
     // The output is taken as it comes, so a converter that writes without end is stopped at the
     // limit instead of filling the memory.

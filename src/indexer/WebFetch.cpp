@@ -1,6 +1,7 @@
 #include "indexer/WebFetch.h"
 
 #include "indexer/HttpControl.h"
+#include "indexer/InterruptCleanup.h"
 #include "settings/Globals.h"
 #include "settings/OsWrappers.h"
 #include "settings/SettingsStore.h"
@@ -158,6 +159,8 @@ bool fetchWebDocument(const QString &address, const std::function<void(const QSt
     }
     file.close();
     gl.exchange.downloadFile = file.fileName();
+    // Removed by Ctrl-C or SIGTERM as well.
+    const interrupt::TemporaryFileNoted noted(file.fileName());
 
     startRequest(http, address, true);
     const bool open = waitForAnswer(http);
