@@ -19,6 +19,21 @@ bool isAnswer(int status, QNetworkReply::NetworkError error) {
            error == QNetworkReply::InsecureRedirectError;
 }
 
+// The errors of a connection refused, reset or closed before the answer was whole; not those of
+// time, a name that does not resolve, or a certificate, which another try would meet again.
+bool isLostConnection(QNetworkReply::NetworkError error) {
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+        return true;
+    default:
+        return false;
+    }
+}
+
 constexpr qint64 ReadAhead = 256 * 1024;
 
 bool isRedirectStatus(int status) {
@@ -60,6 +75,7 @@ void QtHttpClient::execute(const QString &address, const QString &headerLines) {
     headerText_.clear();
     connectionError_.clear();
     bodyRefused_ = false;
+    connectionLost_ = false;
     headers_.clear();
     body_.clear();
     errorText_.clear();
@@ -199,8 +215,13 @@ void QtHttpClient::onFinished() {
     if (!reply_) return;
     if (reply_->error() == QNetworkReply::NoError) {
         const QUrl next = redirectTarget();
-        // Past the limit the redirect itself is the answer, which no page is made of.
-        if (!next.isEmpty() && redirectsLeft_ > 0) {
+        if (!next.isEmpty()) {
+            if (redirectsLeft_ <= 0) {
+                takeMetaData();
+                // A chain of redirects past the limit ends the same way whenever it is asked.
+                failRequest(QStringLiteral("too many redirects"));
+                return;
+            }
             --redirectsLeft_;
             release();
             start(next);
@@ -221,6 +242,7 @@ void QtHttpClient::onFinished() {
         connectionError_ = reply_->error() == QNetworkReply::OperationCanceledError
                                ? QStringLiteral("no answer within the time-out")
                                : reply_->errorString();
+        connectionLost_ = isLostConnection(reply_->error());
     }
     deadline_.stop();
     decoder_.reset();

@@ -42,6 +42,7 @@ public:
     QByteArray getChunk(qint64 maxSize) override;
     QString connectionError() const override { return connectionError_; }
     bool bodyRefused() const override { return bodyRefused_; }
+    bool connectionLost() const override { return connectionLost_; }
 
 private:
     void start(const QUrl &url);
@@ -74,6 +75,7 @@ private:
     QString headerText_;
     QString connectionError_;
     bool bodyRefused_ = false;
+    bool connectionLost_ = false;
     QList<QPair<QByteArray, QByteArray>> headers_;
     QUrl finalUrl_;
     QString headerLines_;             // sent again with every redirected request

@@ -263,6 +263,36 @@ TEST_F(HttpCrawl, HostilePagesEndWithTheirReason) {
   for (const char *key : {"MaxPageSize", "FetchDeadline", "ConnectionsPerHost"}) setOption(QString::fromLatin1(key), {});
 }
 
+// A server that breaks off the first answer of every page: the page is fetched once more, with
+// one connection as with four, so the index does not depend on the setting.
+TEST_F(HttpCrawl, APageWhoseConnectionBrokeIsFetchedOnceMore) {
+  for (const char *connections : {"1", "4"}) {
+    SCOPED_TRACE(std::string("connections per host: ") + connections);
+    test::FixtureServer site{test::FixtureServer::Options{8, 0}};
+    ASSERT_TRUE(site.running());
+    SetUp();
+    setOption(QStringLiteral("ConnectionsPerHost"), QString::fromLatin1(connections));
+    g().wizard.startAddress = site.url(QStringLiteral("/flaky/0.html"));
+    IndexAdmin().Prepare();
+    IndexAdmin().StartIndexing();
+    QList<QStringList> got;
+    for (const auto &r : IndexAdmin().queue().rows())
+        got.append({QString(r.address).remove(site.url(QString())), r.status});
+    QList<QStringList> expected;
+    for (int n = 0; n <= 7; ++n) expected.append({QStringLiteral("/flaky/%1.html").arg(n), QStringLiteral("Indexed")});
+    EXPECT_EQ(shown(got), shown(expected));
+    EXPECT_EQ(g().index.count(), 8);
+    // Each page twice: the answer broken off and the one more try; never a third.
+    QStringList paths;
+    for (const auto &r : site.requests()) paths << r.value(0);
+    paths.sort();
+    QStringList twice;
+    for (int n = 0; n <= 7; ++n) twice << QStringLiteral("/flaky/%1.html").arg(n) << QStringLiteral("/flaky/%1.html").arg(n);
+    EXPECT_EQ(paths, twice);
+  }
+  setOption(QStringLiteral("ConnectionsPerHost"), {});
+}
+
 // A crawl that starts on the web never reads the disk, in any scope, whether a link, a frame, a
 // refresh or a redirect names the local file; links whose decoded scheme is not web are never
 // followed.
