@@ -263,6 +263,36 @@ TEST_F(HttpCrawl, HostilePagesEndWithTheirReason) {
   for (const char *key : {"MaxPageSize", "FetchDeadline", "ConnectionsPerHost"}) setOption(QString::fromLatin1(key), {});
 }
 
+// Answers the client must read past or name: interim 1xx answers before the page, a redirect
+// chain past the limit, a chunked body that cannot be read, and chunked bodies that break off.
+TEST_F(HttpCrawl, InterimAnswersRedirectLoopsAndBrokenChunks) {
+  for (const char *connections : {"1", "4"}) {
+    SCOPED_TRACE(std::string("connections per host: ") + connections);
+    SetUp();
+    setOption(QStringLiteral("ConnectionsPerHost"), QString::fromLatin1(connections));
+    g().wizard.startAddress = server.url(QStringLiteral("/answers.html"));
+    IndexAdmin().Prepare();
+    IndexAdmin().StartIndexing();
+    const QList<QStringList> expected = {
+        {"/answers.html", "Indexed"},
+        {"/interim/102/a.html", "Indexed"},
+        {"/interim/103/b.html", "Indexed"},
+        {"/interim/100+102+103/c.html", "Indexed"},
+        {"/loop", "Error Opening Page (too many redirects)"},
+        {"/interim/103/bad-size", "Error Opening Page (the chunked body is damaged)"},
+        {"/bad-chunk/cut", "Error Opening Page"},
+        {"/bad-chunk/no-end", "Error Opening Page"},
+    };
+    EXPECT_EQ(shown(rows()), shown(expected));
+    // A body broken off says so beside its row.
+    for (int n : {7, 8}) EXPECT_EQ(IndexAdmin().queue().reason(n), QStringLiteral("the connection closed before the last chunk"));
+    QStringList titles;
+    for (const auto &p : g().index.pages) titles << p[IndexTable::Title];
+    EXPECT_EQ(titles, (QStringList{"Odd Answers", "After 102", "After 103", "After 100 102 103"}));
+  }
+  setOption(QStringLiteral("ConnectionsPerHost"), {});
+}
+
 // A server that breaks off the first answer of every page: the page is fetched once more, with
 // one connection as with four, so the index does not depend on the setting.
 TEST_F(HttpCrawl, APageWhoseConnectionBrokeIsFetchedOnceMore) {
