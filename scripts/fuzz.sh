@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the fuzz targets of the parsers of outside data (office reader, RTF reader, HTML parser,
-# configuration reader, content decoder) with clang's libFuzzer, under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
-# Usage: scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]     (default: 60 s; office rtf html config decoder)
+# configuration reader, content decoder, HTTP answer reader) with clang's libFuzzer, under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Usage: scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]     (default: 60 s; office rtf html config decoder http)
 # The targets are built in build/fuzz. Each grows its corpus in build/fuzz/corpus/TARGET from
 # the seeds in tests/fuzz/seeds/TARGET; a fault leaves its input in build/fuzz/findings/TARGET
 # and the script ends with a failure. Without clang's libFuzzer the script says so and ends
@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ "${#targets[@]}" -gt 0 ] || targets=(office rtf html config decoder)
+[ "${#targets[@]}" -gt 0 ] || targets=(office rtf html config decoder http)
 
 if ! command -v clang++ >/dev/null ||
    ! echo 'extern "C" int LLVMFuzzerTestOneInput(const char *, unsigned long) { return 0; }' |

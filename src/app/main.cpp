@@ -3,6 +3,7 @@
 // configuration file alone, it opens the wizard's window when a display is there; the window
 // lives in a module beside the program, loaded only then.
 #include "AppNames.h"
+#include "indexer/InterruptCleanup.h"
 #include "settings/Globals.h"
 #include "settings/Startup.h"
 #include "wizard/CommandLine.h"
@@ -135,6 +136,8 @@ int runWindow(int argc, char **argv) {
 
 int main(int argc, char **argv) {
     using namespace quill;
+    // Ctrl-C and SIGTERM end the converters and remove the temporary files first.
+    interrupt::InstallHandlers();
 #if defined(__GLIBC__)
     // A crawl frees and takes again buffers of every page's size, on several threads. They are
     // kept in the heap for the next page rather than handed back to the system and mapped anew

@@ -161,6 +161,14 @@ void Crawler::SetStart(const QString &first) {
         startFolder = links::AddressFolder(first);
     startDomain = DomainFromPath(startFolder);
     siteDomain = gl.advanced.isOn(43) ? gl.advanced[44] : startDomain;
+    realStartFolder_.clear();
+    if (gl.wizard.scope == CrawlScope::ThisFolderAndBelow && gl.wizard.method == IndexMethod::WholeSite &&
+        !links::IsWebAddress(startFolder)) {
+        QString folder = startFolder;
+        if (folder.startsWith(QLatin1String("file://"), Qt::CaseInsensitive)) folder = paths::LocalPathFromUrl(folder);
+        realStartFolder_ = QFileInfo(folder).canonicalFilePath();
+        if (!realStartFolder_.isEmpty() && !realStartFolder_.endsWith(u'/')) realStartFolder_ += u'/';
+    }
     queue_.forgetLinks();  // what a link adds depends on the start folder just set
 }
 
@@ -448,6 +456,12 @@ bool Crawler::LocalFileAdmitted(const LocalPage &file) {
     // A symbolic link, "..", or a link into a loop of folders name a file already read: it is
     // one page, and following its links again would only go round.
     if (file.canonical.isEmpty()) return true;  // gone meanwhile: the read itself fails
+    // A symbolic link can lead a "this folder and below" crawl out of its folder: what the file
+    // really is decides, not the name it was reached by. The start page is the user's choice.
+    if (!realStartFolder_.isEmpty() && ex.currentRow > 1 && !file.canonical.startsWith(realStartFolder_)) {
+        ex.failure = QStringLiteral("its real path %1 is outside the start folder").arg(file.canonical);
+        return false;
+    }
     if (filesRead_.contains(file.canonical)) {
         ex.pageFlags.sameFile = true;
         return false;

@@ -149,8 +149,9 @@ private:
     // allow, and cancels those of rows no longer waiting.
     void FetchAhead(int row);
     // Whether the local file at path may be read for the current row: a regular file within
-    // maxBytes, not read before in this run under another name. Else the exchange's failure or
-    // the page's sameFile flag says why.
+    // maxBytes, not read before in this run under another name, and in a "this folder and
+    // below" crawl really in the start folder (a symbolic link may lead out of it). Else the
+    // exchange's failure or the page's sameFile flag says why.
     bool LocalFileReadable(const QString &path, qint64 maxBytes);
     // The same for a file already looked at (LookAtLocalFile), read ahead or now.
     bool LocalFileAdmitted(const LocalPage &file);
@@ -175,6 +176,9 @@ private:
     bool seeding_ = false;    // Prepare is queueing the start address or the chosen pages
     qint64 lastPumpMs_;  // when events last ran, on a coarse monotonic clock
     QSet<QString> filesRead_;  // canonical paths of the local files read in this run
+    // In a "this folder and below" crawl of the disk, the start folder's canonical path with a
+    // "/" at its end: a file whose canonical path is not under it is outside. Else empty.
+    QString realStartFolder_;
     bool answeredElsewhere_ = false;  // the current page answered from another site: kept absolute
     int maxRows_ = 32767;      // the most rows of this run's list
     qint64 maxPageBytes_ = 0;  // the page size limit of the run going on; 0 outside a run

@@ -55,7 +55,10 @@ bool Crawler::OpenWebPage() {
     // A page fetched ahead is taken as the crawl's own fetch would have delivered it; one whose
     // fetch ahead came to nothing usable is fetched now, in its turn.
     WebPrefetch::Taken taken = WebPrefetch::Taken::Again;
-    if (ahead_.holds(row, address)) {
+    // A fetch ahead that failed for its time or its connection was the page's first try: the
+    // fetch in turn is its one more, as a page fetched only in turn gets one.
+    const bool heldAhead = ahead_.holds(row, address);
+    if (heldAhead) {
         std::shared_ptr<HttpPort> port;
         int state = 0;
         taken = ahead_.take(row, port, state);
@@ -70,7 +73,7 @@ bool Crawler::OpenWebPage() {
     const RunFlags &flags = gl.flags;
     if (flags.indexState == RunFlags::Indexing && !flags.stopIndexing && !flags.closing && !flags.restartRequested)
         FetchAhead(row);
-    if (taken == WebPrefetch::Taken::Again) fetched = fetchWebPage(address, &answered);
+    if (taken == WebPrefetch::Taken::Again) fetched = fetchWebPage(address, &answered, !heldAhead);
     if (fetched && !AcceptRedirect(address, answered)) {
         gl.exchange.receivedText.clear();
         fetched = false;

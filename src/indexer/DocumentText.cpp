@@ -1,6 +1,7 @@
 #include "indexer/DocumentText.h"
 
 #include "indexer/Crawler.h"
+#include "indexer/InterruptCleanup.h"
 #include "indexer/OfficeReader.h"
 #include "indexer/PdfConverter.h"
 #include "settings/Globals.h"
@@ -39,15 +40,17 @@ DocumentText mapProperties(const ExtractedDocument &doc, ConverterKind kind) {
     if (adv.isOn(51)) out.title = NormalizeProperty(doc.title);
     if (adv.isOn(52)) out.description = NormalizeProperty(doc.subject);
     out.keywords = NormalizeProperty(doc.keywords);
+    // The content is normalised with the rest of the text later, so the keywords join it as the
+    // document holds them: normalised here as well, their backslashes would be doubled twice.
     if (doc.ok && adv.isOn(6) && !out.keywords.isEmpty()) {
         if (kind == ConverterKind::Pdf) {
             // pdftotext ends every page with a form feed; should the text lack an ending blank,
             // one is put in so the last word and "Keywords:" stay apart.
             if (!out.content.isEmpty() && out.content.back().unicode() >= 33)
                 out.content += QLatin1Char(' ');
-            out.content += QStringLiteral("Keywords: ") + out.keywords;
+            out.content += QStringLiteral("Keywords: ") + doc.keywords;
         } else {
-            out.content += QStringLiteral(" Keywords: ") + out.keywords;
+            out.content += QStringLiteral(" Keywords: ") + doc.keywords;
         }
     }
     out.ok = !out.content.isEmpty();
@@ -142,6 +145,8 @@ ToolResult RunTool(const QString &program, const QStringList &arguments,
     proc.start();
     if (!proc.waitForStarted(10000)) return result;
     result.started = true;
+    // Ctrl-C or SIGTERM ends the converter's group with the program.
+    const interrupt::ConverterNoted noted(proc.processId());
 
     // The output is taken as it comes, so a converter that writes without end is stopped at the
     // limit instead of filling the memory.

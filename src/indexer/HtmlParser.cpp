@@ -145,6 +145,14 @@ constexpr char16_t kTagEnd[] = {u'>'};
 constexpr char16_t kTagStart[] = {u'<'};
 constexpr char16_t kTagEdges[] = {u'<', u'>'};
 
+// Whether a "<" followed by `next` opens a tag: only before a letter, "/", "!" or "?", as a
+// browser reads it; any other "<" (and one at the end of the text) is text.
+inline bool opensTag(const QChar *s, qsizetype p, qsizetype n) {
+    if (p >= n) return false;
+    const char16_t c = s[p].unicode();
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'/' || c == u'!' || c == u'?';
+}
+
 // Copies a builder's text into `out`, reusing out's storage.
 void copyInto(const TextBuilder &b, QString &out) {
     out.resize(b.size());
@@ -260,7 +268,7 @@ bool HtmlPageParser::ParseHTML(QStringView text, const ParseSettings &settings, 
                 if (p == n) break;
             }
             const QChar c = s[p++];
-            if (c == u'<') {
+            if (c == u'<' && opensTag(s, p, n)) {
                 tagBuilder_.reset();
                 parserState = Tag;
             } else if (c.unicode() < 33) {
@@ -285,7 +293,7 @@ bool HtmlPageParser::ParseHTML(QStringView text, const ParseSettings &settings, 
         }
         case TitleText: {
             const QChar c = s[p++];
-            if (c == u'<') {
+            if (c == u'<' && opensTag(s, p, n)) {
                 tagBuilder_.reset();
                 parserState = Tag;
             } else if (c.unicode() >= 32 && !titleClosed) {

@@ -48,6 +48,9 @@ public:
     // way that cannot be decoded. Such a failure follows from the bytes the server sent; one for
     // time or of the connection depends on when the request ran as well.
     virtual bool bodyRefused() const { return false; }
+    // Whether the last request failed on its connection: refused, reset, or closed before the
+    // answer was whole. Not for its time, a limit, or a cancel. Another try may well succeed.
+    virtual bool connectionLost() const { return false; }
 
     std::function<void(int state)> onStateChanged;
 

@@ -1,6 +1,7 @@
 #include "indexer/OfficeReader.h"
 
 #include "settings/Globals.h"
+#include "settings/RegularFile.h"
 #include "settings/SettingsStore.h"
 
 #include <QDate>
@@ -18,13 +19,57 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace quill::documents {
 
 namespace {
+
+// ---------------------------------------------------------------------------------------------
+// The document file
+// ---------------------------------------------------------------------------------------------
+
+// A document opened once, through the regular-file reader: a pipe or device put in its place
+// is refused instead of holding the open, and every later look reads this descriptor.
+class DocumentFile {
+public:
+    explicit DocumentFile(const QString &path)
+        : fd_(OpenRegularFile(path, userSettings::MaxDocumentBytes(), &why_)) {}
+    ~DocumentFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    DocumentFile(const DocumentFile &) = delete;
+    DocumentFile &operator=(const DocumentFile &) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    const QString &why() const { return why_; }
+
+    // Up to `count` bytes from `offset`; fewer at the end of the file or on an error.
+    QByteArray read(qint64 offset, qsizetype count) const {
+        QByteArray data(count, Qt::Uninitialized);
+        qsizetype got = 0;
+        while (got < count) {
+            const ssize_t n = ::pread(fd_, data.data() + got, size_t(count - got), off_t(offset + got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += n;
+        }
+        data.resize(got);
+        return data;
+    }
+
+private:
+    QString why_;  // before fd_: the open writes it
+    int fd_ = -1;
+};
 
 // ---------------------------------------------------------------------------------------------
 // The zip container
@@ -88,9 +133,25 @@ private:
 
 class ZipPackage {
 public:
-    ZipPackage(const QString &path, Bounds &bounds) : bounds_(bounds) {
-        int error = 0;
-        zip_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    // The archive reads a stream of its own, on a copy of the file's descriptor that no
+    // converter started meanwhile inherits.
+    ZipPackage(const DocumentFile &file, Bounds &bounds) : bounds_(bounds) {
+        const int fd = ::fcntl(file.fd(), F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) return;
+        FILE *stream = ::fdopen(fd, "rb");
+        if (!stream) {
+            ::close(fd);
+            return;
+        }
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t *source = zip_source_filep_create(stream, 0, -1, &error);
+        if (!source) {
+            std::fclose(stream);
+        } else if (!(zip_ = zip_open_from_source(source, ZIP_RDONLY, &error))) {
+            zip_source_free(source);  // closes the stream
+        }
+        zip_error_fini(&error);
     }
     ~ZipPackage() {
         if (zip_) zip_discard(zip_);
@@ -302,10 +363,8 @@ QString mainPart(const ZipPackage &zip, const QString &fallback) {
 
 enum class Container { Unknown, Zip, Ole, Rtf };
 
-Container sniff(const QString &path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return Container::Unknown;
-    const QByteArray head = f.read(8);
+Container sniff(const DocumentFile &file) {
+    const QByteArray head = file.read(0, 8);
     if (head.startsWith("PK\x03\x04")) return Container::Zip;
     if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) return Container::Ole;
     if (head.startsWith("{\\rtf")) return Container::Rtf;
@@ -1159,21 +1218,21 @@ Flavour zipFlavour(const ZipPackage &zip) {
 
 // A document read whole (an RTF file), up to the size of a part; empty when it cannot be read
 // or is larger.
-std::optional<QByteArray> readWhole(const QString &path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    QByteArray data = f.read(kMaxPartSize + 1);
-    if (data.size() > kMaxPartSize || f.error() != QFile::NoError) return std::nullopt;
+std::optional<QByteArray> readWhole(const DocumentFile &file) {
+    struct stat st {};
+    if (::fstat(file.fd(), &st) != 0 || st.st_size > kMaxPartSize) return std::nullopt;
+    QByteArray data = file.read(0, qsizetype(st.st_size) + 1);
+    if (data.size() > kMaxPartSize) return std::nullopt;
     return data;
 }
 
 // Opens a zip container and hands it to the reader of its flavour; the bounds passed end the
 // reading with their reason.
 template <typename Read>
-ExtractedDocument readPackage(const QString &path, const ConvertOptions &options,
+ExtractedDocument readPackage(const DocumentFile &file, const ConvertOptions &options,
                               const QString &damaged, Read read) {
     Bounds bounds(options);
-    const ZipPackage zip(path, bounds);
+    const ZipPackage zip(file, bounds);
     if (!zip.isOpen()) return ExtractedDocument::failure(damaged);
     const Flavour flavour = zipFlavour(zip);
     if (flavour == Flavour::Unknown) return ExtractedDocument::failure({});
@@ -1402,16 +1461,18 @@ ExtractedDocument WordText(const QString &path, const ConvertOptions &options) {
     const std::optional<int> headerFooter = userSettings::WordIndexHeaderFooter();
     if (!headerFooter)
         return ExtractedDocument::failure(QStringLiteral("\"WordIndexHeaderFooter\" is not a number"));
-    switch (sniff(path)) {
+    const DocumentFile file(path);
+    if (!file.isOpen()) return ExtractedDocument::failure(file.why());
+    switch (sniff(file)) {
     case Container::Rtf: {
-        const auto rtf = readWhole(path);
+        const auto rtf = readWhole(file);
         if (!rtf) return ExtractedDocument::failure(QStringLiteral("the document cannot be read or is over %1 MB").arg(kMaxPartSize >> 20));
         Bounds bounds(options);
         return bounds.result(RtfText(*rtf, *headerFooter == 1));
     }
     case Container::Ole: return runLegacyTool("catdoc", path, options);
     case Container::Zip: {
-        ExtractedDocument doc = readPackage(path, options, QStringLiteral("damaged document"),
+        ExtractedDocument doc = readPackage(file, options, QStringLiteral("damaged document"),
                                             [&](const ZipPackage &zip, Flavour flavour) {
             return flavour == Flavour::Ooxml ? wordOoxml(zip, *headerFooter) : wordOdf(zip, *headerFooter);
         });
@@ -1424,14 +1485,16 @@ ExtractedDocument WordText(const QString &path, const ConvertOptions &options) {
 }
 
 ExtractedDocument ExcelText(const QString &path, const ConvertOptions &options) {
-    switch (sniff(path)) {
+    const DocumentFile file(path);
+    if (!file.isOpen()) return ExtractedDocument::failure(file.why());
+    switch (sniff(file)) {
     case Container::Ole: {
         ExtractedDocument doc = runLegacyTool("xls2csv", path, options);
         if (doc.ok) doc.text = csvValues(doc.text);
         return doc;
     }
     case Container::Zip: {
-        ExtractedDocument doc = readPackage(path, options, QStringLiteral("damaged spreadsheet"),
+        ExtractedDocument doc = readPackage(file, options, QStringLiteral("damaged spreadsheet"),
                                             [&](const ZipPackage &zip, Flavour flavour) {
             return flavour == Flavour::Ooxml ? excelOoxml(zip, options) : excelOdf(zip, options);
         });
@@ -1444,10 +1507,12 @@ ExtractedDocument ExcelText(const QString &path, const ConvertOptions &options) 
 }
 
 ExtractedDocument PowerPointText(const QString &path, const ConvertOptions &options) {
-    switch (sniff(path)) {
+    const DocumentFile file(path);
+    if (!file.isOpen()) return ExtractedDocument::failure(file.why());
+    switch (sniff(file)) {
     case Container::Ole: return runLegacyTool("catppt", path, options);
     case Container::Zip: {
-        ExtractedDocument doc = readPackage(path, options, QStringLiteral("damaged presentation"),
+        ExtractedDocument doc = readPackage(file, options, QStringLiteral("damaged presentation"),
                                             [&](const ZipPackage &zip, Flavour flavour) {
             return flavour == Flavour::Ooxml ? powerPointOoxml(zip) : powerPointOdf(zip);
         });

@@ -2,8 +2,11 @@
 
 #include "settings/SettingsStore.h"
 
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslSocket>
 #include <utility>
 
 namespace quill {
@@ -19,10 +22,54 @@ bool isAnswer(int status, QNetworkReply::NetworkError error) {
            error == QNetworkReply::InsecureRedirectError;
 }
 
+// The errors of a connection refused, reset or closed before the answer was whole; not those of
+// time, a name that does not resolve, or a certificate, which another try would meet again.
+bool isLostConnection(QNetworkReply::NetworkError error) {
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+        return true;
+    default:
+        return false;
+    }
+}
+
 constexpr qint64 ReadAhead = 256 * 1024;
 
 bool isRedirectStatus(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// An interim answer, which Qt takes for the answer itself (all but 100 Continue and the switch
+// of protocols).
+bool isInterimStatus(int status) { return status >= 102 && status <= 199; }
+
+// Where a redirect answer leads, when it is to be followed.
+QUrl redirectFrom(int status, const QByteArray &location, const QUrl &from) {
+    if (!isRedirectStatus(status) || location.isEmpty()) return {};
+    const QUrl target = from.resolved(QUrl(QString::fromUtf8(location), QUrl::TolerantMode));
+    const QString scheme = target.scheme().toLower();
+    if (!target.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) return {};
+    // Following a redirect from https to http would leak what the secure page asked for.
+    if (from.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 && scheme == QLatin1String("http"))
+        return {};
+    return target;
+}
+
+// The extra header lines of a request, "name:value" each, CR LF or LF apart.
+QList<QPair<QByteArray, QByteArray>> headerPairs(const QString &headerLines) {
+    QList<QPair<QByteArray, QByteArray>> pairs;
+    const QStringList lines = QString(headerLines).replace(QLatin1String("\r\n"), QLatin1String("\n"))
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon <= 0 || line.contains(QLatin1Char('\r'))) continue;
+        pairs.append({line.left(colon).trimmed().toLatin1(), line.mid(colon + 1).trimmed().toUtf8()});
+    }
+    return pairs;
 }
 }  // namespace
 
@@ -34,7 +81,11 @@ QtHttpClient::QtHttpClient(QObject *parent)
     manager_.setCache(nullptr);
     deadline_.setSingleShot(true);
     connect(&deadline_, &QTimer::timeout, this, [this] {
-        if (reply_) failRequest(QStringLiteral("no complete answer within %1 s").arg(deadlineSeconds_), false);
+        if (stillExecuting()) failRequest(QStringLiteral("no complete answer within %1 s").arg(deadlineSeconds_), false);
+    });
+    idle_.setSingleShot(true);
+    connect(&idle_, &QTimer::timeout, this, [this] {
+        if (socket_) endWithoutAnswer(QStringLiteral("no answer within the time-out"), false);
     });
 }
 
@@ -51,6 +102,8 @@ QtHttpClient::~QtHttpClient() {
 void QtHttpClient::deleteRetired() {
     qDeleteAll(retired_);
     retired_.clear();
+    qDeleteAll(retiredSockets_);
+    retiredSockets_.clear();
 }
 
 void QtHttpClient::execute(const QString &address, const QString &headerLines) {
@@ -60,6 +113,7 @@ void QtHttpClient::execute(const QString &address, const QString &headerLines) {
     headerText_.clear();
     connectionError_.clear();
     bodyRefused_ = false;
+    connectionLost_ = false;
     headers_.clear();
     body_.clear();
     errorText_.clear();
@@ -77,13 +131,7 @@ void QtHttpClient::start(const QUrl &url) {
     // redirect came over a kept-alive connection, now and then sends the first request again.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(timeoutSeconds_ > 0 ? timeoutSeconds_ * 1000 : 0);
-    const QStringList lines = QString(headerLines_).replace(QLatin1String("\r\n"), QLatin1String("\n"))
-                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString &line : lines) {
-        const qsizetype colon = line.indexOf(QLatin1Char(':'));
-        if (colon <= 0) continue;
-        request.setRawHeader(line.left(colon).trimmed().toLatin1(), line.mid(colon + 1).trimmed().toUtf8());
-    }
+    for (const auto &[name, value] : headerPairs(headerLines_)) request.setRawHeader(name, value);
     // Named by us, so Qt leaves the body as it came and takeBody decodes it within the limit.
     request.setRawHeader("Accept-Encoding", "gzip, deflate");
 
@@ -98,6 +146,7 @@ void QtHttpClient::start(const QUrl &url) {
 void QtHttpClient::cancel() {
     deadline_.stop();
     decoder_.reset();
+    releaseSocket();
     if (!reply_) return;
     QNetworkReply *reply = reply_;
     reply_ = nullptr;
@@ -140,6 +189,10 @@ bool QtHttpClient::takeBody() {
         reply_->readAll();  // the body of a redirect is never used
         return true;
     }
+    return takeBodyBytes(reply_->readAll());
+}
+
+bool QtHttpClient::takeBodyBytes(const QByteArray &bytes) {
     if (!decoder_) {
         // A declared length past the limit is refused before a byte of it is read.
         bool known = false;
@@ -150,7 +203,7 @@ bool QtHttpClient::takeBody() {
         }
         decoder_ = std::make_unique<ContentDecoder>(header("Content-Encoding"), maxBodyBytes_);
     }
-    if (!decoder_->feed(reply_->readAll(), &body_)) {
+    if (!decoder_->feed(bytes, &body_)) {
         failRequest(decoder_->error());
         return false;
     }
@@ -177,30 +230,37 @@ void QtHttpClient::takeMetaData() {
 void QtHttpClient::onReadyRead() {
     if (!reply_) return;
     takeMetaData();
+    if (isInterimStatus(status_)) return;  // made again once Qt is done with it
     if (!takeBody()) return;
     notify(ReceivingResponse);
 }
 
 QUrl QtHttpClient::redirectTarget() const {
-    if (!isRedirectStatus(reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt())) return {};
-    const QByteArray location = reply_->rawHeader("Location");
-    if (location.isEmpty()) return {};
-    const QUrl from = reply_->url();
-    const QUrl target = from.resolved(QUrl(QString::fromUtf8(location), QUrl::TolerantMode));
-    const QString scheme = target.scheme().toLower();
-    if (!target.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) return {};
-    // Following a redirect from https to http would leak what the secure page asked for.
-    if (from.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 && scheme == QLatin1String("http"))
-        return {};
-    return target;
+    return redirectFrom(reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                        reply_->rawHeader("Location"), reply_->url());
 }
 
 void QtHttpClient::onFinished() {
     if (!reply_) return;
+    if (reply_->error() != QNetworkReply::OperationCanceledError &&
+        isInterimStatus(reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt())) {
+        // The answer itself is still to come on that connection, where Qt would take it for
+        // the next request's: the connection goes, and the request is made again on our own.
+        const QUrl url = reply_->url();
+        release();
+        manager_.clearConnectionCache();
+        readAfterInterim(url);
+        return;
+    }
     if (reply_->error() == QNetworkReply::NoError) {
         const QUrl next = redirectTarget();
-        // Past the limit the redirect itself is the answer, which no page is made of.
-        if (!next.isEmpty() && redirectsLeft_ > 0) {
+        if (!next.isEmpty()) {
+            if (redirectsLeft_ <= 0) {
+                takeMetaData();
+                // A chain of redirects past the limit ends the same way whenever it is asked.
+                failRequest(QStringLiteral("too many redirects"));
+                return;
+            }
             --redirectsLeft_;
             release();
             start(next);
@@ -218,14 +278,167 @@ void QtHttpClient::onFinished() {
     } else {
         body_.clear();
         // Our own cancel sends no event: a cancelled reply here is the transfer time-out's.
+        // A chunked body whose connection closed before its last chunk says so.
+        const bool chunksCut = reply_->error() == QNetworkReply::RemoteHostClosedError && status_ > 0 &&
+                               header("Transfer-Encoding").toLower().contains("chunked");
         connectionError_ = reply_->error() == QNetworkReply::OperationCanceledError
                                ? QStringLiteral("no answer within the time-out")
-                               : reply_->errorString();
+                           : chunksCut ? QStringLiteral("the connection closed before the last chunk")
+                                       : reply_->errorString();
+        connectionLost_ = isLostConnection(reply_->error());
     }
     deadline_.stop();
     decoder_.reset();
     release();
     notify(answered ? ResponseCompleted : RequestError);
+}
+
+// ---------------------------------------------------------------------------------------------
+// A request made again on a connection of our own, after an interim answer
+
+void QtHttpClient::readAfterInterim(const QUrl &url) {
+    finalUrl_ = url;
+    status_ = 0;
+    headers_.clear();
+    headerText_.clear();
+    body_.clear();
+    decoder_.reset();
+    answer_ = std::make_unique<HttpAnswerReader>();
+    answerHeadTaken_ = false;
+    const bool tls = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    socket_ = new QSslSocket;
+    socket_->setReadBufferSize(ReadAhead);
+    connect(socket_, &QSslSocket::readyRead, this, &QtHttpClient::onSocketReadyRead);
+    connect(socket_, &QSslSocket::disconnected, this, &QtHttpClient::onSocketClosed);
+    connect(socket_, &QSslSocket::errorOccurred, this, &QtHttpClient::onSocketError);
+    const auto send = [this, url, socket = socket_] {
+        if (socket_ != socket) return;
+        QByteArray target = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+        if (target.isEmpty()) target = "/";
+        QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+        if (host.contains(':')) host = '[' + host + ']';
+        if (url.port() != -1) host += ':' + QByteArray::number(url.port());
+        QByteArray request = "GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
+        for (const auto &[name, value] : headerPairs(headerLines_)) request += name + ": " + value + "\r\n";
+        QByteArray cookies;
+        for (const QNetworkCookie &c : manager_.cookieJar()->cookiesForUrl(url))
+            cookies += (cookies.isEmpty() ? "" : "; ") + c.toRawForm(QNetworkCookie::NameAndValueOnly);
+        if (!cookies.isEmpty()) request += "Cookie: " + cookies + "\r\n";
+        request += "Accept-Encoding: gzip, deflate\r\nConnection: close\r\n\r\n";
+        socket_->write(request);
+        if (timeoutSeconds_ > 0) idle_.start(timeoutSeconds_ * 1000);
+    };
+    const int port = url.port(tls ? 443 : 80);
+    if (tls) {
+        connect(socket_, &QSslSocket::encrypted, this, send);
+        socket_->connectToHostEncrypted(url.host(), quint16(port));
+    } else {
+        connect(socket_, &QSslSocket::connected, this, send);
+        socket_->connectToHost(url.host(), quint16(port));
+    }
+    if (timeoutSeconds_ > 0) idle_.start(timeoutSeconds_ * 1000);
+}
+
+void QtHttpClient::releaseSocket() {
+    idle_.stop();
+    answer_.reset();
+    if (!socket_) return;
+    QSslSocket *socket = std::exchange(socket_, nullptr);
+    disconnect(socket, nullptr, this, nullptr);
+    socket->abort();
+    retiredSockets_.append(socket);
+}
+
+void QtHttpClient::endWithoutAnswer(const QString &reason, bool lost) {
+    connectionError_ = reason;
+    connectionLost_ = lost;
+    body_.clear();
+    deadline_.stop();
+    decoder_.reset();
+    releaseSocket();
+    notify(RequestError);
+}
+
+void QtHttpClient::onSocketReadyRead() {
+    if (!socket_ || sender() != socket_) return;
+    if (timeoutSeconds_ > 0) idle_.start(timeoutSeconds_ * 1000);
+    answer_->feed(socket_->readAll());
+    takeSocketAnswer();
+}
+
+void QtHttpClient::onSocketClosed() {
+    if (!socket_ || sender() != socket_) return;
+    answer_->feed(socket_->readAll());
+    answer_->closed();
+    takeSocketAnswer();
+}
+
+void QtHttpClient::onSocketError() {
+    if (!socket_ || sender() != socket_) return;
+    const QAbstractSocket::SocketError error = socket_->error();
+    if (error == QAbstractSocket::RemoteHostClosedError) {
+        answer_->feed(socket_->readAll());
+        answer_->closed();
+        takeSocketAnswer();
+        return;
+    }
+    endWithoutAnswer(socket_->errorString(), error == QAbstractSocket::ConnectionRefusedError ||
+                                                 error == QAbstractSocket::NetworkError);
+}
+
+void QtHttpClient::takeSocketAnswer() {
+    if (!answer_) return;
+    HttpAnswerReader &answer = *answer_;
+    if (answer.state() == HttpAnswerReader::State::Failed) {
+        if (answer.brokenOff()) {
+            endWithoutAnswer(answer.error(), true);
+        } else {
+            // What the server sent cannot be read, and would not be on another try.
+            const QString why = answer.error();
+            failRequest(why);
+        }
+        return;
+    }
+    if (answer.state() == HttpAnswerReader::State::Head) return;
+    if (!answerHeadTaken_) {
+        answerHeadTaken_ = true;
+        status_ = answer.status();
+        headers_ = answer.headers();
+        headerText_ = QStringLiteral("HTTP/1.1 %1 %2\r\n").arg(status_).arg(QString::fromLatin1(answer.reason()));
+        for (const auto &h : headers_) {
+            headerText_ += QString::fromLatin1(h.first) + QStringLiteral(": ") + QString::fromLatin1(h.second) +
+                           QStringLiteral("\r\n");
+            if (h.first.compare("Set-Cookie", Qt::CaseInsensitive) == 0)
+                manager_.cookieJar()->setCookiesFromUrl(QNetworkCookie::parseCookies(h.second), finalUrl_);
+        }
+    }
+    const QUrl next = redirectFrom(status_, header("Location"), finalUrl_);
+    if (!next.isEmpty()) {
+        answer.takeBody();  // the body of a redirect is never used
+        if (answer.state() != HttpAnswerReader::State::Done) return;
+        releaseSocket();
+        if (redirectsLeft_ <= 0) {
+            failRequest(QStringLiteral("too many redirects"));
+            return;
+        }
+        --redirectsLeft_;
+        start(next);
+        return;
+    }
+    const QByteArray bytes = answer.takeBody();
+    if (!takeBodyBytes(bytes)) return;
+    if (answer.state() != HttpAnswerReader::State::Done) {
+        if (!bytes.isEmpty() || !body_.isEmpty()) notify(ReceivingResponse);
+        return;
+    }
+    if (decoder_ && !decoder_->finish()) {
+        failRequest(decoder_->error());
+        return;
+    }
+    deadline_.stop();
+    decoder_.reset();
+    releaseSocket();
+    notify(ResponseCompleted);
 }
 
 }  // namespace quill

@@ -2,10 +2,13 @@
 // verified, a transfer time-out so a stalled server cannot hold a crawl, a deadline for the whole
 // request so a trickling one cannot either, and a bound on the decoded body. Compressed bodies
 // are decoded here, not by Qt, so that one that cannot be decoded is an error and a small one
-// cannot inflate without end.
+// cannot inflate without end. Qt reads an interim answer (102 Processing, 103 Early Hints) as
+// the answer itself; such a request is made again on a connection of our own, whose reader
+// passes interim answers over.
 #pragma once
 
 #include "indexer/ContentDecoder.h"
+#include "indexer/HttpAnswerReader.h"
 #include "indexer/HttpPort.h"
 
 #include <QList>
@@ -17,6 +20,7 @@
 #include <memory>
 
 class QNetworkReply;
+class QSslSocket;
 
 namespace quill {
 
@@ -29,7 +33,7 @@ public:
     ~QtHttpClient() override;
 
     void execute(const QString &address, const QString &headerLines) override;
-    bool stillExecuting() const override { return reply_ != nullptr; }
+    bool stillExecuting() const override { return reply_ != nullptr || socket_ != nullptr; }
     void cancel() override;
     void setTransferTimeout(int seconds) override { timeoutSeconds_ = seconds; }
     void setLimits(qint64 maxBodyBytes, int deadlineSeconds) override;
@@ -42,6 +46,7 @@ public:
     QByteArray getChunk(qint64 maxSize) override;
     QString connectionError() const override { return connectionError_; }
     bool bodyRefused() const override { return bodyRefused_; }
+    bool connectionLost() const override { return connectionLost_; }
 
 private:
     void start(const QUrl &url);
@@ -50,6 +55,8 @@ private:
     void takeMetaData();
     // Decodes what has arrived of the body into body_; false when the request was failed.
     bool takeBody();
+    // Decodes body bytes into body_, the limits checked first; false when the request was failed.
+    bool takeBodyBytes(const QByteArray &bytes);
     // Ends the outstanding request as failed, for the reason given; byBody: for what its body
     // holds rather than for its time.
     void failRequest(const QString &reason, bool byBody = true);
@@ -58,11 +65,27 @@ private:
     void release();
     void deleteRetired();
 
+    // The request made again on a connection of our own, after Qt took an interim answer for
+    // the answer: its reader's progress taken as Qt's reply's would be.
+    void readAfterInterim(const QUrl &url);
+    void onSocketReadyRead();
+    void onSocketClosed();
+    void onSocketError();
+    void takeSocketAnswer();
+    // Ends the outstanding request as having had no answer, for the reason given.
+    void endWithoutAnswer(const QString &reason, bool lost);
+    void releaseSocket();
+
     QNetworkAccessManager manager_;
     QNetworkReply *reply_ = nullptr;  // the outstanding request
     // Replies done with, deleted at the next request: they may still be inside their own signal
     // when we let go of them, and a crawl that never returns to the event loop would pile them up.
     QList<QNetworkReply *> retired_;
+    QList<QSslSocket *> retiredSockets_;
+    QSslSocket *socket_ = nullptr;              // the connection of our own, while it is read
+    std::unique_ptr<HttpAnswerReader> answer_;  // of that connection
+    bool answerHeadTaken_ = false;
+    QTimer idle_;                               // the transfer time-out of that connection
     QByteArray body_;                 // decoded body bytes not yet taken by getChunk
     std::unique_ptr<ContentDecoder> decoder_;  // of the outstanding reply's body
     QTimer deadline_;
@@ -74,6 +97,7 @@ private:
     QString headerText_;
     QString connectionError_;
     bool bodyRefused_ = false;
+    bool connectionLost_ = false;
     QList<QPair<QByteArray, QByteArray>> headers_;
     QUrl finalUrl_;
     QString headerLines_;             // sent again with every redirected request

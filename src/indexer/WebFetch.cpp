@@ -1,6 +1,7 @@
 #include "indexer/WebFetch.h"
 
 #include "indexer/HttpControl.h"
+#include "indexer/InterruptCleanup.h"
 #include "settings/Globals.h"
 #include "settings/OsWrappers.h"
 #include "settings/SettingsStore.h"
@@ -85,16 +86,23 @@ QString documentExtension(const QString &address) {
     return plain.match(ext).hasMatch() ? ext : QString();
 }
 
-bool fetchWebPage(const QString &address, QString *finalAddress) {
+bool fetchWebPage(const QString &address, QString *finalAddress, bool oneMoreTry) {
     Globals &gl = g();
     HttpControl &http = httpControl();
     gl.flags.errorOccurred = false;
     if (!clearOutstandingRequest(http)) return false;
 
-    gl.exchange.receivedText.clear();
-    gl.exchange.requestBusy = true;
-    startRequest(http, address, false);
-    if (!waitForAnswer(http)) return false;
+    for (int tries = oneMoreTry ? 2 : 1;;) {
+        gl.exchange.receivedText.clear();
+        gl.exchange.requestBusy = true;
+        startRequest(http, address, false);
+        if (!waitForAnswer(http)) return false;
+        const RunFlags &flags = gl.flags;
+        if (--tries == 0 || !http.port().connectionLost() || flags.stopIndexing || flags.errorOccurred ||
+            flags.indexState == RunFlags::Cancelling)
+            break;
+        gl.exchange.pageFlags.reason.clear();  // the lost connection's, said again should it fail again
+    }
     if (finalAddress) *finalAddress = answeredAddress(address);
     return !gl.exchange.receivedText.isEmpty();
 }
@@ -158,6 +166,8 @@ bool fetchWebDocument(const QString &address, const std::function<void(const QSt
     }
     file.close();
     gl.exchange.downloadFile = file.fileName();
+    // Removed by Ctrl-C or SIGTERM as well.
+    const interrupt::TemporaryFileNoted noted(file.fileName());
 
     startRequest(http, address, true);
     const bool open = waitForAnswer(http);

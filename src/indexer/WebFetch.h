@@ -13,7 +13,9 @@ class HttpPort;
 
 // Fetches address as page text into the exchange's receivedText; true when any text arrived.
 // finalAddress (may be null) receives the address that answered after redirects, else address.
-bool fetchWebPage(const QString &address, QString *finalAddress = nullptr);
+// oneMoreTry: a request that failed on its connection is made once more (false when this fetch
+// is itself the second try, after a fetch ahead failed).
+bool fetchWebPage(const QString &address, QString *finalAddress = nullptr, bool oneMoreTry = true);
 
 // The address that answered the last request for address: the one a redirect led to, else
 // address as written.

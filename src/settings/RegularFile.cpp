@@ -39,12 +39,10 @@ QString UnreadableFileReason(const QString &path, qint64 maxBytes) {
     return statProblem(st, maxBytes);
 }
 
-bool ReadRegularFile(const QString &path, qint64 maxBytes, QByteArray *bytes, QString *why) {
-    bytes->resize(0);  // its storage is reused when it is its own and large enough
+int OpenRegularFile(const QString &path, qint64 maxBytes, QString *why, qint64 *size) {
     const auto fail = [&](const QString &reason) {
         if (why) *why = reason;
-        bytes->clear();
-        return false;
+        return -1;
     };
     // Looked at before it is opened: opening some devices already does something.
     const QString problem = UnreadableFileReason(path, maxBytes);
@@ -53,10 +51,30 @@ bool ReadRegularFile(const QString &path, qint64 maxBytes, QByteArray *bytes, QS
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return fail(QStringLiteral("the file cannot be opened"));
     struct stat st {};
-    QString opened = ::fstat(fd, &st) != 0 ? QStringLiteral("the file cannot be read") : statProblem(st, maxBytes);
-    if (opened.isEmpty()) {
+    const QString opened = ::fstat(fd, &st) != 0 ? QStringLiteral("the file cannot be read") : statProblem(st, maxBytes);
+    if (!opened.isEmpty()) {
+        ::close(fd);
+        return fail(opened);
+    }
+    if (size) *size = st.st_size;
+    if (why) why->clear();
+    return fd;
+}
+
+bool ReadRegularFile(const QString &path, qint64 maxBytes, QByteArray *bytes, QString *why) {
+    bytes->resize(0);  // its storage is reused when it is its own and large enough
+    const auto fail = [&](const QString &reason) {
+        if (why) *why = reason;
+        bytes->clear();
+        return false;
+    };
+    QString opened;
+    qint64 size = 0;
+    const int fd = OpenRegularFile(path, maxBytes, &opened, &size);
+    if (fd < 0) return fail(opened);
+    {
         // The file may grow while it is read: one byte past the limit is enough to know.
-        const qsizetype expected = qsizetype(qMin<qint64>(st.st_size, maxBytes) + 1);
+        const qsizetype expected = qsizetype(qMin<qint64>(size, maxBytes) + 1);
         // A buffer too small is replaced, not grown: growing would copy its old bytes for nothing.
         if (bytes->capacity() < expected) *bytes = QByteArray();
         bytes->resize(expected);

@@ -12,6 +12,12 @@ namespace quill {
 // it may be. Only looks, never opens.
 QString UnreadableFileReason(const QString &path, qint64 maxBytes);
 
+// Opens a regular file of at most maxBytes for reading, without blocking and without following
+// it past its look: the descriptor (the caller closes it), or -1 with the reason in why when the
+// file is missing, is no regular file (also when it was swapped for one between the look and
+// the open), is larger, or cannot be opened. `size` gets the file's size when it opens.
+int OpenRegularFile(const QString &path, qint64 maxBytes, QString *why = nullptr, qint64 *size = nullptr);
+
 // Reads the whole of a regular file of at most maxBytes into bytes. False with the reason (for
 // the user) in why when the file is missing, is no regular file (also when it was swapped for
 // one between the look and the read), is larger, or cannot be read. The storage bytes already

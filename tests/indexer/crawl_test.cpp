@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -408,6 +409,71 @@ TEST_F(Crawl, LocalReadsTakeOnlyRegularFilesOnce) {
     };
     EXPECT_EQ(got, expected);
     EXPECT_EQ(g().index.count(), 2);
+}
+
+// Symbolic links in a site on disk, to a folder and to files outside it and to a folder inside
+// it. "This folder and below" goes by what a file really is: the pages outside end with the
+// reason and leave nothing in the index. The other scopes follow the links.
+TEST_F(Crawl, SymbolicLinksOutOfTheStartFolderAreOutsideThisFolderAndBelow) {
+    QTemporaryDir dir;
+    const QString root = QFileInfo(dir.path()).canonicalFilePath() + u'/';
+    const auto write = [&](const QString &name, const QByteArray &text) {
+        QFile f(root + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    ASSERT_TRUE(QDir().mkpath(root + "site/real") && QDir().mkpath(root + "outside"));
+    write("site/index.html", "<title>Home</title>home <a href=\"etclink/secret.html\">e</a> "
+                             "<a href=\"out.html\">o</a> <a href=\"inside/page.html\">i</a> "
+                             "<a href=\"leak.txt\">t</a>");
+    write("site/real/page.html", "<title>Inner</title>inner");
+    write("outside/secret.html", "<title>S1</title>SECRET one");
+    write("outside/other.html", "<title>S2</title>SECRET two");
+    write("outside/notes.txt", "SECRET three");
+    ASSERT_TRUE(QFile::link(root + "outside", root + "site/etclink"));
+    ASSERT_TRUE(QFile::link(root + "outside/other.html", root + "site/out.html"));
+    ASSERT_TRUE(QFile::link(root + "outside/notes.txt", root + "site/leak.txt"));
+    ASSERT_TRUE(QFile::link(root + "site/real", root + "site/inside"));
+
+    const auto outside = [](const char *real) {
+        return std::string("Error Opening Page (its real path $DIR/outside/") + real + " is outside the start folder)";
+    };
+    struct Case { CrawlScope scope; bool readAhead; Lines rows; int secrets; };
+    const Case cases[] = {
+        {CrawlScope::ThisFolderAndBelow, true,
+         {"$DIR/site/ | Indexed", "$DIR/site/etclink/secret.html | " + outside("secret.html"),
+          "$DIR/site/out.html | " + outside("other.html"), "$DIR/site/inside/page.html | Indexed",
+          "$DIR/site/leak.txt | " + outside("notes.txt")}, 0},
+        {CrawlScope::ThisFolderAndBelow, false,
+         {"$DIR/site/ | Indexed", "$DIR/site/etclink/secret.html | " + outside("secret.html"),
+          "$DIR/site/out.html | " + outside("other.html"), "$DIR/site/inside/page.html | Indexed",
+          "$DIR/site/leak.txt | " + outside("notes.txt")}, 0},
+        {CrawlScope::AllPages, true,
+         {"$DIR/site/ | Indexed", "$DIR/site/etclink/secret.html | Indexed", "$DIR/site/out.html | Indexed",
+          "$DIR/site/inside/page.html | Indexed", "$DIR/site/leak.txt | Indexed"}, 3},
+        {CrawlScope::ThisDomain, true,
+         {"$DIR/site/ | Indexed", "$DIR/site/etclink/secret.html | Indexed", "$DIR/site/out.html | Indexed",
+          "$DIR/site/inside/page.html | Indexed", "$DIR/site/leak.txt | Indexed"}, 3},
+    };
+    for (const Case &c : cases) {
+        pump = test::resetIndexerGlobals();
+        g().wizard.scope = c.scope;
+        g().wizard.startAddress = root + "site/index.html";
+        g().wizard.excludeList.clear();
+        Crawler crawler;
+        crawler.pumpIntervalMs = 0;
+        crawler.readAhead = c.readAhead;
+        crawler.Prepare();
+        crawler.StartIndexing();
+        Lines got;
+        for (const auto &r : crawler.queue().rows())
+            got.push_back(QString(r.address).replace(root, "$DIR/").toStdString() + " | " +
+                          QString(r.status).replace(root, "$DIR/").toStdString());
+        EXPECT_EQ(got, c.rows) << int(c.scope) << c.readAhead;
+        int secrets = 0;
+        for (const auto &p : g().index.pages) secrets += p[IndexTable::Content].contains("SECRET");
+        EXPECT_EQ(secrets, c.secrets) << int(c.scope) << c.readAhead;
+    }
 }
 
 TEST_F(Crawl, PagesReadAheadEndAsPagesReadInTurn) {

@@ -23,6 +23,12 @@
 
 #include <zip.h>
 
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace quill;
 using namespace quill::documents;
 
@@ -151,6 +157,9 @@ TEST_F(Documents, EachKindGivesTextAndProperties) {
          "Rtf Header Café costs 5€ today. Second paragraph Rtf Footer Keywords: ink, paper"},
         {"paper.pdf", "Paper Title", "Paper Subject",
          "Hello PDF world Second line here Keywords: pdf, test"},
+        // Backslashes and quotes are escaped once in every property, the keywords too.
+        {"backslash.pdf", R"(T\\one &quot;q&quot;)", R"(S\\two)",
+         R"(Path C:\\temp Keywords: K\\three, &quot;q&quot;, a\\\\b)"},
     };
     for (const Case &c : cases) {
         const DocumentText d = ConvertDocumentFile(fixture(c.file));
@@ -271,6 +280,28 @@ TEST_F(Documents, DamagedOrUnreadableDocumentsFailCleanly) {
         EXPECT_FALSE(d.error.isEmpty()) << path.toStdString();
     }
     EXPECT_TRUE(workFiles().isEmpty());
+}
+
+// A document swapped for a pipe after the crawl looked at it: each reader refuses it at once
+// instead of waiting for a writer that never comes.
+TEST_F(Documents, APipeInADocumentsPlaceIsRefusedWithoutWaiting) {
+    QTemporaryDir dir;
+    using Reader = ExtractedDocument (*)(const QString &, const ConvertOptions &);
+    const std::pair<const char *, Reader> cases[] = {
+        {"pipe.docx", WordText}, {"pipe.xlsx", ExcelText}, {"pipe.pptx", PowerPointText}};
+    for (const auto &[name, reader] : cases) {
+        const QString fifo = dir.filePath(QLatin1String(name));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        auto result = std::async(std::launch::async, reader, fifo, ConvertOptions{});
+        // A reader blocked in its open is let go by a writer, so a fault fails the test
+        // instead of hanging it.
+        const bool refused = result.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        if (!refused) ::close(::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK));
+        const ExtractedDocument d = result.get();
+        EXPECT_TRUE(refused) << name;
+        EXPECT_FALSE(d.ok) << name;
+        EXPECT_EQ(d.error, QStringLiteral("a pipe, not a regular file")) << name;
+    }
 }
 
 TEST_F(Documents, MissingToolsGiveAFailure) {

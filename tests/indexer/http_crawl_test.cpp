@@ -263,6 +263,66 @@ TEST_F(HttpCrawl, HostilePagesEndWithTheirReason) {
   for (const char *key : {"MaxPageSize", "FetchDeadline", "ConnectionsPerHost"}) setOption(QString::fromLatin1(key), {});
 }
 
+// Answers the client must read past or name: interim 1xx answers before the page, a redirect
+// chain past the limit, a chunked body that cannot be read, and chunked bodies that break off.
+TEST_F(HttpCrawl, InterimAnswersRedirectLoopsAndBrokenChunks) {
+  for (const char *connections : {"1", "4"}) {
+    SCOPED_TRACE(std::string("connections per host: ") + connections);
+    SetUp();
+    setOption(QStringLiteral("ConnectionsPerHost"), QString::fromLatin1(connections));
+    g().wizard.startAddress = server.url(QStringLiteral("/answers.html"));
+    IndexAdmin().Prepare();
+    IndexAdmin().StartIndexing();
+    const QList<QStringList> expected = {
+        {"/answers.html", "Indexed"},
+        {"/interim/102/a.html", "Indexed"},
+        {"/interim/103/b.html", "Indexed"},
+        {"/interim/100+102+103/c.html", "Indexed"},
+        {"/loop", "Error Opening Page (too many redirects)"},
+        {"/interim/103/bad-size", "Error Opening Page (the chunked body is damaged)"},
+        {"/bad-chunk/cut", "Error Opening Page"},
+        {"/bad-chunk/no-end", "Error Opening Page"},
+    };
+    EXPECT_EQ(shown(rows()), shown(expected));
+    // A body broken off says so beside its row.
+    for (int n : {7, 8}) EXPECT_EQ(IndexAdmin().queue().reason(n), QStringLiteral("the connection closed before the last chunk"));
+    QStringList titles;
+    for (const auto &p : g().index.pages) titles << p[IndexTable::Title];
+    EXPECT_EQ(titles, (QStringList{"Odd Answers", "After 102", "After 103", "After 100 102 103"}));
+  }
+  setOption(QStringLiteral("ConnectionsPerHost"), {});
+}
+
+// A server that breaks off the first answer of every page: the page is fetched once more, with
+// one connection as with four, so the index does not depend on the setting.
+TEST_F(HttpCrawl, APageWhoseConnectionBrokeIsFetchedOnceMore) {
+  for (const char *connections : {"1", "4"}) {
+    SCOPED_TRACE(std::string("connections per host: ") + connections);
+    test::FixtureServer site{test::FixtureServer::Options{8, 0}};
+    ASSERT_TRUE(site.running());
+    SetUp();
+    setOption(QStringLiteral("ConnectionsPerHost"), QString::fromLatin1(connections));
+    g().wizard.startAddress = site.url(QStringLiteral("/flaky/0.html"));
+    IndexAdmin().Prepare();
+    IndexAdmin().StartIndexing();
+    QList<QStringList> got;
+    for (const auto &r : IndexAdmin().queue().rows())
+        got.append({QString(r.address).remove(site.url(QString())), r.status});
+    QList<QStringList> expected;
+    for (int n = 0; n <= 7; ++n) expected.append({QStringLiteral("/flaky/%1.html").arg(n), QStringLiteral("Indexed")});
+    EXPECT_EQ(shown(got), shown(expected));
+    EXPECT_EQ(g().index.count(), 8);
+    // Each page twice: the answer broken off and the one more try; never a third.
+    QStringList paths;
+    for (const auto &r : site.requests()) paths << r.value(0);
+    paths.sort();
+    QStringList twice;
+    for (int n = 0; n <= 7; ++n) twice << QStringLiteral("/flaky/%1.html").arg(n) << QStringLiteral("/flaky/%1.html").arg(n);
+    EXPECT_EQ(paths, twice);
+  }
+  setOption(QStringLiteral("ConnectionsPerHost"), {});
+}
+
 // A crawl that starts on the web never reads the disk, in any scope, whether a link, a frame, a
 // refresh or a redirect names the local file; links whose decoded scheme is not web are never
 // followed.

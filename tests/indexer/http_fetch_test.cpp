@@ -90,6 +90,16 @@ TEST_F(HttpFetch, PagesAndTheirOutcomes) {
     }
 }
 
+// A chain of redirects past the limit says so, instead of giving the last redirect as the answer.
+TEST_F(HttpFetch, ARedirectChainPastTheLimitSaysSo) {
+    g().exchange.pageFlags.clear();
+    EXPECT_FALSE(fetchWebPage(server.url(QStringLiteral("/loop"))));
+    EXPECT_EQ(g().exchange.failure, QStringLiteral("too many redirects"));
+    EXPECT_TRUE(g().exchange.pageFlags.reason.isEmpty());
+    // Six requests: the first and the five redirects followed, asked once only.
+    EXPECT_EQ(server.requests().size(), 6);
+}
+
 TEST_F(HttpFetch, RefusedConnectionIsNotFetched) {
     int freePort;
     {

@@ -28,6 +28,13 @@ Special paths:
   /endless                   200, chunked, a page that never ends
   /huge                      200 announcing a 2 GB body, then sending it
   /trickle                   200 with a 1000-byte page, one byte every --trickle-seconds
+  /flaky/<n>.html            pages 0 .. 7, page n linking to n + 1; the first request of each
+                             breaks off: half a body, then the connection is closed
+  /interim/<codes>/<name>    the interim answers <codes> ("102+103") before a 200 page; with
+                             <name> "bad-size", before the chunked body of /bad-chunk/size
+  /bad-chunk/<kind>          200, chunked, with a broken body: "size" (a chunk size that is no
+                             number), "cut" (the connection closed within a chunk), "no-end"
+                             (closed before the last chunk)
   /coded/<kind>              200 with a Content-Encoding: "gzip", "deflate", "raw-deflate" (raw
                              stream), "gzip-twice" ("gzip, gzip"), "bomb-<MB>" (gzip of MB
                              megabytes of zeros), "bad-gzip" (plain bytes said to be gzip),
@@ -71,6 +78,8 @@ class Handler(BaseHTTPRequestHandler):
         self.server.count("connections", +1)
         try:
             super().handle()
+        except (BrokenPipeError, ConnectionResetError):
+            pass  # the client went away
         finally:
             self.server.count("connections", -1)
 
@@ -162,7 +171,64 @@ class Handler(BaseHTTPRequestHandler):
             return self.trickle()
         if len(parts) == 2 and parts[0] == "coded":
             return self.coded(parts[1])
+        if len(parts) == 2 and parts[0] == "flaky" and parts[1].endswith(".html"):
+            return self.flaky(path, parts[1][:-5])
+        if len(parts) == 3 and parts[0] == "interim":
+            return self.interim(parts[1].split("+"), parts[2])
+        if len(parts) == 2 and parts[0] == "bad-chunk":
+            return self.bad_chunk(parts[1])
         return self.static_file(path)
+
+    def flaky(self, path, stem):
+        if not stem.isdigit() or int(stem) > 7:
+            return self.send(404, b"<html><body>none</body></html>")
+        n = int(stem)
+        link = '<a href="%d.html">next</a>' % (n + 1) if n < 7 else ""
+        page = ("<html><head><title>Flaky %d</title></head><body>Flaky page %d %s</body></html>"
+                % (n, n, link)).encode()
+        with self.server.log_lock:
+            first = path not in self.server.broken
+            self.server.broken.add(path)
+        if not first:
+            return self.send(200, page)
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Length", str(len(page)))
+        self.end_headers()
+        self.wfile.write(page[:len(page) // 2])
+        self.wfile.flush()
+        self.close_connection = True
+        return None
+
+    def interim(self, codes, name):
+        reasons = {"100": "Continue", "102": "Processing", "103": "Early Hints"}
+        for code in codes:
+            self.wfile.write(b"HTTP/1.1 %s %s\r\n" % (code.encode(), reasons.get(code, "Interim").encode()))
+            if code == "103":
+                self.wfile.write(b"Link: </style.css>; rel=preload; as=style\r\n")
+            self.wfile.write(b"\r\n")
+            self.wfile.flush()
+        if name == "bad-size":
+            return self.bad_chunk("size")
+        page = ("<html><head><title>After %s</title></head><body>Final answer %s</body></html>"
+                % (" ".join(codes), name)).encode()
+        return self.send(200, page)
+
+    def bad_chunk(self, kind):
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Transfer-Encoding", "chunked")
+        self.end_headers()
+        start = b"<html><head><title>Chunks</title></head><body>first chunk "
+        self.wfile.write(b"%x\r\n%s\r\n" % (len(start), start))
+        if kind == "size":
+            self.wfile.write(b"zz\r\nnot a chunk\r\n0\r\n\r\n")
+        elif kind == "cut":
+            self.wfile.write(b"400\r\nonly part of a chunk")
+        # "no-end": no last chunk at all
+        self.wfile.flush()
+        self.close_connection = True
+        return None
 
     def endless(self):
         self.send_response(200)
@@ -287,6 +353,7 @@ def main():
     server.root = os.path.realpath(a.root)
     server.log_path = a.log
     server.log_lock = threading.Lock()
+    server.broken = set()
     server.slow_seconds = a.slow_seconds
     server.gen_pages = a.gen_pages
     server.trickle_seconds = a.trickle_seconds

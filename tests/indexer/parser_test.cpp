@@ -77,11 +77,33 @@ TEST_F(Parser, BlockElementsAndLineBreaksSeparateWordsInlineElementsDoNot) {
         // Inline elements keep their text joined, as a browser shows it.
         {"<p>bo<b>ld</b> it<i>al</i><span>ic</span><em>s</em><code>c</code><sup>2</sup></p>", "bold italicsc2 "},
         // Names that only begin like a separating one, and a tag without a name, add nothing.
-        {"a<pre-x>b</divx>c<h7>d<tdx>e<>f</>g", "abcdefg"},
+        {"a<pre-x>b</divx>c<h7>d<tdx>e</>g", "abcdeg"},
     };
     for (const Case &c : cases) {
         EXPECT_TRUE(parse(c.html));
         EXPECT_EQ(admin.pageContent, QString(c.content)) << c.html;
+    }
+}
+
+// A "<" opens a tag only before an ASCII letter, "/", "!" or "?"; any other is text a browser
+// shows, and the text after it stays.
+TEST_F(Parser, LessThanThatStartsNoTagIsText) {
+    struct Case { const char *html, *content, *title; };
+    const Case cases[] = {
+        {"b<>0", "b&lt;&gt;0", ""},
+        {"WHERE docid<$limit AND rank<=3 AND x<-1 AND y< 2<br>z",
+         "WHERE docid&lt;$limit AND rank&lt;=3 AND x&lt;-1 AND y&lt; 2 z", ""},
+        {"a < b", "a &lt; b", ""},
+        {"ends with <", "ends with &lt;", ""},
+        {"x<\xc3\xa9t<1", "x&lt;\xc3\xa9t&lt;1", ""},
+        {"<title>a<1 & <2</title>body", "body", "a&lt;1 & &lt;2"},
+        // Still tags: a letter, "/", "!" or "?" after the "<".
+        {"a<b>c</b>d<!--x-->e<?xml v?>f<B>g", "acdefg", ""},
+    };
+    for (const Case &c : cases) {
+        EXPECT_TRUE(parse(QString::fromUtf8(c.html)));
+        EXPECT_EQ(admin.pageContent, QString::fromUtf8(c.content)) << c.html;
+        EXPECT_EQ(admin.pageTitle, QString(c.title)) << c.html;
     }
 }
 

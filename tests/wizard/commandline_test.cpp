@@ -19,6 +19,11 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <csignal>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -319,6 +324,64 @@ TEST_F(QuillappHttpRun, WritesTheServedSiteWithEachReduction) {
         for (const QStringList &r : server.requests().mid(requestsBefore)) paths << r.value(0);
         for (const char *path : {"/", "/about.html", "/moved/target.html"})
             EXPECT_TRUE(paths.contains(path)) << path << " in " << paths.join(' ').toStdString();
+    }
+}
+
+// Ctrl-C or SIGTERM while a downloaded document is converted: the converter (in a process group
+// of its own) and what it started end with the program, the downloaded document is removed, and
+// the program ends as the signal ends a program.
+TEST_F(QuillappHttpRun, AnInterruptEndsTheConverterAndRemovesTheDownload) {
+    const QString tools = dir.filePath("tools"), runtime = dir.filePath("runtime");
+    ASSERT_TRUE(QDir().mkpath(tools) && QDir().mkpath(runtime));
+    // A PDF converter that never ends, nor does the process it starts; each writes its ids.
+    const QString pids = dir.filePath("converter.pids");
+    write(tools + "/pdftotext", "#!/bin/sh\nsleep 300 &\necho \"$PPID $$ $!\" > " + QFile::encodeName(pids) +
+                                    ".part\nmv " + QFile::encodeName(pids) + ".part " + QFile::encodeName(pids) +
+                                    "\nwait\n");
+    ASSERT_TRUE(QFile::setPermissions(tools + "/pdftotext", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const auto ended = [](qint64 pid) {
+        if (::kill(pid_t(pid), 0) != 0) return true;
+        // A process ended but not yet reaped by its new parent counts as ended.
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        return stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z ");
+    };
+    const auto waitFor = [](const std::function<bool()> &done, int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < ms) QThread::msleep(50);
+        return done();
+    };
+    for (const auto &[signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+        SCOPED_TRACE(signal);
+        QFile::remove(pids);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+        env.insert("HOME", dir.path());
+        env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+        env.insert("XDG_DATA_HOME", dir.filePath("data"));
+        env.insert("XDG_RUNTIME_DIR", runtime);
+        env.insert("PATH", tools + ":" + env.value("PATH"));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path());
+        // Through a shell, which says how the program ended.
+        p.start("/bin/sh", {"-c", "\"$0\" \"$@\"; echo \"status $?\"", QStringLiteral(QUILLAPP_PATH), "/O", config,
+                            "/S", output});
+        ASSERT_TRUE(p.waitForStarted());
+        const bool converting = waitFor([&] { return QFileInfo::exists(pids); }, 90000);
+        QStringList ids;
+        if (converting) ids = QString::fromLatin1(read(pids)).simplified().split(' ');
+        ASSERT_EQ(ids.size(), 3) << "the converter never ran";
+        const qint64 program = ids[0].toLongLong(), converter = ids[1].toLongLong(), started = ids[2].toLongLong();
+        const QStringList downloads = QDir(runtime + "/qmz").entryList({"VBN*.pdf"}, QDir::Files);
+        EXPECT_EQ(downloads.size(), 1) << "the document waits in the runtime folder while it is converted";
+
+        ASSERT_EQ(::kill(pid_t(program), signal), 0);
+        EXPECT_TRUE(p.waitForFinished(30000));
+        EXPECT_TRUE(p.readAllStandardOutput().contains("status " + QByteArray::number(status)));
+        EXPECT_TRUE(waitFor([&] { return ended(converter) && ended(started); }, 10000));
+        EXPECT_EQ(QDir(runtime + "/qmz").entryList({"VBN*"}, QDir::Files), QStringList());
+        for (qint64 pid : {converter, started}) ::kill(pid_t(pid), SIGKILL);  // should a fault leave them
     }
 }
 

@@ -1,0 +1,95 @@
+#include "indexer/InterruptCleanup.h"
+
+#include <QFile>
+
+#include <atomic>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <unistd.h>
+
+namespace quill::interrupt {
+
+namespace {
+
+// Fixed slots, so the handler reads them without a lock or an allocation. A converter runs at a
+// time and a document is downloaded at a time; the room to spare covers the helpers' own runs.
+constexpr int kGroups = 16;
+constexpr int kFiles = 8;
+
+std::atomic<int> groups[kGroups];  // process group ids; 0: free
+
+struct FileSlot {
+    std::atomic<int> state{0};  // 0 free, 1 being written, 2 holds a path
+    char path[PATH_MAX];
+};
+FileSlot files[kFiles];
+
+static_assert(std::atomic<int>::is_always_lock_free);
+
+extern "C" void onInterrupt(int signal) {
+    for (std::atomic<int> &group : groups) {
+        const int id = group.load();
+        if (id > 0) ::kill(-id, SIGKILL);
+    }
+    for (FileSlot &file : files)
+        if (file.state.load() == 2) ::unlink(file.path);
+    // Ends the program as the signal itself would, so the caller sees the usual status.
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    ::sigaction(signal, &standard, nullptr);
+    ::raise(signal);
+}
+
+}  // namespace
+
+void InstallHandlers() {
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    // Both signals wait while either is handled: the cleanup runs once.
+    sigaddset(&action.sa_mask, SIGINT);
+    sigaddset(&action.sa_mask, SIGTERM);
+    for (int signal : {SIGINT, SIGTERM}) {
+        // A signal the caller ignored (a run in the background of a shell) stays ignored.
+        struct sigaction before {};
+        if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+ConverterNoted::ConverterNoted(qint64 groupLeader) {
+    if (groupLeader <= 0 || groupLeader > INT_MAX) return;
+    for (int i = 0; i < kGroups; ++i) {
+        int free = 0;
+        if (groups[i].compare_exchange_strong(free, int(groupLeader))) {
+            slot_ = i;
+            return;
+        }
+    }
+}
+
+ConverterNoted::~ConverterNoted() {
+    if (slot_ >= 0) groups[slot_].store(0);
+}
+
+TemporaryFileNoted::TemporaryFileNoted(const QString &path) {
+    const QByteArray name = QFile::encodeName(path);
+    if (name.isEmpty() || name.size() >= PATH_MAX) return;
+    for (int i = 0; i < kFiles; ++i) {
+        int free = 0;
+        if (files[i].state.compare_exchange_strong(free, 1)) {
+            std::memcpy(files[i].path, name.constData(), size_t(name.size()) + 1);
+            files[i].state.store(2);
+            slot_ = i;
+            return;
+        }
+    }
+}
+
+TemporaryFileNoted::~TemporaryFileNoted() {
+    if (slot_ >= 0) files[slot_].state.store(0);
+}
+
+}  // namespace quill::interrupt
