@@ -4,9 +4,11 @@
 
 #include "FixtureServer.h"
 #include "KeyInput.h"
+#include "dialogs/ui/SettingsDialogs.h"
 #include "indexer/Crawler.h"
 #include "RecordingShell.h"
 #include "ScriptedMessages.h"
+#include "WholeControls.h"
 #include "settings/Globals.h"
 #include "settings/SettingsStore.h"
 #include "settings/Startup.h"
@@ -554,7 +556,21 @@ TEST_F(MainWindowTest, TreePageKeepsEveryNodeInReachAfterADragAndAShrink) {
     }
 }
 
-// Pictures of a few pages for a person to look at: QUILL_SCREENSHOTS=folder.
+// Narrowed and lowered as far as it goes, the window still shows every caption and button of
+// every page whole ("... (recommended method)." included).
+TEST_F(MainWindowTest, EveryCaptionIsWholeAtTheLeastWindowSize) {
+    window->resize(1, 1);
+    QApplication::processEvents();
+    EXPECT_EQ(window->size(), window->minimumSize());
+    auto *pages = child<QStackedWidget>(QString());
+    for (int p = 0; p < pages->count(); ++p) {
+        pages->setCurrentIndex(p);
+        test::expectControlsWhole(window.get(), QStringLiteral("page %1").arg(p));
+    }
+}
+
+// Pictures of a few pages and of the Advanced Settings dialog for a person to look at:
+// QUILL_SCREENSHOTS=folder. The same at scale factor 2 on a small screen: ui_screen_tests.
 TEST_F(MainWindowTest, Screenshots) {
     const QString folder = qEnvironmentVariable("QUILL_SCREENSHOTS");
     if (folder.isEmpty()) GTEST_SKIP() << "set QUILL_SCREENSHOTS to a folder to take them";
@@ -596,6 +612,10 @@ TEST_F(MainWindowTest, Screenshots) {
     dragSplitter(250);
     window->resize(520, 410);
     shot("page8-dragged-shrunk");
+    ui::AdvancedSettingsDialog advanced(window.get());
+    advanced.show();
+    QApplication::processEvents();
+    advanced.grab().save(folder + "/advanced-settings.png");
 }
 
 }  // namespace
