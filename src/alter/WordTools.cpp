@@ -95,7 +95,7 @@ namespace {
 QString sizeAfter(qint64 saved, int currentSizeKB) {
     const int x = CharsToKB(saved);
     if (x == 0) return QStringLiteral("< 1 KB");
-    return QStringLiteral("%1 KB to %2 KB").arg(x).arg(currentSizeKB - x);
+    return QStringLiteral("%1 KB").arg(x) + ReducedSizeText(currentSizeKB, x);
 }
 
 }  // namespace
