@@ -35,6 +35,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -554,6 +555,34 @@ TEST_F(MainWindowTest, TreePageKeepsEveryNodeInReachAfterADragAndAShrink) {
             EXPECT_TRUE(page.contains(itemAt) && itemAt.bottom() < editorAt.top()) << i;
         }
     }
+}
+
+// During a crawl the progress list follows the newest row while it is scrolled to its end; a
+// user who scrolled up to read a row stays there as rows keep coming, and scrolling back to the
+// end follows again.
+TEST_F(MainWindowTest, ProgressListFollowsTheNewestRowOnlyFromItsEnd) {
+    child<QStackedWidget>(QString())->setCurrentIndex(7);
+    auto *list = child<QTreeWidget>("ctlListView");
+    CrawlQueue &queue = IndexAdmin().queue();
+    auto add = [&](int rows) {
+        for (int i = 0; i < rows; ++i) {
+            const int n = queue.count() + 1;
+            queue.append({QStringLiteral("http://site/p%1.html").arg(n), QStringLiteral("To Be Indexed"), " ", "globe"});
+            QApplication::processEvents();
+        }
+    };
+    QScrollBar *bar = list->verticalScrollBar();
+    add(80);
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    bar->setValue(3);
+    add(40);
+    EXPECT_EQ(bar->value(), 3);
+    EXPECT_EQ(list->itemAt(QPoint(5, 5))->text(0).toStdString(), list->topLevelItem(3)->text(0).toStdString());
+    bar->setValue(bar->maximum());
+    add(5);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(list->visualItemRect(list->topLevelItem(queue.count() - 1)).bottom() <= list->viewport()->height());
 }
 
 // Narrowed and lowered as far as it goes, the window still shows every caption and button of
