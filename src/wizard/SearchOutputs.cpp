@@ -51,6 +51,17 @@ QStringList tipsBefore(bool save) {
     return tips;
 }
 
+// Opens a work file in the desktop's program for it, and says so, with the command that failed,
+// when none starts.
+void openOrSay(const QString &file, const QString &failed) {
+    if (os::ShellOpenChecked(file)) return;
+    const auto &port = g().ports.shell;
+    const QString why = port ? port->lastFailure() : QString();
+    showMessage(failed + kCrLf + kCrLf + (why.isEmpty() ? file : why), kTitle, MessagePort::Icon::Exclamation);
+}
+
+const QString kPreviewFailed = QStringLiteral("The browser could not be started to preview the search engine:");
+
 void showTips(const QStringList &keys, const TipShower &showTip) {
     if (!showTip) return;
     for (const QString &k : keys) showTip(k);
@@ -169,10 +180,10 @@ void PreviewSearchEngine(const TipShower &showTip) {
             tempFileFailure();
             return;
         }
-        os::ShellOpen(folder + QStringLiteral("frameset.html"));
+        openOrSay(folder + QStringLiteral("frameset.html"), kPreviewFailed);
         return;
     }
-    os::ShellOpen(folder + QStringLiteral("search.html"));
+    openOrSay(folder + QStringLiteral("search.html"), kPreviewFailed);
 }
 
 void ViewSearchEngineHTML() {
@@ -181,7 +192,8 @@ void ViewSearchEngineHTML() {
         tempFileFailure();
         return;
     }
-    os::ShellOpen(folder + QStringLiteral("search.txt"));
+    openOrSay(folder + QStringLiteral("search.txt"),
+              QStringLiteral("No program could be started to show the HTML of the search engine:"));
 }
 
 void SaveConfiguration() {

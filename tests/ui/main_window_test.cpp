@@ -10,6 +10,7 @@
 #include "ScriptedMessages.h"
 #include "WholeControls.h"
 #include "settings/Globals.h"
+#include "settings/OsWrappers.h"
 #include "settings/SettingsStore.h"
 #include "settings/Startup.h"
 #include "wizard/CommandLine.h"
@@ -274,6 +275,26 @@ TEST_F(MainWindowTest, FinishOnTheExampleSiteShowsRowsAndTheSize) {
     EXPECT_EQ(page(), 0);
     EXPECT_EQ(progress->topLevelItemCount(), 0);
     EXPECT_EQ(child<QComboBox>("w2cmb")->currentText(), "");
+}
+
+// Preview on the Finished page when the browser cannot start: the desktop's opener ends at once
+// with an error, and a box says so with the command that failed and the opener's last words.
+TEST_F(MainWindowTest, PreviewSaysSoWhenTheBrowserCannotStart) {
+    click("cmdNext");
+    typeInto(child<QComboBox>("w2cmb")->lineEdit(), site());
+    click("cmdFinish");
+    ASSERT_EQ(page(), 9) << messages->texts().join('|').toStdString();
+    g().ports.shell = std::make_shared<DesktopShellPort>(
+        QStringList{"sh", "-c", "echo 'no browser could be started' >&2; exit 3", "opener"});
+    messages->shown.clear();
+    tips.clear();
+    click("cmdPreviewXP");
+    ASSERT_EQ(messages->shown.size(), 1) << messages->texts().join('|').toStdString();
+    const QString text = messages->shown[0].text;
+    EXPECT_TRUE(text.startsWith("The browser could not be started to preview the search engine:")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("opener ") + os::WorkFolder() + "search.html")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("ended with exit code 3: no browser could be started")) << text.toStdString();
+    EXPECT_EQ(messages->shown[0].icon, MessagePort::Icon::Exclamation);
 }
 
 TEST_F(MainWindowTest, StopDuringTheCrawlKeepsThePagesIndexedSoFar) {

@@ -390,6 +390,22 @@ TEST_F(WindowCommandsTest, SaveViewAndPreviewWriteTheirFiles) {
     EXPECT_EQ(lines.value(4), "<frame src=\"results.html\" name=\"results\" > ");
     EXPECT_EQ(lines.size(), 12);  // eleven lines and the closing line end
 
+    // No program starts: each command says so, with what the shell port tells of the failure,
+    // or the file when it cannot tell.
+    gl.wizard.resultsWindow = ResultsWindow::Same;
+    shell->succeed = false;
+    shell->failure = "xdg-open " + work + "search.html\r\nended with exit code 3";
+    messages->shown.clear();
+    searchOutputs::PreviewSearchEngine(nullptr);
+    shell->failure.clear();
+    searchOutputs::ViewSearchEngineHTML();
+    EXPECT_EQ(messages->texts(),
+              QStringList({"The browser could not be started to preview the search engine:\r\n\r\nxdg-open " + work +
+                               "search.html\r\nended with exit code 3",
+                           "No program could be started to show the HTML of the search engine:\r\n\r\n" + work +
+                               "search.txt"}));
+    shell->succeed = true;
+
     files->save = dir.filePath("site");
     searchOutputs::SaveConfiguration();
     EXPECT_TRUE(QFile::exists(dir.filePath("site")));  // no extension added
