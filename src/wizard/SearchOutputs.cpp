@@ -78,7 +78,7 @@ const Tip *FindTip(const QString &key) {
          {QStringLiteral("This search engine was created using relative links."),
           QStringLiteral("The page will preview properly, but when you click"),
           QStringLiteral("results links the pages will not be found."),
-          QStringLiteral("The search engine will work correctly onced saved"),
+          QStringLiteral("The search engine will work correctly once saved"),
           QStringLiteral("to the same location as the indexed files.")}},
         {QStringLiteral("SaveWarningMessage"),
          {QStringLiteral("This search engine was created using relative links."),

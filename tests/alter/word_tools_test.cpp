@@ -83,9 +83,9 @@ TEST(WordTools, WordSizeReports) {
     EXPECT_EQ(port->texts(),
               QStringList({"Search engine would be reduced in size by 1 KB to 9 KB",
                            "Search engine would be reduced in size by < 1 KB",
-                           "No occurences found.",
+                           "No occurrences found.",
                            "Search engine was reduced in size by 1 KB",
-                           "No occurences found. Indexes were unaltered."}));
+                           "No occurrences found. Indexes were unaltered."}));
     EXPECT_EQ(big.page(1)[IndexTable::Content], "keep ");
 }
 

@@ -4,6 +4,7 @@
 
 #include "FixtureServer.h"
 #include "KeyInput.h"
+#include "dialogs/PageTexts.h"
 #include "dialogs/ui/SettingsDialogs.h"
 #include "indexer/Crawler.h"
 #include "RecordingShell.h"
@@ -15,6 +16,7 @@
 #include "settings/Startup.h"
 #include "wizard/CommandLine.h"
 #include "wizard/PageCommands.h"
+#include "wizard/SearchOutputs.h"
 #include "wizard/ui/IndexTreeView.h"
 #include "wizard/ui/MainWindow.h"
 #include "wizard/ui/TipsAndAbout.h"
@@ -26,6 +28,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,6 +47,8 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
+
+#include <tuple>
 
 namespace quill {
 namespace {
@@ -375,6 +380,51 @@ TEST_F(MainWindowTest, AlterIndexesMenuOpensTheDialogOnItsTool) {
     EXPECT_EQ(tool, 5);
     EXPECT_EQ(g().alterTool, 5);
     EXPECT_EQ(page(), 9);  // closed without applying: nothing regenerated or re-indexed
+}
+
+// The marker check names the template it looked in, and the button it sends the user to is one
+// the page has, captioned as the message says.
+TEST_F(MainWindowTest, TemplateMarkerCheckNamesItsTemplateAndARealButton) {
+    QTemporaryDir dir;
+    const QString plain = dir.filePath("plain.html");
+    QFile file(plain);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<html><body></body></html>");
+    file.close();
+    click("cmdNext");
+    typeInto(child<QComboBox>("w2cmb")->lineEdit(), site());
+    for (int i = 0; i < 4; ++i) click("cmdNext");
+    ASSERT_EQ(page(), 10);
+    for (const auto &[box, tick, edit, which] :
+         {std::tuple{"txtSearchTemplate", "cmdSearchTick", "cmdSearchEdit", "search page"},
+          std::tuple{"txtResultsTemplate", "cmdRseultsTick", "cmdResultsEdit", "results page"}}) {
+        typeInto(child<QLineEdit>(box), plain);
+        messages->shown.clear();
+        click(tick);
+        ASSERT_EQ(messages->shown.size(), 1);
+        const QString text = messages->shown[0].text;
+        EXPECT_TRUE(text.contains(QStringLiteral("marker in the %1 template:\r\n").arg(which) + plain)) << text.toStdString();
+        const QString button = text.section('"', 1, 1);
+        EXPECT_EQ(button.toStdString(), child<QToolButton>(edit)->text().remove(QLatin1Char('&')).toStdString());
+    }
+}
+
+// The texts a user reads carry none of the spelling faults once found in them: the captions of
+// every page, the tips and the descriptions of the search page's texts.
+TEST_F(MainWindowTest, ShownTextsAreSpelledRight) {
+    QStringList texts;
+    for (QLabel *l : window->findChildren<QLabel *>()) texts << l->text();
+    for (QAbstractButton *b : window->findChildren<QAbstractButton *>()) texts << b->text();
+    for (const char *key : {"PreviewWarningMessage", "SaveWarningMessage", "EditWarningMessage", "TemplateWarningMessage",
+                            "HybridAbsRelLinkWarningMessage"}) {
+        const searchOutputs::Tip *tip = searchOutputs::FindTip(key);
+        ASSERT_NE(tip, nullptr) << key;
+        texts << tip->lines;
+    }
+    for (int n = 1; n <= pageTexts::Count; ++n) texts << pageTexts::Description(n);
+    EXPECT_TRUE(texts.contains("What is the default filename on the server?"));
+    for (const char *fault : {"occurence", "desribe", "onced ", "?:", "wilcard"})
+        for (const QString &t : texts) EXPECT_FALSE(t.contains(fault)) << t.toStdString();
 }
 
 TEST_F(MainWindowTest, PagesTwoToSixWriteTheProject) {

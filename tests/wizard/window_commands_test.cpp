@@ -234,8 +234,10 @@ TEST_F(WindowCommandsTest, TemplateMarkerCheckAndEditCommand) {
     w.searchTemplate = dir.filePath("missing.html");
     pageCommands::VerifyTemplateMarker(1);
     ASSERT_EQ(messages->shown.size(), 3);
-    EXPECT_EQ(messages->shown[0].text, "Found: This template contains the Quillmaze text marker.");
-    EXPECT_TRUE(messages->shown[1].text.startsWith("Not Found: Couldn't locate the Quillmaze text marker:\r\n\r\n<!--QMZ-->\r\n\r\n"));
+    EXPECT_EQ(messages->shown[0].text, "Found: The search page template contains the Quillmaze text marker.");
+    EXPECT_EQ(messages->shown[1].text, "Not Found: Couldn't locate the Quillmaze text marker in the results page template:\r\n" +
+                                           without + "\r\n\r\n<!--QMZ-->\r\n\r\nUse the \"Edit\" button of the Results Page "
+                                           "template to paste the marker into the HTML of the file.");
     EXPECT_EQ(messages->shown[2].title, "File Error");
     EXPECT_EQ(messages->shown[2].text, "Error opening file:\r\n" + w.searchTemplate);
 
