@@ -146,7 +146,8 @@ TEST_F(ScreenFit, EveryDialog) {
 }
 
 // Pictures for a person to look at: QUILL_SCREENSHOTS=folder. The whole screen with the main
-// window on it, on each page, and with the Advanced Settings dialog over it.
+// window on it, on a few pages, and with the Advanced Settings and the Auto Minimize Size
+// dialogs over it.
 TEST_F(ScreenFit, Screenshots) {
     const QString folder = qEnvironmentVariable("QUILL_SCREENSHOTS");
     if (folder.isEmpty()) GTEST_SKIP() << "set QUILL_SCREENSHOTS to a folder to take them";
@@ -168,6 +169,10 @@ TEST_F(ScreenFit, Screenshots) {
     ui::AdvancedSettingsDialog advanced(window.get());
     advanced.show();
     shot(QStringLiteral("advanced-settings"));
+    advanced.hide();
+    MinimizeDialog minimize(window.get());
+    minimize.show();
+    shot(QStringLiteral("auto-minimize-size"));
 }
 
 }  // namespace
