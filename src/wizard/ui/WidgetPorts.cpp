@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <memory>
+
 namespace quill {
 
 MessagePort::Answer BoxMessagePort::show(const QString &text, const QString &title, Icon icon,
@@ -71,17 +73,11 @@ bool DesktopShellPort::open(const QString &fileOrAddress) {
                                       : opener_.first() + QStringLiteral(" was not found."));
         return false;
     }
-    // The process outlives this call when the opener keeps running (some wait for the program
-    // they started); it is deleted once it ends.
-    auto *process = new QProcess(qApp);
+    auto process = std::make_unique<QProcess>();
     process->setProgram(program);
     process->setArguments(opener_.mid(1) << target);
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
-    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
-    QObject::connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError e) {
-        if (e == QProcess::FailedToStart) process->deleteLater();
-    });
     process->start();
     if (!process->waitForStarted()) {
         failure_ = command + QStringLiteral("\r\n") + process->errorString();
@@ -90,9 +86,16 @@ bool DesktopShellPort::open(const QString &fileOrAddress) {
     // A short wait for the opener's verdict; the window is drawn meanwhile, but takes no input.
     QEventLoop wait;
     QTimer::singleShot(waitMs_, &wait, &QEventLoop::quit);
-    QObject::connect(process, &QProcess::finished, &wait, &QEventLoop::quit);
+    QObject::connect(process.get(), &QProcess::finished, &wait, &QEventLoop::quit);
     if (process->state() != QProcess::NotRunning) wait.exec(QEventLoop::ExcludeUserInputEvents);
-    if (process->state() != QProcess::NotRunning) return true;
+    if (process->state() != QProcess::NotRunning) {
+        // Still running: it has handed the file on (some openers wait for the program they
+        // started). It is let go once it ends.
+        QProcess *running = process.release();
+        running->setParent(qApp);
+        QObject::connect(running, &QProcess::finished, running, &QObject::deleteLater);
+        return true;
+    }
     if (process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0) return true;
     // The opener's last words say what went wrong (its own, or the browser's it passed on).
     const QStringList said = QString::fromLocal8Bit(process->readAllStandardError())
