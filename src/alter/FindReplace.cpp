@@ -55,22 +55,22 @@ void TestFindAndReplace(const IndexTable &index, const FindReplaceInput &in) {
     if (in.find.isEmpty()) return;
     const qint64 count = CountFindHits(index, in);
     if (count > 0)
-        Report(QStringLiteral("Found %1 occurence(s), search engine changed by %2")
+        Report(QStringLiteral("Found %1 occurrence(s), search engine changed by %2")
                    .arg(count)
                    .arg(sizeChange(in, count)));
     else
-        Report(QStringLiteral("No occurences found."));
+        Report(QStringLiteral("No occurrences found."));
 }
 
 void FindAndReplace(IndexTable &index, const FindReplaceInput &in) {
     if (in.find.isEmpty()) return;
     const qint64 count = ReplaceAll(index, in);
     if (count > 0)
-        Report(QStringLiteral("Removed %1 occurence(s) totalling %2")
+        Report(QStringLiteral("Removed %1 occurrence(s) totalling %2")
                    .arg(count)
                    .arg(sizeChange(in, count)));
     else
-        Report(QStringLiteral("No occurences found. Indexes were unaltered."));
+        Report(QStringLiteral("No occurrences found. Indexes were unaltered."));
 }
 
 }  // namespace quill::alter

@@ -1,7 +1,10 @@
 #include "alter/LinkConversion.h"
 
 #include "settings/IndexScans.h"
+#include "settings/Globals.h"
 #include "settings/PathRoutines.h"
+
+#include <QRegularExpression>
 
 namespace quill::alter {
 
@@ -65,7 +68,24 @@ void RelToAbsModel::setPrefix(const QString &text) {
     for (int r = 0; r < rows_.size(); ++r) rows_[r] = prefix_ + previewUrls_[r];
 }
 
+QString RelToAbsModel::PrefixProblem(const QString &prefix) {
+    static const QRegularExpression schemeOnly(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:/*$"));
+    const QString example = QStringLiteral("Enter the address of the folder the relative links start from, for example "
+                                           "http://www.example.com/.");
+    const QString text = prefix.trimmed();
+    if (text.isEmpty()) return QStringLiteral("No address was entered.\r\n") + example;
+    if (schemeOnly.match(text).hasMatch())
+        return QLatin1Char('"') + text + QStringLiteral("\" is only the beginning of an address: the links would lead nowhere.\r\n") +
+               example;
+    return {};
+}
+
 int RelToAbsModel::ok() {
+    const QString problem = PrefixProblem(prefix_);
+    if (!problem.isEmpty()) {
+        showMessage(problem, QStringLiteral("Quillmaze"), MessagePort::Icon::Exclamation, MessagePort::Buttons::Ok);
+        return -1;
+    }
     int converted = 0;
     const int pages = index_.count();
     for (int n = 1; n <= pages; ++n) {

@@ -41,7 +41,12 @@ public:
     int selectionStart = 0;
     int selectionLength = 0;
 
-    // OK: prefixes every address that qualifies, reports how many, returns that count.
+    // Why a prefix cannot be put before the addresses: it is empty, or only a scheme
+    // ("http://"), which would turn every relative link into a broken one. Empty when it will do.
+    static QString PrefixProblem(const QString &prefix);
+
+    // OK: prefixes every address that qualifies, reports how many, returns that count. A prefix
+    // with a problem is refused instead: the box says why, nothing changes, and -1 comes back.
     int ok();
 
     static bool converts(const IndexTable::Record &page);

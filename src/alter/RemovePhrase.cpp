@@ -11,9 +11,9 @@ constexpr IndexTable::Field Fields[] = {IndexTable::Url, IndexTable::Title,
 
 QString report(bool applied, qint64 count, const QString &phrase) {
     if (count <= 0)
-        return applied ? QStringLiteral("No occurences found. Indexes were unaltered.")
-                       : QStringLiteral("No occurences found.");
-    return QStringLiteral("%1 %2 occurence(s) totalling %3")
+        return applied ? QStringLiteral("No occurrences found. Indexes were unaltered.")
+                       : QStringLiteral("No occurrences found.");
+    return QStringLiteral("%1 %2 occurrence(s) totalling %3")
         .arg(applied ? QStringLiteral("Removed") : QStringLiteral("Found"))
         .arg(count)
         .arg(KBText(OccurrencesToKB(phrase.size(), count)));

@@ -15,10 +15,10 @@ bool fitsInt32(qint64 v) {
 
 void reportReduction(const ToolContext &ctx, bool applied, qint64 saved) {
     const int kb = CharsToKB(saved);
-    Report(QStringLiteral("Search engine %1 reduced by %2 KB to %3 KB")
+    Report(QStringLiteral("Search engine %1 reduced by %2 KB")
                    .arg(applied ? QStringLiteral("was") : QStringLiteral("would be"))
-                   .arg(kb)
-                   .arg(qint64(ctx.in.currentSizeKB) - kb));
+                   .arg(kb) +
+           ReducedSizeText(ctx.in.currentSizeKB, kb));
 }
 
 // Counts (and with `cut` makes) the cut of every page body longer than limit.

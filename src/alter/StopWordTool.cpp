@@ -55,7 +55,7 @@ void TestRemoveStopWords(const IndexTable &index, const QStringList &stopWords) 
         Report(QStringLiteral("Search engine would be reduced in size by ") +
                KBText(CharsToKB(saved)));
     else
-        Report(QStringLiteral("No occurences of the stop words were found."));
+        Report(QStringLiteral("No occurrences of the stop words were found."));
 }
 
 void RemoveStopWords(IndexTable &index, const QStringList &stopWords) {
@@ -63,7 +63,7 @@ void RemoveStopWords(IndexTable &index, const QStringList &stopWords) {
     if (saved > 0)
         Report(QStringLiteral("Search engine was reduced in size by ") + KBText(CharsToKB(saved)));
     else
-        Report(QStringLiteral("No occurences found. Indexes were unaltered."));
+        Report(QStringLiteral("No occurrences found. Indexes were unaltered."));
 }
 
 }  // namespace quill::alter

@@ -24,6 +24,12 @@ QString KBText(int kb) {
     return QString::number(kb) + QStringLiteral(" KB");
 }
 
+QString ReducedSizeText(int currentSizeKB, int savedKB) {
+    const qint64 after = qint64(currentSizeKB) - savedKB;
+    if (currentSizeKB < 0 || after < 0) return {};
+    return QStringLiteral(" to %1 KB").arg(after);
+}
+
 void Report(const QString &text) {
     showMessage(text, QStringLiteral("Quillmaze"), MessagePort::Icon::Information);
 }

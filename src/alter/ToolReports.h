@@ -24,6 +24,11 @@ int OccurrencesToKB(qint64 change, qint64 count);
 // "< 1 KB" for 0, else the figure followed by " KB".
 QString KBText(int kb);
 
+// " to N KB", the size of the search page once `savedKB` are taken from the page generated
+// last; empty when there is no such page yet (currentSizeKB below 0) or the figure would be
+// below 0 (the page is older than the indexes), so a report tells only sizes that exist.
+QString ReducedSizeText(int currentSizeKB, int savedKB);
+
 // The result box of every tool: title "Quillmaze", information icon, OK.
 void Report(const QString &text);
 

@@ -95,7 +95,7 @@ namespace {
 QString sizeAfter(qint64 saved, int currentSizeKB) {
     const int x = CharsToKB(saved);
     if (x == 0) return QStringLiteral("< 1 KB");
-    return QStringLiteral("%1 KB to %2 KB").arg(x).arg(currentSizeKB - x);
+    return QStringLiteral("%1 KB").arg(x) + ReducedSizeText(currentSizeKB, x);
 }
 
 }  // namespace
@@ -109,7 +109,7 @@ void TestRemoveWordsBySize(const IndexTable &index, WordSize tool, const QString
         Report(QStringLiteral("Search engine would be reduced in size by ") +
                sizeAfter(saved, currentSizeKB));
     else
-        Report(QStringLiteral("No occurences found."));
+        Report(QStringLiteral("No occurrences found."));
 }
 
 void RemoveWordsBySize(IndexTable &index, WordSize tool, const QString &limitText,
@@ -121,7 +121,7 @@ void RemoveWordsBySize(IndexTable &index, WordSize tool, const QString &limitTex
         Report(QStringLiteral("Search engine was reduced in size by ") +
                sizeAfter(saved, currentSizeKB));
     else
-        Report(QStringLiteral("No occurences found. Indexes were unaltered."));
+        Report(QStringLiteral("No occurrences found. Indexes were unaltered."));
 }
 
 qint64 SavedByDuplicates(const IndexTable &index, bool caseSensitive) {

@@ -1,6 +1,7 @@
 // The window of quillapp, in a module of its own: quillapp loads it only when it opens the
 // wizard, so a command-line run starts without the widget libraries and everything they pull in.
 #include "AppNames.h"
+#include "dialogs/ui/ScreenFit.h"
 #include "settings/FileAssociation.h"
 #include "settings/Startup.h"
 #include "wizard/CommandLine.h"
@@ -25,9 +26,11 @@ extern "C" Q_DECL_EXPORT int quillmazeRunWindow(int argc, char **argv) {
     startup::RunStartupRoutines();
     MainWindow window;
     window.refresh();
-    // First shown centred on the screen.
+    // First shown centred on the screen, and no larger than it: its title bar and its buttons
+    // stay within reach.
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         window.move(screen->availableGeometry().center() - window.rect().center());
+    ui::FitToScreen(&window);
     window.show();
     if (args.size() == 1) {
         OpenConfigFromCommandLine(window.controller(), args[0]);

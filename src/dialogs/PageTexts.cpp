@@ -14,12 +14,12 @@ QString Description(int n) {
         "Text placed before search form if no custom header is specified.",
         "Label on search button",
         "Text placed after search form if no custom header is specified.",
-        "Additional text placed after search form if no custom header is specified and wilcard "
+        "Additional text placed after search form if no custom header is specified and wildcard "
         "options used.",
         "Text at top of results page. Example: You searched for <search phrase>",
         "Text displayed that describes the page from the <meta description> tag.",
-        "Word used to desribe if 1 match is made. Example: 1 match",
-        "Word used to desribe if many matches are made. Example: 24 matches",
+        "Word used to describe if 1 match is made. Example: 1 match",
+        "Word used to describe if many matches are made. Example: 24 matches",
         "Display if the word was found in the description.",
         "Display if the word was found in the URL.",
         "Display if the word was found in the page title.",

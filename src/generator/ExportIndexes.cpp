@@ -102,7 +102,12 @@ void ExportIndexesModel::setSeparatorText(const QString &text) {
 }
 
 ExportIndexesModel::Outcome ExportIndexesModel::save() {
-    if (csv_ && separator_.isEmpty()) return Outcome::StayOpen;
+    // Without a separator the four fields of a page would run into one another.
+    if (csv_ && separator_.isEmpty()) {
+        showMessage(QStringLiteral("Choose the Separator Character for the CSV file (a comma, for example, or <TAB>)."),
+                    QStringLiteral("Quillmaze"), MessagePort::Icon::Exclamation, MessagePort::Buttons::Ok);
+        return Outcome::StayOpen;
+    }
 
     Globals &gl = g();
     if (!gl.ports.files) return Outcome::StayOpen;

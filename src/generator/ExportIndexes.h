@@ -53,7 +53,8 @@ public:
     void typeSeparatorKey(QChar c);
     void setSeparatorText(const QString &text);
 
-    // Asks for the file and writes it; Close when the export is done.
+    // Asks for the file and writes it; Close when the export is done. CSV without a separator
+    // says what is missing and stays open.
     Outcome save();
     void help();
 

@@ -39,6 +39,9 @@ public:
     virtual ~ShellPort() = default;
     // True when the desktop accepted the file or address.
     virtual bool open(const QString &fileOrAddress) = 0;
+    // After an open that failed: the command it ran and how that ended, for the user to read.
+    // Empty when the port cannot tell.
+    virtual QString lastFailure() const { return {}; }
 };
 
 // Open and save dialogs. Filters are given as pairs of description and patterns separated by

@@ -128,13 +128,17 @@ void VerifyTemplateMarker(int verifyWhich) {
     }
     // The marker is plain ASCII, so the byte form of the file is searched as Latin-1 text.
     const QString text = QString::fromLatin1(bytes);
+    // Which template, in the words of the page's own labels.
+    const QString which = verifyWhich == 1 ? QStringLiteral("search page") : QStringLiteral("results page");
+    const QString row = verifyWhich == 1 ? QStringLiteral("Search Page") : QStringLiteral("Results Page");
     if (text.contains(kMarker, Qt::CaseInsensitive)) {
-        showMessage(QStringLiteral("Found: This template contains the Quillmaze text marker."), kTitle,
+        showMessage(QStringLiteral("Found: The %1 template contains the Quillmaze text marker.").arg(which), kTitle,
                     MessagePort::Icon::Information);
     } else {
-        showMessage(QStringLiteral("Not Found: Couldn't locate the Quillmaze text marker:") + kCrLf +
-                        kCrLf + kMarker + kCrLf + kCrLf +
-                        QStringLiteral("Use the \"Edit Template\" button to paste the marker into the HTML of the file."),
+        showMessage(QStringLiteral("Not Found: Couldn't locate the Quillmaze text marker in the %1 template:").arg(which) +
+                        kCrLf + name + kCrLf + kCrLf + kMarker + kCrLf + kCrLf +
+                        QStringLiteral("Use the \"Edit\" button of the %1 template to paste the marker into the HTML "
+                                       "of the file.").arg(row),
                     kTitle, MessagePort::Icon::Exclamation);
     }
 }

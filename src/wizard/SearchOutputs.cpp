@@ -53,6 +53,17 @@ QStringList tipsBefore(bool save) {
     return tips;
 }
 
+// Opens a work file in the desktop's program for it, and says so, with the command that failed,
+// when none starts.
+void openOrSay(const QString &file, const QString &failed) {
+    if (os::ShellOpenChecked(file)) return;
+    const auto &port = g().ports.shell;
+    const QString why = port ? port->lastFailure() : QString();
+    showMessage(failed + kCrLf + kCrLf + (why.isEmpty() ? file : why), kTitle, MessagePort::Icon::Exclamation);
+}
+
+const QString kPreviewFailed = QStringLiteral("The browser could not be started to preview the search engine:");
+
 void showTips(const QStringList &keys, const TipShower &showTip) {
     if (!showTip) return;
     for (const QString &k : keys) showTip(k);
@@ -69,7 +80,7 @@ const Tip *FindTip(const QString &key) {
          {QStringLiteral("This search engine was created using relative links."),
           QStringLiteral("The page will preview properly, but when you click"),
           QStringLiteral("results links the pages will not be found."),
-          QStringLiteral("The search engine will work correctly onced saved"),
+          QStringLiteral("The search engine will work correctly once saved"),
           QStringLiteral("to the same location as the indexed files.")}},
         {QStringLiteral("SaveWarningMessage"),
          {QStringLiteral("This search engine was created using relative links."),
@@ -171,10 +182,10 @@ void PreviewSearchEngine(const TipShower &showTip) {
             tempFileFailure();
             return;
         }
-        os::ShellOpen(folder + QStringLiteral("frameset.html"));
+        openOrSay(folder + QStringLiteral("frameset.html"), kPreviewFailed);
         return;
     }
-    os::ShellOpen(folder + QStringLiteral("search.html"));
+    openOrSay(folder + QStringLiteral("search.html"), kPreviewFailed);
 }
 
 void ViewSearchEngineHTML() {
@@ -183,7 +194,8 @@ void ViewSearchEngineHTML() {
         tempFileFailure();
         return;
     }
-    os::ShellOpen(folder + QStringLiteral("search.txt"));
+    openOrSay(folder + QStringLiteral("search.txt"),
+              QStringLiteral("No program could be started to show the HTML of the search engine:"));
 }
 
 void SaveConfiguration() {

@@ -23,8 +23,8 @@ TEST(FindReplace, TestCountsOverlapsApplyReplacesLeftToRight) {
     EXPECT_EQ(t.page(1)[IndexTable::Content], "aaaa");
     FindAndReplace(t, input("aa", "b"));
     EXPECT_EQ(t.page(1)[IndexTable::Content], "bb");
-    EXPECT_EQ(port->texts(), QStringList({"Found 3 occurence(s), search engine changed by < 1 KB",
-                                          "Removed 2 occurence(s) totalling < 1 KB"}));
+    EXPECT_EQ(port->texts(), QStringList({"Found 3 occurrence(s), search engine changed by < 1 KB",
+                                          "Removed 2 occurrence(s) totalling < 1 KB"}));
     EXPECT_EQ(port->shown[0].title, "Quillmaze");
     EXPECT_EQ(port->shown[0].icon, MessagePort::Icon::Information);
 }
@@ -68,10 +68,10 @@ TEST(FindReplace, SizeTexts) {
         QString find, replacement, test;
     } cases[] = {
         // 2048 times one character less: -2048 characters, -2 KB.
-        {2048, "abcde", "abcd", "Found 2048 occurence(s), search engine changed by -2 KB"},
-        {512, "ab", "abc", "Found 512 occurence(s), search engine changed by < 1 KB"},
-        {1536, "ab", "abc", "Found 1536 occurence(s), search engine changed by 2 KB"},
-        {10, "ab", "xy", "Found 10 occurence(s), search engine changed by < 1 KB"},
+        {2048, "abcde", "abcd", "Found 2048 occurrence(s), search engine changed by -2 KB"},
+        {512, "ab", "abc", "Found 512 occurrence(s), search engine changed by < 1 KB"},
+        {1536, "ab", "abc", "Found 1536 occurrence(s), search engine changed by 2 KB"},
+        {10, "ab", "xy", "Found 10 occurrence(s), search engine changed by < 1 KB"},
     };
     for (const auto &c : cases) {
         auto port = test::freshToolState();
@@ -91,8 +91,8 @@ TEST(FindReplace, EmptyFindDoesNothingAndNoHitsReportsUnaltered) {
     EXPECT_TRUE(port->shown.isEmpty());
     TestFindAndReplace(t, input("zz", "x"));
     FindAndReplace(t, input("zz", "x"));
-    EXPECT_EQ(port->texts(), QStringList({"No occurences found.",
-                                          "No occurences found. Indexes were unaltered."}));
+    EXPECT_EQ(port->texts(), QStringList({"No occurrences found.",
+                                          "No occurrences found. Indexes were unaltered."}));
     EXPECT_EQ(t.page(1)[IndexTable::Content], "text");
 }
 

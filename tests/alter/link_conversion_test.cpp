@@ -75,11 +75,41 @@ TEST(RelToAbs, OkPrefixesRelativeAddressesOnly) {
     EXPECT_EQ(t.page(2)[IndexTable::Url], "http://site/b.html");
     EXPECT_EQ(t.page(3)[IndexTable::Url], "http://site/docs/c.html");
     EXPECT_EQ(t.page(4), (IndexTable::Record{"(removed)", {}, {}, {}, {}}));
+    EXPECT_EQ(port->texts(), QStringList({"2 link(s) were converted."}));
+}
 
-    IndexTable u = urls({"a.html"});
-    RelToAbsModel empty(u);
-    empty.setPrefix("");
-    EXPECT_EQ(empty.ok(), 0);
-    EXPECT_EQ(u.page(1)[IndexTable::Url], "a.html");
-    EXPECT_EQ(port->texts(), QStringList({"2 link(s) were converted.", "0 link(s) were converted."}));
+// A prefix that is empty or only a scheme would leave every relative link broken ("http://"
+// followed by "docs/a.html"): OK refuses it, says why, and changes nothing.
+TEST(RelToAbs, RefusesAPrefixThatLeadsNowhere) {
+    struct Case {
+        const char *prefix;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"", true},          {"   ", true},         {"http://", true},           {"https://", true},
+        {"HTTP://", true},   {"file:///", true},    {"ftp:", true},              {" http:// ", true},
+        {"http://site/", false}, {"https://www.site.com/docs/", false}, {"/site/", false},
+        {"www.site.com/", false},
+    };
+    for (const Case &c : cases) {
+        auto port = test::freshToolState();
+        IndexTable t = urls({"docs/a.html", "http://site/b.html"});
+        RelToAbsModel m(t);
+        m.setPrefix(QString::fromLatin1(c.prefix));
+        EXPECT_EQ(!RelToAbsModel::PrefixProblem(m.prefix()).isEmpty(), c.refused) << c.prefix;
+        EXPECT_EQ(m.ok(), c.refused ? -1 : 1) << c.prefix;
+        EXPECT_EQ(t.page(1)[IndexTable::Url], c.refused ? QString("docs/a.html") : c.prefix + QString("docs/a.html"))
+            << c.prefix;
+        EXPECT_EQ(t.page(2)[IndexTable::Url], "http://site/b.html");
+        ASSERT_EQ(port->shown.size(), 1) << c.prefix;
+        if (c.refused) {
+            EXPECT_EQ(port->shown[0].icon, MessagePort::Icon::Exclamation);
+            EXPECT_TRUE(port->shown[0].text.contains("for example http://www.example.com/")) << c.prefix;
+        } else {
+            EXPECT_EQ(port->shown[0].text, "1 link(s) were converted.");
+        }
+    }
+    EXPECT_EQ(RelToAbsModel::PrefixProblem("http://"),
+              "\"http://\" is only the beginning of an address: the links would lead nowhere.\r\n"
+              "Enter the address of the folder the relative links start from, for example http://www.example.com/.");
 }

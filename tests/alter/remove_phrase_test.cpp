@@ -59,10 +59,10 @@ TEST(RemovePhrase, Reports) {
     ToolInputs in;
     struct Case { int occurrences; const char *test, *apply; };
     const Case cases[] = {
-        {300, "Found 300 occurence(s) totalling 1 KB", "Removed 300 occurence(s) totalling 1 KB"},
-        {100, "Found 100 occurence(s) totalling < 1 KB", "Removed 100 occurence(s) totalling < 1 KB"},
-        {512, "Found 512 occurence(s) totalling 2 KB", "Removed 512 occurence(s) totalling 2 KB"},
-        {0, "No occurences found.", "No occurences found. Indexes were unaltered."},
+        {300, "Found 300 occurrence(s) totalling 1 KB", "Removed 300 occurrence(s) totalling 1 KB"},
+        {100, "Found 100 occurrence(s) totalling < 1 KB", "Removed 100 occurrence(s) totalling < 1 KB"},
+        {512, "Found 512 occurrence(s) totalling 2 KB", "Removed 512 occurrence(s) totalling 2 KB"},
+        {0, "No occurrences found.", "No occurrences found. Indexes were unaltered."},
     };
     for (const Case &c : cases) {
         msgs->texts.clear();

@@ -75,8 +75,34 @@ TEST(SizeTools, MaximumSizeCutsBodiesToTheCommonLimit) {
     run.in.chars = "1";
     run.in.currentSizeKB = -1;
     run(SpecifyMaximumSize);
-    EXPECT_EQ(msgs->texts, QStringList{"Search engine was reduced by 0 KB to -1 KB"});
+    EXPECT_EQ(msgs->texts, QStringList{"Search engine was reduced by 0 KB"});
     EXPECT_EQ(run.index.field(1, IndexTable::Content).size(), 739);
+}
+
+// The size after the cut is told only when a page exists to start from and the figure is one a
+// page can have: before any page was generated the current size is -1.
+TEST(SizeTools, ReportsTellOnlySizesThatExist) {
+    struct Case {
+        int currentSizeKB;
+        int bodyChars;
+        const char *report;
+    };
+    const Case cases[] = {
+        {-1, 7968 * 1024, "Search engine would be reduced by 7968 KB"},
+        {-1, 0, "Search engine would be reduced by 0 KB"},
+        {40, 3 * 1024, "Search engine would be reduced by 3 KB to 37 KB"},
+        {3, 3 * 1024, "Search engine would be reduced by 3 KB to 0 KB"},
+        {2, 3 * 1024, "Search engine would be reduced by 3 KB"},  // a page older than the indexes
+    };
+    for (const Case &c : cases) {
+        auto msgs = freshMessages();
+        ToolRun run;
+        run.index = bodies({c.bodyChars});
+        run.in.currentSizeKB = c.currentSizeKB;
+        run.in.fields = BodyTextOnly;
+        run(TestRemoveAllText);
+        EXPECT_EQ(msgs->texts, QStringList{c.report}) << c.currentSizeKB << " " << c.bodyChars;
+    }
 }
 
 TEST(SizeTools, CharsPerPageCutsLongerBodiesOnly) {

@@ -99,8 +99,8 @@ TEST(StopWordTool, RewritesEverySplitBodyOnlyWhenSomethingWasRemoved) {
     EXPECT_EQ(t.page(1)[IndexTable::Content], "lead trail");
     EXPECT_EQ(t.page(2)[IndexTable::Content], "no stop here");
     EXPECT_EQ(t.page(3), (IndexTable::Record{"(removed)", {}, {}, {}, {}}));
-    EXPECT_EQ(port->texts(), QStringList({"No occurences of the stop words were found.",
-                                          "No occurences found. Indexes were unaltered.",
+    EXPECT_EQ(port->texts(), QStringList({"No occurrences of the stop words were found.",
+                                          "No occurrences found. Indexes were unaltered.",
                                           "Search engine would be reduced in size by < 1 KB",
                                           "Search engine was reduced in size by < 1 KB"}));
 
@@ -110,5 +110,5 @@ TEST(StopWordTool, RewritesEverySplitBodyOnlyWhenSomethingWasRemoved) {
     TestRemoveStopWords(big, {"the"});
     TestRemoveStopWords(big, {});
     EXPECT_EQ(port->texts(), QStringList({"Search engine would be reduced in size by 2 KB",
-                                          "No occurences of the stop words were found."}));
+                                          "No occurrences of the stop words were found."}));
 }

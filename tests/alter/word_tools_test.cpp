@@ -73,7 +73,7 @@ TEST(WordTools, WordSizeReports) {
     EXPECT_EQ(t.page(1)[IndexTable::Content], "to be or not");
 
     // 600 words of one letter save 1200 characters: 1 KB, from 10 KB to 9 KB; before any page
-    // was generated the current size is -1.
+    // was generated the current size is -1 and the report names no size after.
     IndexTable big = bodies({QString("a ").repeated(600) + "keep"});
     TestRemoveWordsBySize(big, WordSize::Small, "1", BodyTextOnly, 10);
     TestRemoveWordsBySize(t, WordSize::Small, "2", BodyTextOnly, -1);
@@ -83,9 +83,9 @@ TEST(WordTools, WordSizeReports) {
     EXPECT_EQ(port->texts(),
               QStringList({"Search engine would be reduced in size by 1 KB to 9 KB",
                            "Search engine would be reduced in size by < 1 KB",
-                           "No occurences found.",
-                           "Search engine was reduced in size by 1 KB to -2 KB",
-                           "No occurences found. Indexes were unaltered."}));
+                           "No occurrences found.",
+                           "Search engine was reduced in size by 1 KB",
+                           "No occurrences found. Indexes were unaltered."}));
     EXPECT_EQ(big.page(1)[IndexTable::Content], "keep ");
 }
 

@@ -1,5 +1,5 @@
 // A shell port for tests: records every file or address it is asked to open and reports
-// success, or failure when a test says so.
+// success, or failure (with the scripted failure text) when a test says so.
 #pragma once
 
 #include "settings/Ports.h"
@@ -15,8 +15,10 @@ public:
         opened.append(fileOrAddress);
         return succeed;
     }
+    QString lastFailure() const override { return succeed ? QString() : failure; }
     QStringList opened;
     bool succeed = true;
+    QString failure;
 };
 
 }  // namespace quill::test

@@ -187,9 +187,15 @@ TEST(ExportIndexesDialog, NothingWrittenOrStoredWhenSaveCannotGoOn) {
     m.load();
     m.setCsv(true);
 
-    // CSV without a separator: no dialog, no message.
+    // CSV without a separator (a new user's first choice): no file dialog, but a word on what
+    // is missing.
     EXPECT_EQ(m.save(), ExportIndexesModel::Outcome::StayOpen);
     EXPECT_TRUE(s->files->calls.empty());
+    ASSERT_EQ(s->messages->shown.size(), 1);
+    EXPECT_EQ(s->messages->shown[0].text,
+              QStringLiteral("Choose the Separator Character for the CSV file (a comma, for example, or <TAB>)."));
+    EXPECT_EQ(s->messages->shown[0].icon, MessagePort::Icon::Exclamation);
+    s->messages->shown.clear();
 
     // Cancelled file dialog: silent.
     m.setSeparatorText(QStringLiteral(","));

@@ -101,7 +101,7 @@ TEST(AlterIndexesWindow, ApplyChangesTheIndexesBringsThePageUpToDateAndCloses) {
     type(dlg.txtRemove, "and ");
     dlg.chkIndexes[1]->setChecked(true);
     dlg.cmdTest->click();
-    EXPECT_EQ(port->texts, QStringList{"Found 2 occurence(s) totalling < 1 KB"});
+    EXPECT_EQ(port->texts, QStringList{"Found 2 occurrence(s) totalling < 1 KB"});
     EXPECT_TRUE(steps.isEmpty());
     dlg.cmdRemove->click();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
@@ -132,8 +132,8 @@ TEST(AlterIndexesWindow, LongRunsLetEventsRunUnderTheBusyPointer) {
         };
         port->texts.clear();
         dlg.cmdTest->click();
-        EXPECT_EQ(port->texts, QStringList{tool == 5 ? "Found 699056 occurence(s) totalling 683 KB"
-                                                     : "Found 699056 occurence(s), search engine changed by -683 KB"});
+        EXPECT_EQ(port->texts, QStringList{tool == 5 ? "Found 699056 occurrence(s) totalling 683 KB"
+                                                     : "Found 699056 occurrence(s), search engine changed by -683 KB"});
         dlg.cmdRemove->click();
         EXPECT_GE(pump->count, 2);
         EXPECT_EQ(shapes, QList<Qt::CursorShape>(pump->count, Qt::WaitCursor));

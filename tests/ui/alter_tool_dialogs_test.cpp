@@ -1,3 +1,4 @@
+#include "KeyInput.h"
 #include "alter/ui/ComboResize.h"
 #include "alter/ui/RelToAbsDialog.h"
 #include "alter/ui/StopListDialogs.h"
@@ -96,6 +97,16 @@ TEST(AlterToolDialogs, RelToAbsPreviewsAndConverts) {
     EXPECT_EQ(d.prefixBox()->selectedText(), "http://");
     ASSERT_EQ(d.preview()->count(), 1);
     EXPECT_EQ(d.preview()->item(0)->text(), "http://a.html");
+    // Enter on the box as it opens: "http://" alone is refused, and the dialog stays with it selected.
+    d.show();
+    test::pressKey(d.prefixBox(), Qt::Key_Return);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(d.result(), 0);
+    EXPECT_EQ(t.page(1)[IndexTable::Url], "a.html");
+    ASSERT_EQ(port->texts.size(), 1);
+    EXPECT_TRUE(port->texts[0].startsWith("\"http://\" is only the beginning of an address"));
+    EXPECT_EQ(d.prefixBox()->selectedText(), "http://");
+    port->texts.clear();
     d.prefixBox()->setText("https://x/");
     EXPECT_EQ(d.preview()->item(0)->text(), "https://x/a.html");
     d.accept();

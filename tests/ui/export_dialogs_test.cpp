@@ -55,6 +55,14 @@ TEST(ExportDialogs, IndexesAsText) {
     csv->click();
     EXPECT_TRUE(box->isEnabled());
     EXPECT_TRUE(header->isChecked());
+    // Save with the box still empty says what is missing and leaves the caret in the box.
+    dialog.show();
+    child<QPushButton>(dialog, "cmdSave")->click();
+    ASSERT_EQ(s->messages->shown.size(), 1);
+    EXPECT_TRUE(s->messages->shown[0].text.startsWith(QStringLiteral("Choose the Separator Character")));
+    EXPECT_TRUE(dialog.focusWidget() == box || dialog.focusWidget() == box->lineEdit());
+    EXPECT_TRUE(s->files->calls.empty());
+    s->messages->shown.clear();
     // Pasted text keeps its first character; a typed key replaces the text.
     box->lineEdit()->setText(QStringLiteral(";x"));
     EXPECT_EQ(box->currentText(), QStringLiteral(";"));

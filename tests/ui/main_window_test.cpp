@@ -4,14 +4,19 @@
 
 #include "FixtureServer.h"
 #include "KeyInput.h"
+#include "dialogs/PageTexts.h"
+#include "dialogs/ui/SettingsDialogs.h"
 #include "indexer/Crawler.h"
 #include "RecordingShell.h"
 #include "ScriptedMessages.h"
+#include "WholeControls.h"
 #include "settings/Globals.h"
+#include "settings/OsWrappers.h"
 #include "settings/SettingsStore.h"
 #include "settings/Startup.h"
 #include "wizard/CommandLine.h"
 #include "wizard/PageCommands.h"
+#include "wizard/SearchOutputs.h"
 #include "wizard/ui/IndexTreeView.h"
 #include "wizard/ui/MainWindow.h"
 #include "wizard/ui/TipsAndAbout.h"
@@ -23,6 +28,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,6 +39,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -40,6 +47,8 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
+
+#include <tuple>
 
 namespace quill {
 namespace {
@@ -273,6 +282,26 @@ TEST_F(MainWindowTest, FinishOnTheExampleSiteShowsRowsAndTheSize) {
     EXPECT_EQ(child<QComboBox>("w2cmb")->currentText(), "");
 }
 
+// Preview on the Finished page when the browser cannot start: the desktop's opener ends at once
+// with an error, and a box says so with the command that failed and the opener's last words.
+TEST_F(MainWindowTest, PreviewSaysSoWhenTheBrowserCannotStart) {
+    click("cmdNext");
+    typeInto(child<QComboBox>("w2cmb")->lineEdit(), site());
+    click("cmdFinish");
+    ASSERT_EQ(page(), 9) << messages->texts().join('|').toStdString();
+    g().ports.shell = std::make_shared<DesktopShellPort>(
+        QStringList{"sh", "-c", "echo 'no browser could be started' >&2; exit 3", "opener"});
+    messages->shown.clear();
+    tips.clear();
+    click("cmdPreviewXP");
+    ASSERT_EQ(messages->shown.size(), 1) << messages->texts().join('|').toStdString();
+    const QString text = messages->shown[0].text;
+    EXPECT_TRUE(text.startsWith("The browser could not be started to preview the search engine:")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("opener ") + os::WorkFolder() + "search.html")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("ended with exit code 3: no browser could be started")) << text.toStdString();
+    EXPECT_EQ(messages->shown[0].icon, MessagePort::Icon::Exclamation);
+}
+
 TEST_F(MainWindowTest, StopDuringTheCrawlKeepsThePagesIndexedSoFar) {
     click("cmdNext");
     typeInto(child<QComboBox>("w2cmb")->lineEdit(), site());
@@ -351,6 +380,51 @@ TEST_F(MainWindowTest, AlterIndexesMenuOpensTheDialogOnItsTool) {
     EXPECT_EQ(tool, 5);
     EXPECT_EQ(g().alterTool, 5);
     EXPECT_EQ(page(), 9);  // closed without applying: nothing regenerated or re-indexed
+}
+
+// The marker check names the template it looked in, and the button it sends the user to is one
+// the page has, captioned as the message says.
+TEST_F(MainWindowTest, TemplateMarkerCheckNamesItsTemplateAndARealButton) {
+    QTemporaryDir dir;
+    const QString plain = dir.filePath("plain.html");
+    QFile file(plain);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<html><body></body></html>");
+    file.close();
+    click("cmdNext");
+    typeInto(child<QComboBox>("w2cmb")->lineEdit(), site());
+    for (int i = 0; i < 4; ++i) click("cmdNext");
+    ASSERT_EQ(page(), 10);
+    for (const auto &[box, tick, edit, which] :
+         {std::tuple{"txtSearchTemplate", "cmdSearchTick", "cmdSearchEdit", "search page"},
+          std::tuple{"txtResultsTemplate", "cmdRseultsTick", "cmdResultsEdit", "results page"}}) {
+        typeInto(child<QLineEdit>(box), plain);
+        messages->shown.clear();
+        click(tick);
+        ASSERT_EQ(messages->shown.size(), 1);
+        const QString text = messages->shown[0].text;
+        EXPECT_TRUE(text.contains(QStringLiteral("marker in the %1 template:\r\n").arg(which) + plain)) << text.toStdString();
+        const QString button = text.section('"', 1, 1);
+        EXPECT_EQ(button.toStdString(), child<QToolButton>(edit)->text().remove(QLatin1Char('&')).toStdString());
+    }
+}
+
+// The texts a user reads carry none of the spelling faults once found in them: the captions of
+// every page, the tips and the descriptions of the search page's texts.
+TEST_F(MainWindowTest, ShownTextsAreSpelledRight) {
+    QStringList texts;
+    for (QLabel *l : window->findChildren<QLabel *>()) texts << l->text();
+    for (QAbstractButton *b : window->findChildren<QAbstractButton *>()) texts << b->text();
+    for (const char *key : {"PreviewWarningMessage", "SaveWarningMessage", "EditWarningMessage", "TemplateWarningMessage",
+                            "HybridAbsRelLinkWarningMessage"}) {
+        const searchOutputs::Tip *tip = searchOutputs::FindTip(key);
+        ASSERT_NE(tip, nullptr) << key;
+        texts << tip->lines;
+    }
+    for (int n = 1; n <= pageTexts::Count; ++n) texts << pageTexts::Description(n);
+    EXPECT_TRUE(texts.contains("What is the default filename on the server?"));
+    for (const char *fault : {"occurence", "desribe", "onced ", "?:", "wilcard"})
+        for (const QString &t : texts) EXPECT_FALSE(t.contains(fault)) << t.toStdString();
 }
 
 TEST_F(MainWindowTest, PagesTwoToSixWriteTheProject) {
@@ -554,7 +628,49 @@ TEST_F(MainWindowTest, TreePageKeepsEveryNodeInReachAfterADragAndAShrink) {
     }
 }
 
-// Pictures of a few pages for a person to look at: QUILL_SCREENSHOTS=folder.
+// During a crawl the progress list follows the newest row while it is scrolled to its end; a
+// user who scrolled up to read a row stays there as rows keep coming, and scrolling back to the
+// end follows again.
+TEST_F(MainWindowTest, ProgressListFollowsTheNewestRowOnlyFromItsEnd) {
+    child<QStackedWidget>(QString())->setCurrentIndex(7);
+    auto *list = child<QTreeWidget>("ctlListView");
+    CrawlQueue &queue = IndexAdmin().queue();
+    auto add = [&](int rows) {
+        for (int i = 0; i < rows; ++i) {
+            const int n = queue.count() + 1;
+            queue.append({QStringLiteral("http://site/p%1.html").arg(n), QStringLiteral("To Be Indexed"), " ", "globe"});
+            QApplication::processEvents();
+        }
+    };
+    QScrollBar *bar = list->verticalScrollBar();
+    add(80);
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    bar->setValue(3);
+    add(40);
+    EXPECT_EQ(bar->value(), 3);
+    EXPECT_EQ(list->itemAt(QPoint(5, 5))->text(0).toStdString(), list->topLevelItem(3)->text(0).toStdString());
+    bar->setValue(bar->maximum());
+    add(5);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(list->visualItemRect(list->topLevelItem(queue.count() - 1)).bottom() <= list->viewport()->height());
+}
+
+// Narrowed and lowered as far as it goes, the window still shows every caption and button of
+// every page whole ("... (recommended method)." included).
+TEST_F(MainWindowTest, EveryCaptionIsWholeAtTheLeastWindowSize) {
+    window->resize(1, 1);
+    QApplication::processEvents();
+    EXPECT_EQ(window->size(), window->minimumSize());
+    auto *pages = child<QStackedWidget>(QString());
+    for (int p = 0; p < pages->count(); ++p) {
+        pages->setCurrentIndex(p);
+        test::expectControlsWhole(window.get(), QStringLiteral("page %1").arg(p));
+    }
+}
+
+// Pictures of a few pages and of the Advanced Settings dialog for a person to look at:
+// QUILL_SCREENSHOTS=folder. The same at scale factor 2 on a small screen: ui_screen_tests.
 TEST_F(MainWindowTest, Screenshots) {
     const QString folder = qEnvironmentVariable("QUILL_SCREENSHOTS");
     if (folder.isEmpty()) GTEST_SKIP() << "set QUILL_SCREENSHOTS to a folder to take them";
@@ -596,6 +712,10 @@ TEST_F(MainWindowTest, Screenshots) {
     dragSplitter(250);
     window->resize(520, 410);
     shot("page8-dragged-shrunk");
+    ui::AdvancedSettingsDialog advanced(window.get());
+    advanced.show();
+    QApplication::processEvents();
+    advanced.grab().save(folder + "/advanced-settings.png");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QFontDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace quill {
@@ -168,6 +170,26 @@ TEST(SettingsDialogWidgets, FontDialogSpecifiesAColourForTheSelectedRows) {
     EXPECT_EQ(g().formatting.row(2).details, "Color=#0000FF");
     EXPECT_EQ(g().formatting.row(4).setting, "Specify");
     EXPECT_EQ(g().formatting.row(3).setting, "Preset");
+}
+
+// The common font dialog offers only what the search page's formatting keeps: no Underline and
+// no Strikeout to tick and lose; the face, size and style come back.
+TEST(SettingsDialogWidgets, CommonFontDialogOffersNoEffectsThePageCannotShow) {
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QFontDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        for (QCheckBox *box : dialog->findChildren<QCheckBox *>())
+            if (box->isVisibleTo(dialog)) offered << box->text();
+        dialog->accept();
+    });
+    ui::WidgetFontDialogPort port(nullptr);
+    const auto chosen = port.chooseFont({QStringLiteral("DejaVu Sans"), 12, false, true});
+    EXPECT_TRUE(offered.isEmpty()) << offered.join(", ").toStdString();
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_FALSE(chosen->face.isEmpty());
+    EXPECT_EQ(chosen->pointSize, 12);
+    EXPECT_TRUE(chosen->italic);
 }
 
 TEST(SettingsDialogWidgets, BackgroundDialogShowsRowNineAndWritesThePreset) {

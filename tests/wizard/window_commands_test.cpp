@@ -236,8 +236,10 @@ TEST_F(WindowCommandsTest, TemplateMarkerCheckAndEditCommand) {
     w.searchTemplate = dir.filePath("missing.html");
     pageCommands::VerifyTemplateMarker(1);
     ASSERT_EQ(messages->shown.size(), 3);
-    EXPECT_EQ(messages->shown[0].text, "Found: This template contains the Quillmaze text marker.");
-    EXPECT_TRUE(messages->shown[1].text.startsWith("Not Found: Couldn't locate the Quillmaze text marker:\r\n\r\n<!--QMZ-->\r\n\r\n"));
+    EXPECT_EQ(messages->shown[0].text, "Found: The search page template contains the Quillmaze text marker.");
+    EXPECT_EQ(messages->shown[1].text, "Not Found: Couldn't locate the Quillmaze text marker in the results page template:\r\n" +
+                                           without + "\r\n\r\n<!--QMZ-->\r\n\r\nUse the \"Edit\" button of the Results Page "
+                                           "template to paste the marker into the HTML of the file.");
     EXPECT_EQ(messages->shown[2].title, "File Error");
     EXPECT_EQ(messages->shown[2].text, "Error opening file:\r\n" + w.searchTemplate);
     // A relative template of a loaded configuration is the file beside the configuration.
@@ -401,6 +403,22 @@ TEST_F(WindowCommandsTest, SaveViewAndPreviewWriteTheirFiles) {
     const QStringList lines = readAll(work + "frameset.html").split("\r\n");
     EXPECT_EQ(lines.value(4), "<frame src=\"results.html\" name=\"results\" > ");
     EXPECT_EQ(lines.size(), 12);  // eleven lines and the closing line end
+
+    // No program starts: each command says so, with what the shell port tells of the failure,
+    // or the file when it cannot tell.
+    gl.wizard.resultsWindow = ResultsWindow::Same;
+    shell->succeed = false;
+    shell->failure = "xdg-open " + work + "search.html\r\nended with exit code 3";
+    messages->shown.clear();
+    searchOutputs::PreviewSearchEngine(nullptr);
+    shell->failure.clear();
+    searchOutputs::ViewSearchEngineHTML();
+    EXPECT_EQ(messages->texts(),
+              QStringList({"The browser could not be started to preview the search engine:\r\n\r\nxdg-open " + work +
+                               "search.html\r\nended with exit code 3",
+                           "No program could be started to show the HTML of the search engine:\r\n\r\n" + work +
+                               "search.txt"}));
+    shell->succeed = true;
 
     // A configuration saved without a suffix gets ".qmc"; one of that name already there is
     // replaced only when the user agrees. A name with a suffix of its own is kept.

@@ -1,5 +1,7 @@
 #include "alter/ui/MinimizeDialog.h"
 
+#include "dialogs/ui/WrappingRadio.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,7 +35,7 @@ void MinimizeDialog::build() {
 
     // An option, then its row of controls indented below it.
     auto addOption = [&](int i, const QString &caption) {
-        optMin[i] = new QRadioButton(caption, this);
+        optMin[i] = new ui::WrappingRadioButton(caption, this);
         optMin[i]->setObjectName(QStringLiteral("optMin%1").arg(i));
         layout->addWidget(optMin[i]);
         connect(optMin[i], &QRadioButton::clicked, this,

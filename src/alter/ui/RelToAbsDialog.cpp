@@ -45,7 +45,12 @@ void RelToAbsDialog::showRows() {
 }
 
 void RelToAbsDialog::accept() {
-    model_.ok();
+    // A refused prefix keeps the dialog open with the prefix selected, ready to be typed over.
+    if (model_.ok() < 0) {
+        txtAbs_->setFocus();
+        txtAbs_->selectAll();
+        return;
+    }
     QDialog::accept();
 }
 

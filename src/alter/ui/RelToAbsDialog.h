@@ -19,7 +19,7 @@ public:
     QLineEdit *prefixBox() const { return txtAbs_; }
     QListWidget *preview() const { return lstPreview_; }
 
-    void accept() override;  // OK: converts and reports
+    void accept() override;  // OK: converts and reports, or says why the prefix will not do
 
 private:
     void showRows();

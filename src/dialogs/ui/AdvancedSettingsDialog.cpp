@@ -138,6 +138,12 @@ AdvancedSettingsDialog::AdvancedSettingsDialog(QWidget *owner, ValueEntryDialog 
     buttons->addWidget(helpButton(QStringLiteral("mcdHelp")));
     layout->addLayout(buttons);
 
+    // The list's design size gives the dialog its first size; on a small screen the list may
+    // shrink, so OK, Cancel and Help stay within reach.
+    const QSize designSize = sizeHint();
+    c_->list->setMinimumSize(240, 120);
+    resize(designSize);
+
     c_->list->setCurrentItem(c_->list->topLevelItem(0));
     auto changeRow = [this] {
         model_.selectedRow = c_->list->currentItem() && c_->list->currentItem()->isSelected()

@@ -72,6 +72,7 @@ ExportIndexesDialog::ExportIndexesDialog(QWidget *owner)
     connect(chkHeader_, &QCheckBox::toggled, this, [this](bool on) { model_.setHeader(on); });
     connect(save, &QPushButton::clicked, this, [this] {
         if (model_.save() == ExportIndexesModel::Outcome::Close) accept();
+        else if (model_.csv() && model_.separator().isEmpty()) cmbChar_->setFocus();
     });
 }
 

@@ -45,6 +45,13 @@ QPushButton *plainButton(const QString &caption, const QString &name) {
     return b;
 }
 
+// A label whose text wraps when the dialog is narrow.
+QLabel *wrapped(const QString &text) {
+    auto *label = new QLabel(text);
+    label->setWordWrap(true);
+    return label;
+}
+
 QWidget *tabPage(const QString &frameCaption, const QString &name, QLayout *content) {
     auto *frame = new QGroupBox(frameCaption);
     frame->setObjectName(name);
@@ -192,7 +199,7 @@ OptionsWindow::OptionsWindow(QWidget *owner, OptionsModel::Services services)
 
     // User Agent
     auto *agent = new QVBoxLayout;
-    agent->addWidget(new QLabel(QStringLiteral("The User Agent is the text that identifies Quillmaze to the website being indexed.")));
+    agent->addWidget(wrapped(QStringLiteral("The User Agent is the text that identifies Quillmaze to the website being indexed.")));
     c_->userAgent = new QLineEdit;
     c_->userAgent->setObjectName(QStringLiteral("txtUserAgent"));
     agent->addWidget(c_->userAgent);
@@ -212,11 +219,11 @@ OptionsWindow::OptionsWindow(QWidget *owner, OptionsModel::Services services)
     QPushButton *resetAll = plainButton(QStringLiteral("Reset All"), QStringLiteral("cmdResetAll"));
     QPushButton *clear = plainButton(QStringLiteral("Clear"), QStringLiteral("cmdClear"));
     other->addWidget(resetAll, 0, 0);
-    other->addWidget(new QLabel(QStringLiteral("Reset all options to initial default values.")), 0, 1);
+    other->addWidget(wrapped(QStringLiteral("Reset all options to initial default values.")), 0, 1);
     other->addWidget(clear, 1, 0);
-    other->addWidget(new QLabel(QStringLiteral("Clear remembered pages and websites from drop down list.")), 1, 1);
+    other->addWidget(wrapped(QStringLiteral("Clear remembered pages and websites from drop down list.")), 1, 1);
     other->addWidget(new QLabel(QStringLiteral("Application Test:")), 2, 0);
-    other->addWidget(new QLabel(QStringLiteral("Click to test whether application documents will be indexed.")), 2, 1);
+    other->addWidget(wrapped(QStringLiteral("Click to test whether application documents will be indexed.")), 2, 1);
     c_->test = new QTreeWidget;
     c_->test->setObjectName(QStringLiteral("lvTest"));
     c_->test->setHeaderLabels({QStringLiteral("File Types"), QStringLiteral("Application"), QStringLiteral("Status")});
@@ -228,7 +235,7 @@ OptionsWindow::OptionsWindow(QWidget *owner, OptionsModel::Services services)
     other->addWidget(c_->test, 3, 0, 1, 2);
     c_->testButton = plainButton(QStringLiteral("Test"), QStringLiteral("cmdTest"));
     other->addWidget(c_->testButton, 4, 0);
-    other->addWidget(new QLabel(QStringLiteral("Only the PC creating the search engine needs these applications, not the PC using the search.")), 4, 1);
+    other->addWidget(wrapped(QStringLiteral("Only the PC creating the search engine needs these applications, not the PC using the search.")), 4, 1);
     other->addWidget(new QLabel(QStringLiteral("HTML editor:")), 5, 0);
     c_->editorCommand = new QLineEdit;
     c_->editorCommand->setObjectName(QStringLiteral("txtHTMLEditor"));
@@ -268,6 +275,13 @@ OptionsWindow::OptionsWindow(QWidget *owner, OptionsModel::Services services)
         accept();
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    // The lists' design sizes give the dialog its first size; on a small screen they may shrink,
+    // so OK, Cancel and Help stay within reach.
+    const QSize designSize = sizeHint();
+    c_->translation->setMinimumSize(240, 120);
+    for (QLineEdit *list : c_->groupLists) list->setMinimumWidth(160);
+    resize(designSize);
     refresh();
 }
 

@@ -6,9 +6,11 @@
 #include "settings/Globals.h"
 #include "settings/PathRoutines.h"
 
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QFontDialog>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -40,9 +42,14 @@ std::optional<FontChoice> WidgetFontDialogPort::chooseFont(const FontChoice &sta
     initial.setPointSizeF(start.pointSize);
     initial.setBold(start.bold);
     initial.setItalic(start.italic);
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, initial, owner_);
-    if (!ok) return std::nullopt;
+    // The search page's formatting takes a face, a size, bold and italic; underline and strikeout
+    // have no place in it, so the dialog does not offer them (its own effects box goes).
+    QFontDialog dialog(initial, owner_);
+    dialog.setOption(QFontDialog::DontUseNativeDialog);
+    for (QGroupBox *group : dialog.findChildren<QGroupBox *>())
+        if (!group->findChildren<QCheckBox *>().isEmpty()) group->hide();
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QFont chosen = dialog.selectedFont();
     return FontChoice{chosen.family(), chosen.pointSizeF(), chosen.bold(), chosen.italic()};
 }
 

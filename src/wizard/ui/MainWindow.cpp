@@ -4,6 +4,7 @@
 
 #include "alter/ui/AlterIndexesDialog.h"
 #include "alter/ui/LinkConverterDialog.h"
+#include "dialogs/ui/ScreenFit.h"
 #include "dialogs/ui/SettingsDialogs.h"
 #include "indexer/Crawler.h"
 #include "indexer/HttpControl.h"
@@ -88,6 +89,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
     buildMenus();
     buildPages();
     buildShortcuts();
+    // The pages' controls set the least width, so no caption is cut when the window is narrowed.
+    setMinimumSize(minimumSize().expandedTo(minimumSizeHint()));
+    ui::KeepWindowsOnScreen();
     // Next is the window's default button: Enter in the one-line boxes of the pages presses it.
     for (QLineEdit *box : {configPath_, address_->lineEdit(), defaultFile_->lineEdit(), frameName_, newWindowName_,
                            quoteCount_, resultsTemplate_, searchTemplate_, resultsStylesheet_, searchStylesheet_})

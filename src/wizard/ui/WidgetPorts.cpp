@@ -3,10 +3,16 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
+
+#include <memory>
 
 namespace quill {
 
@@ -48,9 +54,58 @@ MessagePort::Answer BoxMessagePort::show(const QString &text, const QString &tit
 }
 
 bool DesktopShellPort::open(const QString &fileOrAddress) {
+    failure_.clear();
     const bool web = fileOrAddress.contains(QLatin1String("://"));
     const QUrl url = web ? QUrl(fileOrAddress) : QUrl::fromLocalFile(QFileInfo(fileOrAddress).absoluteFilePath());
-    return url.isValid() && QDesktopServices::openUrl(url);
+    if (!url.isValid()) {
+        failure_ = QStringLiteral("Not an address or file: ") + fileOrAddress;
+        return false;
+    }
+    const QString target = url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded);
+    const QString program = opener_.isEmpty() ? QString() : QStandardPaths::findExecutable(opener_.first());
+    // The command as a user would type it, for the message when it fails.
+    const QString shownTarget = target.contains(QLatin1Char(' ')) ? u'"' + target + u'"' : target;
+    const QString command = (QStringList(opener_) << shownTarget).join(QLatin1Char(' '));
+    if (program.isEmpty()) {
+        if (QDesktopServices::openUrl(url)) return true;
+        failure_ = command + QStringLiteral("\r\n") +
+                   (opener_.isEmpty() ? QStringLiteral("No program to open it was found.")
+                                      : opener_.first() + QStringLiteral(" was not found."));
+        return false;
+    }
+    auto process = std::make_unique<QProcess>();
+    process->setProgram(program);
+    process->setArguments(opener_.mid(1) << target);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->start();
+    if (!process->waitForStarted()) {
+        failure_ = command + QStringLiteral("\r\n") + process->errorString();
+        return false;
+    }
+    // A short wait for the opener's verdict; the window is drawn meanwhile, but takes no input.
+    QEventLoop wait;
+    QTimer::singleShot(waitMs_, &wait, &QEventLoop::quit);
+    QObject::connect(process.get(), &QProcess::finished, &wait, &QEventLoop::quit);
+    if (process->state() != QProcess::NotRunning) wait.exec(QEventLoop::ExcludeUserInputEvents);
+    if (process->state() != QProcess::NotRunning) {
+        // Still running: it has handed the file on (some openers wait for the program they
+        // started). It is let go once it ends.
+        QProcess *running = process.release();
+        running->setParent(qApp);
+        QObject::connect(running, &QProcess::finished, running, &QObject::deleteLater);
+        return true;
+    }
+    if (process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0) return true;
+    // The opener's last words say what went wrong (its own, or the browser's it passed on).
+    const QStringList said = QString::fromLocal8Bit(process->readAllStandardError())
+                                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    failure_ = command + QStringLiteral("\r\n") +
+               (process->exitStatus() == QProcess::NormalExit
+                    ? QStringLiteral("ended with exit code %1").arg(process->exitCode())
+                    : QStringLiteral("ended abnormally"));
+    if (!said.isEmpty()) failure_ += QStringLiteral(": ") + said.last().trimmed().left(300);
+    return false;
 }
 
 QString WidgetFileDialogPort::qtFilter(const QString &filter) {

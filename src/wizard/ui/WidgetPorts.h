@@ -5,6 +5,7 @@
 #include "settings/Ports.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -20,9 +21,22 @@ private:
     QWidget *owner_;
 };
 
+// Opens files and addresses with the desktop's opener ("xdg-open"), run with an argument list.
+// An opener that ends at once with a failure (no program for the file, a browser that would not
+// start) is a failed open, and lastFailure() names the command and its error; one still running
+// after a short wait has handed the file on. Without the opener on the path the desktop
+// services of Qt are asked instead.
 class DesktopShellPort : public ShellPort {
 public:
+    explicit DesktopShellPort(QStringList opener = {QStringLiteral("xdg-open")}, int waitMs = 2000)
+        : opener_(std::move(opener)), waitMs_(waitMs) {}
     bool open(const QString &fileOrAddress) override;
+    QString lastFailure() const override { return failure_; }
+
+private:
+    QStringList opener_;
+    int waitMs_;
+    QString failure_;
 };
 
 class WidgetFileDialogPort : public FileDialogPort {

@@ -62,7 +62,7 @@ QWidget *MainWindow::buildAddressPage() {
     });
     l->addWidget(relativeLinks_);
     l->addSpacing(10);
-    l->addWidget(label(QStringLiteral("What is the default filename on the server?:")));
+    l->addWidget(label(QStringLiteral("What is the default filename on the server?")));
     defaultFile_ = new QComboBox;
     defaultFile_->setObjectName(QStringLiteral("cmbDefault"));
     defaultFile_->setEditable(true);

@@ -1,6 +1,7 @@
 // The window's page "1 - Index Method": how the pages are chosen, or a saved configuration.
 #include "wizard/ui/MainWindow.h"
 
+#include "dialogs/ui/WrappingRadio.h"
 #include "settings/Globals.h"
 #include "wizard/ui/pages/PageWidgets.h"
 
@@ -25,7 +26,7 @@ QWidget *MainWindow::buildMethodPage() {
                                QStringLiteral("&Open a previously saved configuration.")};
     auto *group = new QButtonGroup(page);
     for (int i = 0; i < 3; ++i) {
-        method_[i] = new QRadioButton(captions[i]);
+        method_[i] = new ui::WrappingRadioButton(captions[i]);
         method_[i]->setObjectName(QStringLiteral("w0opt%1").arg(i));
         group->addButton(method_[i], i);
         l->addWidget(method_[i]);

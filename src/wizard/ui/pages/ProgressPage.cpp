@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -94,13 +95,16 @@ void MainWindow::refreshProgressRow(int n) {
         progress_->clear();
         n = 0;
     }
-    // New rows are appended; a changed row is updated in place.
+    // New rows are appended; a changed row is updated in place. The list follows the newest row
+    // only while it is scrolled to its end, so a user who scrolled up to read stays there.
+    const QScrollBar *bar = progress_->verticalScrollBar();
+    const bool atEnd = bar->value() >= bar->maximum();
     while (progress_->topLevelItemCount() < q.count()) {
         const int row = progress_->topLevelItemCount() + 1;
         auto *item = new QTreeWidgetItem({q.row(row).address, q.row(row).status});
         item->setIcon(0, rowIcon(q.row(row).iconKey));
         progress_->addTopLevelItem(item);
-        if (row == q.count()) progress_->scrollToItem(item);
+        if (row == q.count() && atEnd) progress_->scrollToItem(item);
     }
     if (n >= 1 && n <= q.count()) {
         QTreeWidgetItem *item = progress_->topLevelItem(n - 1);
