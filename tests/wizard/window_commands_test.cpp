@@ -251,7 +251,7 @@ TEST_F(WindowCommandsTest, TemplateMarkerCheckAndEditCommand) {
     messages->shown.clear();
     pageCommands::VerifyTemplateMarker(1);
     ASSERT_EQ(messages->shown.size(), 1);
-    EXPECT_EQ(messages->shown[0].text, "Found: This template contains the Quillmaze text marker.");
+    EXPECT_EQ(messages->shown[0].text, "Found: The search page template contains the Quillmaze text marker.");
 
     EXPECT_TRUE(pageCommands::EditCommand("/t/a b.html").isEmpty());
     userSettings::WriteSetting("Options", "HTMLEditor", "editor --file=\"%1\" -n");
