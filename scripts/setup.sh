@@ -9,7 +9,7 @@ if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
 
 packages=(build-essential cmake qt6-base-dev libgl-dev libzip-dev zlib1g-dev pkg-config poppler-utils catdoc unrtf python3)
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(libgtest-dev googletest chromium nodejs npm python3-docx python3-openpyxl python3-odf python3-xlwt clang xvfb)
+  packages+=(libgtest-dev googletest chromium nodejs npm python3-docx python3-openpyxl python3-odf python3-xlwt clang xvfb binutils)
 fi
 
 missing=()

@@ -1,18 +1,29 @@
-// What the command-line run and the window both set before anything reads the user's settings.
+// What the command-line run and the window both do before anything reads the user's settings.
+// Defined once, in the program (AppStart.cpp): the window's module uses the program's engine.
 #pragma once
 
-#include <QCoreApplication>
-#include <QString>
+namespace quill {
 
-namespace quill::app {
+class InstanceLock;
 
-// The name the settings, the work folder and the single-instance lock are kept under.
-inline void NameApplication() {
-    QCoreApplication::setOrganizationName(QStringLiteral("Quillmaze"));
-    QCoreApplication::setApplicationName(QStringLiteral("Quillmaze"));
-}
+namespace app {
 
-// The window's module, beside the program.
+// The name the settings, the work folder and the single-instance lock are kept under; set as
+// soon as the application object is made.
+void NameApplication();
+
+// Who starts: the command-line run, or the window.
+enum class Front { CommandLine, Window };
+
+// Takes the one-copy lock and runs the start routines; the window also registers the
+// configuration file type (a command-line run changes nothing on the desktop). Returns ExitOk
+// when ready. When another copy holds the lock it says so on stderr and returns
+// ExitAlreadyRunning: the caller must end without creating anything.
+int Start(InstanceLock &lock, Front front);
+
+// The window's module, beside the program, and the one name it exports.
 inline constexpr const char *kWindowModule = "quillmaze-window.so";
+inline constexpr const char *kWindowEntry = "quillmazeRunWindow";
 
-}  // namespace quill::app
+}  // namespace app
+}  // namespace quill

@@ -1,15 +1,15 @@
 // The window of quillapp, in a module of its own: quillapp loads it only when it opens the
 // wizard, so a command-line run starts without the widget libraries and everything they pull in.
+// The module holds the widgets only; the engine they drive is the program's (one engine in the
+// process), and its entry point is the one name it exports.
 #include "AppNames.h"
 #include "dialogs/ui/ScreenFit.h"
-#include "settings/FileAssociation.h"
 #include "settings/Startup.h"
 #include "wizard/CommandLine.h"
 #include "wizard/ui/MainWindow.h"
 
 #include <QApplication>
 #include <QScreen>
-#include <QTextStream>
 
 extern "C" Q_DECL_EXPORT int quillmazeRunWindow(int argc, char **argv) {
     using namespace quill;
@@ -17,13 +17,7 @@ extern "C" Q_DECL_EXPORT int quillmazeRunWindow(int argc, char **argv) {
     app::NameApplication();
     const QStringList args = QCoreApplication::arguments().mid(1);
     InstanceLock lock;
-    if (startup::Main(lock) == startup::StartResult::AlreadyRunning) {
-        QTextStream(stderr) << startup::AlreadyRunningMessage << '\n';
-        return ExitAlreadyRunning;
-    }
-    // Only the window registers the file type: a command-line run changes nothing on the desktop.
-    fileAssociation::AssociateConfigFiles();
-    startup::RunStartupRoutines();
+    if (const int refused = app::Start(lock, app::Front::Window)) return refused;
     MainWindow window;
     window.refresh();
     // First shown centred on the screen, and no larger than it: its title bar and its buttons

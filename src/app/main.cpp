@@ -1,7 +1,7 @@
 // quillapp: with /O it runs a saved configuration from the command line and writes the search
 // page, without a display (no widget is created on this path). Without arguments, or with a
 // configuration file alone, it opens the wizard's window when a display is there; the window
-// lives in a module beside the program, loaded only then.
+// lives in a module beside the program, loaded only then, and it uses this program's engine.
 #include "AppNames.h"
 #include "indexer/InterruptCleanup.h"
 #include "settings/Globals.h"
@@ -124,7 +124,7 @@ int runWindow(int argc, char **argv) {
     module += quill::app::kWindowModule;
     using Entry = int (*)(int, char **);
     void *handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-    const auto entry = handle ? reinterpret_cast<Entry>(::dlsym(handle, "quillmazeRunWindow")) : nullptr;
+    const auto entry = handle ? reinterpret_cast<Entry>(::dlsym(handle, quill::app::kWindowEntry)) : nullptr;
     if (!entry) {
         QTextStream(stderr) << "The window cannot be opened: " << ::dlerror() << '\n';
         return quill::ExitWindowUnavailable;
@@ -174,11 +174,7 @@ int main(int argc, char **argv) {
     }
 
     InstanceLock lock;
-    if (startup::Main(lock) == startup::StartResult::AlreadyRunning) {
-        QTextStream(stderr) << startup::AlreadyRunningMessage << '\n';
-        return ExitAlreadyRunning;
-    }
-    startup::RunStartupRoutines();
+    if (const int refused = app::Start(lock, app::Front::CommandLine)) return refused;
     MainController main;
     return RunCommandLine(parsed, main);
 }

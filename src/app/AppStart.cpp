@@ -1,0 +1,28 @@
+// The start-up sequence of both fronts. It lives in the program only: the window's module finds
+// it, like the rest of the engine, in the program that loads it.
+#include "AppNames.h"
+#include "settings/FileAssociation.h"
+#include "settings/Startup.h"
+#include "wizard/CommandLine.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+namespace quill::app {
+
+void NameApplication() {
+    QCoreApplication::setOrganizationName(QStringLiteral("Quillmaze"));
+    QCoreApplication::setApplicationName(QStringLiteral("Quillmaze"));
+}
+
+int Start(InstanceLock &lock, Front front) {
+    if (startup::Main(lock) == startup::StartResult::AlreadyRunning) {
+        QTextStream(stderr) << startup::AlreadyRunningMessage << '\n';
+        return ExitAlreadyRunning;
+    }
+    if (front == Front::Window) fileAssociation::AssociateConfigFiles();
+    startup::RunStartupRoutines();
+    return ExitOk;
+}
+
+}  // namespace quill::app
