@@ -24,6 +24,8 @@ constexpr qint64 kReadHereBytes = 4 * 1024 * 1024;
 // A thread keeps buffers of up to this many characters from page to page; a larger page's are
 // let go.
 constexpr qsizetype kKeptBuffer = 4 * 1024 * 1024;
+// Pages are read on one thread per processor, up to this many: more gain nothing measurable.
+constexpr int kMaxThreads = 8;
 
 qint64 fileSize(const QString &path) {
     struct stat st {};
@@ -93,6 +95,7 @@ struct LocalReadAhead::Shared {
             lock.unlock();
             // Each thread woken wakes the next while pages wait: the crawl's thread wakes one.
             if (more) work.notify_one();
+            if (onPageBegun) onPageBegun(job->path);
             job->run();
             lock.lock();
             job->done = true;
@@ -101,11 +104,16 @@ struct LocalReadAhead::Shared {
     }
 };
 
-LocalReadAhead::LocalReadAhead()
-    : threadCount_(std::max(1, QThread::idealThreadCount())), shared_(std::make_shared<Shared>()) {}
+std::function<void(const QString &path)> LocalReadAhead::onPageBegun;
 
-LocalReadAhead::~LocalReadAhead() {
+LocalReadAhead::LocalReadAhead()
+    : threadCount_(std::clamp(QThread::idealThreadCount(), 1, kMaxThreads)), shared_(std::make_shared<Shared>()) {}
+
+LocalReadAhead::~LocalReadAhead() { release(); }
+
+void LocalReadAhead::release() {
     clear();
+    if (threads_.empty()) return;
     {
         std::lock_guard<std::mutex> lock(shared_->mutex);
         shared_->ending = true;
@@ -113,12 +121,46 @@ LocalReadAhead::~LocalReadAhead() {
     }
     shared_->work.notify_all();
     for (std::thread &t : threads_) t.join();
+    threads_.clear();
+    shared_->ending = false;
+    leaving_.clear();
+    heldBytes_ = 0;
 }
 
+// A page let go of leaves the count of bytes held only once no thread is at it: a thread that has
+// begun it holds its bytes, text and parse until it finishes or sees it cancelled.
 void LocalReadAhead::drop(std::list<std::shared_ptr<Job>>::iterator it) {
-    (*it)->cancel = true;
-    heldBytes_ -= (*it)->fileBytes;
+    const std::shared_ptr<Job> job = *it;
+    job->cancel = true;
     jobs_.erase(it);
+    bool held = false;
+    if (const auto s = std::find(starting_.begin(), starting_.end(), job); s != starting_.end()) {
+        starting_.erase(s);
+    } else {
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        Shared &sh = *shared_;
+        if (const auto w = std::find(sh.waiting.begin(), sh.waiting.end(), job); w != sh.waiting.end())
+            sh.waiting.erase(w);
+        else
+            held = !job->done;
+    }
+    if (held) leaving_.push_back(job);
+    else heldBytes_ -= job->fileBytes;
+}
+
+void LocalReadAhead::letGoOfFinished() {
+    if (leaving_.empty()) return;
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    std::erase_if(leaving_, [&](const std::shared_ptr<Job> &job) {
+        if (!job->done) return false;
+        heldBytes_ -= job->fileBytes;
+        return true;
+    });
+}
+
+qint64 LocalReadAhead::heldBytes() {
+    letGoOfFinished();
+    return heldBytes_;
 }
 
 void LocalReadAhead::prune(const std::function<bool(int row, const QString &address)> &wanted) {
@@ -141,7 +183,8 @@ bool LocalReadAhead::hasRoom() const { return int(jobs_.size()) < capacity(); }
 
 bool LocalReadAhead::start(const Candidate &candidate, const ParseSettings &settings, qint64 maxBytes) {
     const qint64 bytes = std::min(fileSize(candidate.path), maxBytes);
-    if (!jobs_.empty() && heldBytes_ + bytes > kHeldBytes) return false;
+    letGoOfFinished();
+    if ((!jobs_.empty() || !leaving_.empty()) && heldBytes_ + bytes > kHeldBytes) return false;
     auto job = std::make_shared<Job>();
     job->row = candidate.row;
     job->address = candidate.address;
