@@ -146,11 +146,11 @@ void collapseAndDecode(QStringView text, bool forIndex, QString &out) {
         // A reference, and for the index form blanks and the characters it must escape.
         static constexpr char16_t indexStops[] = {u'&', u'"', u'<', u'>', u'\\'};
         static constexpr char16_t templateStops[] = {u'&'};
-        const qsizetype end = forIndex ? textScan::findAny<true>(s, p, len, indexStops)
+        const qsizetype end = forIndex ? textScan::findCollapsedRunEnd(s, p, len, indexStops, blankFlag)
                                        : textScan::findAny<false>(s, p, len, templateStops);
         if (end > p) {
             out.append(s + p, end - p);
-            blankFlag = false;
+            blankFlag = forIndex && s[end - 1] == u' ';  // a run may end in one space
             p = end;
             if (p == len) break;
         }
