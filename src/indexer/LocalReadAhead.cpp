@@ -24,8 +24,10 @@ constexpr qint64 kReadHereBytes = 4 * 1024 * 1024;
 // A thread keeps buffers of up to this many characters from page to page; a larger page's are
 // let go.
 constexpr qsizetype kKeptBuffer = 4 * 1024 * 1024;
-// Pages are read on one thread per processor, up to this many: more gain nothing measurable.
-constexpr int kMaxThreads = 8;
+// Pages are read on one thread per processor, up to this many. The crawl's own thread sets the
+// pace: on a generated site of 30,000 pages and on the Python documentation, more than three
+// threads gained no time, and each more thread holds its buffers and its pages.
+constexpr int kMaxThreads = 4;
 
 qint64 fileSize(const QString &path) {
     struct stat st {};
