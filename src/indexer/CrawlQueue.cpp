@@ -62,9 +62,7 @@ bool CrawlQueue::firstLink(const QString &folder, QStringView link) {
     probe_.push_back(char16_t(lastFolderId_ >> 16));
     probe_.push_back(char16_t(lastFolderId_ & 0xFFFF));
     probe_.append(reinterpret_cast<const char16_t *>(link.data()), size_t(link.size()));
-    if (links_.find(probe_) != links_.end()) return false;
-    links_.insert(probe_);
-    return true;
+    return links_.insert(probe_).second;  // one look-up: a pair seen before is not copied
 }
 
 void CrawlQueue::forgetLinks() {

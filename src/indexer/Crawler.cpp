@@ -24,10 +24,7 @@ const QString kToBeIndexed = QStringLiteral("To Be Indexed");
 
 // " " + extension + " " inside " " + list + " ", letter case ignored; an empty extension
 // matches no list.
-bool inList(const QString &list, const QString &ext) {
-    if (ext.isEmpty()) return false;
-    return (u' ' + list + u' ').contains(u' ' + ext + u' ', Qt::CaseInsensitive);
-}
+bool inList(const QString &list, const QString &ext) { return text::ListHasWord(list, ext, Qt::CaseInsensitive); }
 
 QString withoutDot(const QString &ext) { return ext.startsWith(u'.') ? ext.mid(1) : ext; }
 

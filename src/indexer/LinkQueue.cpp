@@ -9,6 +9,7 @@
 #include "settings/OsWrappers.h"
 #include "settings/PathRoutines.h"
 #include "settings/SettingsStore.h"
+#include "settings/TextRoutines.h"
 
 namespace quill {
 
@@ -47,12 +48,10 @@ bool Crawler::ValidExtension(const QString &link) const {
     QString ext = os::LastSegmentExtension(paths::StripQuery(AddDefaultFile(link)));
     if (ext.startsWith(u'.')) ext.remove(0, 1);
     if (ext.isEmpty()) return false;
-    const QString word = u' ' + ext + u' ';
     // Case-sensitive, unlike the run's own type test.
-    return (ft.indexHtmlFiles && (u' ' + ft.htmlExtensions + u' ').contains(word)) ||
-           (ft.indexTextFiles && (u' ' + ft.textExtensions + u' ').contains(word)) ||
-           (ft.indexOfficeFiles && (u' ' + ft.officeExtensions + u' ').contains(word)) ||
-           (ft.indexImageFiles && (u' ' + ft.imageExtensions + u' ').contains(word));
+    const auto listed = [&](const QString &list) { return text::ListHasWord(list, ext, Qt::CaseSensitive); };
+    return (ft.indexHtmlFiles && listed(ft.htmlExtensions)) || (ft.indexTextFiles && listed(ft.textExtensions)) ||
+           (ft.indexOfficeFiles && listed(ft.officeExtensions)) || (ft.indexImageFiles && listed(ft.imageExtensions));
 }
 
 QString Crawler::AddDefaultFile(const QString &address) const {

@@ -337,6 +337,15 @@ QStringView TrimBlanks(QStringView text) {
     return text.sliced(b, e - b);
 }
 
+bool ListHasWord(QStringView list, QStringView word, Qt::CaseSensitivity cs) {
+    if (word.isEmpty()) return false;
+    for (qsizetype at = list.indexOf(word, 0, cs); at >= 0; at = list.indexOf(word, at + 1, cs)) {
+        const qsizetype end = at + word.size();
+        if ((at == 0 || list[at - 1] == u' ') && (end == list.size() || list[end] == u' ')) return true;
+    }
+    return false;
+}
+
 qsizetype TruncateAtCharacter(QString &text, qsizetype limit) {
     const qsizetype cut = CharacterCut(text, limit);
     const qsizetype removed = text.size() - cut;

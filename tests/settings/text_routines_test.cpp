@@ -315,3 +315,32 @@ TEST(TextRoutines, CollapsedRunsEndWhereACharacterLoopEndsThem) {
                                     << length << ' ' << space << ' ' << at << ' ' << from << ' ' << afterBlank;
                     }
 }
+
+TEST(TextRoutines, ListHasWordAsThePaddedListHoldsThePaddedWord) {
+    // Each answer is that of (" " + list + " ").contains(" " + word + " "): whole words only,
+    // doubled and edge spaces as written, a first partial match passed over for a later whole one.
+    struct Case { const char *list, *word; bool sensitive, insensitive; };
+    const Case cases[] = {
+        {"html htm shtml", "htm", true, true},
+        {"html htm shtml", "html", true, true},
+        {"html htm shtml", "shtml", true, true},
+        {"shtml xhtml", "html", false, false},
+        {"htmlx html", "html", true, true},
+        {"html", "HTML", false, true},
+        {"a  b", "b", true, true},
+        {" pdf ", "pdf", true, true},
+        {"pdf", "", false, false},
+        {"", "pdf", false, false},
+        {"doc docx", "doc docx", true, true},
+    };
+    for (const Case &c : cases) {
+        for (const bool sensitive : {true, false}) {
+            const Qt::CaseSensitivity cs = sensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+            const bool padded = !QString(c.word).isEmpty() &&
+                                (u' ' + u(c.list) + u' ').contains(u' ' + u(c.word) + u' ', cs);
+            EXPECT_EQ(ListHasWord(u(c.list), u(c.word), cs), sensitive ? c.sensitive : c.insensitive)
+                << c.list << " / " << c.word;
+            EXPECT_EQ(ListHasWord(u(c.list), u(c.word), cs), padded) << c.list << " / " << c.word;
+        }
+    }
+}
