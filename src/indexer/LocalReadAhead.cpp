@@ -84,19 +84,23 @@ struct LocalReadAhead::Shared {
     std::condition_variable work;      // a page is to be read, or the threads are to end
     std::condition_variable finished;  // a page has been read
     std::deque<std::shared_ptr<Job>> waiting;
+    int sleeping = 0;  // threads waiting for work: only they need waking
     bool ending = false;
 
     void serve() {
         std::unique_lock<std::mutex> lock(mutex);
         while (true) {
+            ++sleeping;
             work.wait(lock, [&] { return ending || !waiting.empty(); });
+            --sleeping;
             if (ending) return;
             const std::shared_ptr<Job> job = std::move(waiting.front());
             waiting.pop_front();
-            const bool more = !waiting.empty();
+            const bool wake = !waiting.empty() && sleeping > 0;
             lock.unlock();
-            // Each thread woken wakes the next while pages wait: the crawl's thread wakes one.
-            if (more) work.notify_one();
+            // Each thread woken wakes the next while pages wait: the crawl's thread wakes one. A
+            // thread that is busy takes the next page when it is done, unwoken.
+            if (wake) work.notify_one();
             if (onPageBegun) onPageBegun(job->path);
             job->run();
             lock.lock();
@@ -174,12 +178,11 @@ void LocalReadAhead::prune(const std::function<bool(int row, const QString &addr
 }
 
 // Several pages per thread may be held, so a large page is started well before the crawl needs
-// it. They are started a batch at a time: the threads are woken for several pages at once.
+// it. They are started a batch at a time, once half of them have been taken: the threads are
+// woken for several pages each, not for every page.
 int LocalReadAhead::capacity() const { return 8 * threadCount_; }
 
-bool LocalReadAhead::wantsMore() const {
-    return jobs_.empty() || int(jobs_.size()) + std::max(1, threadCount_ / 2) <= capacity();
-}
+bool LocalReadAhead::wantsMore() const { return jobs_.empty() || 2 * int(jobs_.size()) <= capacity(); }
 
 bool LocalReadAhead::hasRoom() const { return int(jobs_.size()) < capacity(); }
 
@@ -204,12 +207,14 @@ void LocalReadAhead::flush() {
     if (starting_.empty()) return;
     if (threads_.empty())
         for (int i = 0; i < threadCount_; ++i) threads_.emplace_back([shared = shared_] { shared->serve(); });
+    bool wake = false;
     {
         std::lock_guard<std::mutex> lock(shared_->mutex);
         for (std::shared_ptr<Job> &job : starting_) shared_->waiting.push_back(std::move(job));
+        wake = shared_->sleeping > 0;
     }
     starting_.clear();
-    shared_->work.notify_one();
+    if (wake) shared_->work.notify_one();
 }
 
 bool LocalReadAhead::holds(int row, const QString &address) const {
