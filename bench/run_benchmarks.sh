@@ -55,8 +55,11 @@ sizeof() { find "$1" -name '*.html' -print0 | du -cb --files0-from=- | tail -1 |
 # versus_floor <name> <folder>: the floor over the folder and the run of <name>.qmc, in turn.
 versus_floor() {
   : > "$work/$1.pairs"
+  # Each run starts with the page written before on disk: its writing-back is no one's time.
   for _ in $(seq "${REPS:-5}"); do
+    sync
     /usr/bin/time -f "%e %U %S %M" -o "$work/floor.time" "$build/bench/read_baseline" "$2" >/dev/null
+    sync
     /usr/bin/time -f "%e %U %S %M" -o "$work/$1.time" "$app" /O "$work/$1.qmc" /S "$work/$1.html" >"$work/$1.log" 2>&1 \
       || { echo "$1: quillapp failed: $(tail -1 "$work/$1.log")"; return; }
     echo "$(cat "$work/floor.time") $(cat "$work/$1.time")" >> "$work/$1.pairs"
