@@ -4,10 +4,15 @@
 
 namespace quill {
 
+namespace {
+bool isWaiting(const QString &status) { return status == QLatin1String("To Be Indexed"); }
+}  // namespace
+
 int CrawlQueue::append(const Row &row) { return append(row, key(row.address)); }
 
 int CrawlQueue::append(const Row &row, const QString &key) {
     rows_.append(row);
+    waiting_ += isWaiting(row.status);
     ++keys_[key];
     changed(count());
     return count();
@@ -15,6 +20,7 @@ int CrawlQueue::append(const Row &row, const QString &key) {
 
 void CrawlQueue::setStatus(int n, const QString &status) {
     if (n < 1 || n > count()) return;
+    waiting_ += int(isWaiting(status)) - int(isWaiting(rows_[n - 1].status));
     rows_[n - 1].status = status;
     changed(n);
 }
@@ -43,6 +49,7 @@ void CrawlQueue::setIconKey(int n, const QString &key) {
 
 void CrawlQueue::clear() {
     rows_.clear();
+    waiting_ = 0;
     reasons_.clear();
     keys_.clear();
     forgetLinks();
@@ -114,6 +121,7 @@ bool CrawlQueue::skipRow(int n, int busyRow, const QString &skippedIcon) {
     if (n < 1 || n > count() || n == busyRow) return false;
     if (rows_[n - 1].status != QLatin1String("To Be Indexed")) return false;
     rows_[n - 1].status = QStringLiteral("Skipped");
+    --waiting_;
     rows_[n - 1].iconKey = skippedIcon;
     changed(n);
     return true;

@@ -26,6 +26,8 @@ public:
     bool isEmpty() const { return rows_.isEmpty(); }
     const Row &row(int n) const { return rows_[n - 1]; }
     const QList<Row> &rows() const { return rows_; }
+    // The number of rows "To Be Indexed", kept as rows come and change.
+    int waiting() const { return waiting_; }
 
     // Appends a row and returns its number.
     int append(const Row &row);
@@ -74,6 +76,7 @@ private:
     void changed(int n) const { if (onChanged) onChanged(n); }
     QHash<int, QString> reasons_;  // row number -> reason, for the few rows that have one
     QList<Row> rows_;
+    int waiting_ = 0;  // rows "To Be Indexed"
     QHash<QString, int> keys_;  // upper-cased address -> number of rows with it
 
     // The pairs seen: a link's text behind two characters that number its folder, kept one
