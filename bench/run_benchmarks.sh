@@ -6,6 +6,11 @@
 #  1. The Python 3.11 documentation from disk: a plain read and minimal tokenizer of its files
 #     (the floor), then quillapp's whole run over it: crawl, page build and write.
 #  2. Generated sites of 10,000 and 30,000 pages from disk: the same run, for speed and memory.
+#     Then a generated documentation-like site (make_docs_site.py: 2-30 KB of text a page, about
+#     380 MB of HTML at 30,301 pages) at 10,000 and 30,301 pages, and the Python documentation:
+#     the floor and quillapp's run taken in turn REPS times (5 unless set), with the medians of
+#     wall time, CPU time and peak memory, the median ratios to the floor, and the peak memory
+#     against the size of the page written.
 #  3. The documentation over a loopback server that delays every answer by 20 ms: quillapp with
 #     one connection to the server (one page at a time) and with the default number (pages
 #     fetched ahead), against `wget -r` on the same server.
@@ -47,6 +52,31 @@ crawl() {
            n, s, p, p / s, b / 1e6 / s, kb / 1024, size / 1e6 }'
 }
 sizeof() { find "$1" -name '*.html' -print0 | du -cb --files0-from=- | tail -1 | cut -f1; }
+# versus_floor <name> <folder>: the floor over the folder and the run of <name>.qmc, in turn.
+versus_floor() {
+  : > "$work/$1.pairs"
+  # Each run starts with the page written before on disk: its writing-back is no one's time.
+  for _ in $(seq "${REPS:-5}"); do
+    sync
+    /usr/bin/time -f "%e %U %S %M" -o "$work/floor.time" "$build/bench/read_baseline" "$2" >/dev/null
+    sync
+    /usr/bin/time -f "%e %U %S %M" -o "$work/$1.time" "$app" /O "$work/$1.qmc" /S "$work/$1.html" >"$work/$1.log" 2>&1 \
+      || { echo "$1: quillapp failed: $(tail -1 "$work/$1.log")"; return; }
+    echo "$(cat "$work/floor.time") $(cat "$work/$1.time")" >> "$work/$1.pairs"
+  done
+  awk -v n="$1" -v size="$(stat -c %s "$work/$1.html")" '
+    function median(a, k,   i, j, t) {
+      for (i = 2; i <= k; i++) for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
+      return k % 2 ? a[(k + 1) / 2] : (a[k / 2] + a[k / 2 + 1]) / 2 }
+    { k++; fw[k] = $1; fc[k] = $2 + $3; cw[k] = $5; cc[k] = $6 + $7; peak[k] = $8 / 1024
+      rw[k] = $5 / ($1 > 0 ? $1 : 0.01); rc[k] = ($6 + $7) / ($2 + $3 > 0 ? $2 + $3 : 0.01) }
+    END {
+      printf "%-10s floor %6.2f s wall %6.2f s CPU | run %6.2f s wall %6.2f s CPU | ratio %.2f wall %.2f CPU (medians of %d)\n",
+             n, median(fw, k), median(fc, k), median(cw, k), median(cc, k), median(rw, k), median(rc, k), k
+      pk = median(peak, k)
+      printf "%-10s peak %.0f MB, page %.1f MB: %.2f times the page\n", n, pk, size / 1e6, pk * 1048576 / size }' \
+    "$work/$1.pairs"
+}
 
 if [ "$only" != http ]; then
 echo "== From disk"
@@ -64,6 +94,14 @@ for pages in 10000 30000; do
   crawl gen$pages "$(sizeof "$work/gen$pages")"
   rm -rf "$work/gen$pages"
 done
+echo "== Against the floor, in turn"
+for pages in 10000 30301; do
+  /usr/bin/python3 "$here/make_docs_site.py" "$work/docs$pages" $pages
+  config docs$pages "$work/docs$pages/index.html"
+  versus_floor docs$pages "$work/docs$pages"
+  rm -rf "$work/docs$pages"
+done
+[ -d "$docs" ] && versus_floor docs "$docs"
 fi
 [ "$only" = disk ] && exit 0
 

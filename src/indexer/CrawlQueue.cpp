@@ -1,11 +1,18 @@
 #include "indexer/CrawlQueue.h"
 
+#include <algorithm>
+
 namespace quill {
+
+namespace {
+bool isWaiting(const QString &status) { return status == QLatin1String("To Be Indexed"); }
+}  // namespace
 
 int CrawlQueue::append(const Row &row) { return append(row, key(row.address)); }
 
 int CrawlQueue::append(const Row &row, const QString &key) {
     rows_.append(row);
+    waiting_ += isWaiting(row.status);
     ++keys_[key];
     changed(count());
     return count();
@@ -13,6 +20,7 @@ int CrawlQueue::append(const Row &row, const QString &key) {
 
 void CrawlQueue::setStatus(int n, const QString &status) {
     if (n < 1 || n > count()) return;
+    waiting_ += int(isWaiting(status)) - int(isWaiting(rows_[n - 1].status));
     rows_[n - 1].status = status;
     changed(n);
 }
@@ -41,6 +49,7 @@ void CrawlQueue::setIconKey(int n, const QString &key) {
 
 void CrawlQueue::clear() {
     rows_.clear();
+    waiting_ = 0;
     reasons_.clear();
     keys_.clear();
     forgetLinks();
@@ -58,26 +67,61 @@ bool CrawlQueue::firstLink(const QString &folder, QStringView link) {
         lastFolder_ = folder;
         lastFolderId_ = it.value();
     }
-    probe_.clear();
-    probe_.push_back(char16_t(lastFolderId_ >> 16));
-    probe_.push_back(char16_t(lastFolderId_ & 0xFFFF));
-    probe_.append(reinterpret_cast<const char16_t *>(link.data()), size_t(link.size()));
-    if (links_.find(probe_) != links_.end()) return false;
-    links_.insert(probe_);
+    const size_t hash = qHash(link, size_t(lastFolderId_) * 0x9E3779B97F4A7C15ULL);
+    if (linkListed(hash, link)) return false;
+    LinkSlot slot;
+    slot.hash = hash;
+    slot.offset = linkText_.size();
+    slot.length = quint32(link.size() + 2);
+    linkText_.push_back(char16_t(lastFolderId_ >> 16));
+    linkText_.push_back(char16_t(lastFolderId_ & 0xFFFF));
+    linkText_.insert(linkText_.end(), link.utf16(), link.utf16() + link.size());
+    if (2 * (linksSeen_ + 1) > linkSlots_.size()) {
+        std::vector<LinkSlot> old(std::max<size_t>(1024, 2 * linkSlots_.size()));
+        old.swap(linkSlots_);
+        for (const LinkSlot &s : old)
+            if (s.length) addLinkSlot(s);
+    }
+    addLinkSlot(slot);
+    ++linksSeen_;
     return true;
+}
+
+bool CrawlQueue::linkListed(size_t hash, QStringView link) const {
+    if (linkSlots_.empty()) return false;
+    const size_t mask = linkSlots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const LinkSlot &s = linkSlots_[i];
+        if (!s.length) return false;
+        if (s.hash != hash || s.length != size_t(link.size()) + 2) continue;
+        const char16_t *text = linkText_.data() + s.offset;
+        if (text[0] == char16_t(lastFolderId_ >> 16) && text[1] == char16_t(lastFolderId_ & 0xFFFF) &&
+            std::equal(link.utf16(), link.utf16() + link.size(), text + 2))
+            return true;
+    }
+}
+
+void CrawlQueue::addLinkSlot(const LinkSlot &slot) {
+    const size_t mask = linkSlots_.size() - 1;
+    size_t i = slot.hash & mask;
+    while (linkSlots_[i].length) i = (i + 1) & mask;
+    linkSlots_[i] = slot;
 }
 
 void CrawlQueue::forgetLinks() {
     folders_.clear();
     lastFolder_.clear();
     lastFolderId_ = 0;
-    links_.clear();
+    linkText_ = {};
+    linkSlots_ = {};
+    linksSeen_ = 0;
 }
 
 bool CrawlQueue::skipRow(int n, int busyRow, const QString &skippedIcon) {
     if (n < 1 || n > count() || n == busyRow) return false;
     if (rows_[n - 1].status != QLatin1String("To Be Indexed")) return false;
     rows_[n - 1].status = QStringLiteral("Skipped");
+    --waiting_;
     rows_[n - 1].iconKey = skippedIcon;
     changed(n);
     return true;

@@ -8,8 +8,7 @@
 #include <QString>
 #include <QStringView>
 #include <functional>
-#include <string>
-#include <unordered_set>
+#include <vector>
 
 namespace quill {
 
@@ -27,6 +26,8 @@ public:
     bool isEmpty() const { return rows_.isEmpty(); }
     const Row &row(int n) const { return rows_[n - 1]; }
     const QList<Row> &rows() const { return rows_; }
+    // The number of rows "To Be Indexed", kept as rows come and change.
+    int waiting() const { return waiting_; }
 
     // Appends a row and returns its number.
     int append(const Row &row);
@@ -75,14 +76,26 @@ private:
     void changed(int n) const { if (onChanged) onChanged(n); }
     QHash<int, QString> reasons_;  // row number -> reason, for the few rows that have one
     QList<Row> rows_;
+    int waiting_ = 0;  // rows "To Be Indexed"
     QHash<QString, int> keys_;  // upper-cased address -> number of rows with it
 
-    // The pairs seen: a link's text behind two characters that number its folder.
+    // The pairs seen: a link's text behind two characters that number its folder, kept one
+    // after another in linkText_, and found through a table of their hashes (open addressing,
+    // a power of two of slots, at most half of them used): a look-up reads one slot and, when
+    // the hash matches, the text.
+    struct LinkSlot {
+        size_t hash = 0;
+        size_t offset = 0;   // of the pair in linkText_
+        quint32 length = 0;  // 0: an empty slot (a pair has at least its two folder characters)
+    };
+    bool linkListed(size_t hash, QStringView link) const;
+    void addLinkSlot(const LinkSlot &slot);
     QHash<QString, quint32> folders_;
     QString lastFolder_;
     quint32 lastFolderId_ = 0;
-    std::unordered_set<std::u16string> links_;
-    std::u16string probe_;  // reused for every look-up
+    std::vector<char16_t> linkText_;
+    std::vector<LinkSlot> linkSlots_;
+    size_t linksSeen_ = 0;
 };
 
 }  // namespace quill

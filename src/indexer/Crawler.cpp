@@ -24,10 +24,7 @@ const QString kToBeIndexed = QStringLiteral("To Be Indexed");
 
 // " " + extension + " " inside " " + list + " ", letter case ignored; an empty extension
 // matches no list.
-bool inList(const QString &list, const QString &ext) {
-    if (ext.isEmpty()) return false;
-    return (u' ' + list + u' ').contains(u' ' + ext + u' ', Qt::CaseInsensitive);
-}
+bool inList(const QString &list, const QString &ext) { return text::ListHasWord(list, ext, Qt::CaseInsensitive); }
 
 QString withoutDot(const QString &ext) { return ext.startsWith(u'.') ? ext.mid(1) : ext; }
 
@@ -139,7 +136,7 @@ void Crawler::StartIndexing() {
         Crawler &crawler;
         ~AheadGivenUp() {
             crawler.ahead_.clear();
-            crawler.readAhead_.clear();
+            crawler.readAhead_.release();
             crawler.readAheadFrom_ = 1;
             crawler.maxPageBytes_ = 0;
         }
@@ -206,6 +203,7 @@ bool Crawler::IndexCurrentPage() {
     ex.failure.clear();
     answeredElsewhere_ = false;
     pageParsed_ = false;
+    pageCutShort_ = false;
     bool fetched = false, asHtml = false, isImage = false;
 
     queue_.setStatus(row, QStringLiteral("Retrieving ..."));
@@ -278,7 +276,7 @@ bool Crawler::IndexCurrentPage() {
             ex.receivedText.clear();
             pageTitle = paths::FileNameFromPath(currentAddress);
         } else if (asHtml) {
-            complete = ParseHTML();
+            complete = !pageCutShort_ && ParseHTML();
         } else {
             complete = NormalizePageText();
             if (pageTitle.isEmpty()) pageTitle = paths::FileNameFromPath(currentAddress);
@@ -380,15 +378,24 @@ bool Crawler::ReadLocalPage(bool asHtml) {
     if (asHtml && readAhead) {
         ReadAhead(row, limit);
         if (row >= 1 && row <= queue_.count() && readAhead_.holds(row, queue_.row(row).address)) {
-            const auto keepWaiting = [this] {
-                LetEventsRun();
+            const auto running = [] {
                 const RunFlags &flags = g().flags;
                 return !flags.closing && !flags.stopIndexing && !flags.restartRequested &&
                        flags.indexState == RunFlags::Indexing;
             };
-            // A page given up on is read here after all, so it ends as one read in turn does.
+            const auto keepWaiting = [&] {
+                LetEventsRun();
+                return running();
+            };
             if (const std::shared_ptr<LocalPage> page = readAhead_.take(row, keepWaiting); page && page->path == path)
                 return TakeLocalPage(*page);
+            // A page given up on because the run is ending is not read here: it ends as a page
+            // whose reading was cut short. One given up on for another reason is read here after
+            // all, so it ends as one read in turn does.
+            if (!running()) {
+                pageCutShort_ = true;
+                return true;
+            }
         }
     }
     if (!LocalFileReadable(path, limit)) return false;

@@ -172,6 +172,7 @@ private:
     HtmlPageParser parser_;    // reads the pages not read ahead
     ParsedPage parsed_;        // the current page as read
     bool pageParsed_ = false;  // parsed_ holds the current page, read ahead
+    bool pageCutShort_ = false;  // the run ended while the page read ahead was waited for
     int searchFrom_ = 1;      // rows before this one are no longer waiting
     bool seeding_ = false;    // Prepare is queueing the start address or the chosen pages
     qint64 lastPumpMs_;  // when events last ran, on a coarse monotonic clock

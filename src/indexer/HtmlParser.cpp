@@ -138,8 +138,8 @@ bool separatesWords(QStringView tag) {
     return std::binary_search(names.begin(), names.end(), key);
 }
 
-// The characters that end a run of page text copied as it is (blanks end it too): the start of a
-// tag, and what the content escapes.
+// The characters that end a run of page text copied as it is (blanks other than a single space
+// end it too): the start of a tag, and what the content escapes.
 constexpr char16_t kTextStops[] = {u'<', u'>', u'"', u'\\'};
 constexpr char16_t kTagEnd[] = {u'>'};
 constexpr char16_t kTagStart[] = {u'<'};
@@ -260,10 +260,10 @@ bool HtmlPageParser::ParseHTML(QStringView text, const ParseSettings &settings, 
         }
         switch (parserState) {
         case Text: {
-            const qsizetype q = textScan::findAny<true>(s, p, n, kTextStops);
+            const qsizetype q = textScan::findCollapsedRunEnd(s, p, n, kTextStops, blank);
             if (q > p) {
                 contentBuilder_.append(QStringView(s + p, q - p));
-                blank = false;
+                blank = s[q - 1] == u' ';  // a run may end in one space
                 p = q;
                 if (p == n) break;
             }

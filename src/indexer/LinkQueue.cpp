@@ -9,6 +9,7 @@
 #include "settings/OsWrappers.h"
 #include "settings/PathRoutines.h"
 #include "settings/SettingsStore.h"
+#include "settings/TextRoutines.h"
 
 namespace quill {
 
@@ -47,12 +48,10 @@ bool Crawler::ValidExtension(const QString &link) const {
     QString ext = os::LastSegmentExtension(paths::StripQuery(AddDefaultFile(link)));
     if (ext.startsWith(u'.')) ext.remove(0, 1);
     if (ext.isEmpty()) return false;
-    const QString word = u' ' + ext + u' ';
     // Case-sensitive, unlike the run's own type test.
-    return (ft.indexHtmlFiles && (u' ' + ft.htmlExtensions + u' ').contains(word)) ||
-           (ft.indexTextFiles && (u' ' + ft.textExtensions + u' ').contains(word)) ||
-           (ft.indexOfficeFiles && (u' ' + ft.officeExtensions + u' ').contains(word)) ||
-           (ft.indexImageFiles && (u' ' + ft.imageExtensions + u' ').contains(word));
+    const auto listed = [&](const QString &list) { return text::ListHasWord(list, ext, Qt::CaseSensitive); };
+    return (ft.indexHtmlFiles && listed(ft.htmlExtensions)) || (ft.indexTextFiles && listed(ft.textExtensions)) ||
+           (ft.indexOfficeFiles && listed(ft.officeExtensions)) || (ft.indexImageFiles && listed(ft.imageExtensions));
 }
 
 QString Crawler::AddDefaultFile(const QString &address) const {
@@ -138,22 +137,30 @@ void Crawler::QueuePage(QString address) {
                !address.contains(QLatin1String("https://"), Qt::CaseInsensitive)) {
         address = paths::FileUrlFromPath(address);
     }
+    // The absolute form, before the row form: the mark (4, below) is judged by it.
+    const QString absoluteAddress = address;
+    // 5. and 6.
+    address = RowForm(address);
+    // 9. Duplicates, looked for first: an address already listed is dropped whatever the steps
+    // between would say, and most links a crawl meets are listed already.
+    const QString key = CrawlQueue::key(address);
+    const bool indexing = g().flags.indexState == RunFlags::Indexing;
+    const bool listed = !indexing || queue_.containsKey(key);
+    if (DuplicateCheck && listed) return;
     // 4. Absolute mark, second look: links into the site itself may be stored relative, links
     // to other sites stay absolute.
-    const QString domain = DomainFromPath(links::AddressFolder(address));
+    const QString domain = DomainFromPath(links::AddressFolder(absoluteAddress));
     if (mark == QLatin1String(" ")) {
-        if (address.contains(u'\\')) {
+        if (absoluteAddress.contains(u'\\')) {
             mark.clear();
         } else if (gl.wizard.useRelativeLinks && !gl.flags.individualPages && !startFolder.isEmpty() &&
                    domain == DomainFromPath(startFolder)) {
             mark.clear();
         }
-    } else if (paths::IsInternetAddress(address) && !AddingStartAddress &&
+    } else if (paths::IsInternetAddress(absoluteAddress) && !AddingStartAddress &&
                domain != DomainFromPath(startFolder)) {
         mark = QStringLiteral(" ");
     }
-    // 5. and 6.
-    address = RowForm(address);
     // 7. Exclusions and scope (both run).
     const bool excluded = PageExcluded(address);
     const bool outside = OutsideScope(address);
@@ -166,13 +173,8 @@ void Crawler::QueuePage(QString address) {
         if (!lists.contains(u' ' + ext.mid(1) + u' ')) ext.clear();
     }
     const QString icon = ext.isEmpty() ? QStringLiteral("internet") : u'x' + ext;
-    // 9. Duplicates; 10. the new row, while the list has room: a full list counts what it
-    // leaves out.
+    // 10. The new row, while the list has room: a full list counts what it leaves out.
     if (dropped) return;
-    const QString key = CrawlQueue::key(address);
-    const bool indexing = g().flags.indexState == RunFlags::Indexing;
-    const bool listed = !indexing || queue_.containsKey(key);
-    if (DuplicateCheck && listed) return;
     if (queue_.count() >= maxRows_) {
         if (indexing) leftWaiting_.insert(qHash(key));
         return;

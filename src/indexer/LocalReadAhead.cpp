@@ -24,6 +24,10 @@ constexpr qint64 kReadHereBytes = 4 * 1024 * 1024;
 // A thread keeps buffers of up to this many characters from page to page; a larger page's are
 // let go.
 constexpr qsizetype kKeptBuffer = 4 * 1024 * 1024;
+// Pages are read on one thread per processor, up to this many. The crawl's own thread sets the
+// pace: on a generated site of 30,000 pages and on the Python documentation, more than three
+// threads gained no time, and each more thread holds its buffers and its pages.
+constexpr int kMaxThreads = 4;
 
 qint64 fileSize(const QString &path) {
     struct stat st {};
@@ -80,19 +84,24 @@ struct LocalReadAhead::Shared {
     std::condition_variable work;      // a page is to be read, or the threads are to end
     std::condition_variable finished;  // a page has been read
     std::deque<std::shared_ptr<Job>> waiting;
+    int sleeping = 0;  // threads waiting for work: only they need waking
     bool ending = false;
 
     void serve() {
         std::unique_lock<std::mutex> lock(mutex);
         while (true) {
+            ++sleeping;
             work.wait(lock, [&] { return ending || !waiting.empty(); });
+            --sleeping;
             if (ending) return;
             const std::shared_ptr<Job> job = std::move(waiting.front());
             waiting.pop_front();
-            const bool more = !waiting.empty();
+            const bool wake = !waiting.empty() && sleeping > 0;
             lock.unlock();
-            // Each thread woken wakes the next while pages wait: the crawl's thread wakes one.
-            if (more) work.notify_one();
+            // Each thread woken wakes the next while pages wait: the crawl's thread wakes one. A
+            // thread that is busy takes the next page when it is done, unwoken.
+            if (wake) work.notify_one();
+            if (onPageBegun) onPageBegun(job->path);
             job->run();
             lock.lock();
             job->done = true;
@@ -101,11 +110,16 @@ struct LocalReadAhead::Shared {
     }
 };
 
-LocalReadAhead::LocalReadAhead()
-    : threadCount_(std::max(1, QThread::idealThreadCount())), shared_(std::make_shared<Shared>()) {}
+std::function<void(const QString &path)> LocalReadAhead::onPageBegun;
 
-LocalReadAhead::~LocalReadAhead() {
+LocalReadAhead::LocalReadAhead()
+    : threadCount_(std::clamp(QThread::idealThreadCount(), 1, kMaxThreads)), shared_(std::make_shared<Shared>()) {}
+
+LocalReadAhead::~LocalReadAhead() { release(); }
+
+void LocalReadAhead::release() {
     clear();
+    if (threads_.empty()) return;
     {
         std::lock_guard<std::mutex> lock(shared_->mutex);
         shared_->ending = true;
@@ -113,12 +127,46 @@ LocalReadAhead::~LocalReadAhead() {
     }
     shared_->work.notify_all();
     for (std::thread &t : threads_) t.join();
+    threads_.clear();
+    shared_->ending = false;
+    leaving_.clear();
+    heldBytes_ = 0;
 }
 
+// A page let go of leaves the count of bytes held only once no thread is at it: a thread that has
+// begun it holds its bytes, text and parse until it finishes or sees it cancelled.
 void LocalReadAhead::drop(std::list<std::shared_ptr<Job>>::iterator it) {
-    (*it)->cancel = true;
-    heldBytes_ -= (*it)->fileBytes;
+    const std::shared_ptr<Job> job = *it;
+    job->cancel = true;
     jobs_.erase(it);
+    bool held = false;
+    if (const auto s = std::find(starting_.begin(), starting_.end(), job); s != starting_.end()) {
+        starting_.erase(s);
+    } else {
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        Shared &sh = *shared_;
+        if (const auto w = std::find(sh.waiting.begin(), sh.waiting.end(), job); w != sh.waiting.end())
+            sh.waiting.erase(w);
+        else
+            held = !job->done;
+    }
+    if (held) leaving_.push_back(job);
+    else heldBytes_ -= job->fileBytes;
+}
+
+void LocalReadAhead::letGoOfFinished() {
+    if (leaving_.empty()) return;
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    std::erase_if(leaving_, [&](const std::shared_ptr<Job> &job) {
+        if (!job->done) return false;
+        heldBytes_ -= job->fileBytes;
+        return true;
+    });
+}
+
+qint64 LocalReadAhead::heldBytes() {
+    letGoOfFinished();
+    return heldBytes_;
 }
 
 void LocalReadAhead::prune(const std::function<bool(int row, const QString &address)> &wanted) {
@@ -130,18 +178,18 @@ void LocalReadAhead::prune(const std::function<bool(int row, const QString &addr
 }
 
 // Several pages per thread may be held, so a large page is started well before the crawl needs
-// it. They are started a batch at a time: the threads are woken for several pages at once.
+// it. They are started a batch at a time, once half of them have been taken: the threads are
+// woken for several pages each, not for every page.
 int LocalReadAhead::capacity() const { return 8 * threadCount_; }
 
-bool LocalReadAhead::wantsMore() const {
-    return jobs_.empty() || int(jobs_.size()) + std::max(1, threadCount_ / 2) <= capacity();
-}
+bool LocalReadAhead::wantsMore() const { return jobs_.empty() || 2 * int(jobs_.size()) <= capacity(); }
 
 bool LocalReadAhead::hasRoom() const { return int(jobs_.size()) < capacity(); }
 
 bool LocalReadAhead::start(const Candidate &candidate, const ParseSettings &settings, qint64 maxBytes) {
     const qint64 bytes = std::min(fileSize(candidate.path), maxBytes);
-    if (!jobs_.empty() && heldBytes_ + bytes > kHeldBytes) return false;
+    letGoOfFinished();
+    if ((!jobs_.empty() || !leaving_.empty()) && heldBytes_ + bytes > kHeldBytes) return false;
     auto job = std::make_shared<Job>();
     job->row = candidate.row;
     job->address = candidate.address;
@@ -159,12 +207,14 @@ void LocalReadAhead::flush() {
     if (starting_.empty()) return;
     if (threads_.empty())
         for (int i = 0; i < threadCount_; ++i) threads_.emplace_back([shared = shared_] { shared->serve(); });
+    bool wake = false;
     {
         std::lock_guard<std::mutex> lock(shared_->mutex);
         for (std::shared_ptr<Job> &job : starting_) shared_->waiting.push_back(std::move(job));
+        wake = shared_->sleeping > 0;
     }
     starting_.clear();
-    shared_->work.notify_one();
+    if (wake) shared_->work.notify_one();
 }
 
 bool LocalReadAhead::holds(int row, const QString &address) const {

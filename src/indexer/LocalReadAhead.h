@@ -56,7 +56,7 @@ public:
     bool hasRoom() const;
     // Starts reading the candidate's file as an HTML page with the given settings, and no file
     // larger than maxBytes, once flushed. False, starting nothing, when the files held would
-    // pass some tens of megabytes (one page is always let start).
+    // pass some tens of megabytes (one page is always let start when none is held).
     bool start(const Candidate &candidate, const ParseSettings &settings, qint64 maxBytes);
     // Hands the pages started since the last flush to the threads.
     void flush();
@@ -68,17 +68,28 @@ public:
     std::shared_ptr<LocalPage> take(int row, const std::function<bool()> &keepWaiting);
     // Lets go of every page and cancels what is being read.
     void clear();
+    // Lets go of every page and ends the threads, and with them the buffers they keep from page to
+    // page: a crawl that has ended holds nothing. The next page started makes them again.
+    void release();
     int held() const { return int(jobs_.size()); }
+    // The bytes of the files of the pages held, with those let go whose threads are still at them.
+    qint64 heldBytes();
+
+    // Called on a reading thread with a page's path as it begins the page: tests hold a page
+    // there. Set it only while no page is read.
+    static std::function<void(const QString &path)> onPageBegun;
 
 private:
     struct Job;
     struct Shared;
     void drop(std::list<std::shared_ptr<Job>>::iterator it);
+    void letGoOfFinished();
     int capacity() const;
 
     const int threadCount_;
     std::list<std::shared_ptr<Job>> jobs_;     // held, in the order started
     std::vector<std::shared_ptr<Job>> starting_;  // started, not yet handed to the threads
+    std::vector<std::shared_ptr<Job>> leaving_;   // let go of while a thread is at them
     qint64 heldBytes_ = 0;
     std::shared_ptr<Shared> shared_;
     std::vector<std::thread> threads_;  // made when the first page is handed over

@@ -112,16 +112,14 @@ QString GetTempFile() {
 QString LastSegmentExtension(const QString &path) {
     const qsizetype cut =
         std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    const QString segment = cut < 0 ? path : path.mid(cut + 1);
-    const qsizetype dot = segment.lastIndexOf(QLatin1Char('.'));
+    const QStringView segment = QStringView(path).sliced(cut + 1);
+    const qsizetype dot = segment.lastIndexOf(u'.');
     if (dot < 0) return {};
-    const QString extension = segment.mid(dot);
+    const QStringView extension = segment.sliced(dot);  // its only dot is its first character
     // As the desktop's extension finders do, an "extension" holding a blank is none.
-    if (extension.contains(QLatin1Char(' '))) return {};
-    QString key = extension;
-    key.remove(QLatin1Char('.'));
-    if (domainTable().contains(key)) return {};
-    return extension;
+    if (extension.contains(u' ')) return {};
+    if (domainTable().contains(extension.sliced(1).toString())) return {};
+    return extension.toString();
 }
 
 void Pause(int milliseconds) {

@@ -146,11 +146,11 @@ void collapseAndDecode(QStringView text, bool forIndex, QString &out) {
         // A reference, and for the index form blanks and the characters it must escape.
         static constexpr char16_t indexStops[] = {u'&', u'"', u'<', u'>', u'\\'};
         static constexpr char16_t templateStops[] = {u'&'};
-        const qsizetype end = forIndex ? textScan::findAny<true>(s, p, len, indexStops)
+        const qsizetype end = forIndex ? textScan::findCollapsedRunEnd(s, p, len, indexStops, blankFlag)
                                        : textScan::findAny<false>(s, p, len, templateStops);
         if (end > p) {
             out.append(s + p, end - p);
-            blankFlag = false;
+            blankFlag = forIndex && s[end - 1] == u' ';  // a run may end in one space
             p = end;
             if (p == len) break;
         }
@@ -335,6 +335,15 @@ QStringView TrimBlanks(QStringView text) {
     while (b < e && text[b].unicode() < 33) ++b;
     while (e > b && text[e - 1].unicode() < 33) --e;
     return text.sliced(b, e - b);
+}
+
+bool ListHasWord(QStringView list, QStringView word, Qt::CaseSensitivity cs) {
+    if (word.isEmpty()) return false;
+    for (qsizetype at = list.indexOf(word, 0, cs); at >= 0; at = list.indexOf(word, at + 1, cs)) {
+        const qsizetype end = at + word.size();
+        if ((at == 0 || list[at - 1] == u' ') && (end == list.size() || list[end] == u' ')) return true;
+    }
+    return false;
 }
 
 qsizetype TruncateAtCharacter(QString &text, qsizetype limit) {

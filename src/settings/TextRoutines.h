@@ -42,6 +42,10 @@ QString ReplaceText(const QString &text, const QString &search, const QString &r
 // The text without the blanks (characters below code 33) at its ends.
 QStringView TrimBlanks(QStringView text);
 
+// Whether a list of words parted by spaces holds the word: whether " " + list + " " contains
+// " " + word + " ", with nothing built. An empty word is in no list.
+bool ListHasWord(QStringView list, QStringView word, Qt::CaseSensitivity cs);
+
 // A value of a one-line box or a one-line stored field: every line break in it (CR LF, CR or LF)
 // becomes one blank, so a pasted line cannot split the files it is written to.
 QString OneLineText(const QString &text);

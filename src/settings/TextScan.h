@@ -39,6 +39,42 @@ inline qsizetype findAny(const QChar *s, qsizetype p, qsizetype n, const char16_
     return n;
 }
 
+// Where blanks collapse to one space, the end of the run of characters from p on that are copied
+// as they are: the first character at or after p (and before n) that is one of `stops`, a blank
+// other than a space, or a space followed by a blank or the end; n when there is none. A space at
+// p right after a blank (`afterBlank`) ends the run at once. Words and the single spaces between
+// them are one run, not a run each.
+template <std::size_t K>
+inline qsizetype findCollapsedRunEnd(const QChar *s, qsizetype p, qsizetype n, const char16_t (&stops)[K],
+                                     bool afterBlank) {
+    if (afterBlank && p < n && s[p].unicode() == u' ') return p;
+#if defined(__SSE2__)
+    const __m128i belowSpace = _mm_set1_epi16(31);
+    const __m128i space = _mm_set1_epi16(32);
+    const __m128i zero = _mm_setzero_si128();
+    __m128i wanted[K];
+    for (std::size_t k = 0; k < K; ++k) wanted[k] = _mm_set1_epi16(short(stops[k]));
+    for (; p + 9 <= n; p += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + p));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + p + 1));
+        // Unsigned: below 32, nothing is left after 31 is taken away; below 33, after 32.
+        __m128i hit = _mm_cmpeq_epi16(_mm_subs_epu16(v, belowSpace), zero);
+        const __m128i blankNext = _mm_cmpeq_epi16(_mm_subs_epu16(next, space), zero);
+        hit = _mm_or_si128(hit, _mm_and_si128(_mm_cmpeq_epi16(v, space), blankNext));
+        for (std::size_t k = 0; k < K; ++k) hit = _mm_or_si128(hit, _mm_cmpeq_epi16(v, wanted[k]));
+        if (const int bits = _mm_movemask_epi8(hit)) return p + (__builtin_ctz(unsigned(bits)) >> 1);
+    }
+#endif
+    for (; p < n; ++p) {
+        const char16_t c = s[p].unicode();
+        if (c < 32) return p;
+        if (c == u' ' && (p + 1 == n || s[p + 1].unicode() < 33)) return p;
+        for (std::size_t k = 0; k < K; ++k)
+            if (c == stops[k]) return p;
+    }
+    return n;
+}
+
 // Copies count characters from `from` to `to`, every character below code 33 as a space.
 inline void copyBlanked(const QChar *from, qsizetype count, QChar *to) {
     qsizetype i = 0;

@@ -203,9 +203,7 @@ void RunProgress::progress(const CrawlQueue &queue) {
     if (terminal_ ? (shownMs_ >= 0 && now - shownMs_ < 1000) : done - shownAt_ < 100) return;
     shownAt_ = done;
     shownMs_ = now;
-    int waiting = 0;
-    for (const CrawlQueue::Row &r : queue.rows())
-        if (r.status == QLatin1String("To Be Indexed")) ++waiting;
+    const int waiting = queue.waiting();
     const QString text = QStringLiteral("Indexing: %1 indexed, %2 not indexed, %3 waiting")
                              .arg(indexed_).arg(failed_).arg(waiting);
     if (terminal_) {

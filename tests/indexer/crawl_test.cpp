@@ -12,6 +12,12 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
 #include <sys/stat.h>
 
 using namespace quill;
@@ -531,4 +537,121 @@ TEST_F(Crawl, PagesReadAheadEndAsPagesReadInTurn) {
             EXPECT_GT(admin.queue().count(), 200);
         }
     }
+}
+
+namespace {
+
+// The threads of this process.
+int threadsNow() {
+    int n = 0;
+    for ([[maybe_unused]] const auto &task : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
+// Holds the reading thread that begins the page at `path` until let go (or some seconds pass, so
+// a failing test cannot hang), and says when one has begun it.
+struct HeldPage {
+    explicit HeldPage(const QString &path) {
+        LocalReadAhead::onPageBegun = [this, path](const QString &p) {
+            if (p != path) return;
+            std::unique_lock<std::mutex> lock(mutex);
+            begun = true;
+            changed.notify_all();
+            changed.wait_for(lock, std::chrono::seconds(10), [&] { return letGo; });
+        };
+    }
+    ~HeldPage() {
+        release();
+        LocalReadAhead::onPageBegun = nullptr;
+    }
+    bool waitUntilBegun() {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return begun; });
+    }
+    void release() {
+        std::lock_guard<std::mutex> lock(mutex);
+        letGo = true;
+        changed.notify_all();
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool begun = false, letGo = false;
+};
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+}
+
+}  // namespace
+
+TEST_F(Crawl, ReadAheadThreadsEndWithTheCrawl) {
+    // The threads pages are read ahead on, and the buffers each keeps from page to page, do not
+    // outlive the crawl; a second crawl makes them again and reads ahead as the first did.
+    const int before = threadsNow();
+    for (int crawl = 0; crawl < 2; ++crawl) {
+        run();
+        EXPECT_EQ(rows(), kDomainRows) << crawl;
+        EXPECT_EQ(threadsNow(), before) << crawl;
+    }
+}
+
+TEST_F(Crawl, ReadAheadPageLetGoStaysCountedWhileAThreadHoldsIt) {
+    // A page let go of while a thread reads it still holds its memory: its bytes count against
+    // the bound on what is held until the thread has let it go, so a skip cannot pass the bound.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString small = dir.path() + "/small.html", big1 = dir.path() + "/big1.html", big2 = dir.path() + "/big2.html";
+    writeFile(small, "<p>small</p>");
+    for (const QString &big : {big1, big2}) {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(40 * 1024 * 1024));  // sparse: nothing is written
+    }
+    const qint64 maxBytes = 100 * 1024 * 1024;
+    const ParseSettings settings = ParseSettings::Current();
+    HeldPage held(big1);
+    LocalReadAhead ahead;
+    ASSERT_TRUE(ahead.start({1, "small", small}, settings, maxBytes));
+    ASSERT_TRUE(ahead.start({2, "big1", big1}, settings, maxBytes));
+    ahead.flush();
+    ASSERT_TRUE(held.waitUntilBegun());
+    ahead.prune([](int row, const QString &) { return row != 2; });  // skipped while read
+    EXPECT_EQ(ahead.heldBytes(), 12 + 40 * 1024 * 1024);
+    EXPECT_FALSE(ahead.start({3, "big2", big2}, settings, maxBytes));
+
+    held.release();
+    for (int i = 0; i < 1000 && ahead.heldBytes() > 12; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(ahead.heldBytes(), 12);
+    EXPECT_TRUE(ahead.start({3, "big2", big2}, settings, maxBytes));
+    ahead.clear();
+    EXPECT_EQ(ahead.heldBytes(), 0);
+}
+
+TEST_F(Crawl, StopWhileWaitingForAPageReadAhead) {
+    // Stop pressed while the crawl waits for a large page read ahead: the page is given up, not
+    // read and decoded again on the crawl's thread; it ends as a page whose reading was cut short.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = dir.path() + "/";
+    writeFile(root + "index.html", "<title>Home</title><a href=\"first.html\">f</a> <a href=\"big.html\">b</a> <a href=\"after.html\">a</a>");
+    writeFile(root + "first.html", "<title>First</title>");
+    writeFile(root + "big.html", "<title>Big</title>" + QByteArray(6 * 1024 * 1024, 'w'));
+    writeFile(root + "after.html", "<title>After</title>");
+    g().wizard.startAddress = root + "index.html";
+    HeldPage held(root + "big.html");
+    int pumpsSinceStop = -1;
+    pump->onPump = [&](int) {
+        const auto &q = admin.queue();
+        if (q.count() >= 3 && q.row(3).status == "Retrieving ..." && !g().flags.stopIndexing) {
+            admin.StopNow();
+            pumpsSinceStop = 0;
+        } else if (pumpsSinceStop >= 0 && ++pumpsSinceStop == 1) {
+            held.release();  // the crawl is waiting for the page, and gives up on it after this
+        }
+    };
+    run();
+    const QStringList statuses = {"Indexed", "Indexed", "Skipped", "To Be Indexed"};
+    for (int n = 1; n <= 4; ++n) EXPECT_EQ(admin.queue().row(n).status, statuses[n - 1]) << n;
+    EXPECT_EQ(g().index.count(), 2);
+    EXPECT_TRUE(g().exchange.receivedText.isEmpty()) << "read on the crawl's thread";
 }

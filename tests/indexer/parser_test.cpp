@@ -56,6 +56,8 @@ TEST_F(Parser, TextTitleAndTags) {
         {"x > y \"q\" \\", "x &gt; y &quot;q&quot; \\\\", ""},
         {"caf&eacute; au lait", "café au lait", ""},
         {"a <b unclosed text", "a ", ""},
+        // A single space before a tag, a quote or a line break, and blanks after a tag.
+        {"one <b> two</b>\t \"three\" <i>four</i> \n five ", "one two &quot;three&quot; four five ", ""},
     };
     for (const Case &c : cases) {
         EXPECT_TRUE(parse(c.html));

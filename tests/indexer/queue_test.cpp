@@ -5,6 +5,8 @@
 #include "IndexerTestSupport.h"
 #include "settings/SettingsStore.h"
 
+#include <set>
+
 using namespace quill;
 
 namespace {
@@ -232,4 +234,55 @@ TEST_F(Queue, SeedingARun) {
     gl.wizard.excludeList = {"*/SITE/*"};
     admin.Prepare();
     EXPECT_TRUE(admin.queue().isEmpty());
+}
+
+TEST(CrawlQueue, EachPairTrueOnlyTheFirstTime) {
+    // Thousands of pairs, enough for the table of pairs seen to grow several times: the same
+    // texts from several folders, empty links, texts that differ only at their ends or in
+    // letter case, offered in turn and then again. True exactly for a pair not offered before.
+    CrawlQueue queue;
+    std::set<std::pair<QString, QString>> seen;
+    const QStringList folders = {"/a/", "/b/", "http://site/c/", QString()};
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 3000; ++i) {
+            const QString folder = folders[(i * 7 + round) % folders.size()];
+            QString link = i % 5 == 0 ? QString() : QStringLiteral("p%1.html").arg(i % 1500);
+            if (i % 3 == 0) link = link.toUpper();
+            if (i % 11 == 0) link += u'\x0';
+            const bool first = seen.insert({folder, link}).second;
+            ASSERT_EQ(queue.firstLink(folder, link), first) << round << ' ' << i;
+        }
+    }
+    queue.forgetLinks();
+    EXPECT_TRUE(queue.firstLink("/a/", QStringLiteral("p1.html")));
+    EXPECT_FALSE(queue.firstLink("/a/", QStringLiteral("p1.html")));
+}
+
+TEST(CrawlQueue, WaitingRowsCountedAsTheyComeAndChange) {
+    // The count of rows "To Be Indexed" the progress line shows, kept without a pass over the
+    // rows: after every kind of change it is the number a pass would find.
+    CrawlQueue queue;
+    const auto counted = [&] {
+        return int(std::count_if(queue.rows().begin(), queue.rows().end(),
+                                 [](const CrawlQueue::Row &r) { return r.status == "To Be Indexed"; }));
+    };
+    const std::vector<std::function<void()>> steps = {
+        [&] { queue.append({"a", "To Be Indexed", "", "internet"}); },
+        [&] { queue.append({"b", "To Be Indexed", "", "internet"}); },
+        [&] { queue.append({"c", "Indexed", "", "tick"}); },
+        [&] { queue.append({"d", "To Be Indexed", "", "internet"}); },
+        [&] { queue.setStatus(1, "Retrieving ..."); },
+        [&] { queue.setStatus(1, "Indexed"); },
+        [&] { queue.setStatus(3, "To Be Indexed"); },
+        [&] { queue.setStatus(3, "To Be Indexed"); },
+        [&] { queue.setStatus(9, "Indexed"); },
+        [&] { EXPECT_TRUE(queue.skipRow(2, 0, "cross")); },
+        [&] { EXPECT_FALSE(queue.skipRow(2, 0, "cross")); },
+        [&] { queue.clear(); },
+        [&] { queue.append({"e", "To Be Indexed", "", "internet"}); },
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        steps[i]();
+        EXPECT_EQ(queue.waiting(), counted()) << "after step " << i;
+    }
 }

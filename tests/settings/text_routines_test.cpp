@@ -50,6 +50,11 @@ TEST(TextRoutines, PrepareAndDecodeTable) {
         {"say \"hi\" <b>now</b>", "say &quot;hi&quot; &lt;b&gt;now&lt;/b&gt;",
          "say \"hi\" <b>now</b>"},
         {"<p>&nbsp;caf&eacute; ok</p>", "&lt;p&gt; café ok&lt;/p&gt;", "<p>&nbsp;café ok</p>"},
+        // A single space copied with the words around it, before a blank, a stop or the end.
+        {"a word \n and \"quoted\" \tmore text at its end ", "a word and &quot;quoted&quot; more text at its end ",
+         "a word \n and \"quoted\" \tmore text at its end "},
+        {"one two three four five six &nbsp;seven", "one two three four five six  seven",
+         "one two three four five six &nbsp;seven"},
         // Non-Latin text is never taken for blanks.
         {"日本語  テキスト", "日本語 テキスト", "日本語  テキスト"},
     };
@@ -274,6 +279,68 @@ TEST(TextRoutines, ScansFindWhatACharacterLoopFinds) {
                     ASSERT_EQ(blanked, expected);
                 }
             }
+        }
+    }
+}
+
+TEST(TextRoutines, CollapsedRunsEndWhereACharacterLoopEndsThem) {
+    // A run of copied text where blanks collapse ends at a stop, a blank other than a space, or a
+    // space followed by a blank or the end; after a blank, a space ends it at once. Runs of every
+    // length around the eight characters a step takes, with a space and another character at
+    // every pair of places.
+    const char16_t stops[] = {u'<', u'>', u'"', u'\\'};
+    const char16_t fillers[] = {u'a', 0x8000};
+    const char16_t others[] = {u'<', u'\\', u' ', u'\t', 0, 31, 32, 33, 0xFFFF};
+    const auto stopAt = [&](const QString &text, qsizetype p, bool afterBlank) {
+        if (afterBlank && p < text.size() && text[p] == u' ') return p;
+        for (; p < text.size(); ++p) {
+            const char16_t c = text[p].unicode();
+            const bool blankNext = p + 1 == text.size() || text[p + 1].unicode() < 33;
+            if (c < 32 || (c == u' ' && blankNext) || std::count(std::begin(stops), std::end(stops), c)) return p;
+        }
+        return text.size();
+    };
+    for (qsizetype length = 0; length <= 18; ++length)
+        for (const char16_t filler : fillers)
+            for (const char16_t other : others)
+                for (qsizetype space = 0; space <= length; ++space)
+                    for (qsizetype at = 0; at <= length; ++at) {
+                        QString text(length, QChar(filler));
+                        if (space < length) text[space] = u' ';
+                        if (at < length) text[at] = QChar(other);
+                        for (qsizetype from = 0; from <= length; ++from)
+                            for (const bool afterBlank : {false, true})
+                                ASSERT_EQ(textScan::findCollapsedRunEnd(text.constData(), from, length, stops, afterBlank),
+                                          stopAt(text, from, afterBlank))
+                                    << length << ' ' << space << ' ' << at << ' ' << from << ' ' << afterBlank;
+                    }
+}
+
+TEST(TextRoutines, ListHasWordAsThePaddedListHoldsThePaddedWord) {
+    // Each answer is that of (" " + list + " ").contains(" " + word + " "): whole words only,
+    // doubled and edge spaces as written, a first partial match passed over for a later whole one.
+    struct Case { const char *list, *word; bool sensitive, insensitive; };
+    const Case cases[] = {
+        {"html htm shtml", "htm", true, true},
+        {"html htm shtml", "html", true, true},
+        {"html htm shtml", "shtml", true, true},
+        {"shtml xhtml", "html", false, false},
+        {"htmlx html", "html", true, true},
+        {"html", "HTML", false, true},
+        {"a  b", "b", true, true},
+        {" pdf ", "pdf", true, true},
+        {"pdf", "", false, false},
+        {"", "pdf", false, false},
+        {"doc docx", "doc docx", true, true},
+    };
+    for (const Case &c : cases) {
+        for (const bool sensitive : {true, false}) {
+            const Qt::CaseSensitivity cs = sensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+            const bool padded = !QString(c.word).isEmpty() &&
+                                (u' ' + u(c.list) + u' ').contains(u' ' + u(c.word) + u' ', cs);
+            EXPECT_EQ(ListHasWord(u(c.list), u(c.word), cs), sensitive ? c.sensitive : c.insensitive)
+                << c.list << " / " << c.word;
+            EXPECT_EQ(ListHasWord(u(c.list), u(c.word), cs), padded) << c.list << " / " << c.word;
         }
     }
 }
