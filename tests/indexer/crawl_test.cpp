@@ -624,6 +624,8 @@ TEST_F(Crawl, ReadAheadPageLetGoStaysCountedWhileAThreadHoldsIt) {
     EXPECT_EQ(ahead.heldBytes(), 12);
     EXPECT_TRUE(ahead.start({3, "big2", big2}, settings, maxBytes));
     ahead.clear();
+    // A thread may be reading the big page as it is cleared: it counts until that thread is done.
+    for (int i = 0; i < 1000 && ahead.heldBytes() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(ahead.heldBytes(), 0);
 }
 
