@@ -41,6 +41,7 @@ public:
         map_.insert(QStringLiteral("later"), h.later);
         map_.insert(QStringLiteral("busy"), h.busy);
         map_.insert(QStringLiteral("busyBar"), h.busyBar);
+        map_.insert(QStringLiteral("writePieces"), h.writePieces);
     }
 
     QString operator()(const char *text) const { return (*this)(QString::fromUtf8(text)); }
@@ -142,7 +143,8 @@ HelperNames MakeHelperNames(const PageContext &ctx) {
                 QStringLiteral("WordPatterns"), QStringLiteral("MatchLengths"),
                 QStringLiteral("SearchRun"),    QStringLiteral("oSearchState"),
                 QStringLiteral("SliceTime"),    QStringLiteral("RunLater"),
-                QStringLiteral("ShowBusy"),     QStringLiteral("oBusyBar")};
+                QStringLiteral("ShowBusy"),     QStringLiteral("oBusyBar"),
+                QStringLiteral("WritePieces")};
     }
     // A suffix after "_" cannot give a name of the table: short names have none, and drawn
     // names are as long as the encryption word.
@@ -153,7 +155,7 @@ HelperNames MakeHelperNames(const PageContext &ctx) {
             d(Role::WriteHTML, "_h"),     d(Role::startsearch, "_a"),  d(Role::URL, "_h"),
             d(Role::Words, "_p"),         d(Role::MatchPosition, "_l"), d(Role::SearchPage, "_r"),
             d(Role::SearchPage, "_s"),    d(Role::SearchPage, "_m"),   d(Role::startsearch, "_l"),
-            d(Role::startsearch, "_b"),   d(Role::startsearch, "_p")};
+            d(Role::startsearch, "_b"),   d(Role::startsearch, "_p"),  d(Role::WriteHTML, "_w")};
 }
 
 QString EmitIsChar(PageContext &ctx) {
@@ -479,15 +481,37 @@ QString EmitWriteDocEnd(PageContext &ctx) {
 QString EmitSearchAgain(PageContext &ctx) {
     const Names js(ctx);
     const HelperNames h = MakeHelperNames(ctx);
-    QString text = helperFunction(ctx, h.writeHere, js("@sText@"), js(
+    // A results document is written in pieces, as many as fit in a slice of time per task, so
+    // a large one never holds the tab in one long write; a small one is written at once. A
+    // failure of the first piece reaches the caller (which then writes the results in place);
+    // a later one ends the writing. The search counts as under way until the document is
+    // closed, and a new search ends the writing of the old one.
+    //
+    // The browser parses what was written in tasks of its own; closing the document makes it parse
+    // the rest at once. So a document written over several tasks is closed only when the count
+    // of its elements has stopped growing (the parser has caught up), or after some seconds.
+    QString text = helperFunction(ctx, h.writePieces, js("@iElement@,@sText@,@caught@"), js(
+        R"(var @i@=0,@iPos@=-1,@iWord@=0,@sChar@=@searchState@,@iStart@=Date.now(),@iFound@,@j@,@iEnd@;)"
+        R"(@iEnd@=function(){@iElement@.close();if(@sChar@===@searchState@)@searchState@=null;if(@caught@)@caught@();};)"
+        R"(@iFound@=function(){try{@j@();}catch(@iStart@){if(@sChar@===@searchState@)@searchState@=null;}};)"
+        R"(@j@=function(){var @iCurrentPos@;@iStart@=Date.now();if(@sChar@!==@searchState@){@iElement@.close();return;})"
+        R"(if(@i@>=@sText@.length){@iCurrentPos@=@iElement@.getElementsByTagName("*").length;)"
+        R"(if(@iCurrentPos@==@iPos@||++@iWord@>400){@iEnd@();return;}@iPos@=@iCurrentPos@;setTimeout(@iFound@,10);return;})"
+        R"(while(@i@<@sText@.length){@iElement@.write(@sText@.substring(@i@,@i@+65536));@i@+=65536;if(Date.now()-@iStart@>=@sliceTime@)break;})"
+        R"(@later@(@iFound@);};)"
+        R"(@iElement@.open();)"
+        R"(while(@i@<@sText@.length){@iElement@.write(@sText@.substring(@i@,@i@+65536));@i@+=65536;)"
+        R"(if(@i@<@sText@.length&&Date.now()-@iStart@>=@sliceTime@){@later@(@iFound@);return;}})"
+        R"(@iEnd@();)"));
+    text += helperFunction(ctx, h.writeHere, js("@sText@"), js(
         R"(var @i@,@iElement@,@sChar@;)"
         R"(if(!@savedPage@&&document.forms["formSearch"]){@savedPage@=document.documentElement;)"
         R"(@docType@=document.doctype&&window.XMLSerializer?new XMLSerializer().serializeToString(document.doctype):"";})"
-        R"(document.open();document.write(@sText@);document.close();)"
+        R"(@writePieces@(document,@sText@,function(){)"
         R"(if(!@savedPage@||!window.addEventListener)return;)"
         R"(@iElement@=document.links;@sChar@=location.href.split("#")[0];)"
         R"(for(@i@=0;@i@<@iElement@.length;@i@++)if(@iElement@[@i@].href==@sChar@)@iElement@[@i@].addEventListener("click",@searchAgain@);)"
-        R"(window.addEventListener("pageshow",function(@caught@){if(@caught@.persisted)@searchAgain@();});)"));
+        R"(window.addEventListener("pageshow",function(@caught@){if(@caught@.persisted)@searchAgain@();});});)"));
     text += helperFunction(ctx, h.searchAgain, js("@caught@"), js(
         R"(if(!document.forms["formSearch"]){try{document.open();document.write(@docType@);document.close();)"
         R"(document.replaceChild(@savedPage@,document.documentElement);}catch(@sText@){return;}})"
@@ -501,7 +525,7 @@ QString EmitSearchAgain(PageContext &ctx) {
 QString EmitWriteHTML(PageContext &ctx) {
     const Names js(ctx);
     const WizardSettings &w = ctx.g.wizard;
-    const QString writeInto = js("@hndlWindow@.document.open();@hndlWindow@.document.write(@sTempOutput@);@hndlWindow@.document.close();");
+    const QString writeInto = js("@writePieces@(@hndlWindow@.document,@sTempOutput@,");
     QString body = js("@sTempOutput@=@sOutput@;");
     if (w.resultsWindow == ResultsWindow::New) {
         const QString features =
@@ -514,7 +538,7 @@ QString EmitWriteHTML(PageContext &ctx) {
         body += js(R"(@hndlWindow@=null;try{@hndlWindow@=window.open("","Object",)") + lit(features) +
                 js(R"();}catch(@caught@){@hndlWindow@=null;})"
                    R"(if(@hndlWindow@&&!@hndlWindow@.closed){try{if(navigator.appName.indexOf("Microsoft")!=-1&&navigator.appVersion.indexOf("3.0")!=-1)alert("Click to see results");)") +
-                writeInto + js(R"(if(@hndlWindow@.focus)@hndlWindow@.focus();return;}catch(@caught@){}})");
+                writeInto + js(R"(function(){try{if(@hndlWindow@.focus)@hndlWindow@.focus();}catch(@caught@){}});return;}catch(@caught@){}})");
         if (ctx.advancedOn(38)) {
             const QString replacement =
                 ctx.advancedOn(37) ? backLink(ctx, js) : QStringLiteral("\"</p>\"");
@@ -524,7 +548,7 @@ QString EmitWriteHTML(PageContext &ctx) {
     } else if (w.resultsWindow == ResultsWindow::Frame) {
         body += js("try{@hndlWindow@=parent.frames[") + lit(w.frameName.trimmed()) +
                 js("];if(@hndlWindow@&&@hndlWindow@!=window){") + writeInto +
-                js("return;}}catch(@caught@){}");
+                js("null);return;}}catch(@caught@){}");
     }
     body += js("@writeHere@(@sTempOutput@);");
     return ctx.function(Role::WriteHTML, {}, body);
@@ -570,10 +594,10 @@ QString EmitSearchRun(PageContext &ctx) {
         R"(if(@caught@!==@searchState@)return;var @i@=@caught@.n,@iStart@=Date.now();)"
         R"(if(@i@>0){for(;@i@<@page@.length;@i@++){@SearchPage@(@i@,@caught@.t);)"
         R"(if(@i@+1<@page@.length&&Date.now()-@iStart@>=@sliceTime@){@caught@.n=@i@+1;@busy@(@i@/@page@.length);@later@(function(){@searchRun@(@caught@);});return;}})"
-        R"(@DoSortResults@();@caught@.n=0;})"
+        R"(@DoSortResults@();@caught@.n=0;@later@(function(){@searchRun@(@caught@);});return;})"
         R"(if(!@caught@.w){@WriteDocTop@();@caught@.w=1;})"
         R"(if(!@WriteMatchedPages@()){@busy@(1);@later@(function(){@searchRun@(@caught@);});return;})"
-        R"(@WriteDocEnd@();@searchState@=null;@busy@(-1);@WriteHTML@();)"));
+        R"(@WriteDocEnd@();@busy@(-1);@WriteHTML@();)"));
     return text;
 }
 

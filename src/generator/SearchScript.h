@@ -18,7 +18,7 @@ struct HelperNames {
     QString decode, fold, elementText, elementUpper, entityCache, sortKeys;
     QString caught, savedPage, docType, writeHere, searchAgain;
     QString linkHref, wordPatterns, matchLengths, searchRun, searchState, sliceTime, later, busy,
-        busyBar;
+        busyBar, writePieces;
 };
 HelperNames MakeHelperNames(const PageContext &ctx);
 
