@@ -481,28 +481,24 @@ QString EmitWriteDocEnd(PageContext &ctx) {
 QString EmitSearchAgain(PageContext &ctx) {
     const Names js(ctx);
     const HelperNames h = MakeHelperNames(ctx);
-    // A results document is written in pieces, as many as fit in a slice of time per task, so
-    // a large one never holds the tab in one long write; a small one is written at once. A
-    // failure of the first piece reaches the caller (which then writes the results in place);
-    // a later one ends the writing. The search counts as under way until the document is
-    // closed, and a new search ends the writing of the old one.
-    //
-    // The browser parses what was written in tasks of its own; closing the document makes it parse
-    // the rest at once. So a document written over several tasks is closed only when the count
-    // of its elements has stopped growing (the parser has caught up), or after some seconds.
+    // A large results document is written in pieces of 128K characters, one per task: the
+    // browser parses what was written in tasks of its own, while closing the document makes it
+    // parse all that is left at once. So a document written in pieces is closed only when the
+    // count of its elements has stopped growing (the parser has caught up), or after some
+    // seconds. A document that the browser parses within a slice of time is written and closed
+    // at once. A failure of the first piece reaches the caller (which then writes the results
+    // in place); a later one ends the writing. The search counts as under way until the
+    // document is closed, and a new search ends the writing of the old one.
     QString text = helperFunction(ctx, h.writePieces, js("@iElement@,@sText@,@caught@"), js(
-        R"(var @i@=0,@iPos@=-1,@iWord@=0,@sChar@=@searchState@,@iStart@=Date.now(),@iFound@,@j@,@iEnd@;)"
+        R"(var @i@=0,@iPos@=-1,@iWord@=0,@sChar@=@searchState@,@iFound@,@j@,@iEnd@;)"
         R"(@iEnd@=function(){@iElement@.close();if(@sChar@===@searchState@)@searchState@=null;if(@caught@)@caught@();};)"
         R"(@iFound@=function(){try{@j@();}catch(@iStart@){if(@sChar@===@searchState@)@searchState@=null;}};)"
-        R"(@j@=function(){var @iCurrentPos@;@iStart@=Date.now();if(@sChar@!==@searchState@){@iElement@.close();return;})"
+        R"(@j@=function(){var @iCurrentPos@;if(@sChar@!==@searchState@){@iElement@.close();return;})"
         R"(if(@i@>=@sText@.length){@iCurrentPos@=@iElement@.getElementsByTagName("*").length;)"
         R"(if(@iCurrentPos@==@iPos@||++@iWord@>400){@iEnd@();return;}@iPos@=@iCurrentPos@;setTimeout(@iFound@,10);return;})"
-        R"(while(@i@<@sText@.length){@iElement@.write(@sText@.substring(@i@,@i@+65536));@i@+=65536;if(Date.now()-@iStart@>=@sliceTime@)break;})"
-        R"(@later@(@iFound@);};)"
-        R"(@iElement@.open();)"
-        R"(while(@i@<@sText@.length){@iElement@.write(@sText@.substring(@i@,@i@+65536));@i@+=65536;)"
-        R"(if(@i@<@sText@.length&&Date.now()-@iStart@>=@sliceTime@){@later@(@iFound@);return;}})"
-        R"(@iEnd@();)"));
+        R"(@iElement@.write(@sText@.substring(@i@,@i@+131072));@i@+=131072;@later@(@iFound@);};)"
+        R"(@iElement@.open();if(@sText@.length>@sliceTime@*4096){@j@();return;})"
+        R"(@iElement@.write(@sText@);@iEnd@();)"));
     text += helperFunction(ctx, h.writeHere, js("@sText@"), js(
         R"(var @i@,@iElement@,@sChar@;)"
         R"(if(!@savedPage@&&document.forms["formSearch"]){@savedPage@=document.documentElement;)"
@@ -637,6 +633,14 @@ QString EmitStartSearch(PageContext &ctx) {
     if (wild) body += js("if(@bWildcardError@)@searchState@.n=0;");
     body += js("@busy@(0);@searchRun@(@searchState@);");
     return ctx.function(Role::startsearch, {}, body);
+}
+
+QString SlowPageNotice(qint64 bytes) {
+    if (bytes <= SlowPageBytes) return QString();
+    return QStringLiteral("The search page is %1 MB: visitors will wait for a page this large to "
+                          "load and search. Make it smaller with /M2 or /M3 on the command line, or "
+                          "with Auto Minimize Size in Alter Indexes.")
+        .arg(QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1));
 }
 
 void WriteSearchFunctions(PageContext &ctx) {

@@ -43,4 +43,14 @@ QString EmitCheckWildcard(PageContext &ctx);  // empty unless wildcards are allo
 QString EmitSearchRun(PageContext &ctx);  // the search in slices and its busy sign
 QString EmitStartSearch(PageContext &ctx);
 
+// Above this size a search page keeps its visitors waiting: measured in Chromium on a desktop
+// machine, a 10 MB page takes about 0.4 s from the request until its search box works and a
+// 100 MB page 1.6 s with nothing to download (tests/browser/bench/visitor_tab.mjs); a visitor
+// fetching 20 MB over a 50 Mbit/s line waits a further 3 s before the page can be used.
+inline constexpr qint64 SlowPageBytes = 20LL * 1024 * 1024;
+
+// The one-line notice the command-line summary and the wizard's last step give for a page of
+// `bytes` bytes: empty below SlowPageBytes.
+QString SlowPageNotice(qint64 bytes);
+
 }  // namespace quill::script
