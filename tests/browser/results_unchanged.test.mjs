@@ -118,3 +118,41 @@ for (const [name, fixture, functions] of [
     assert.ok(matched > 2000, `${matched} entries compared`);
   });
 }
+
+// While a search runs the page says so, and the tab stays free: other tasks run between its
+// slices, the button cannot start a second search, and all of it is gone when the results come.
+test('a search under way shows it and leaves the tab free', async () => {
+  const html = buildPage({ pages: PAGES, advanced: { 41: 'No' }, wizard: { resultsWindow: 'frame', frameName: 'results' } }, work);
+  const url = server.put('busy.html', html);
+  const frames = server.put('busy-frames.html', `<html><body><iframe name="search" src="${url}"></iframe><iframe name="results" src="about:blank"></iframe></body></html>`);
+  const { page, errors } = await openPage(browser.context, frames);
+  const frame = page.frame({ name: 'search' });
+  await frame.waitForFunction(() => document.forms.formSearch && typeof startsearch === 'function');
+  const seen = await frame.evaluate(async () => {
+    SliceTime = 1;
+    const f = document.forms.formSearch;
+    f.txtSearch.value = 'the';
+    let ticks = 0;
+    let during = null;
+    const timer = setInterval(() => {
+      ticks += 1;
+      if (!during && oSearchState) {
+        during = { bar: !!f.querySelector('progress'), disabled: f.send.disabled,
+          cursor: document.documentElement.style.cursor };
+      }
+    }, 0);
+    startsearch();
+    while (oSearchState !== null) await new Promise((resolve) => setTimeout(resolve, 1));
+    clearInterval(timer);
+    return { ticks, during, after: { bar: !!f.querySelector('progress'), disabled: f.send.disabled,
+      cursor: document.documentElement.style.cursor } };
+  });
+  assert.ok(seen.ticks > 3, `other tasks ran during the search: ${seen.ticks}`);
+  assert.deepEqual(seen.during, { bar: true, disabled: true, cursor: 'progress' });
+  assert.deepEqual(seen.after, { bar: false, disabled: false, cursor: '' });
+  const results = page.frame({ name: 'results' });
+  const shown = /(\d+) pages shown/.exec(await results.evaluate(() => document.body.textContent));
+  assert.ok(shown && Number(shown[1]) > 300, `results of "the": ${shown && shown[0]}`);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
