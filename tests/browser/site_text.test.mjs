@@ -86,6 +86,18 @@ test('a result link opens the file whose name holds "#", "%", "?", "\\", a blank
     assert.deepEqual(errors, []);
     await page.close();
   }
+  // A file address, and a web address made of a file's path (setting 43): the path is encoded,
+  // the scheme and host are not; another site's address stays as it is.
+  const made = buildPage({ pages: [
+    ['Page 1', 'file:///site/a#b.html', 'File', '', 'madeword'],
+    ['Page 2', 'http://www.example.test/c d?.html', 'Made', '', 'madeword'],
+  ], advanced: { 43: 'Yes', 44: 'http://www.example.test/' }, wizard: { startAddress: '/site/index.html' } }, work);
+  const { page: madePage } = await openPage(browser.context, server.put('made-search.html', made));
+  await submitQuery(madePage, 'madeword');
+  await madePage.waitForFunction(() => !document.forms.formSearch);
+  assert.deepEqual(await madePage.$$eval('p a[href]', (as) => as.slice(0, 2).map((a) => a.getAttribute('href'))),
+    ['file:///site/a%23b.html', 'http://www.example.test/c%20d%3F.html']);
+  await madePage.close();
   // A crawl on the web stores addresses: a query and a fragment stay what they are.
   const web = buildPage({ pages: [['Page 1', 'page.php?id=3#part', 'Web', '', 'webword']],
     wizard: { startAddress: 'http://example.test/' } }, work);
