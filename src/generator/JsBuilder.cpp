@@ -272,13 +272,18 @@ void AppendSafeStoredText(QString &out, const QString &stored) {
         out += SafeStoredText(stored);
 }
 
-QString StoredFormOf(const QString &raw) {
+namespace {
+QString storedForm(const QString &raw, bool escapeBreaks) {
     QString out;
     out.reserve(raw.size());
     for (QChar c : raw) {
         if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c.unicode() == 0x2028 ||
             c.unicode() == 0x2029) {
-            out += QLatin1Char(' ');  // the stored form never holds a line break
+            // The stored form never holds a line break.
+            if (!escapeBreaks) out += QLatin1Char(' ');
+            else if (c == QLatin1Char('\r')) out += QLatin1String("\\r");
+            else if (c == QLatin1Char('\n')) out += QLatin1String("\\n");
+            else out += c.unicode() == 0x2028 ? QLatin1String("\\u2028") : QLatin1String("\\u2029");
             continue;
         }
         switch (c.unicode()) {
@@ -291,6 +296,10 @@ QString StoredFormOf(const QString &raw) {
     }
     return breakBanners(out);
 }
+}  // namespace
+
+QString StoredFormOf(const QString &raw) { return storedForm(raw, false); }
+QString StoredLinkOf(const QString &raw) { return storedForm(raw, true); }
 
 int WholeNumber(const QString &text) {
     bool ok = false;

@@ -74,6 +74,9 @@ void AppendUtf8(QByteArray &out, QStringView text);
 // A raw text (an address, a title taken from one) in the stored form: quotes and angle
 // brackets as references, backslashes doubled, line breaks as blanks.
 QString StoredFormOf(const QString &raw);
+// An address as a page line holds it: the stored form, but line breaks and U+2028/U+2029 kept
+// as script escapes, so a result's link still names the file that was indexed.
+QString StoredLinkOf(const QString &raw);
 
 // A setting as a 32-bit whole number: surrounding blanks ignored, halves rounded to even.
 // Throws BuildFailure when the text is not a number or out of range.

@@ -58,7 +58,7 @@ void appendPageLine(QString &lines, const QString &arrayName, bool lineBreaks, i
     lines += QString::number(n);
     lines += QLatin1String("]=new Array(\"");
     // The address becomes a result's link: one a browser would run as script never does.
-    lines += StoredFormOf(paths::SafeResultLink(record[IndexTable::Url]));
+    lines += StoredLinkOf(paths::SafeResultLink(record[IndexTable::Url]));
     lines += QLatin1String("\",\"");
     AppendSafeStoredText(lines, record[IndexTable::Title]);
     lines += QLatin1String("\",\"");
@@ -77,7 +77,7 @@ void appendPageLineUtf8(QByteArray &out, const QByteArray &arrayName, bool lineB
     const char *numberEnd = std::to_chars(number + 1, number + sizeof number, n).ptr;
     out.append(number, numberEnd - number);
     out += QByteArrayView("]=new Array(\"");
-    AppendUtf8(out, StoredFormOf(paths::SafeResultLink(record[IndexTable::Url])));
+    AppendUtf8(out, StoredLinkOf(paths::SafeResultLink(record[IndexTable::Url])));
     out += QByteArrayView("\",\"");
     AppendSafeStoredUtf8(out, record[IndexTable::Title]);
     out += QByteArrayView("\",\"");

@@ -25,8 +25,6 @@ public:
         map_.insert(QStringLiteral("fold"), h.fold);
         map_.insert(QStringLiteral("elementText"), h.elementText);
         map_.insert(QStringLiteral("elementUpper"), h.elementUpper);
-        map_.insert(QStringLiteral("textCache"), h.textCache);
-        map_.insert(QStringLiteral("upperCache"), h.upperCache);
         map_.insert(QStringLiteral("entityCache"), h.entityCache);
         map_.insert(QStringLiteral("sortKeys"), h.sortKeys);
         map_.insert(QStringLiteral("caught"), h.caught);
@@ -34,6 +32,16 @@ public:
         map_.insert(QStringLiteral("docType"), h.docType);
         map_.insert(QStringLiteral("writeHere"), h.writeHere);
         map_.insert(QStringLiteral("searchAgain"), h.searchAgain);
+        map_.insert(QStringLiteral("linkHref"), h.linkHref);
+        map_.insert(QStringLiteral("wordPatterns"), h.wordPatterns);
+        map_.insert(QStringLiteral("matchLengths"), h.matchLengths);
+        map_.insert(QStringLiteral("searchRun"), h.searchRun);
+        map_.insert(QStringLiteral("searchState"), h.searchState);
+        map_.insert(QStringLiteral("sliceTime"), h.sliceTime);
+        map_.insert(QStringLiteral("later"), h.later);
+        map_.insert(QStringLiteral("busy"), h.busy);
+        map_.insert(QStringLiteral("busyBar"), h.busyBar);
+        map_.insert(QStringLiteral("writePieces"), h.writePieces);
     }
 
     QString operator()(const char *text) const { return (*this)(QString::fromUtf8(text)); }
@@ -126,22 +134,28 @@ QString closeLinkText(PageContext &ctx) {
 
 HelperNames MakeHelperNames(const PageContext &ctx) {
     if (ctx.names.scheme() == NamingScheme::Plain) {
-        return {QStringLiteral("HTMLDecode"),  QStringLiteral("FoldCase"),
-                QStringLiteral("ElementText"), QStringLiteral("ElementUpper"),
-                QStringLiteral("pageText"),    QStringLiteral("pageUpper"),
-                QStringLiteral("EntityCache"), QStringLiteral("SortKeys"),
-                QStringLiteral("oError"),      QStringLiteral("oSearchPage"),
-                QStringLiteral("sDocType"),    QStringLiteral("WriteHere"),
-                QStringLiteral("SearchAgain")};
+        return {QStringLiteral("HTMLDecode"),   QStringLiteral("FoldCase"),
+                QStringLiteral("ElementText"),  QStringLiteral("ElementUpper"),
+                QStringLiteral("EntityCache"),  QStringLiteral("SortKeys"),
+                QStringLiteral("oError"),       QStringLiteral("oSearchPage"),
+                QStringLiteral("sDocType"),     QStringLiteral("WriteHere"),
+                QStringLiteral("SearchAgain"),  QStringLiteral("LinkHref"),
+                QStringLiteral("WordPatterns"), QStringLiteral("MatchLengths"),
+                QStringLiteral("SearchRun"),    QStringLiteral("oSearchState"),
+                QStringLiteral("SliceTime"),    QStringLiteral("RunLater"),
+                QStringLiteral("ShowBusy"),     QStringLiteral("oBusyBar"),
+                QStringLiteral("WritePieces")};
     }
     // A suffix after "_" cannot give a name of the table: short names have none, and drawn
     // names are as long as the encryption word.
     auto d = [&](Role base, const char *suffix) { return ctx.n(base) + QLatin1String(suffix); };
     return {d(Role::HTMLEncode, "_d"),    d(Role::sTargetUpper, "_f"), d(Role::SearchElement, "_t"),
-            d(Role::SearchElement, "_u"), d(Role::page, "_t"),         d(Role::page, "_u"),
-            d(Role::HTMLEncode, "_c"),    d(Role::SortIndex, "_k"),    d(Role::sChar, "_e"),
-            d(Role::page, "_s"),          d(Role::page, "_d"),         d(Role::WriteHTML, "_h"),
-            d(Role::startsearch, "_a")};
+            d(Role::SearchElement, "_u"), d(Role::HTMLEncode, "_c"),   d(Role::SortIndex, "_k"),
+            d(Role::sChar, "_e"),         d(Role::page, "_s"),         d(Role::page, "_d"),
+            d(Role::WriteHTML, "_h"),     d(Role::startsearch, "_a"),  d(Role::URL, "_h"),
+            d(Role::Words, "_p"),         d(Role::MatchPosition, "_l"), d(Role::SearchPage, "_r"),
+            d(Role::SearchPage, "_s"),    d(Role::SearchPage, "_m"),   d(Role::startsearch, "_l"),
+            d(Role::startsearch, "_b"),   d(Role::startsearch, "_p"),  d(Role::WriteHTML, "_w")};
 }
 
 QString EmitIsChar(PageContext &ctx) {
@@ -151,24 +165,25 @@ QString EmitIsChar(PageContext &ctx) {
 }
 
 // Matching works on the page texts as a reader sees them: the stored references ("&quot;",
-// "&lt;", "&amp;" and any other the page kept) are decoded once per page and element, so a
-// query never matches inside a reference and positions never fall inside one. Case folding
-// keeps every text's length, so a position found in the folded text marks the same characters
-// in the decoded text.
+// "&lt;", "&amp;" and any other the page kept) are decoded per page and element, so a query
+// never matches inside a reference and positions never fall inside one. Case folding keeps
+// every text's length, so a position found in the folded text marks the same characters in
+// the decoded text.
 //
-// The first search of a visit decodes and folds every text, so each takes one pass of the
-// browser's own routines where it can: texts without "&" are not decoded, and a text is
-// upper-cased in one call. "ß", the one letter of the Latin alphabets whose capital is longer,
-// becomes "\x02" first, in the texts and in the query alike: no query holds that character
-// (blanks and control characters are collapsed out of it) and it is no word character, so
-// matches and word edges are those of "ß" kept as it is. The folded texts serve only matching;
-// what the results show comes from the decoded texts.
+// Nothing is kept between searches: a tab holding a large index would otherwise carry two more
+// copies of it for as long as it stays open. Each text takes one pass of the browser's own
+// routines where it can: texts without "&" are not decoded, and a text is upper-cased in one
+// call. "ß", the one letter of the Latin alphabets whose capital is longer, becomes "\x02"
+// first, in the texts and in the query alike: no query holds that character (blanks and
+// control characters are collapsed out of it) and it is no word character, so matches and word
+// edges are those of "ß" kept as it is. The folded texts serve only matching; what the results
+// show comes from the decoded texts.
 QString EmitTextHelpers(PageContext &ctx) {
     const Names js(ctx);
     const HelperNames h = MakeHelperNames(ctx);
     QString text;
     if (ctx.lineBreaks) text += crlf();
-    text += js(R"(var @textCache@=[],@upperCache@=[],@sortKeys@=[],@Words@,@sOriginal@,@sTempOutput@,@hndlWindow@,@savedPage@,@docType@,@entityCache@={"&quot;":"\"","&amp;":"&","&lt;":"<","&gt;":">","&apos;":"'"};)");
+    text += js(R"(var @sliceTime@=50,@searchState@=null,@busyBar@=null,@wordPatterns@=[],@matchLengths@=[],@sortKeys@=[],@Words@,@sOriginal@,@sTempOutput@,@hndlWindow@,@savedPage@,@docType@,@entityCache@={"&quot;":"\"","&amp;":"&","&lt;":"<","&gt;":">","&apos;":"'"};)");
     text += helperFunction(ctx, h.decode, js("@sText@"), js(
         R"(if(@sText@.indexOf("&")<0)return @sText@;)"
         R"(return @sText@.replace(/&(?:#[0-9]{1,7}|#[xX][0-9a-fA-F]{1,6}|[A-Za-z][A-Za-z0-9]{1,31});/g,function(@sChar@){)"
@@ -184,16 +199,19 @@ QString EmitTextHelpers(PageContext &ctx) {
         R"(return @sText@.replace(/[^\u0149\u01f0\u0390\u03b0\u0587\u1e96-\u1e9a\u1f50-\u1f57\u1f80-\u1fff\ufb00-\ufb17]+|[\s\S]/g,function(@sChar@){)"
         R"(var @sEncoded@=@sChar@.toUpperCase();if(@sEncoded@.length==@sChar@.length)return @sEncoded@;if(@sChar@.length<2)return @sChar@;)"
         R"(return @sChar@.replace(/[\ud800-\udbff][\udc00-\udfff]|[\s\S]/g,function(@sText@){var @sEncoded@=@sText@.toUpperCase();return @sEncoded@.length==@sText@.length?@sEncoded@:@sText@;});});)"));
-    // One flat cache entry per page and element.
     text += helperFunction(ctx, h.elementText, js("@i@,@j@"), js(
-        R"(var @iElement@=@i@*4+@j@,@sText@=@textCache@[@iElement@];)"
-        R"(if(@sText@===undefined)@sText@=@textCache@[@iElement@]=@decode@(String(@page@[@i@][@j@]));return @sText@;)"));
+        R"(return @decode@(String(@page@[@i@][@j@]));)"));
     text += helperFunction(ctx, h.elementUpper, js("@i@,@j@"), js(
-        R"(var @iElement@=@i@*4+@j@,@sText@=@upperCache@[@iElement@];)"
-        R"(if(@sText@===undefined)@sText@=@upperCache@[@iElement@]=@fold@(@elementText@(@i@,@j@));return @sText@;)"));
+        R"(return @fold@(@elementText@(@i@,@j@));)"));
     return text;
 }
 
+// A blank the visitor types stands for every run of blanks a reader sees as one: the index keeps
+// two blanks for a no-break space beside a blank, and a page may hold the no-break space itself.
+// A search word with a blank in it is matched through a pattern wherever the text holds such a
+// run; elsewhere, and for words without a blank, the plain search gives the same matches. A
+// match found through the pattern may be longer than the word: its length is kept for the
+// highlighting.
 QString EmitSearchElement(PageContext &ctx) {
     const Names js(ctx);
     const bool wild = ctx.advancedOn(2);
@@ -201,18 +219,25 @@ QString EmitSearchElement(PageContext &ctx) {
     // characters follow it.
     const QString pre = wild ? js("(@iWildcard@==-2||@iWildcard@==-5)?false:") : QString();
     const QString post = wild ? js("(@iWildcard@==-3||@iWildcard@==-5)?false:") : QString();
+    // The next occurrence of the word from @iCurrentPos@ on: its place in @iPos@, its length in
+    // @iEnd@.
+    const QString next = js(
+        R"(if(@sEncoded@){@sEncoded@.lastIndex=@iCurrentPos@;@iEnd@=@sEncoded@.exec(@sText@);@iPos@=@iEnd@?@iEnd@.index:-1;@iEnd@=@iEnd@?@iEnd@[0].length:0;})"
+        R"(else{@iPos@=@sText@.indexOf(@sChar@,@iCurrentPos@);@iEnd@=@sChar@.length;})");
     return ctx.function(Role::SearchElement, {Role::i, Role::j, Role::sTargetUpper}, js(
         R"(var @sText@=@CaseSensitive@?@elementText@(@i@,@j@):@elementUpper@(@i@,@j@);)"
-        R"(var @iFound@=true,@iWord@,@iFoundElement@,@iPos@,@iCurrentPos@,@bPreChar@,@bPostChar@,@sChar@,@iElement@=@page@[@i@];)"
-        R"(@iElement@[@MatchCount@]=0;)"
+        R"(var @iFound@=true,@iWord@,@iFoundElement@,@iPos@,@iCurrentPos@,@bPreChar@,@bPostChar@,@sChar@,@sEncoded@,@iStart@,@iEnd@,@iElement@=@page@[@i@];)"
+        R"(@iElement@[@MatchCount@]=0;if(@matchLengths@[@i@])@matchLengths@[@i@]=null;)"
         R"(for(@iWord@=0;@iWord@<@Words@.length;@iWord@++){@sChar@=@Words@[@iWord@];if(@sChar@=="")continue;)"
-        R"(@iFoundElement@=@iElement@[@MatchCount@];@iCurrentPos@=0;@iPos@=@sText@.indexOf(@sChar@);)"
-        R"(while(@iPos@>=0){)") +
+        R"(@sEncoded@=@wordPatterns@[@iWord@];if(@sEncoded@){if(@iStart@===undefined)@iStart@=/[\x00-\x1f\u00a0\u2028\u2029]|  /.test(@sText@);if(!@iStart@)@sEncoded@=null;})"
+        R"(@iFoundElement@=@iElement@[@MatchCount@];@iCurrentPos@=0;)") + next +
+        js(R"(while(@iPos@>=0){)") +
         js("@bPreChar@=") + pre + js(R"((@iPos@==@iCurrentPos@?false:@isChar@(@sText@.charAt(@iPos@-1)));)") +
-        js("@bPostChar@=") + post + js(R"(@isChar@(@sText@.charAt(@iPos@+@sChar@.length));)") +
-        js(R"(if(!@bPreChar@&&!@bPostChar@){@iElement@[@MatchPosition@+@iElement@[@MatchCount@]]=@iPos@;@iElement@[@MatchCount@]++;})"
-           R"(@iCurrentPos@=@iPos@+1;while(@iCurrentPos@<@sText@.length&&@isChar@(@sText@.charAt(@iCurrentPos@)))@iCurrentPos@++;)"
-           R"(@iPos@=@sText@.indexOf(@sChar@,@iCurrentPos@);})"
+        js("@bPostChar@=") + post + js(R"(@isChar@(@sText@.charAt(@iPos@+@iEnd@));)") +
+        js(R"(if(!@bPreChar@&&!@bPostChar@){if(@iEnd@!=@sChar@.length)(@matchLengths@[@i@]||(@matchLengths@[@i@]=[]))[@iElement@[@MatchCount@]]=@iEnd@;)"
+           R"(@iElement@[@MatchPosition@+@iElement@[@MatchCount@]]=@iPos@;@iElement@[@MatchCount@]++;})"
+           R"(@iCurrentPos@=@iPos@+1;while(@iCurrentPos@<@sText@.length&&@isChar@(@sText@.charAt(@iCurrentPos@)))@iCurrentPos@++;)") +
+        next + js(R"(})"
            R"(if(@iElement@[@MatchCount@]==@iFoundElement@)@iFound@=false;})"
            R"(if(@SearchMode@==2&&!@iFound@)@iElement@[@MatchCount@]=0;)"));
 }
@@ -275,7 +300,7 @@ QString EmitWriteQuote(PageContext &ctx) {
     const QString dots = ctx.advancedOn(5) ? QStringLiteral("\".. \"+") : QString();
     const QString endDots = ctx.advancedOn(5) ? QStringLiteral("+\" ..\"") : QString();
     return ctx.function(Role::WriteQuote, {Role::i, Role::iQuoteNumber}, js(
-        R"(var @sText@=@elementText@(@i@,@Content@),@iPosition@=@page@[@i@][@MatchPosition@+@iQuoteNumber@-1],@j@=@sTarget@.length,@iStart@,@iEnd@;)"
+        R"(var @sText@=@elementText@(@i@,@Content@),@iPosition@=@page@[@i@][@MatchPosition@+@iQuoteNumber@-1],@j@=@matchLengths@[@i@]&&@matchLengths@[@i@][@iQuoteNumber@-1]||@sTarget@.length,@iStart@,@iEnd@;)"
         R"(@iStart@=@iPosition@<)") + q + QLatin1String("?0:") + js("@iPosition@-") + q +
         js(R"(;@iEnd@=@iPosition@+)") + q + js(R"(>@sText@.length?@sText@.length:@iPosition@+)") + q +
         js(R"(;while(@iStart@>=0&&@isChar@(@sText@.charAt(@iStart@)))@iStart@--;@iStart@++;)"
@@ -297,9 +322,34 @@ QString EmitWriteContentQuotes(PageContext &ctx) {
 
 QString EmitWriteHighlighted(PageContext &ctx) {
     const Names js(ctx);
-    return ctx.function(Role::WriteHighlighted, {Role::sText, Role::iPosition}, js(
-        R"(var @j@=@sTarget@.length;)"
+    return ctx.function(Role::WriteHighlighted, {Role::sText, Role::iPosition, Role::i}, js(
+        R"(var @j@=@matchLengths@[@i@]&&@matchLengths@[@i@][0]||@sTarget@.length;)"
         R"(@sOutput@+=@HTMLEncode@(@sText@.substring(0,@iPosition@))+"<B>"+@HTMLEncode@(@sText@.substr(@iPosition@,@j@))+"</B>"+@HTMLEncode@(@sText@.substring(@iPosition@+@j@));)"));
+}
+
+// A result's link. A site read from disk is indexed under its file names as they are, and a
+// name may hold what an address reads otherwise ("#" a fragment, "?" a query, "%" an escape) or
+// cannot hold at all (blanks, line breaks, backslashes): such characters are percent-encoded in
+// the link, so it opens the file that was indexed. The address shown keeps its form. Addresses
+// of a crawl on the web are addresses already and go into the link as stored, as do the web
+// addresses a crawl on disk met, unless the owner had the files' addresses made into web
+// addresses: then what follows the host is a file's path too.
+QString EmitLinkHref(PageContext &ctx) {
+    const Names js(ctx);
+    const HelperNames h = MakeHelperNames(ctx);
+    const QString start = ctx.g.wizard.startAddress.trimmed();
+    const bool fromDisk = !start.isEmpty() && !start.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) &&
+                          !start.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+    if (!fromDisk) return helperFunction(ctx, h.linkHref, js("@sText@"), js("return @sText@;"));
+    QString body = js(R"(var @sChar@="",@sEncoded@=@sText@;)");
+    if (ctx.advancedOn(43)) {
+        body += js(R"(@sChar@=/^https?:\/\/[^\/]*/i.exec(@sEncoded@);@sChar@=@sChar@?@sChar@[0]:"";@sEncoded@=@sEncoded@.substring(@sChar@.length);)");
+    }
+    body += js(
+        R"(if(/^[A-Za-z][A-Za-z0-9+.-]+:/.test(@sEncoded@)&&!/^file:/i.test(@sEncoded@))return @sText@;)"
+        R"(@sEncoded@=@sEncoded@.replace(/&quot;/g,"\"").replace(/&lt;/g,"<").replace(/&gt;/g,">");)"
+        R"(return @sChar@+@sEncoded@.replace(/[%#?\\\x00-\x20\x7f"<>\u2028\u2029]/g,encodeURIComponent).replace(/&/g,"&amp;");)");
+    return helperFunction(ctx, h.linkHref, js("@sText@"), body);
 }
 
 QString EmitWritePage(PageContext &ctx) {
@@ -320,7 +370,7 @@ QString EmitWritePage(PageContext &ctx) {
         body += js("@sOutput@+=") + t.open + js(R"(+@iMatched@+"."+)") + t.close + QLatin1String("+\" \";");
     }
     const Tags link = tags(ctx, 1);
-    body += js(R"(@sOutput@+="<a )") + target + js(R"(href=\""+@iElement@[@URL@]+"\">"+)") + link.open +
+    body += js(R"(@sOutput@+="<a )") + target + js(R"(href=\""+@linkHref@(@iElement@[@URL@])+"\">"+)") + link.open +
             js("+@iElement@[@Title@]+") + link.close + QLatin1String("+\"</a>\";");
     body += js(R"(if(@iElement@[@MatchElement@]==@Content@&&@bTrimmed@)@WriteContentQuotes@(@i@);)");
 
@@ -332,29 +382,32 @@ QString EmitWritePage(PageContext &ctx) {
     const Tags desc = tags(ctx, 2);
     body += js(R"(if((@iElement@[@MatchElement@]==@Description@&&@bTrimmed@)||@iElement@[@Description@]!=""){@sOutput@+="<br>"+)") +
             label + desc.open + QLatin1String("+\" \";") +
-            js(R"(if(@iElement@[@MatchElement@]==@Description@&&@bTrimmed@)@WriteHighlighted@(@elementText@(@i@,@Description@),@iElement@[@MatchPosition@]);else @sOutput@+=@iElement@[@Description@];@sOutput@+=)") +
+            js(R"(if(@iElement@[@MatchElement@]==@Description@&&@bTrimmed@)@WriteHighlighted@(@elementText@(@i@,@Description@),@iElement@[@MatchPosition@],@i@);else @sOutput@+=@iElement@[@Description@];@sOutput@+=)") +
             desc.close + QLatin1String(";}");
     if (w.indexed[Url]) {
         const Tags t = tags(ctx, 3);
         body += js(R"(@sOutput@+="<br>"+)") + t.open +
-                js(R"(;if(@iElement@[@MatchElement@]==@URL@&&@bTrimmed@)@WriteHighlighted@(@elementText@(@i@,@URL@),@iElement@[@MatchPosition@]);else @sOutput@+=@iElement@[@URL@];@sOutput@+=)") +
+                js(R"(;if(@iElement@[@MatchElement@]==@URL@&&@bTrimmed@)@WriteHighlighted@(@elementText@(@i@,@URL@),@iElement@[@MatchPosition@],@i@);else @sOutput@+=@iElement@[@URL@];@sOutput@+=)") +
                 t.close + QLatin1Char(';');
     }
     body += js(R"(if(@ShowQuoteCount@)@WriteMatchCount@(@i@);@sOutput@+="<br>";)");
     return ctx.function(Role::WritePage, {Role::i, Role::iMatched}, body);
 }
 
+// The entries in ranked order. Within a search run it writes for one slice of time at most and
+// says whether it is done; the run calls it again for the rest.
 QString EmitWriteMatchedPages(PageContext &ctx) {
     const Names js(ctx);
-    QString body = js("var @i@,@j@;@iMatched@=0;");
+    QString body = js("var @i@,@j@,@iStart@=Date.now(),@iElement@=@searchState@;if(!@iElement@||@iElement@.w==1){@iMatched@=0;");
     if (ctx.advancedOn(2)) {
         const Tags t = tags(ctx, 8);
         body += js(R"(if(@bWildcardError@){@sOutput@+="<BR>"+)") + t.open + QLatin1Char('+') +
-                lit(ctx.translation(14)) + QLatin1Char('+') + t.close + QLatin1String(";return;}");
+                lit(ctx.translation(14)) + QLatin1Char('+') + t.close + QLatin1String(";return true;}");
     }
     body += js(
-        R"(for(@i@=1;@i@<@page@.length;@i@++){if(@MaxResults@!=-1&&@iMatched@>=@MaxResults@)break;)"
-        R"(@j@=@page@[@i@][@SortPointer@];if(@page@[@j@][@MatchCount@]>0){@iMatched@++;@WritePage@(@j@,@iMatched@);}})");
+        R"(}for(@i@=@iElement@?@iElement@.w:1;@i@<@page@.length;@i@++){if(@MaxResults@!=-1&&@iMatched@>=@MaxResults@)break;)"
+        R"(@j@=@page@[@i@][@SortPointer@];if(@page@[@j@][@MatchCount@]>0){@iMatched@++;@WritePage@(@j@,@iMatched@);})"
+        R"(if(@iElement@&&@i@+1<@page@.length&&Date.now()-@iStart@>=@sliceTime@){@iElement@.w=@i@+1;return false;}}return true;)");
     return ctx.function(Role::WriteMatchedPages, {}, body);
 }
 
@@ -428,15 +481,33 @@ QString EmitWriteDocEnd(PageContext &ctx) {
 QString EmitSearchAgain(PageContext &ctx) {
     const Names js(ctx);
     const HelperNames h = MakeHelperNames(ctx);
-    QString text = helperFunction(ctx, h.writeHere, js("@sText@"), js(
+    // A large results document is written in pieces of 128K characters, one per task: the
+    // browser parses what was written in tasks of its own, while closing the document makes it
+    // parse all that is left at once. So a document written in pieces is closed only when the
+    // count of its elements has stopped growing (the parser has caught up), or after some
+    // seconds. A document that the browser parses within a slice of time is written and closed
+    // at once. A failure of the first piece reaches the caller (which then writes the results
+    // in place); a later one ends the writing. The search counts as under way until the
+    // document is closed, and a new search ends the writing of the old one.
+    QString text = helperFunction(ctx, h.writePieces, js("@iElement@,@sText@,@caught@"), js(
+        R"(var @i@=0,@iPos@=-1,@iWord@=0,@sChar@=@searchState@,@iFound@,@j@,@iEnd@;)"
+        R"(@iEnd@=function(){@iElement@.close();if(@sChar@===@searchState@)@searchState@=null;if(@caught@)@caught@();};)"
+        R"(@iFound@=function(){try{@j@();}catch(@iStart@){if(@sChar@===@searchState@)@searchState@=null;}};)"
+        R"(@j@=function(){var @iCurrentPos@;if(@sChar@!==@searchState@){@iElement@.close();return;})"
+        R"(if(@i@>=@sText@.length){@iCurrentPos@=@iElement@.getElementsByTagName("*").length;)"
+        R"(if(@iCurrentPos@==@iPos@||++@iWord@>400){@iEnd@();return;}@iPos@=@iCurrentPos@;setTimeout(@iFound@,10);return;})"
+        R"(@iElement@.write(@sText@.substring(@i@,@i@+131072));@i@+=131072;@later@(@iFound@);};)"
+        R"(@iElement@.open();if(@sText@.length>@sliceTime@*4096){@j@();return;})"
+        R"(@iElement@.write(@sText@);@iEnd@();)"));
+    text += helperFunction(ctx, h.writeHere, js("@sText@"), js(
         R"(var @i@,@iElement@,@sChar@;)"
         R"(if(!@savedPage@&&document.forms["formSearch"]){@savedPage@=document.documentElement;)"
         R"(@docType@=document.doctype&&window.XMLSerializer?new XMLSerializer().serializeToString(document.doctype):"";})"
-        R"(document.open();document.write(@sText@);document.close();)"
+        R"(@writePieces@(document,@sText@,function(){)"
         R"(if(!@savedPage@||!window.addEventListener)return;)"
         R"(@iElement@=document.links;@sChar@=location.href.split("#")[0];)"
         R"(for(@i@=0;@i@<@iElement@.length;@i@++)if(@iElement@[@i@].href==@sChar@)@iElement@[@i@].addEventListener("click",@searchAgain@);)"
-        R"(window.addEventListener("pageshow",function(@caught@){if(@caught@.persisted)@searchAgain@();});)"));
+        R"(window.addEventListener("pageshow",function(@caught@){if(@caught@.persisted)@searchAgain@();});});)"));
     text += helperFunction(ctx, h.searchAgain, js("@caught@"), js(
         R"(if(!document.forms["formSearch"]){try{document.open();document.write(@docType@);document.close();)"
         R"(document.replaceChild(@savedPage@,document.documentElement);}catch(@sText@){return;}})"
@@ -450,7 +521,7 @@ QString EmitSearchAgain(PageContext &ctx) {
 QString EmitWriteHTML(PageContext &ctx) {
     const Names js(ctx);
     const WizardSettings &w = ctx.g.wizard;
-    const QString writeInto = js("@hndlWindow@.document.open();@hndlWindow@.document.write(@sTempOutput@);@hndlWindow@.document.close();");
+    const QString writeInto = js("@writePieces@(@hndlWindow@.document,@sTempOutput@,");
     QString body = js("@sTempOutput@=@sOutput@;");
     if (w.resultsWindow == ResultsWindow::New) {
         const QString features =
@@ -463,7 +534,7 @@ QString EmitWriteHTML(PageContext &ctx) {
         body += js(R"(@hndlWindow@=null;try{@hndlWindow@=window.open("","Object",)") + lit(features) +
                 js(R"();}catch(@caught@){@hndlWindow@=null;})"
                    R"(if(@hndlWindow@&&!@hndlWindow@.closed){try{if(navigator.appName.indexOf("Microsoft")!=-1&&navigator.appVersion.indexOf("3.0")!=-1)alert("Click to see results");)") +
-                writeInto + js(R"(if(@hndlWindow@.focus)@hndlWindow@.focus();return;}catch(@caught@){}})");
+                writeInto + js(R"(function(){try{if(@hndlWindow@.focus)@hndlWindow@.focus();}catch(@caught@){}});return;}catch(@caught@){}})");
         if (ctx.advancedOn(38)) {
             const QString replacement =
                 ctx.advancedOn(37) ? backLink(ctx, js) : QStringLiteral("\"</p>\"");
@@ -473,7 +544,7 @@ QString EmitWriteHTML(PageContext &ctx) {
     } else if (w.resultsWindow == ResultsWindow::Frame) {
         body += js("try{@hndlWindow@=parent.frames[") + lit(w.frameName.trimmed()) +
                 js("];if(@hndlWindow@&&@hndlWindow@!=window){") + writeInto +
-                js("return;}}catch(@caught@){}");
+                js("null);return;}}catch(@caught@){}");
     }
     body += js("@writeHere@(@sTempOutput@);");
     return ctx.function(Role::WriteHTML, {}, body);
@@ -497,8 +568,37 @@ QString EmitCheckWildcard(PageContext &ctx) {
         R"(if(@iWildcard@==-3||@iWildcard@==-5)@sTarget@=@sTarget@.substring(0,@sTarget@.length-1);)"));
 }
 
+// A search runs in slices of a few tens of milliseconds, each a task of its own, so the
+// visitor's tab stays responsive on a large index: the pages are searched, ranked and their
+// entries written slice by slice, and the results document is written at the end. While it
+// runs the page shows a progress bar beside the button, which is disabled, and a busy cursor.
+// A new search started meanwhile takes over: the one under way stops at its next slice.
+QString EmitSearchRun(PageContext &ctx) {
+    const Names js(ctx);
+    const HelperNames h = MakeHelperNames(ctx);
+    QString text = helperFunction(ctx, h.later, js("@caught@"), js(
+        R"(var @sChar@;if(!window.MessageChannel){setTimeout(@caught@,0);return;})"
+        R"(@sChar@=new MessageChannel();@sChar@.port1.onmessage=function(){@sChar@.port1.close();@caught@();};@sChar@.port2.postMessage(0);)"));
+    text += helperFunction(ctx, h.busy, js("@iPosition@"), js(
+        R"(var @sText@=document.forms["formSearch"],@sChar@;)"
+        R"(try{document.documentElement.style.cursor=@iPosition@<0?"":"progress";}catch(@caught@){})"
+        R"(if(!@sText@)return;@sChar@=@sText@.send||@sText@.txtSearch;if(@sText@.send)@sText@.send.disabled=@iPosition@>=0;)"
+        R"(if(@iPosition@<0){if(@busyBar@&&@busyBar@.parentNode)@busyBar@.parentNode.removeChild(@busyBar@);@busyBar@=null;return;})"
+        R"(if(!@busyBar@&&@sChar@&&@sChar@.parentNode){@busyBar@=document.createElement("progress");@busyBar@.max=100;@sChar@.parentNode.insertBefore(@busyBar@,@sChar@.nextSibling);})"
+        R"(if(@busyBar@)@busyBar@.value=Math.round(@iPosition@*100);)"));
+    text += helperFunction(ctx, h.searchRun, js("@caught@"), js(
+        R"(if(@caught@!==@searchState@)return;var @i@=@caught@.n,@iStart@=Date.now();)"
+        R"(if(@i@>0){for(;@i@<@page@.length;@i@++){@SearchPage@(@i@,@caught@.t);)"
+        R"(if(@i@+1<@page@.length&&Date.now()-@iStart@>=@sliceTime@){@caught@.n=@i@+1;@busy@(@i@/@page@.length);@later@(function(){@searchRun@(@caught@);});return;}})"
+        R"(@DoSortResults@();@caught@.n=0;@later@(function(){@searchRun@(@caught@);});return;})"
+        R"(if(!@caught@.w){@WriteDocTop@();@caught@.w=1;})"
+        R"(if(!@WriteMatchedPages@()){@busy@(1);@later@(function(){@searchRun@(@caught@);});return;})"
+        R"(@WriteDocEnd@();@busy@(-1);@WriteHTML@();)"));
+    return text;
+}
+
 // The form's action. The query is taken with its blanks collapsed and trimmed, so stray blanks
-// never make a phrase miss (the index holds single blanks only).
+// never make a phrase miss; a no-break space typed or pasted counts as a blank.
 QString EmitStartSearch(PageContext &ctx) {
     const Names js(ctx);
     const bool wild = ctx.advancedOn(2);
@@ -520,17 +620,27 @@ QString EmitStartSearch(PageContext &ctx) {
             if (ctx.g.advancedPageFields[f] == 1) body += js(fields[f]);
     }
     body += js(
-        R"(@sTarget@=String(@sText@.txtSearch.value).replace(/[\x00-\x20]+/g," ").replace(/^ | $/g,"");)"
+        R"(@sTarget@=String(@sText@.txtSearch.value).replace(/[\x00-\x20\u00a0]+/g," ").replace(/^ | $/g,"");)"
         R"(if(@sTarget@==""||@sTarget@=="*")return;)"
         R"(@sOutput@="";@sOriginal@=@HTMLEncode@(@sTarget@);)");
     if (wild) body += js(R"(@CheckWildcard@();@sTarget@=@sTarget@.replace(/^ | $/g,"");)");
     body += js(
         R"(@sTargetUpper@=@CaseSensitive@?@sTarget@:@fold@(@sTarget@);)"
-        R"(@Words@=@SearchMode@!=0?@sTargetUpper@.split(" "):[@sTargetUpper@];)");
-    const QString search = js("for(@i@=1;@i@<@page@.length;@i@++)@SearchPage@(@i@,@sTargetUpper@);@DoSortResults@();");
-    body += wild ? js("if(!@bWildcardError@){") + search + QLatin1Char('}') : search;
-    body += js("@WriteDocTop@();@WriteMatchedPages@();@WriteDocEnd@();@WriteHTML@();");
+        R"(@Words@=@SearchMode@!=0?@sTargetUpper@.split(" "):[@sTargetUpper@];)"
+        R"(@wordPatterns@=[];for(@i@=0;@i@<@Words@.length;@i@++)@wordPatterns@[@i@]=@Words@[@i@].indexOf(" ")<0?null:)"
+        R"(new RegExp(@Words@[@i@].replace(/[\\^$.*+?()[\]{}|\/]/g,"\\$&").replace(/ /g,"[\\x00-\\x20\\u00a0\\u2028\\u2029]+"),"g");)"
+        R"(@matchLengths@=[];@searchState@={n:1,w:0,t:@sTargetUpper@};)");
+    if (wild) body += js("if(@bWildcardError@)@searchState@.n=0;");
+    body += js("@busy@(0);@searchRun@(@searchState@);");
     return ctx.function(Role::startsearch, {}, body);
+}
+
+QString SlowPageNotice(qint64 bytes) {
+    if (bytes <= SlowPageBytes) return QString();
+    return QStringLiteral("The search page is %1 MB: visitors will wait for a page this large to "
+                          "load and search. Make it smaller with /M2 or /M3 on the command line, or "
+                          "with Auto Minimize Size in Alter Indexes.")
+        .arg(QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1));
 }
 
 void WriteSearchFunctions(PageContext &ctx) {
@@ -543,6 +653,7 @@ void WriteSearchFunctions(PageContext &ctx) {
     ctx.out += EmitWriteQuote(ctx);
     ctx.out += EmitWriteContentQuotes(ctx);
     ctx.out += EmitWriteHighlighted(ctx);
+    ctx.out += EmitLinkHref(ctx);
     ctx.out += EmitWritePage(ctx);
     ctx.out += EmitWriteMatchedPages(ctx);
     ctx.out += EmitWriteDocTop(ctx);
@@ -551,6 +662,7 @@ void WriteSearchFunctions(PageContext &ctx) {
     ctx.out += EmitWriteHTML(ctx);
     ctx.out += EmitHTMLEncode(ctx);
     ctx.out += EmitCheckWildcard(ctx);
+    ctx.out += EmitSearchRun(ctx);
     ctx.out += EmitStartSearch(ctx);
 }
 

@@ -11,12 +11,14 @@
 namespace quill::script {
 
 // Names of the few helpers the script needs beyond the identifier table (entity decoding,
-// length-keeping case folding, the per-page text caches, the results written in place and
-// "Search Again" bringing the form back). With plain names they read as words; otherwise they
+// length-keeping case folding, the page texts as read, the search run in slices and its busy
+// sign, result links, the results written in place and "Search Again" bringing the form back). With plain names they read as words; otherwise they
 // are a table name with a suffix, which no drawn or short name can equal.
 struct HelperNames {
-    QString decode, fold, elementText, elementUpper, textCache, upperCache, entityCache, sortKeys;
+    QString decode, fold, elementText, elementUpper, entityCache, sortKeys;
     QString caught, savedPage, docType, writeHere, searchAgain;
+    QString linkHref, wordPatterns, matchLengths, searchRun, searchState, sliceTime, later, busy,
+        busyBar, writePieces;
 };
 HelperNames MakeHelperNames(const PageContext &ctx);
 
@@ -29,6 +31,7 @@ QString EmitWriteMatchCount(PageContext &ctx);
 QString EmitWriteQuote(PageContext &ctx);
 QString EmitWriteContentQuotes(PageContext &ctx);
 QString EmitWriteHighlighted(PageContext &ctx);
+QString EmitLinkHref(PageContext &ctx);  // a result's link as the anchor holds it
 QString EmitWritePage(PageContext &ctx);
 QString EmitWriteMatchedPages(PageContext &ctx);
 QString EmitWriteDocTop(PageContext &ctx);
@@ -37,6 +40,17 @@ QString EmitSearchAgain(PageContext &ctx);  // the results written in place and 
 QString EmitWriteHTML(PageContext &ctx);
 QString EmitHTMLEncode(PageContext &ctx);
 QString EmitCheckWildcard(PageContext &ctx);  // empty unless wildcards are allowed
+QString EmitSearchRun(PageContext &ctx);  // the search in slices and its busy sign
 QString EmitStartSearch(PageContext &ctx);
+
+// Above this size a search page keeps its visitors waiting: measured in Chromium on a desktop
+// machine, a 10 MB page takes about 0.4 s from the request until its search box works and a
+// 100 MB page 1.6 s with nothing to download (tests/browser/bench/visitor_tab.mjs); a visitor
+// fetching 20 MB over a 50 Mbit/s line waits a further 3 s before the page can be used.
+inline constexpr qint64 SlowPageBytes = 20LL * 1024 * 1024;
+
+// The one-line notice the command-line summary and the wizard's last step give for a page of
+// `bytes` bytes: empty below SlowPageBytes.
+QString SlowPageNotice(qint64 bytes);
 
 }  // namespace quill::script

@@ -2,6 +2,7 @@
 
 #include "alter/Minimize.h"
 #include "generator/SearchPage.h"
+#include "generator/SearchScript.h"
 #include "indexer/Crawler.h"
 #include "indexer/LinkRules.h"
 #include "settings/Config.h"
@@ -513,6 +514,8 @@ int RunCommandLine(const CommandLineArgs &args, MainController &main) {
                     .arg(pages(gl.index.count()))
                     .arg(report.failed())
                     .arg(kilobytes(QFileInfo(args.outputPath).size())));
+    const QString slow = script::SlowPageNotice(QFileInfo(args.outputPath).size());
+    if (!slow.isEmpty()) report.line(slow);
     QTextStream(stdout) << "Search page written to " << QFileInfo(args.outputPath).absoluteFilePath()
                         << " (" << pages(gl.index.count()) << " indexed)\n";
     return ExitOk;

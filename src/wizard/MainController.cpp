@@ -1,6 +1,7 @@
 #include "wizard/MainController.h"
 
 #include "alter/Minimize.h"
+#include "generator/SearchScript.h"
 #include "settings/Globals.h"
 #include "settings/TextRoutines.h"
 
@@ -39,8 +40,10 @@ QString MainController::finishedLabel() const {
 
 QString MainController::sizeLabelText(qsizetype engineChars) {
     const int kb = roundToInt32(double(engineChars) / 1024.0).value_or(0);
-    return QStringLiteral("Quillmaze has successfully created the \"search.html\" search engine file.  (") +
-           QString::number(kb) + QStringLiteral(" KB)");
+    const QString text = QStringLiteral("Quillmaze has successfully created the \"search.html\" search engine file.  (") +
+                         QString::number(kb) + QStringLiteral(" KB)");
+    const QString slow = script::SlowPageNotice(engineChars);
+    return slow.isEmpty() ? text : text + QLatin1Char('\n') + slow;
 }
 
 void MainController::PageCheck(int page) {

@@ -40,7 +40,12 @@ export async function startServer() {
   const files = new Map();
   const types = new Map();
   const server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\//, '');
+    let name = null;
+    try {
+      name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\//, '');
+    } catch {
+      // A stray "%" in the address names no file.
+    }
     if (!files.has(name)) {
       res.writeHead(404, { 'Content-Type': 'text/plain' });
       res.end('not found');
@@ -155,3 +160,23 @@ export async function searchOnce(context, url, query) {
 
 export function sleep(ms) { return new Promise((r) => setTimeout(r, ms)); }
 export { here };
+
+// The page with its search functions replaced by `functions` (the text between the last
+// declaration, "var iMatched;", and the script's end banner, as a page built with plain names
+// holds it), so two versions of the functions can be run on the same index.
+export function withFunctions(html, functions) {
+  const start = html.indexOf('var iMatched;') + 'var iMatched;'.length;
+  const end = html.indexOf('\r\n\r\n//  End of Quillmaze script.');
+  if (start < 'var iMatched;'.length || end < start) throw new Error('not a page with plain names');
+  return html.slice(0, start) + functions + html.slice(end);
+}
+
+// Opens the result link whose title is `title` on a results document and returns the title of
+// the page it leads to (empty when it led nowhere).
+export async function openResult(page, title) {
+  await Promise.all([
+    page.waitForNavigation({ waitUntil: 'load' }),
+    page.locator('p a[href]', { hasText: title }).first().click(),
+  ]);
+  return page.title();
+}

@@ -5,7 +5,7 @@
 //   "pages": [["key", "url", "title", "description", "content"], ...],   (stored form)
 //   "advanced": {"41": "No", "2": "Yes", ...},          advanced settings by number
 //   "sortMode": 0, "sortPosition": [0,1,2,3], "searchMode": 0,
-//   "wizard": {"resultsWindow": "same"|"new"|"frame", "frameName": "",
+//   "wizard": {"resultsWindow": "same"|"new"|"frame", "frameName": "", "startAddress": "",
 //              "clickAction": "default"|"breakout"|"new"|"named", "newWindowName": "",
 //              "indexed": [t,d,u,c], "searched": [t,d,u,c], "quoteCount": "3",
 //              "limitQuotes": true, "showMatchDetails": true,
@@ -66,6 +66,7 @@ inline QString LoadPageFixture(const QString &path) {
                        : rw == "frame" ? ResultsWindow::Frame
                                        : ResultsWindow::Same;
     ws.frameName = w.value("frameName").toString();
+    ws.startAddress = w.value("startAddress").toString();
     const QString ca = w.value("clickAction").toString("default");
     ws.clickAction = ca == "breakout" ? ClickAction::BreakOut
                      : ca == "new"    ? ClickAction::NewWindow

@@ -41,7 +41,7 @@ TEST_F(SearchScriptTest, LineBreaksOnlyBetweenFunctionsAndOnlyWhenAskedFor) {
     EXPECT_EQ(lines.size(), text.count("\r\n"));
     for (const QString &line : lines)
         EXPECT_TRUE(line.startsWith("function ") || line.startsWith("var ")) << qPrintable(line.left(60));
-    EXPECT_EQ(text.count("\r\nfunction "), 22);  // 16 search functions and 6 helpers
+    EXPECT_EQ(text.count("\r\nfunction "), 27);  // 16 search functions and 11 helpers
 
     g().advanced[41] = "Yes";
     PageContext joined(g());
@@ -64,9 +64,10 @@ TEST_F(SearchScriptTest, NoPlainNameLeaksUnderTheOtherSchemes) {
         // The helpers' names differ from every name of the table.
         const script::HelperNames h = script::MakeHelperNames(ctx);
         for (const QString &helper :
-             {h.decode, h.fold, h.elementText, h.elementUpper, h.textCache, h.upperCache,
-              h.entityCache, h.sortKeys, h.caught, h.savedPage, h.docType, h.writeHere,
-              h.searchAgain})
+             {h.decode, h.fold, h.elementText, h.elementUpper, h.entityCache, h.sortKeys,
+              h.caught, h.savedPage, h.docType, h.writeHere, h.searchAgain, h.linkHref,
+              h.wordPatterns, h.matchLengths, h.searchRun, h.searchState, h.sliceTime, h.later,
+              h.busy, h.busyBar, h.writePieces})
             for (int r = 0; r < script::RoleCount; ++r)
                 EXPECT_NE(helper, ctx.n(Role(r)));
     }

@@ -120,6 +120,9 @@ TEST(TextEscapeTest, StoredFormOfRawAddress) {
     EXPECT_EQ(StoredFormOf("http://h/a\"b\\c<d>.html?x=1&y=2"),
               "http://h/a&quot;b\\\\c&lt;d&gt;.html?x=1&y=2");
     EXPECT_EQ(StoredFormOf("a\r\nb"), "a  b");
+    // A page line keeps an address's line breaks, as script escapes, so its link names the file.
+    EXPECT_EQ(StoredLinkOf(QStringLiteral("a\"\\\r\nb\u2028c\u2029.html")),
+              QStringLiteral("a&quot;\\\\\\r\\nb\\u2028c\\u2029.html"));
 }
 
 TEST(TextEscapeTest, AttributeValues) {

@@ -6,6 +6,7 @@
 #include "FixtureServer.h"
 #include "indexer/CrawlQueue.h"
 #include "WizardFakes.h"
+#include "generator/SearchScript.h"
 #include "settings/Config.h"
 #include "settings/Startup.h"
 #include "wizard/CommandLine.h"
@@ -239,6 +240,38 @@ TEST_F(QuillappRun, HelpAndVersionOnStdoutAndNoRuntimeFolderWarning) {
 // The shipped configuration names its site relative to itself ("site/index.html"), as does the
 // minimal configuration of docs/configuration.md: both run from any folder and index the whole
 // site, and the address stays as written in the project (so a save keeps it).
+// A page past the size at which visitors wait is named once in the summary, with its size and
+// the ways to make it smaller; a smaller page gets no such line.
+TEST_F(QuillappRun, SaysOnceWhenThePageWillBeSlowForVisitors) {
+    ASSERT_EQ(run({"/O", config, "/S", output}), 0) << stderrText.toStdString();
+    EXPECT_FALSE(stderrText.contains("Auto Minimize Size")) << stderrText.toStdString();
+
+    // 24 pages of some 900 KB of distinct words each, linked from the first.
+    QDir(dir.path()).mkpath("big");
+    QByteArray links;
+    for (int p = 1; p <= 24; ++p) {
+        QByteArray body;
+        body.reserve(930000);
+        for (int w = 0; body.size() < 900000; ++w) body += "w" + QByteArray::number(p * 1000000 + w) + ' ';
+        write(dir.filePath(QStringLiteral("big/p%1.html").arg(p)), "<html><body><p>" + body + "</p></body></html>");
+        links += "<a href=\"p" + QByteArray::number(p) + ".html\">p</a>";
+    }
+    write(dir.filePath("big/index.html"), "<html><body>" + links + "</body></html>");
+    QByteArray text = read(config);
+    text.replace(QUILL_SOURCE_DIR "/examples/site/index.html", dir.filePath("big/index.html").toUtf8());
+    write(config, text);
+    ASSERT_EQ(run({"/O", config, "/S", output}), 0) << stderrText.toStdString();
+    const qint64 size = QFileInfo(output).size();
+    ASSERT_GT(size, script::SlowPageBytes);
+    const QString notice = script::SlowPageNotice(size);
+    EXPECT_TRUE(notice.contains(QString::number(double(size) / (1024.0 * 1024.0), 'f', 1) + " MB"));
+    for (const char *name : {"/M2", "/M3", "Auto Minimize Size"}) EXPECT_TRUE(notice.contains(name)) << name;
+    EXPECT_EQ(stderrText.count(notice), 1) << stderrText.toStdString();
+    EXPECT_EQ(stderrText.count("Auto Minimize Size"), 1);
+    EXPECT_TRUE(script::SlowPageNotice(script::SlowPageBytes).isEmpty());
+    EXPECT_FALSE(script::SlowPageNotice(script::SlowPageBytes + 1).isEmpty());
+}
+
 TEST_F(QuillappRun, RelativeStartAddressIsTakenFromTheConfigurationsFolder) {
     const QString shipped = QStringLiteral(QUILL_SOURCE_DIR "/examples/site.qmc");
     const QByteArray before = read(shipped);

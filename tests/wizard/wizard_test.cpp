@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "WizardFakes.h"
+#include "generator/SearchScript.h"
 #include "indexer/Crawler.h"
 #include "settings/SettingsStore.h"
 
@@ -375,6 +376,12 @@ TEST_F(WizardTest, FinishedPageStoresThePendingEditAndShowsTheSize) {
         EXPECT_EQ(MainController::sizeLabelText(chars),
                   QStringLiteral("Quillmaze has successfully created the \"search.html\" search "
                                  "engine file.  (%1 KB)").arg(kb));
+    // A page past the size at which visitors wait says so on a line of its own, once.
+    const qsizetype big = script::SlowPageBytes + 1;
+    EXPECT_EQ(MainController::sizeLabelText(big),
+              MainController::sizeLabelText(500).replace("(0 KB)", QStringLiteral("(%1 KB)").arg(20480)) +
+                  '\n' + script::SlowPageNotice(big));
+    EXPECT_EQ(MainController::sizeLabelText(big).count("Auto Minimize Size"), 1);
 }
 
 TEST_F(WizardTest, GoToStepPressesOnlyEnabledButtons) {

@@ -57,7 +57,7 @@ try {
           `(${Math.round(html.length / 1024)} K characters), built in ${buildMs} ms, loaded in ${loadMs} ms`);
       }
       for (const { q } of QUERIES.filter((x) => x.mode === mode)) {
-        const run = () => frame.evaluate((query) => {
+        const run = () => frame.evaluate(async (query) => {
           document.forms.formSearch.txtSearch.value = query;
           // The browser's writing of the results document is timed apart from the script's work.
           const writeHTML = WriteHTML;
@@ -65,6 +65,8 @@ try {
           WriteHTML = function () { const w = performance.now(); writeHTML(); write = performance.now() - w; };
           const t = performance.now();
           startsearch();
+          // The search runs in slices; it is done when nothing is under way.
+          while (oSearchState !== null) await new Promise((resolve) => setTimeout(resolve, 1));
           const total = performance.now() - t;
           WriteHTML = writeHTML;
           const s = performance.now();

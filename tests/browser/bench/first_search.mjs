@@ -33,7 +33,7 @@ try {
 
   // One search started as the form does it; the writing of the results is timed apart.
   // From a results document a stand-in form holds the query.
-  const search = (page, q) => page.evaluate((query) => {
+  const search = (page, q) => page.evaluate(async (query) => {
     if (!document.forms.formSearch) {
       document.body.insertAdjacentHTML('beforeend', '<form name=formSearch><input name=txtSearch></form>');
     }
@@ -43,6 +43,8 @@ try {
     WriteHTML = function () { const w = performance.now(); writeHTML(); write = performance.now() - w; };
     const t = performance.now();
     startsearch();
+    // The search runs in slices; it is done when nothing is under way.
+    while (oSearchState !== null) await new Promise((resolve) => setTimeout(resolve, 1));
     const total = performance.now() - t;
     WriteHTML = writeHTML;
     return { total, script: total - write, matched: iMatched };

@@ -1,0 +1,160 @@
+// What a visitor's tab goes through on a large index, with the page's search functions as they
+// are and as they were before searches ran in slices, on the same page:
+//
+//   QUILL_PAGE_TOOL=build/rel/tests/generator/quill_make_page node tests/browser/bench/visitor_tab.mjs [pages] [rounds]
+//
+// The index (default 10,000 pages) is documentation-like: 2 to 30 KB of text a page, a common
+// vocabulary, a few stored references, and rare words that stand on a few pages only. The page
+// is the advanced search page (the functions kept from before are those of that page), results
+// in the same window; after each search "Search Again" brings the form back, so the script and
+// its heap stay for the visit. Reported per version, medians over alternating rounds:
+//   - load: navigation until the search box works, beside the floor measured in the same tab
+//     right after: the same text (every page line's four texts) as one JSON string, parsed with
+//     JSON.parse;
+//   - for each query: the search's total time (until the results document is written) and the
+//     longest main-thread task seen by a long-task observer from the search's start until the
+//     results are shown;
+//   - the JS heap after ten searches (after a forced collection), against the page's size.
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { buildPage, startServer, launchBrowser, withFunctions, here } from '../lib.mjs';
+
+const pages = Number(process.argv[2]) > 0 ? Number(process.argv[2]) : 10000;
+const ROUNDS = Number(process.argv[3]) > 0 ? Number(process.argv[3]) : 3;
+
+let seed = 20261215;
+const rnd = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
+const syllables = ['ka', 'lo', 'mi', 'ne', 'ro', 'sa', 'tu', 've', 'qui', 'dra', 'pel', 'zor', 'an', 'ex', 'ul'];
+const vocabulary = Array.from({ length: 6000 }, () => {
+  let w = '';
+  const n = 2 + Math.floor(rnd() * 3);
+  for (let i = 0; i < n; i++) w += syllables[Math.floor(rnd() * syllables.length)];
+  return w;
+});
+const common = ['the', 'of', 'and', 'to', 'a', 'in', 'is', 'function', 'value', 'returns', 'module', 'the'];
+const word = () => (rnd() < 0.45 ? common[Math.floor(rnd() * common.length)] : vocabulary[Math.floor(rnd() * vocabulary.length)]);
+
+// 2 to 30 KB of text per page, most pages near the short end as in a manual.
+function index(n) {
+  const rows = [];
+  for (let i = 1; i <= n; i++) {
+    const kb = 2 + Math.floor(28 * rnd() * rnd());
+    const parts = [];
+    let size = 0;
+    while (size < kb * 1024) {
+      const sentence = Array.from({ length: 8 + Math.floor(rnd() * 12) }, word).join(' ') + '. ';
+      parts.push(sentence);
+      size += sentence.length;
+    }
+    if (i % 97 === 0) parts.push('say &quot;hi&quot; to AT&amp;T &lt;b&gt; ');
+    if (i % 500 === 7) parts.push('zanzibarite ');
+    rows.push([`Page ${i}`, `manual/section${i}.html`, `Section ${i}: ${word()} ${word()}`,
+      i % 3 ? `${word()} ${word()} ${word()} ${word()}` : '', parts.join('')]);
+  }
+  return rows;
+}
+
+const QUERIES = [
+  { q: 'zanzibarite', what: 'rare word' },
+  { q: vocabulary[17], what: 'vocabulary word' },
+  { q: 'returns the value', what: 'common phrase' },
+  { q: 'the', what: 'most common word' },
+];
+
+const median = (a) => { const s = [...a].sort((x, y) => x - y); return s[Math.floor(s.length / 2)]; };
+const mb = (bytes) => `${(bytes / 1024 / 1024).toFixed(1)} MB`;
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quill-visitor-'));
+const server = await startServer();
+const browser = await launchBrowser();
+try {
+  const rows = index(pages);
+  const html = buildPage({ pages: rows, advanced: { 41: 'No' }, advancedPage: [1, 1, 1, 1, 1, 1, 1, 1, 1, 1] }, work);
+  const before = withFunctions(html, fs.readFileSync(path.join(here, 'fixtures', 'search-functions-before.js'), 'utf8'));
+  const size = Buffer.byteLength(html);
+  // The floor's text: the page lines' four texts, as one JSON string.
+  const floorText = JSON.stringify(rows.map((r) => r.slice(1)));
+  const versions = { before, now: html };
+  server.put('floor.json', floorText, 'application/json');
+  for (const [name, text] of Object.entries(versions)) server.put(`${name}.html`, text);
+  console.log(`${pages} pages: page ${mb(size)}, text of the floor ${mb(Buffer.byteLength(floorText))}`);
+
+  const stats = {};
+  for (const name of Object.keys(versions)) stats[name] = { load: [], floor: [], heap: [], queries: QUERIES.map(() => ({ total: [], longest: [] })) };
+
+  for (let round = 0; round < ROUNDS; round++) {
+    const order = round % 2 ? ['now', 'before'] : ['before', 'now'];
+    for (const name of order) {
+      const s = stats[name];
+      const tab = await browser.context.newPage();
+      await tab.addInitScript(() => {
+        window.__longTasks = [];
+        try {
+          new PerformanceObserver((list) => { for (const e of list.getEntries()) window.__longTasks.push([e.startTime, e.duration]); })
+            .observe({ type: 'longtask', buffered: true });
+        } catch { /* no long-task timing */ }
+      });
+      const cdp = await browser.context.newCDPSession(tab);
+      const t0 = Date.now();
+      await tab.goto(server.base + `${name}.html`, { timeout: 600000 });
+      const frame = tab;
+      await frame.waitForFunction(() => document.forms.formSearch && typeof startsearch === 'function', null, { timeout: 600000, polling: 20 });
+      s.load.push(Date.now() - t0);
+      // The floor, in the same tab: fetch the text, then time JSON.parse alone and with the fetch.
+      s.floor.push(await frame.evaluate(async () => {
+        const t = performance.now();
+        const text = await (await fetch('floor.json')).text();
+        const p = performance.now();
+        const parsed = JSON.parse(text);
+        return { total: performance.now() - t, parse: performance.now() - p, n: parsed.length };
+      }));
+      for (let r = 0; r < 10; r++) {
+        const k = r % QUERIES.length;
+        const m = await frame.evaluate(async (query) => {
+          document.forms.formSearch.txtSearch.value = query;
+          const write = WriteHTML;
+          let done;
+          const finished = new Promise((resolve) => { done = resolve; });
+          WriteHTML = function () { write(); WriteHTML = write; done(); };
+          const t = performance.now();
+          startsearch();
+          await finished;
+          // A large results document is written in pieces after that: the search is done when
+          // nothing is under way any more.
+          while (typeof oSearchState !== 'undefined' && oSearchState !== null) {
+            await new Promise((resolve) => setTimeout(resolve, 5));
+          }
+          const end = performance.now();
+          // Let the results lay out and paint, then bring the form back.
+          await new Promise((resolve) => setTimeout(resolve, 300));
+          const longest = window.__longTasks.filter(([start]) => start >= t - 1).reduce((a, [, d]) => Math.max(a, d), 0);
+          SearchAgain();
+          return { total: end - t, longest, form: !!document.forms.formSearch };
+        }, QUERIES[k].q);
+        s.queries[k].total.push(m.total);
+        s.queries[k].longest.push(m.longest);
+      }
+      await cdp.send('HeapProfiler.collectGarbage');
+      s.heap.push((await cdp.send('Runtime.getHeapUsage')).usedSize);
+      await cdp.detach();
+      await tab.close();
+    }
+  }
+  for (const [name, s] of Object.entries(stats)) {
+    const floorParse = median(s.floor.map((f) => f.parse));
+    const floorTotal = median(s.floor.map((f) => f.total));
+    console.log(`\n${name === 'now' ? 'search functions now' : 'search functions before'}:`);
+    console.log(`  load until the search box works ${median(s.load).toFixed(0)} ms; floor: JSON.parse ${floorParse.toFixed(0)} ms ` +
+      `(fetch and parse ${floorTotal.toFixed(0)} ms); load / floor ${(median(s.load) / floorTotal).toFixed(2)}`);
+    QUERIES.forEach(({ q, what }, k) => {
+      console.log(`  ${what.padEnd(17)} ${JSON.stringify(q).padEnd(20)} search ${median(s.queries[k].total).toFixed(0).padStart(6)} ms, ` +
+        `longest task ${median(s.queries[k].longest).toFixed(0).padStart(6)} ms (worst ${Math.max(...s.queries[k].longest).toFixed(0)} ms)`);
+    });
+    console.log(`  JS heap after ten searches ${mb(median(s.heap))} = ${(median(s.heap) / size).toFixed(2)} x the page's size`);
+  }
+} finally {
+  await browser.close();
+  await server.close();
+  fs.rmSync(work, { recursive: true, force: true });
+}
