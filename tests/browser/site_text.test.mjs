@@ -158,7 +158,6 @@ test('a crawled site: no-break phrases, odd file names and "<" text are found an
   // Served in a folder of its own: the page's links are relative to it.
   for (const [name, text] of files) server.put(`crawl/${name}`, text);
   const url = server.put('crawl/search.html', fs.readFileSync(path.join(work, 'out.html'), 'utf8'));
-  const LONE_LT = 'enabled once the parser keeps a lone \'<\' as text';
   const CRAWL_NAMES = 'enabled once the crawl keeps backslashes and line breaks in file names';
   const cases = [
     { query: 'References: column-def', title: 'Home' },
@@ -166,16 +165,16 @@ test('a crawled site: no-break phrases, odd file names and "<" text are found an
     { query: 'raw nbsp phrase', title: 'Home' },
     ...ODD_NAMES.map((name, k) => ({ query: `oddword${k}`, title: `Odd ${k}`,
       skip: /[\\\n\u2028]/.test(name) ? CRAWL_NAMES : undefined })),
-    { query: 'a < b', title: 'Text', skip: LONE_LT },
-    { query: 'docid<$limit AND x', title: 'Text', skip: LONE_LT },
-    { query: 'b<>0', title: 'Text', skip: LONE_LT },
+    { query: 'a < b', title: 'Text' },
+    { query: 'docid<$limit AND x', title: 'Text' },
+    { query: 'b<>0', title: 'Text' },
   ];
   for (const c of cases) {
     await t.test(JSON.stringify(c.query), { skip: c.skip }, async () => {
       const { page, errors } = await openPage(browser.context, url);
       await submitQuery(page, c.query);
       await page.waitForFunction(() => !document.forms.formSearch);
-      const titles = (await readResults(page)).entries.map((e) => /^\d+\. (.*) <[^>]*>/.exec(e)?.[1]);
+      const titles = (await readResults(page)).entries.map((e) => /^\d+\. (.*?) <[^>]*>/.exec(e)?.[1]);
       assert.deepEqual(titles, [c.title], `results for ${c.query}`);
       assert.equal(await openResult(page, c.title), c.title, `the link of ${c.query}`);
       assert.deepEqual(errors, []);
