@@ -1,6 +1,6 @@
 // Colour codes, the colour code dialog, the font formatting dialog and the background dialog.
-#include "dialogs/BackgroundDialog.h"
-#include "dialogs/FontDialog.h"
+#include "dialogs/BackgroundFormatModel.h"
+#include "dialogs/FontFormatModel.h"
 #include "DialogFakes.h"
 
 #include <gtest/gtest.h>

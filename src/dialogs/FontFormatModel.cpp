@@ -1,4 +1,4 @@
-#include "dialogs/FontDialog.h"
+#include "dialogs/FontFormatModel.h"
 
 #include "settings/Globals.h"
 
