@@ -51,9 +51,7 @@ FontChoice font(const char *face, double points, bool bold, bool italic) {
     return FontChoice{QString::fromLatin1(face), points, bold, italic};
 }
 
-struct FontEnv : dlgtest::DialogEnv {
-    FontEnv() { FontFormatModel::lastFont() = {}; }
-};
+using FontEnv = dlgtest::DialogEnv;
 
 }  // namespace
 
