@@ -37,7 +37,6 @@ public:
     void setPrefix(const QString &text);
     // The preview rows: the prefix followed by each previewed address.
     const QStringList &rows() const { return rows_; }
-    const QStringList &previewUrls() const { return previewUrls_; }
     int selectionStart = 0;
     int selectionLength = 0;
 

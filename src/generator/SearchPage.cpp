@@ -30,11 +30,6 @@ namespace quill::script {
 
 namespace {
 
-std::optional<std::uint64_t> &randomSeed() {
-    static std::optional<std::uint64_t> seed;
-    return seed;
-}
-
 std::function<void(PageContext &)> &functionWriter() {
     static std::function<void(PageContext &)> writer;
     return writer;
@@ -156,7 +151,7 @@ void chooseNames(PageContext &ctx, const QString &root) {
     else if (root == QLatin1String("<default>") || !ScriptNames::canGiveRandomNames(root))
         ctx.names.setShortNames();
     else
-        ctx.names.setRandomNames(root, randomSeed());
+        ctx.names.setRandomNames(root, g().randomSeed);
 }
 
 const QRegularExpression &headTag() {
@@ -238,7 +233,7 @@ QString searchBoxLabel(const PageContext &ctx) {
 
 }  // namespace
 
-void SetRandomSeed(std::optional<std::uint64_t> seed) { randomSeed() = seed; }
+void SetRandomSeed(std::optional<std::uint64_t> seed) { g().randomSeed = seed; }
 
 void SetSearchFunctionWriter(std::function<void(PageContext &)> writer) {
     functionWriter() = std::move(writer);

@@ -2,6 +2,7 @@
 
 #include "indexer/LinkRules.h"
 #include "settings/Config.h"
+#include "settings/FileTypes.h"
 #include "settings/Globals.h"
 #include "settings/OsWrappers.h"
 #include "settings/PathRoutines.h"
@@ -192,7 +193,6 @@ bool Crawler::IndexCurrentPage() {
     Globals &gl = g();
     RunFlags &flags = gl.flags;
     HttpExchange &ex = gl.exchange;
-    const FileTypeSettings &ft = gl.fileTypes;
     if (flags.closing) return false;
 
     const int row = ex.currentRow;
@@ -248,11 +248,7 @@ bool Crawler::IndexCurrentPage() {
     if (flags.closing) return false;
 
     // The icon's extension: only types with an icon of their own keep it.
-    QString iconExt = os::LastSegmentExtension(currentAddress).toLower();
-    if (iconExt != QLatin1String(".xml")) {
-        const QString lists = u' ' + ft.officeExtensions + u' ' + ft.textExtensions + u' ' + ft.imageExtensions + u' ';
-        if (iconExt.size() < 2 || !lists.contains(u' ' + iconExt.mid(1) + u' ')) iconExt.clear();
-    }
+    const QString iconExt = fileTypes::IconExtension(currentAddress);
     auto icon = [&](bool ok) {
         const QString suffix = ok ? QStringLiteral("tick") : QStringLiteral("cross");
         return iconExt.isEmpty() ? suffix : u'x' + iconExt + u'-' + suffix;
@@ -350,12 +346,7 @@ void Crawler::StopNow() {
 bool Crawler::SkipRow(int row) {
     if (g().flags.indexState != RunFlags::Indexing || row < 1 || row > queue_.count()) return false;
     // The icon rule of the run: a file type with its own icon keeps it, crossed.
-    const FileTypeSettings &ft = g().fileTypes;
-    QString iconExt = os::LastSegmentExtension(queue_.row(row).address).toLower();
-    if (iconExt != QLatin1String(".xml")) {
-        const QString lists = u' ' + ft.officeExtensions + u' ' + ft.textExtensions + u' ' + ft.imageExtensions + u' ';
-        if (iconExt.size() < 2 || !lists.contains(u' ' + iconExt.mid(1) + u' ')) iconExt.clear();
-    }
+    const QString iconExt = fileTypes::IconExtension(queue_.row(row).address);
     const QString key = iconExt.isEmpty() ? QStringLiteral("cross") : u'x' + iconExt + QStringLiteral("-cross");
     if (!queue_.skipRow(row, g().exchange.currentRow, key)) return false;
     ahead_.forget(row);  // a page fetched ahead for it is no longer wanted

@@ -14,13 +14,6 @@ int hexValue(char c) {
     return -1;
 }
 
-// Whether a comma-separated header value names `token` (any case).
-bool listHas(const QByteArray &value, QByteArrayView token) {
-    for (const QByteArray &item : value.split(','))
-        if (item.trimmed().compare(token, Qt::CaseInsensitive) == 0) return true;
-    return false;
-}
-
 }  // namespace
 
 QByteArray HttpAnswerReader::header(QByteArrayView name) const {
@@ -85,7 +78,6 @@ bool HttpAnswerReader::readHead() {
         }
         status_ = line.mid(9, 3).toInt();
         reason_ = line.mid(13).trimmed();
-        keepAlive_ = line[7] != '0';  // HTTP/1.0 closes unless it says otherwise
         statusRead_ = true;
         return true;
     }
@@ -115,9 +107,6 @@ bool HttpAnswerReader::readHead() {
 }
 
 bool HttpAnswerReader::startBody() {
-    const QByteArray connection = header("Connection");
-    if (listHas(connection, "close")) keepAlive_ = false;
-    if (listHas(connection, "keep-alive")) keepAlive_ = true;
     const QByteArray coding = header("Transfer-Encoding");
     bool lengthKnown = false;
     qint64 length = 0;

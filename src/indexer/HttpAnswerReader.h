@@ -35,8 +35,6 @@ public:
     QByteArray header(QByteArrayView name) const;
     // Body bytes read so far and not yet taken.
     QByteArray takeBody() { return std::exchange(body_, QByteArray()); }
-    // Whether the connection may carry another request after this answer.
-    bool keepsConnection() const { return keepAlive_ && framing_ != Framing::UntilClose; }
     // Why it failed, in words for the user; brokenOff: it failed because the connection
     // closed before the answer was whole (another try may fare better).
     const QString &error() const { return error_; }
@@ -70,7 +68,6 @@ private:
     Framing framing_ = Framing::None;
     Chunk chunk_ = Chunk::Size;
     qint64 left_ = 0;  // of the body (Length) or of the chunk (Chunked)
-    bool keepAlive_ = true;
     QByteArray body_;
     QString error_;
     bool brokenOff_ = false;

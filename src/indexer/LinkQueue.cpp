@@ -5,6 +5,7 @@
 #include "indexer/Crawler.h"
 
 #include "indexer/LinkRules.h"
+#include "settings/FileTypes.h"
 #include "settings/Globals.h"
 #include "settings/OsWrappers.h"
 #include "settings/PathRoutines.h"
@@ -166,12 +167,7 @@ void Crawler::QueuePage(QString address) {
     const bool outside = OutsideScope(address);
     const bool dropped = excluded || outside;
     // 8. Icon.
-    const FileTypeSettings &ft = gl.fileTypes;
-    QString ext = os::LastSegmentExtension(address).toLower();
-    if (!ext.isEmpty() && ext != QLatin1String(".xml")) {
-        const QString lists = u' ' + ft.officeExtensions + u' ' + ft.textExtensions + u' ' + ft.imageExtensions + u' ';
-        if (!lists.contains(u' ' + ext.mid(1) + u' ')) ext.clear();
-    }
+    const QString ext = fileTypes::IconExtension(address);
     const QString icon = ext.isEmpty() ? QStringLiteral("internet") : u'x' + ext;
     // 10. The new row, while the list has room: a full list counts what it leaves out.
     if (dropped) return;

@@ -1,6 +1,6 @@
 // Whether a program is running: the executable paths of the machine's processes, read from /proc.
-// The office converters drive no application, so nothing here holds them up; the test stays for
-// callers that want to know whether a given program runs.
+// Nothing on this platform calls the three office checks: the converters read the files
+// themselves and never wait for a running office application.
 #pragma once
 
 #include <QString>

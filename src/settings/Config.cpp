@@ -665,14 +665,6 @@ void readTemplates(ConfigReader &r) {
 
 }  // namespace
 
-namespace {
-// The folder of the configuration the project was read from; empty for a new project.
-QString &loadedFolder() {
-    static QString folder;
-    return folder;
-}
-}  // namespace
-
 // ---- public ----
 
 QString StartAddressToCrawl() { return ProjectAddress(g().wizard.startAddress); }
@@ -683,7 +675,8 @@ QString ProjectAddress(const QString &typed) {
     if (t.isEmpty() || t.contains(u':') || t.startsWith(u'/') || t.startsWith(u'\\') ||
         t.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
         return typed;
-    const QString folder = loadedFolder().isEmpty() ? QDir::currentPath() : loadedFolder();
+    const QString &loaded = g().configFolder;
+    const QString folder = loaded.isEmpty() ? QDir::currentPath() : loaded;
     QString path = QDir::cleanPath(QDir(folder).absoluteFilePath(t));
     if (t.endsWith(u'/') || t.endsWith(u'\\')) path += u'/';
     return path;
@@ -839,7 +832,7 @@ bool LoadConfig(const QString &path) {
     ConfigReader r;
     r.lines = splitLines(DecodeConfigBytes(bytes));
     ResetConfig();
-    loadedFolder() = info.absolutePath();
+    g().configFolder = info.absolutePath();
     using Reader = void (*)(ConfigReader &);
     const Reader readers[] = {readVersion,         readIndexType,     readPagesToIndex,
                               readSiteToIndex,     readHowManyPages,  readWindowOptions,
@@ -864,7 +857,7 @@ bool LoadConfig(const QString &path) {
 
 void ResetConfig() {
     Globals &gl = g();
-    loadedFolder().clear();
+    gl.configFolder.clear();
     RunFlags &flags = gl.flags;
     WizardSettings &ws = gl.wizard;
 

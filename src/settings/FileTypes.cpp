@@ -1,6 +1,7 @@
 #include "settings/FileTypes.h"
 
 #include "settings/Globals.h"
+#include "settings/OsWrappers.h"
 #include "settings/TextRoutines.h"
 
 namespace quill::fileTypes {
@@ -32,6 +33,15 @@ QString NonHtmlFilePattern() {
     appendPatterns(out, ft.officeExtensions);
     appendPatterns(out, ft.imageExtensions);
     return out;
+}
+
+QString IconExtension(const QString &address) {
+    QString ext = os::LastSegmentExtension(address).toLower();
+    if (ext.isEmpty() || ext == QLatin1String(".xml")) return ext;
+    const FileTypeSettings &ft = g().fileTypes;
+    const QString lists = u' ' + ft.officeExtensions + u' ' + ft.textExtensions + u' ' + ft.imageExtensions + u' ';
+    if (!lists.contains(u' ' + ext.mid(1) + u' ')) ext.clear();
+    return ext;
 }
 
 }  // namespace quill::fileTypes

@@ -9,7 +9,9 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace quill {
 
@@ -51,6 +53,14 @@ struct HttpExchange {
     QString failure;
 };
 
+// The font the font dialog last returned: the dialog's starting values in every later opening.
+struct RememberedFont {
+    QString face;
+    bool bold = false;
+    bool italic = false;
+    int size = 0;  // HTML size 1..7, 0 none
+};
+
 struct Globals {
     RunFlags flags;
     WizardSettings wizard;
@@ -75,6 +85,12 @@ struct Globals {
     // What the last configuration read found missing or could not use (config).
     QList<config::ConfigProblem> configProblems;
     QString configOpenFailure;  // why the last configuration could not be opened
+
+    // The folder of the configuration the project was read from; empty for a new project.
+    QString configFolder;
+    // The seed of the page's random identifier scheme (tests, golden pages); nullopt: the clock.
+    std::optional<std::uint64_t> randomSeed;
+    RememberedFont lastFont;
 
     int alterTool = 1;
     std::array<int, 10> advancedPageFields{};  // the advanced search page's form fields

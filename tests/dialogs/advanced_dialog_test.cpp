@@ -1,5 +1,5 @@
 // The advanced settings dialog and its value entry box.
-#include "dialogs/AdvancedDialog.h"
+#include "dialogs/AdvancedSettingsModel.h"
 #include "DialogFakes.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Colour codes, the colour code dialog, the font formatting dialog and the background dialog.
-#include "dialogs/BackgroundDialog.h"
-#include "dialogs/FontDialog.h"
+#include "dialogs/BackgroundFormatModel.h"
+#include "dialogs/FontFormatModel.h"
 #include "DialogFakes.h"
 
 #include <gtest/gtest.h>
@@ -51,9 +51,7 @@ FontChoice font(const char *face, double points, bool bold, bool italic) {
     return FontChoice{QString::fromLatin1(face), points, bold, italic};
 }
 
-struct FontEnv : dlgtest::DialogEnv {
-    FontEnv() { FontFormatModel::lastFont() = {}; }
-};
+using FontEnv = dlgtest::DialogEnv;
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 // The options dialog: file types, user agent, Reset All and Clear, the page texts and their list
 // file, the ignored tags editor and the document reader test.
-#include "dialogs/OptionsDialog.h"
+#include "dialogs/OptionsModel.h"
 #include "DialogFakes.h"
 #include "generator/JsBuilder.h"
 #include "settings/SettingsStore.h"

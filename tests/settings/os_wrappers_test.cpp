@@ -149,3 +149,28 @@ TEST(FileTypes, Patterns) {
         EXPECT_EQ(fileTypes::NonHtmlFilePattern(), u(c.nonHtml));
     }
 }
+
+// The extension the progress list's icon keys carry, for queued rows and outcomes alike.
+TEST(FileTypes, IconExtension) {
+    struct Case {
+        const char *office, *text, *image, *address, *extension;
+    };
+    const Case cases[] = {
+        {"pdf doc", "txt", "png", "http://h/a/Report.PDF", ".pdf"},
+        {"pdf doc", "txt", "png", "/srv/site/notes.txt", ".txt"},
+        {"pdf doc", "txt", "png", "http://h/feed.XML", ".xml"},       // always its own icon
+        {"pdf doc", "txt", "png", "http://h/index.html", ""},         // HTML: no icon of its own
+        {"pdf doc", "txt", "png", "http://h/a.pdf?x=1", ""},          // the query is part of it
+        {"pdf doc", "txt", "png", "http://h/folder/", ""},
+        {"pdf doc", "TXT", "png", "http://h/notes.txt", ""},          // the lists are case-sensitive
+        {"pdf doc", "txt", "png", "http://h/odd.", ""},
+        {"pdf doc", "txt", "", "http://h/odd.", "."},                 // an empty list holds the empty word
+    };
+    for (const Case &c : cases) {
+        resetGlobals();
+        g().fileTypes.officeExtensions = u(c.office);
+        g().fileTypes.textExtensions = u(c.text);
+        g().fileTypes.imageExtensions = u(c.image);
+        EXPECT_EQ(fileTypes::IconExtension(u(c.address)), u(c.extension)) << c.address;
+    }
+}

@@ -310,6 +310,11 @@ TEST_F(QuillappRun, RelativeStartAddressIsTakenFromTheConfigurationsFolder) {
         g().wizard.setStartAddress(kept, g().flags);
         EXPECT_EQ(config::StartAddressToCrawl(), kept);
     }
+    // A fresh program state, like a new project, forgets the configuration's folder.
+    resetGlobals();
+    g().wizard.setStartAddress("site/", g().flags);
+    EXPECT_EQ(config::StartAddressToCrawl(), QDir::currentPath() + "/site/");
+    ASSERT_TRUE(config::LoadConfig(shipped));
     config::ResetConfig();
     g().wizard.setStartAddress("site/", g().flags);
     EXPECT_EQ(config::StartAddressToCrawl(), QDir::currentPath() + "/site/");

@@ -54,9 +54,4 @@ void RelToAbsDialog::accept() {
     QDialog::accept();
 }
 
-void ShowRelativeToAbsolute(QWidget *owner, IndexTable &index) {
-    RelToAbsDialog d(index, owner);
-    d.exec();
-}
-
 }  // namespace quill

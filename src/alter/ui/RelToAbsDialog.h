@@ -29,7 +29,4 @@ private:
     QListWidget *lstPreview_;
 };
 
-// Tool 11's converter dialog, shown modally over the pages.
-void ShowRelativeToAbsolute(QWidget *owner, IndexTable &index);
-
 }  // namespace quill

@@ -2,10 +2,10 @@
 // did. The entry functions show a dialog modally over its owner; the main window calls them.
 #pragma once
 
-#include "dialogs/AdvancedDialog.h"
-#include "dialogs/BackgroundDialog.h"
-#include "dialogs/FontDialog.h"
-#include "dialogs/OptionsDialog.h"
+#include "dialogs/AdvancedSettingsModel.h"
+#include "dialogs/BackgroundFormatModel.h"
+#include "dialogs/FontFormatModel.h"
+#include "dialogs/OptionsModel.h"
 #include "settings/Ports.h"
 
 #include <QDialog>

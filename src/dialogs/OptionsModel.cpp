@@ -1,4 +1,4 @@
-#include "dialogs/OptionsDialog.h"
+#include "dialogs/OptionsModel.h"
 
 #include "generator/JsBuilder.h"
 #include "indexer/DocumentText.h"

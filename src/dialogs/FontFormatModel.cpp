@@ -1,4 +1,4 @@
-#include "dialogs/FontDialog.h"
+#include "dialogs/FontFormatModel.h"
 
 #include "settings/Globals.h"
 
@@ -6,10 +6,7 @@
 
 namespace quill {
 
-FontFormatModel::RememberedFont &FontFormatModel::lastFont() {
-    static RememberedFont remembered;
-    return remembered;
-}
+FontFormatModel::RememberedFont &FontFormatModel::lastFont() { return g().lastFont; }
 
 int FontFormatModel::HtmlSizeOfPoints(double p) {
     if (p <= 8) return 1;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "dialogs/ColorCodes.h"
+#include "settings/Globals.h"
 
 #include <QList>
 #include <QString>
@@ -14,14 +15,9 @@ class FontFormatModel {
 public:
     enum Option { NoOption = -1, Preset = 0, None = 1, Style = 2, Specify = 3 };
 
-    // The font last returned by the font dialog; lives until the program ends and gives the font
-    // dialog its starting values in every later opening.
-    struct RememberedFont {
-        QString face;
-        bool bold = false;
-        bool italic = false;
-        int size = 0;  // HTML size 1..7, 0 none
-    };
+    // The font last returned by the font dialog; lives as long as the program state and gives
+    // the font dialog its starting values in every later opening.
+    using RememberedFont = quill::RememberedFont;
     static RememberedFont &lastFont();
 
     // The HTML font size (1..7) for a point size, and the point size a size starts the font

@@ -1,4 +1,4 @@
-#include "dialogs/BackgroundDialog.h"
+#include "dialogs/BackgroundFormatModel.h"
 
 #include "generator/JsBuilder.h"
 #include "settings/Globals.h"

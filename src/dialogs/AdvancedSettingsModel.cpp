@@ -1,4 +1,4 @@
-#include "dialogs/AdvancedDialog.h"
+#include "dialogs/AdvancedSettingsModel.h"
 
 #include "settings/Globals.h"
 
