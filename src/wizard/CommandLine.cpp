@@ -443,7 +443,7 @@ int RunCommandLine(const CommandLineArgs &args, MainController &main) {
         report.line(QStringLiteral("Indexing ") + userSettings::StripAddressCredentials(config::StartAddressToCrawl()) +
                     QStringLiteral(" (") + scopeText(gl.wizard.scope) + u')');
     CrawlQueue &queue = IndexAdmin().queue();
-    queue.onChanged = [&](int n) { report.rowChanged(queue, n); };
+    auto rowReports = queue.onChanged.connect([&](int n) { report.rowChanged(queue, n); });
     gl.flags.batchRun = true;
     gl.engineText.clear();
     // The page is only written: its builds keep it as a frame around the index.
@@ -452,7 +452,7 @@ int RunCommandLine(const CommandLineArgs &args, MainController &main) {
         ~FramedBuilds() { script::SetFramedBuilds(false); }
     } framedBuilds;
     main.pressFinish();
-    queue.onChanged = nullptr;
+    rowReports.disconnect();
     report.finish();
     // A list that filled left addresses unread: the summary says how many.
     const QString fullNotice = IndexAdmin().IndexFullNotice();

@@ -14,22 +14,17 @@ bool individualMethod() { return g().wizard.method == IndexMethod::IndividualPag
 MainController::MainController(WizardServices services)
     : services_(std::move(services)), wizard_(*this) {
     Globals &gl = g();
-    gl.flags.onMenusChanged = [this] { wizard_.UpdateViewMenu(); };
-    // A new configuration empties the progress list and the tree, unless a window owns them.
-    if (!gl.onProjectReset) {
-        ownsProjectReset_ = true;
-        gl.onProjectReset = [this] {
-            if (services_.clearProgressRows) services_.clearProgressRows();
-            if (services_.clearTree) services_.clearTree();
-        };
-    }
+    menusChanged_ = gl.flags.onMenusChanged.connect([this] { wizard_.UpdateViewMenu(); });
+    // A new configuration empties the progress list and the tree through the services, which a
+    // window points at its own views.
+    projectReset_ = gl.onProjectReset.connect([this] {
+        if (services_.clearProgressRows) services_.clearProgressRows();
+        if (services_.clearTree) services_.clearTree();
+    });
     wizard_.initialise();
 }
 
-MainController::~MainController() {
-    g().flags.onMenusChanged = nullptr;
-    if (ownsProjectReset_) g().onProjectReset = nullptr;
-}
+MainController::~MainController() = default;
 
 QString MainController::finishedLabel() const {
     const QString notice = services_.indexFullNotice ? services_.indexFullNotice() : QString();

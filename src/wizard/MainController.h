@@ -5,6 +5,7 @@
 // press the same handlers.
 #pragma once
 
+#include "settings/Hook.h"
 #include "wizard/WizardSteps.h"
 
 #include <QString>
@@ -149,7 +150,7 @@ private:
 
     WizardServices services_;
     WizardSteps wizard_;
-    bool ownsProjectReset_ = false;
+    Hook<>::Connection menusChanged_, projectReset_;
     friend class WizardSteps;
 };
 

@@ -66,9 +66,9 @@ struct DialogEnv {
         g().ports.colors = colors;
         g().ports.fonts = fonts;
         g().ports.files = files;
-        g().flags.onMenusChanged = [this] { ++menuRefreshes; };
+        menuHook = g().flags.onMenusChanged.connect([this] { ++menuRefreshes; });
     }
-    ~DialogEnv() { g().flags.onMenusChanged = nullptr; }
+    Hook<>::Connection menuHook;
 };
 
 }  // namespace quill::dlgtest

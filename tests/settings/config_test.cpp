@@ -538,7 +538,7 @@ TEST(ConfigFile, ResetGivesANewProject) {
     freshState();
     Globals &gl = g();
     int hookRuns = 0;
-    gl.onProjectReset = [&] { ++hookRuns; };
+    auto counter = gl.onProjectReset.connect([&] { ++hookRuns; });
     populateFullProject();
     gl.wizard.method = IndexMethod::IndividualPages;
     gl.wizard.pageList = {"a"};

@@ -307,9 +307,7 @@ TEST_F(MainWindowTest, StopDuringTheCrawlKeepsThePagesIndexedSoFar) {
     typeInto(child<QComboBox>("w2cmb")->lineEdit(), site());
     // Stop is pressed by the user as soon as the first row has its final status.
     bool pressed = false;
-    auto previous = IndexAdmin().queue().onChanged;
-    IndexAdmin().queue().onChanged = [&](int n) {
-        previous(n);
+    auto stopper = IndexAdmin().queue().onChanged.connect([&](int n) {
         auto *skip = child<QToolButton>("cmdSkip");
         if (!pressed && n == 1 && IndexAdmin().queue().row(1).status == QLatin1String("Indexed")) {
             window->refresh();
@@ -317,9 +315,9 @@ TEST_F(MainWindowTest, StopDuringTheCrawlKeepsThePagesIndexedSoFar) {
             pressed = true;
             skip->click();
         }
-    };
+    });
     click("cmdFinish");
-    IndexAdmin().queue().onChanged = previous;
+    stopper.disconnect();
     ASSERT_TRUE(pressed);
     EXPECT_EQ(g().index.count(), 1);
     EXPECT_EQ(page(), 9);
@@ -330,16 +328,14 @@ TEST_F(MainWindowTest, ClosingDuringTheCrawlStopsItAndKeepsTheRecentList) {
     click("cmdNext");
     typeInto(child<QComboBox>("w2cmb")->lineEdit(), site());
     bool closed = false;
-    auto previous = IndexAdmin().queue().onChanged;
-    IndexAdmin().queue().onChanged = [&](int n) {
-        previous(n);
+    auto closer = IndexAdmin().queue().onChanged.connect([&](int n) {
         if (!closed && n == 1 && IndexAdmin().queue().row(1).status == QLatin1String("Indexed")) {
             closed = true;
             window->close();
         }
-    };
+    });
     click("cmdFinish");
-    IndexAdmin().queue().onChanged = previous;
+    closer.disconnect();
     ASSERT_TRUE(closed);
     EXPECT_TRUE(g().flags.closing);
     EXPECT_FALSE(window->isVisible());
@@ -347,6 +343,35 @@ TEST_F(MainWindowTest, ClosingDuringTheCrawlStopsItAndKeepsTheRecentList) {
     for (const CrawlQueue::Row &r : IndexAdmin().queue().rows()) EXPECT_NE(r.status, "Retrieving ...");
     userSettings::LoadRecentAddresses();  // stale indexes: the address was not remembered
     EXPECT_TRUE(g().wizard.recentAddresses.isEmpty());
+}
+
+// The window's ports and listeners go with it, whatever was built before or after it: the ports
+// in force before come back, the progress list no longer reaches it, and a colour box asked for
+// afterwards has no dead owner.
+TEST_F(MainWindowTest, PortsAndListenersGoWithTheWindow) {
+    window.reset();
+    resetGlobals();
+    auto outer = std::make_shared<RecordingMessages>();
+    auto shell = std::make_shared<test::RecordingShellPort>();
+    g().ports.messages = outer;
+    g().ports.shell = shell;
+    window = std::make_unique<MainWindow>();
+    EXPECT_NE(g().ports.messages, outer);
+    EXPECT_NE(g().ports.shell, shell);
+    EXPECT_TRUE(bool(IndexAdmin().queue().onChanged));
+    ASSERT_TRUE(g().ports.colors);
+    window.reset();
+    EXPECT_EQ(g().ports.messages, outer);
+    EXPECT_EQ(g().ports.shell, shell);
+    EXPECT_FALSE(bool(IndexAdmin().queue().onChanged));
+    IndexAdmin().queue().append({"http://s/a", "To Be Indexed", "", "internet"});
+    bool closed = false;
+    QTimer::singleShot(50, [&] {
+        if (QWidget *box = QApplication::activeModalWidget()) closed = box->close();
+    });
+    EXPECT_EQ(g().ports.colors->chooseColor(0), std::nullopt);
+    EXPECT_TRUE(closed);
+    IndexAdmin().queue().clear();
 }
 
 TEST_F(MainWindowTest, AConfigurationNamedOnTheCommandLineOpensOnTheFirstPage) {

@@ -4,6 +4,7 @@
 
 #include "WizardFakes.h"
 #include "indexer/Crawler.h"
+#include "settings/Config.h"
 #include "settings/SettingsStore.h"
 
 namespace quill {
@@ -323,6 +324,28 @@ TEST_F(WizardTest, StopBackAndCloseDuringACrawl) {
     EXPECT_EQ(g().flags.indexState, RunFlags::Idle);
     EXPECT_TRUE(g().flags.indexesStale);
     EXPECT_EQ(g().index.count(), 1);
+}
+
+// A new configuration empties the views of every controller, whoever listened first and
+// whichever controller went first.
+TEST_F(WizardTest, ANewProjectEmptiesTheViewsWhateverWasBuiltFirst) {
+    int otherListener = 0;
+    auto other = g().onProjectReset.connect([&] { ++otherListener; });
+    int trees = 0;
+    WizardServices s = engine.services();
+    s.clearTree = [&] { ++trees; };
+    auto second = std::make_unique<MainController>(s);
+    main.reset();
+    engine.crawl.rows = {"http://example.org/"};
+    config::ResetConfig();
+    EXPECT_EQ(trees, 1);
+    EXPECT_TRUE(engine.crawl.rows.isEmpty());
+    EXPECT_EQ(otherListener, 1);
+    second.reset();
+    config::ResetConfig();
+    EXPECT_EQ(trees, 1) << "a controller that went is not called";
+    EXPECT_EQ(otherListener, 2);
+    main = std::make_unique<MainController>(engine.services());
 }
 
 TEST_F(WizardTest, LocalPagesGetFileAddressesAndTheTreePageAsks) {

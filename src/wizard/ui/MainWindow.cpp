@@ -59,16 +59,12 @@ const QColor kBannerBlue(0x74, 0x96, 0xE7);
 }  // namespace
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
-    Globals &gl = g();
-    gl.ports.messages = std::make_shared<BoxMessagePort>(this);
-    gl.ports.shell = std::make_shared<DesktopShellPort>();
-    gl.ports.files = std::make_shared<WidgetFileDialogPort>(this);
-    gl.ports.events = std::make_shared<WindowEventPump>([this] { refresh(); });
-    // A new configuration empties the progress list; the tree editor's owner empties the tree.
-    gl.onProjectReset = [this] {
-        IndexAdmin().queue().clear();
-        if (main_ && main_->services().clearTree) main_->services().clearTree();
-    };
+    Ports ports;
+    ports.messages = std::make_shared<BoxMessagePort>(this);
+    ports.shell = std::make_shared<DesktopShellPort>();
+    ports.files = std::make_shared<WidgetFileDialogPort>(this);
+    ports.events = std::make_shared<WindowEventPump>([this] { refresh(); });
+    ports_ = std::make_unique<PortsInForce>(std::move(ports));
     showTip = [this](const QString &key) {
         TipDialog tip(key, this);
         tip.exec();
@@ -99,7 +95,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
             if (next_->isEnabled() && next_->isVisible()) next_->click();
         });
 
-    IndexAdmin().queue().onChanged = [this](int n) { refreshProgressRow(n); };
+    progressRows_ = IndexAdmin().queue().onChanged.connect([this](int n) { refreshProgressRow(n); });
     refreshProgressRow(0);
 
     // The settings dialogs, and the tree editor, folder scan, address dialogs and exports.
@@ -136,13 +132,6 @@ MainWindow::~MainWindow() {
     // The quote box reports its editing finished when it loses the focus as the pages go; by
     // then the window's own parts are gone.
     quoteCount_->disconnect(this);
-    IndexAdmin().queue().onChanged = nullptr;
-    Globals &gl = g();
-    gl.onProjectReset = nullptr;
-    // The ports point at this window; what outlives it reports silently.
-    gl.ports.messages = std::make_shared<StderrMessagePort>();
-    gl.ports.files.reset();
-    gl.ports.events = std::make_shared<QtEventPump>();
 }
 
 QWidget *MainWindow::pageFrame(int page) const {

@@ -4,6 +4,7 @@
 // button does.
 #pragma once
 
+#include "settings/Globals.h"
 #include "wizard/MainController.h"
 #include "wizard/PageLists.h"
 
@@ -166,6 +167,10 @@ private:
               *searchStylesheet_ = nullptr;
     QToolButton *resultsEdit_ = nullptr, *resultsTick_ = nullptr, *searchEdit_ = nullptr,
                 *searchTick_ = nullptr;
+
+    // Last, so they go first: the ports and the progress list's listener point at this window.
+    std::unique_ptr<PortsInForce> ports_;
+    Hook<int>::Connection progressRows_;
 };
 
 }  // namespace quill
