@@ -385,7 +385,7 @@ int RunCommandLine(const CommandLineArgs &args, MainController &main) {
     gl.ports.messages = port;
     // A file that could not be opened has been named with the reason; nothing more to say.
     if (!gl.flags.configOpened) return ExitConfigUnusable;
-    if (main.page() == 0) return fail(ExitConfigUnusable, kInvalid, QStringLiteral("Error"));
+    if (main.page() == WizardPage::Method) return fail(ExitConfigUnusable, kInvalid, QStringLiteral("Error"));
     // Each key the reader had to leave at its default or could not use, with its line. Missing
     // keys with defaults still build the page; a value that could not be read stops the run.
     bool unreadable = false;
@@ -457,7 +457,7 @@ int RunCommandLine(const CommandLineArgs &args, MainController &main) {
     // A list that filled left addresses unread: the summary says how many.
     const QString fullNotice = IndexAdmin().IndexFullNotice();
     if (!fullNotice.isEmpty()) report.line(fullNotice);
-    if (gl.index.count() == 0 || main.page() != 9) {
+    if (gl.index.count() == 0 || main.page() != WizardPage::Finished) {
         const QString why = gl.index.count() == 0 ? whyNothingIndexed() : QString();
         return fail(ExitNothingBuilt, QStringLiteral("No page was indexed") +
                                           (why.isEmpty() ? QString() : QStringLiteral(": ") + why) +

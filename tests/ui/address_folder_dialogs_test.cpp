@@ -33,7 +33,7 @@ using HookPump = test::CountingPump;
 TEST(AddressDialogWidget, StartsConfirmsAndCancels) {
     resetGlobals();
     {
-        AddressDialog d(Kind::Url, QStringLiteral("Enter Internet URL"), 2, QStringLiteral("http://site.example/"));
+        AddressDialog d(Kind::Url, QStringLiteral("Enter Internet URL"), true, QStringLiteral("http://site.example/"));
         EXPECT_EQ(d.windowTitle(), "Enter Internet URL");
         EXPECT_EQ(d.txtURL->text(), "http://site.example/");
         EXPECT_EQ(d.txtURL->cursorPosition(), 20);
@@ -44,7 +44,7 @@ TEST(AddressDialogWidget, StartsConfirmsAndCancels) {
         EXPECT_EQ(d.model().answer(), "http://www.other.example");
     }
     {
-        AddressDialog d(Kind::Exclude, QString(), 2, QStringLiteral("http://site.example/"));
+        AddressDialog d(Kind::Exclude, QString(), true, QStringLiteral("http://site.example/"));
         EXPECT_EQ(d.windowTitle(), "Enter URL to Exclude");
         EXPECT_EQ(d.txtURL->text(), "http://");
         EXPECT_EQ(d.txtURL->cursorPosition(), 7);
@@ -66,7 +66,7 @@ TEST(AddressDialogWidget, StartsConfirmsAndCancels) {
             if (closeBox) d->close();
             else d->cmdCancel->click();
         });
-        EXPECT_EQ(AddressDialog::ask(nullptr, Kind::Url, QStringLiteral("Add Internet Page"), 0, QString()), "cancel");
+        EXPECT_EQ(AddressDialog::ask(nullptr, Kind::Url, QStringLiteral("Add Internet Page"), false, QString()), "cancel");
     }
 }
 
@@ -74,7 +74,7 @@ TEST(AddressDialogWidget, F1AndHelpOfTheExcludeDialog) {
     resetGlobals();
     auto messages = std::make_shared<RecordingMessages>();
     g().ports.messages = messages;
-    AddressDialog d(Kind::Exclude, QString(), 0, QString());
+    AddressDialog d(Kind::Exclude, QString(), false, QString());
     QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
     QApplication::sendEvent(d.txtURL, &f1);
     d.cmdHelp->click();

@@ -129,7 +129,7 @@ TEST_F(MinimizeDialogTest, OkOverTheFinishedPageReducesTheIndexAndTheShownSize) 
     typeInto(window.findChild<QComboBox *>("w2cmb")->lineEdit(),
              QStringLiteral(QUILL_SOURCE_DIR "/examples/site/index.html"));
     window.findChild<QPushButton *>("cmdFinish")->click();
-    ASSERT_EQ(window.controller().page(), 9) << messages->texts.join('|').toStdString();
+    ASSERT_EQ(window.controller().page(), WizardPage::Finished) << messages->texts.join('|').toStdString();
     const int pages = g().index.count();
     ASSERT_GE(pages, 2);
 

@@ -64,10 +64,10 @@ protected:
         EXPECT_NE(w, nullptr) << name.toStdString();
         return w;
     }
-    int page() { return child<QStackedWidget>(QString())->currentIndex(); }
+    WizardPage page() { return pageAt(child<QStackedWidget>(QString())->currentIndex()).value(); }
     void next() {
         auto *b = child<QPushButton>("cmdNext");
-        ASSERT_TRUE(b->isEnabled()) << "on page " << page();
+        ASSERT_TRUE(b->isEnabled()) << "on page " << pageNumber(page());
         b->click();
     }
     // Indexes the example site and arrives at "9 - View and Edit Indexes".
@@ -75,7 +75,7 @@ protected:
         next();
         child<QComboBox>("w2cmb")->lineEdit()->setText(QStringLiteral(QUILL_SOURCE_DIR "/examples/site/index.html"));
         QApplication::processEvents();
-        while (page() != 8) {
+        while (page() != WizardPage::EditIndexes) {
             next();
             if (HasFatalFailure()) return;
         }
@@ -91,7 +91,7 @@ TEST_F(WindowToolsTest, TreeEditorOnTheViewAndEditPage) {
     ASSERT_NE(tree, nullptr);
     EXPECT_EQ(indexTreeOf(*window), tree);
     indexExampleSite();
-    ASSERT_EQ(page(), 8);
+    ASSERT_EQ(page(), WizardPage::EditIndexes);
     ASSERT_GE(g().index.count(), 2);
     QTreeWidgetItem *root = tree->tree()->topLevelItem(0);
     ASSERT_NE(root, nullptr);
@@ -108,13 +108,13 @@ TEST_F(WindowToolsTest, TreeEditorOnTheViewAndEditPage) {
     tree->editor()->setPlainText(QStringLiteral("Edited Title"));
     EXPECT_TRUE(child<QAction>("mnuMainToolsRebuildSearchEngine")->isEnabled());
     next();
-    ASSERT_EQ(page(), 9);
+    ASSERT_EQ(page(), WizardPage::Finished);
     EXPECT_EQ(g().index.field(1, IndexTable::Title), "Edited Title");
     EXPECT_TRUE(g().engineText.contains("Edited Title"));
 
     // Add on the tree page marks the page stale again.
     child<QPushButton>("cmdBack")->click();
-    ASSERT_EQ(page(), 8);
+    ASSERT_EQ(page(), WizardPage::EditIndexes);
     tree->addButton()->click();
     EXPECT_EQ(g().index.field(g().index.count(), IndexTable::Key),
               QStringLiteral("Page %1: Added Page").arg(g().index.count()));

@@ -70,7 +70,7 @@ protected:
 TEST_F(WindowCommandsTest, PageListAddsUniquelyMovesAndRemoves) {
     main->selectMethod(1);
     main->pressNext();
-    ASSERT_EQ(main->page(), 1);
+    ASSERT_EQ(main->page(), WizardPage::PageList);
     PageList list(*main);
     files->open = {"/site/a.html", "/site/b.html"};
     list.addFiles();
@@ -337,9 +337,9 @@ TEST_F(WindowCommandsTest, OnlyAWaitingRowOfARunningCrawlCanBeSkipped) {
 }
 
 TEST_F(WindowCommandsTest, HelpPagesAndAboutTitle) {
-    EXPECT_EQ(pageCommands::HelpPageOfPage(10), "w6.html");
-    EXPECT_EQ(pageCommands::HelpPageOfPage(9), "w10.html");
-    EXPECT_EQ(pageCommands::HelpPageOfPage(1), "w23.html");
+    EXPECT_EQ(pageCommands::HelpPageOfPage(WizardPage::Templates), "w6.html");
+    EXPECT_EQ(pageCommands::HelpPageOfPage(WizardPage::Finished), "w10.html");
+    EXPECT_EQ(pageCommands::HelpPageOfPage(WizardPage::PageList), "w23.html");
     EXPECT_EQ(pageCommands::AboutTitle(), "Quillmaze 3.2");
     EXPECT_EQ(pageCommands::AboutTitle(3, 2, 5), "Quillmaze 3.2.5");
     pageCommands::OpenSupportPage();
