@@ -615,12 +615,18 @@ TEST_F(RealEngineTest, StopEndsTheCrawlAsACompletedRun) {
         main->pressStop();
     };
     main->pressFinish();
-    EXPECT_GE(pagesAtStop, 0);
-    EXPECT_LT(g().index.count(), 4);
+    // The first pump of the run comes as the search for the first row lets events run, before
+    // the row is read; the loop test after the search sees Stop, so no page is read and the row
+    // stays waiting. The run still counts as completed: with nothing indexed, Finish stays on
+    // "8 - Create Indexes" with its finished label instead of going on to build a page.
+    EXPECT_EQ(pagesAtStop, 0);
+    EXPECT_EQ(g().index.count(), 0);
+    EXPECT_EQ(IndexAdmin().queue().row(1).status, "To Be Indexed");
     EXPECT_EQ(g().flags.indexState, RunFlags::Finished);
     EXPECT_FALSE(g().flags.indexesStale);
-    if (g().index.count() > 0) EXPECT_EQ(main->page(), WizardPage::Finished);
-    else EXPECT_EQ(main->page(), WizardPage::CreateIndexes);
+    EXPECT_EQ(main->page(), WizardPage::CreateIndexes);
+    EXPECT_EQ(main->statusLabel, "Finished Creating Indexes");
+    EXPECT_TRUE(g().engineText.isEmpty());
 }
 
 TEST_F(RealEngineTest, BackCancelsTheCrawlAndTheNextArrivalIndexesAgain) {
