@@ -117,7 +117,7 @@ TEST_F(FolderScanDialogTest, AddFilesScansAndCloses) {
     d.show();
     d.lblProgress->setFixedWidth(120);
     QStringList shown, tips;
-    pump->hook = [&] {
+    pump->onPump = [&](int) {
         shown << d.lblProgress->text();
         tips << d.lblProgress->toolTip();
         EXPECT_FALSE(d.txtPath->isEnabled());
@@ -139,7 +139,7 @@ TEST_F(FolderScanDialogTest, CancelAndCloseDuringTheScan) {
         FolderScanDialog d;
         d.txtPath->setText(root);
         d.show();
-        pump->hook = [&] {
+        pump->onPump = [&](int) {
             if (closeBox) d.close();
             else d.cmdCancel->click();
             EXPECT_TRUE(d.isVisible());  // the scan ends first
@@ -149,7 +149,7 @@ TEST_F(FolderScanDialogTest, CancelAndCloseDuringTheScan) {
         EXPECT_TRUE(d.model().result().isEmpty());
     }
     // Cancel before a scan closes at once.
-    pump->hook = nullptr;
+    pump->onPump = nullptr;
     FolderScanDialog d;
     d.show();
     d.cmdCancel->click();

@@ -8,6 +8,7 @@
 #include "dialogs/ui/SettingsDialogs.h"
 #include "indexer/Crawler.h"
 #include "RecordingShell.h"
+#include "ScriptedFiles.h"
 #include "ScriptedMessages.h"
 #include "WholeControls.h"
 #include "settings/Globals.h"
@@ -53,21 +54,8 @@
 namespace quill {
 namespace {
 
-// Yes to a plain Yes/No question, Ok to anything else.
-class RecordingMessages : public test::ScriptedMessagePort {
-protected:
-    Answer unscripted(Buttons buttons) const override {
-        return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
-    }
-};
-
-class ScriptedFiles : public FileDialogPort {
-public:
-    QStringList openFiles(const QString &, const QString &, const QString &, bool) override { return open; }
-    QString saveFile(const QString &, const QString &, const QString &) override { return save; }
-    QStringList open;
-    QString save;
-};
+using RecordingMessages = test::ScriptedMessagePort;
+using ScriptedFiles = test::ScriptedFileDialogPort;
 
 using test::typeInto;
 
@@ -78,7 +66,7 @@ protected:
         IndexAdmin().queue().clear();
         startup::RunStartupRoutines();
         window = std::make_unique<MainWindow>();
-        messages = std::make_shared<RecordingMessages>();
+        messages = std::make_shared<RecordingMessages>(RecordingMessages::Otherwise::YesToYesNo);
         files = std::make_shared<ScriptedFiles>();
         g().ports.messages = messages;
         g().ports.files = files;
@@ -354,7 +342,7 @@ TEST_F(MainWindowTest, ClosingDuringTheCrawlStopsItAndKeepsTheRecentList) {
 TEST_F(MainWindowTest, PortsAndListenersGoWithTheWindow) {
     window.reset();
     resetGlobals();
-    auto outer = std::make_shared<RecordingMessages>();
+    auto outer = std::make_shared<RecordingMessages>(RecordingMessages::Otherwise::YesToYesNo);
     auto shell = std::make_shared<test::RecordingShellPort>();
     g().ports.messages = outer;
     g().ports.shell = shell;

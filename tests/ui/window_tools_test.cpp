@@ -31,13 +31,7 @@
 namespace quill {
 namespace {
 
-// No to a plain Yes/No question, Ok to anything else.
-class RecordingMessages : public test::ScriptedMessagePort {
-protected:
-    Answer unscripted(Buttons buttons) const override {
-        return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
-    }
-};
+using RecordingMessages = test::ScriptedMessagePort;
 
 using RecordingShell = test::RecordingShellPort;
 
@@ -49,7 +43,7 @@ protected:
         startup::RunStartupRoutines();
         window = std::make_unique<MainWindow>();
         tree = indexTreeOf(*window);  // the window installs its tools as it is built
-        messages = std::make_shared<RecordingMessages>();
+        messages = std::make_shared<RecordingMessages>(RecordingMessages::Otherwise::NoToYesNo);
         shell = std::make_shared<RecordingShell>();
         g().ports.messages = messages;
         g().ports.shell = shell;

@@ -2,6 +2,7 @@
 // a scripted crawl and generator, the real routines and the (isolated) per-user store.
 #include <gtest/gtest.h>
 
+#include "CountingPump.h"
 #include "WizardFakes.h"
 #include "indexer/Crawler.h"
 #include "settings/Config.h"
@@ -565,23 +566,18 @@ TEST_F(WizardTest, StartPageExtensionJoinsTheStoredHtmlList) {
 namespace quill {
 namespace {
 
-class PressDuringPump : public EventPump {
-public:
-    void pump() override {
-        // The first pump inside the crawl (the run also lets events run once before it starts).
-        if (g().flags.indexState == RunFlags::Indexing && ++pumps == 1 && press) press();
-    }
-    std::function<void()> press;
-    int pumps = 0;
-};
-
 class RealEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         resetGlobals();
         messages = std::make_shared<test::RecordingMessages>();
         g().ports.messages = messages;
-        pump = std::make_shared<PressDuringPump>();
+        pump = std::make_shared<test::CountingPump>();
+        // The first pump inside the crawl presses (the run also lets events run once before it
+        // starts).
+        pump->onPump = [this](long long) {
+            if (g().flags.indexState == RunFlags::Indexing && ++pumpsInCrawl == 1 && press) press();
+        };
         userSettings::LoadFileTypeSettings();
         IndexAdmin().pumpIntervalMs = 0;
         main = std::make_unique<MainController>();
@@ -593,7 +589,9 @@ protected:
     }
     void TearDown() override { main.reset(); }
     std::shared_ptr<test::RecordingMessages> messages;
-    std::shared_ptr<PressDuringPump> pump;
+    std::shared_ptr<test::CountingPump> pump;
+    std::function<void()> press;
+    int pumpsInCrawl = 0;
     std::unique_ptr<MainController> main;
 };
 
@@ -610,7 +608,7 @@ TEST_F(RealEngineTest, FinishIndexesTheSiteAndGeneratesThePage) {
 
 TEST_F(RealEngineTest, StopEndsTheCrawlAsACompletedRun) {
     int pagesAtStop = -1;
-    pump->press = [&] {
+    press = [&] {
         pagesAtStop = g().index.count();
         main->pressStop();
     };
@@ -630,12 +628,12 @@ TEST_F(RealEngineTest, StopEndsTheCrawlAsACompletedRun) {
 }
 
 TEST_F(RealEngineTest, BackCancelsTheCrawlAndTheNextArrivalIndexesAgain) {
-    pump->press = [this] { main->pressBack(); };
+    press = [this] { main->pressBack(); };
     main->pressFinish();
     EXPECT_EQ(main->page(), WizardPage::Formatting);
     EXPECT_EQ(g().flags.indexState, RunFlags::Idle);
     EXPECT_TRUE(g().flags.indexesStale);
-    pump->press = nullptr;
+    press = nullptr;
     main->pressNext();
     EXPECT_EQ(main->page(), WizardPage::CreateIndexes);
     EXPECT_EQ(g().index.count(), 4);
