@@ -378,11 +378,12 @@ int RunCommandLine(const CommandLineArgs &args, MainController &main) {
 
     // The configuration is loaded before BatchRun is set, so its own messages appear.
     main.setConfigPath(args.configPath);
-    auto watch = std::make_shared<LoadWatch>(gl.ports.messages);
-    const auto port = gl.ports.messages;
-    gl.ports.messages = watch;
-    main.pressNext();
-    gl.ports.messages = port;
+    {
+        Ports watch;
+        watch.messages = std::make_shared<LoadWatch>(gl.ports.messages);
+        const PortsInForce loading(std::move(watch));
+        main.pressNext();
+    }
     // A file that could not be opened has been named with the reason; nothing more to say.
     if (!gl.flags.configOpened) return ExitConfigUnusable;
     if (main.page() == WizardPage::Method) return fail(ExitConfigUnusable, kInvalid, QStringLiteral("Error"));
