@@ -1,6 +1,7 @@
 #include "alter/SizeBaseline.h"
 
 #include "alter/ToolReports.h"
+#include "generator/ScriptNames.h"
 #include "settings/Globals.h"
 
 namespace quill::alter {
@@ -16,9 +17,8 @@ SizeBaseline CalculateBaseSize(const IndexTable &index, const QString &encryptio
     }
     base += 5266;  // the search script's fixed part
     base += 721;   // the form and the page around it
-    qint64 wordLength = 3;
-    if (encryptionWord != QLatin1String("<default>") && encryptionWord.size() >= 8)
-        wordLength = encryptionWord.size();
+    // The names are made from the word only where the generator takes it; else the short ones.
+    const qint64 wordLength = script::ScriptNames::namesFromWord(encryptionWord) ? encryptionWord.size() : 3;
     base += 561 * wordLength;
 
     SizeBaseline b;

@@ -16,8 +16,8 @@ struct SizeBaseline {
     qint32 currentSizeKB = -1;
 };
 
-// `encryptionWord` is advanced setting 42; the generator uses "<default>" (3 characters in the
-// names) whenever it is shorter than 8 characters.
+// `encryptionWord` is advanced setting 42; wherever the generator does not draw the names from
+// it (ScriptNames::namesFromWord), the names are the short ones, counted as 3 characters.
 SizeBaseline CalculateBaseSize(const IndexTable &index, const QString &encryptionWord,
                                const QString &engineText);
 // The same from the program-wide data.

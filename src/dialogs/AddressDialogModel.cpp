@@ -4,10 +4,10 @@
 
 namespace quill {
 
-AddressDialogModel::AddressDialogModel(Kind kind, int wizardPage, const QString &startAddress,
+AddressDialogModel::AddressDialogModel(Kind kind, bool fromAddressPage, const QString &startAddress,
                                        const BrowserQuery &askBrowser)
     : kind_(kind) {
-    if (kind == Kind::Url && wizardPage == 2 && !startAddress.isEmpty()) {
+    if (kind == Kind::Url && fromAddressPage && !startAddress.isEmpty()) {
         text_ = startAddress;
         cursor_ = int(text_.size());
         return;

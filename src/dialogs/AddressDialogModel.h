@@ -19,9 +19,9 @@ public:
     // offers this, so the dialogs normally start without it.
     using BrowserQuery = std::function<QString()>;
 
-    // Loads the dialog: wizardPage is the page the wizard shows, startAddress the text of the
-    // start-address box.
-    AddressDialogModel(Kind kind, int wizardPage, const QString &startAddress,
+    // Loads the dialog: fromAddressPage when the wizard shows its start-address page,
+    // startAddress the text of the start-address box.
+    AddressDialogModel(Kind kind, bool fromAddressPage, const QString &startAddress,
                        const BrowserQuery &askBrowser = {});
 
     Kind kind() const { return kind_; }

@@ -1,5 +1,7 @@
 #include "generator/ScriptNames.h"
 
+#include "settings/Project.h"
+
 #include <QDateTime>
 #include <QRandomGenerator>
 
@@ -88,6 +90,10 @@ void ScriptNames::setPlainNames() {
 void ScriptNames::setShortNames() {
     for (int n = 0; n < RoleCount; ++n) names_[n] = shortName(Role(n));
     scheme_ = NamingScheme::Short;
+}
+
+bool ScriptNames::wordFitsAsRoot(const QString &word) {
+    return word.size() >= 8 && word.size() <= AdvancedSettings::MaxEncryptionWordLength;
 }
 
 bool ScriptNames::canGiveRandomNames(const QString &root) {

@@ -50,6 +50,11 @@ public:
     // among its first ten characters, and usable names only when it is a plain script
     // identifier (ASCII letters, digits, "_" and "$", not starting with a digit).
     static bool canGiveRandomNames(const QString &root);
+    // The encryption word (advanced setting 42) is the root of a build's names only at 8 to
+    // MaxEncryptionWordLength characters; any other word builds as "<default>".
+    static bool wordFitsAsRoot(const QString &word);
+    // Whether a build draws its names from the word; otherwise they are the short names.
+    static bool namesFromWord(const QString &word) { return wordFitsAsRoot(word) && canGiveRandomNames(word); }
     static QString plainName(Role r);
     static QString shortName(Role r);
     static bool isEntryPoint(Role r) { return r == Role::QMZSetFocus || r == Role::startsearch; }

@@ -724,10 +724,8 @@ void BuildSearchPage() {
             WithViewportMeta(EnsureHtmlStart(text::DecodeEntities(gl.resultsTemplateHead)));
         ctx.resultsTail = EnsureHtmlEnd(text::DecodeEntities(gl.resultsTemplateTail));
 
-        const qsizetype wordLength = gl.advanced[42].size();
-        gl.encryptionRoot = wordLength < 8 || wordLength > AdvancedSettings::MaxEncryptionWordLength
-                                ? QStringLiteral("<default>")
-                                : gl.advanced[42];
+        gl.encryptionRoot = ScriptNames::wordFitsAsRoot(gl.advanced[42]) ? gl.advanced[42]
+                                                                         : QStringLiteral("<default>");
         chooseNames(ctx, gl.encryptionRoot);
 
         QString page = scriptHead(ctx);

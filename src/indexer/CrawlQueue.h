@@ -3,6 +3,8 @@
 // window's progress list shows these rows; the indexer is the only writer besides a reset.
 #pragma once
 
+#include "settings/Hook.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -68,12 +70,12 @@ public:
     // not waiting (or is the row being fetched, which the caller passes as busyRow).
     bool skipRow(int n, int busyRow, const QString &skippedIcon);
 
-    // Called after a row was added or changed (row number) and after clear() (0), so a view can
+    // Raised after a row was added or changed (row number) and after clear() (0), so a view can
     // follow the model.
-    std::function<void(int)> onChanged;
+    Hook<int> onChanged;
 
 private:
-    void changed(int n) const { if (onChanged) onChanged(n); }
+    void changed(int n) const { onChanged(n); }
     QHash<int, QString> reasons_;  // row number -> reason, for the few rows that have one
     QList<Row> rows_;
     int waiting_ = 0;  // rows "To Be Indexed"

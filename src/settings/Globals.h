@@ -97,9 +97,9 @@ struct Globals {
 
     Ports ports;
 
-    // Run by config::ResetConfig after it has emptied the page and exclude lists: the owners
+    // Raised by config::ResetConfig after it has emptied the page and exclude lists: the owners
     // of the progress list and the index tree empty them here.
-    std::function<void()> onProjectReset;
+    Hook<> onProjectReset;
     // The status line of the Finished step: the page build shows "Finalizing HTML code ..."
     // there while it runs; the window sets it, tests may record it.
     std::function<void(const QString &)> onFinishedStatus;
@@ -114,5 +114,19 @@ MessagePort::Answer showMessage(const QString &text, const QString &title,
                                 MessagePort::Icon icon = MessagePort::Icon::None,
                                 MessagePort::Buttons buttons = MessagePort::Buttons::Ok);
 void pumpEvents();
+
+// Puts ports in force for as long as it lives (members left empty are not touched). When it goes,
+// each port it set returns to the one it replaced, unless another was put in force since: that
+// one stays.
+class PortsInForce {
+public:
+    explicit PortsInForce(Ports ports);
+    ~PortsInForce();
+    PortsInForce(const PortsInForce &) = delete;
+    PortsInForce &operator=(const PortsInForce &) = delete;
+
+private:
+    Ports mine_, previous_;
+};
 
 }  // namespace quill

@@ -3,6 +3,8 @@
 // indexer and the generator read and write them directly.
 #pragma once
 
+#include "settings/Hook.h"
+
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -197,9 +199,9 @@ public:
     bool advancedPageMode = false;
     bool errorOccurred = false;
 
-    // Called after a change of an input that the View and Search Engine menus depend on.
-    std::function<void()> onMenusChanged;
-    void menusChanged() const { if (onMenusChanged) onMenusChanged(); }
+    // Raised after a change of an input that the View and Search Engine menus depend on.
+    Hook<> onMenusChanged;
+    void menusChanged() const { onMenusChanged(); }
 
     // True when a running crawl or build must give up.
     bool shouldStop() const { return closing || stopIndexing || restartRequested || indexState != Indexing; }

@@ -377,14 +377,15 @@ int RunCommandLine(const CommandLineArgs &args, MainController &main) {
 
     // The configuration is loaded before BatchRun is set, so its own messages appear.
     main.setConfigPath(args.configPath);
-    auto watch = std::make_shared<LoadWatch>(gl.ports.messages);
-    const auto port = gl.ports.messages;
-    gl.ports.messages = watch;
-    main.pressNext();
-    gl.ports.messages = port;
+    {
+        Ports watch;
+        watch.messages = std::make_shared<LoadWatch>(gl.ports.messages);
+        const PortsInForce loading(std::move(watch));
+        main.pressNext();
+    }
     // A file that could not be opened has been named with the reason; nothing more to say.
     if (!gl.flags.configOpened) return ExitConfigUnusable;
-    if (main.page() == 0) return fail(ExitConfigUnusable, kInvalid, QStringLiteral("Error"));
+    if (main.page() == WizardPage::Method) return fail(ExitConfigUnusable, kInvalid, QStringLiteral("Error"));
     // Each key the reader had to leave at its default or could not use, with its line. Missing
     // keys with defaults still build the page; a value that could not be read stops the run.
     bool unreadable = false;
@@ -442,7 +443,7 @@ int RunCommandLine(const CommandLineArgs &args, MainController &main) {
         report.line(QStringLiteral("Indexing ") + userSettings::StripAddressCredentials(config::StartAddressToCrawl()) +
                     QStringLiteral(" (") + scopeText(gl.wizard.scope) + u')');
     CrawlQueue &queue = IndexAdmin().queue();
-    queue.onChanged = [&](int n) { report.rowChanged(queue, n); };
+    auto rowReports = queue.onChanged.connect([&](int n) { report.rowChanged(queue, n); });
     gl.flags.batchRun = true;
     gl.engineText.clear();
     // The page is only written: its builds keep it as a frame around the index.
@@ -451,12 +452,12 @@ int RunCommandLine(const CommandLineArgs &args, MainController &main) {
         ~FramedBuilds() { script::SetFramedBuilds(false); }
     } framedBuilds;
     main.pressFinish();
-    queue.onChanged = nullptr;
+    rowReports.disconnect();
     report.finish();
     // A list that filled left addresses unread: the summary says how many.
     const QString fullNotice = IndexAdmin().IndexFullNotice();
     if (!fullNotice.isEmpty()) report.line(fullNotice);
-    if (gl.index.count() == 0 || main.page() != 9) {
+    if (gl.index.count() == 0 || main.page() != WizardPage::Finished) {
         const QString why = gl.index.count() == 0 ? whyNothingIndexed() : QString();
         return fail(ExitNothingBuilt, QStringLiteral("No page was indexed") +
                                           (why.isEmpty() ? QString() : QStringLiteral(": ") + why) +

@@ -15,22 +15,17 @@ bool individualMethod() { return g().wizard.method == IndexMethod::IndividualPag
 MainController::MainController(WizardServices services)
     : services_(std::move(services)), wizard_(*this) {
     Globals &gl = g();
-    gl.flags.onMenusChanged = [this] { wizard_.UpdateViewMenu(); };
-    // A new configuration empties the progress list and the tree, unless a window owns them.
-    if (!gl.onProjectReset) {
-        ownsProjectReset_ = true;
-        gl.onProjectReset = [this] {
-            if (services_.clearProgressRows) services_.clearProgressRows();
-            if (services_.clearTree) services_.clearTree();
-        };
-    }
+    menusChanged_ = gl.flags.onMenusChanged.connect([this] { wizard_.UpdateViewMenu(); });
+    // A new configuration empties the progress list and the tree through the services, which a
+    // window points at its own views.
+    projectReset_ = gl.onProjectReset.connect([this] {
+        if (services_.clearProgressRows) services_.clearProgressRows();
+        if (services_.clearTree) services_.clearTree();
+    });
     wizard_.initialise();
 }
 
-MainController::~MainController() {
-    g().flags.onMenusChanged = nullptr;
-    if (ownsProjectReset_) g().onProjectReset = nullptr;
-}
+MainController::~MainController() = default;
 
 QString MainController::finishedLabel() const {
     const QString notice = services_.indexFullNotice ? services_.indexFullNotice() : QString();
@@ -46,12 +41,12 @@ QString MainController::sizeLabelText(qsizetype engineChars) {
     return slow.isEmpty() ? text : text + QLatin1Char('\n') + slow;
 }
 
-void MainController::PageCheck(int page) {
+void MainController::PageCheck(WizardPage page) {
     Globals &gl = g();
     RunFlags &f = gl.flags;
     WizardSettings &w = gl.wizard;
     switch (page) {
-    case 0:
+    case WizardPage::Method:
         if (w.method == IndexMethod::OpenConfiguration) {
             buttons.next = buttons.finish = !w.configPath.isEmpty();
         } else {
@@ -60,7 +55,7 @@ void MainController::PageCheck(int page) {
         }
         buttons.back = false;
         break;
-    case 1:
+    case WizardPage::PageList:
         buttons.back = true;
         if (w.pageList.isEmpty()) {
             buttons.next = buttons.finish = buttons.remove = buttons.up = buttons.down = false;
@@ -68,15 +63,15 @@ void MainController::PageCheck(int page) {
             buttons.next = buttons.finish = buttons.remove = buttons.up = buttons.down = true;
         }
         break;
-    case 2:
+    case WizardPage::Address:
         buttons.back = true;
         buttons.next = buttons.finish = !w.startAddress.isEmpty();
         wizard_.UpdateViewMenu();
         break;
-    case 6:
+    case WizardPage::Formatting:
         buttons.next = buttons.finish = true;
         break;
-    case 7:
+    case WizardPage::CreateIndexes:
         if (f.indexState == RunFlags::Finished && !f.indexesStale && gl.index.count() >= 1) {
             statusLabel = finishedLabel();
             buttons.next = buttons.finish = true;
@@ -86,19 +81,19 @@ void MainController::PageCheck(int page) {
             buttons.next = buttons.finish = false;
         }
         break;
-    case 8:
+    case WizardPage::EditIndexes:
         buttons.finishCaption = QStringLiteral("&Finish");
         if (f.treeRebuildPending) buildTree();
         buttons.next = true;
         break;
-    case 9:
+    case WizardPage::Finished:
         generate();
         break;
-    case 10:
+    case WizardPage::Templates:
         buttons.searchEdit = buttons.searchTick = !w.searchTemplate.isEmpty();
         buttons.resultsEdit = buttons.resultsTick = !w.resultsTemplate.isEmpty();
         break;
-    default: break;
+    default: break;  // the other pages do no work on entry
     }
 }
 
@@ -169,18 +164,19 @@ void MainController::generate() {
 
 void MainController::CheckLastPage() {
     const RunFlags &f = g().flags;
-    const int p = wizard_.Page();
-    if (p == 9) {
+    const WizardPage p = wizard_.Page();
+    const int createIndexes = WizardSteps::viewItemOfPage(WizardPage::CreateIndexes);
+    if (p == WizardPage::Finished) {
         if (f.indexesStale) {
-            GoToStep(7);
+            GoToStep(createIndexes);
             pressRebuild();
         } else if (f.engineStale) {
             regenerateInPlace();
         }
-    } else if (p == 8 && f.indexesStale) {
-        GoToStep(7);
+    } else if (p == WizardPage::EditIndexes && f.indexesStale) {
+        GoToStep(createIndexes);
         pressRebuild();
-    } else if (p == 7 && f.indexesStale) {
+    } else if (p == WizardPage::CreateIndexes && f.indexesStale) {
         if (buttons.rebuild) pressRebuild();
     }
 }
@@ -194,11 +190,11 @@ void MainController::GoToStep(int step) {
         if (d < 0) {
             if (buttons.back) pressBack();
             d += 1;
-            if (individualMethod() && wizard_.Page() == 1) d += 1;
+            if (individualMethod() && wizard_.Page() == WizardPage::PageList) d += 1;
         } else {
             if (buttons.next) pressNext();
             d -= 1;
-            if (individualMethod() && wizard_.Page() == 4) d -= 1;
+            if (individualMethod() && wizard_.Page() == WizardPage::ResultsWindow) d -= 1;
         }
         presses += 1;
     }
@@ -244,7 +240,7 @@ void MainController::selectMethod(int option) {
                                         : IndexMethod::WholeSite;
     gl.wizard.setMethod(m, gl.flags);
     wizard_.UpdateViewMenu();
-    PageCheck(0);
+    PageCheck(WizardPage::Method);
 }
 
 void MainController::setConfigPath(const QString &path) {
@@ -253,7 +249,7 @@ void MainController::setConfigPath(const QString &path) {
     gl.wizard.configPath = path;
     // Selecting the option in code raises its click, which marks the indexes stale.
     if (!wasConfig) selectMethod(2);
-    PageCheck(0);
+    PageCheck(WizardPage::Method);
 }
 
 void MainController::pressOpenConfiguration(const std::function<QString()> &chooseFile) {

@@ -5,6 +5,7 @@
 // press the same handlers.
 #pragma once
 
+#include "settings/Hook.h"
 #include "wizard/WizardSteps.h"
 
 #include <QString>
@@ -95,11 +96,11 @@ public:
     MainController &operator=(const MainController &) = delete;
 
     WizardSteps &wizard() { return wizard_; }
-    int page() const { return wizard_.Page(); }
+    WizardPage page() const { return wizard_.Page(); }
     WizardServices &services() { return services_; }
 
     // Page entry.
-    void PageCheck(int page);
+    void PageCheck(WizardPage page);
     // After a settings or alteration dialog closed.
     void CheckLastPage();
     // Reaches a View-menu item (0..9) by pressing Next or Back.
@@ -149,7 +150,7 @@ private:
 
     WizardServices services_;
     WizardSteps wizard_;
-    bool ownsProjectReset_ = false;
+    Hook<>::Connection menusChanged_, projectReset_;
     friend class WizardSteps;
 };
 

@@ -41,7 +41,7 @@ void setBox(int which, bool stylesheet, const QString &text) {
 void AddressTyped(MainController &main, const QString &text) {
     Globals &gl = g();
     if (gl.wizard.startAddress != text) gl.wizard.setStartAddress(text, gl.flags);
-    main.PageCheck(2);
+    main.PageCheck(WizardPage::Address);
 }
 
 void AddressChosen(MainController &main, const QString &text) {
@@ -49,7 +49,7 @@ void AddressChosen(MainController &main, const QString &text) {
     WizardSettings &w = gl.wizard;
     w.startAddress = text;
     gl.flags.indexesStale = true;
-    main.PageCheck(2);
+    main.PageCheck(WizardPage::Address);
     w.relativeLinksAutoSet = false;
     if (text.size() > 6) setRelativeLinks(text.left(7).toUpper() != QLatin1String("HTTP://"));
     gl.flags.indexesStale = true;
@@ -205,12 +205,9 @@ bool CanSkipProgressRow(const CrawlQueue &queue, int row) {
            queue.row(row).status == QLatin1String("To Be Indexed");
 }
 
-QString HelpPageOfPage(int page) {
-    if (page < 0 || page >= WizardSteps::PageCount) return {};
-    return WizardSteps::helpPages()[page];
-}
+QString HelpPageOfPage(WizardPage page) { return WizardSteps::helpPage(page); }
 
-void HelpOnThisPage(int page) {
+void HelpOnThisPage(WizardPage page) {
     const QString name = HelpPageOfPage(page);
     if (!name.isEmpty()) paths::OpenHelpPage(name);
 }

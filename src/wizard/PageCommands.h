@@ -2,6 +2,8 @@
 // window forwards the user's choices here and shows the project state afterwards.
 #pragma once
 
+#include "wizard/WizardSteps.h"
+
 #include <QString>
 #include <functional>
 
@@ -58,8 +60,8 @@ void EditTemplate(int editWhich, const EditTemplateHooks &hooks);
 bool CanSkipProgressRow(const CrawlQueue &queue, int row);
 
 // ---- Help menu and about box ----
-QString HelpPageOfPage(int page);
-void HelpOnThisPage(int page);
+QString HelpPageOfPage(WizardPage page);
+void HelpOnThisPage(WizardPage page);
 void OpenSupportPage();
 QString SupportAddress();
 QString AboutTitle(int major = 3, int minor = 2, int revision = 0);

@@ -86,12 +86,12 @@ PageList::PageList(MainController &main)
 void PageList::AddPage(const QString &address) {
     if (!appendUnique(*this, address)) return;
     selected_.append(true);
-    main_.PageCheck(1);
+    main_.PageCheck(WizardPage::PageList);
 }
 
 void PageList::RemovePage() {
     removeSelected(*this);
-    main_.PageCheck(1);
+    main_.PageCheck(WizardPage::PageList);
 }
 
 void PageList::MoveUp() {

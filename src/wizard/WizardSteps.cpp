@@ -68,22 +68,32 @@ const std::array<QString, 10> &WizardSteps::viewItemCaptions() {
     return captions;
 }
 
-int WizardSteps::viewItemOfPage(int page) {
-    if (page == 10) return 5;
-    if (page <= 1) return page;
-    if (page <= 5) return page - 1;
-    return page;
+int WizardSteps::viewItemOfPage(WizardPage page) {
+    switch (page) {
+    case WizardPage::Method: return 0;
+    case WizardPage::PageList:
+    case WizardPage::Address: return 1;
+    case WizardPage::Scope: return 2;
+    case WizardPage::ResultsWindow: return 3;
+    case WizardPage::Settings: return 4;
+    case WizardPage::Templates: return 5;
+    case WizardPage::Formatting: return 6;
+    case WizardPage::CreateIndexes: return 7;
+    case WizardPage::EditIndexes: return 8;
+    case WizardPage::Finished: return 9;
+    }
+    return 0;
 }
 
 void WizardSteps::initialise() {
-    previousPage_ = 0;
-    page_ = 0;
+    previousPage_ = WizardPage::Method;
+    page_ = WizardPage::Method;
     ShowPage();
-    main_.PageCheck(0);
+    main_.PageCheck(WizardPage::Method);
 }
 
 void WizardSteps::ShowPage() {
-    main_.caption = g().titlePrefix + stepNames()[page_];
+    main_.caption = g().titlePrefix + stepName(page_);
     UpdateViewMenu();
     // The focus follows Next only when the previous page left it usable.
     if (main_.buttons.next && main_.buttons.nextVisible) main_.focus = QStringLiteral("next");
@@ -103,7 +113,7 @@ void WizardSteps::MoveNext() {
     WizardSettings &w = gl.wizard;
     previousPage_ = page_;
 
-    if (page_ == 3 && w.scope == CrawlScope::AllPages && gl.advanced[43] == QLatin1String("Yes") &&
+    if (page_ == WizardPage::Scope && w.scope == CrawlScope::AllPages && gl.advanced[43] == QLatin1String("Yes") &&
         !f.batchRun) {
         showMessage(QStringLiteral("Absolute links to ") + gl.advanced[44] +
                         QStringLiteral(" will be generated.") + kCrLf +
@@ -116,20 +126,20 @@ void WizardSteps::MoveNext() {
     }
 
     switch (page_) {
-    case 0:
+    case WizardPage::Method:
         if (w.method == IndexMethod::WholeSite) {
-            page_ = 2;
+            page_ = WizardPage::Address;
             f.individualPages = false;
         } else if (w.method == IndexMethod::IndividualPages) {
             f.individualPages = true;
-            page_ = 1;
+            page_ = WizardPage::PageList;
         } else if (w.configPath.isEmpty()) {
             if (!f.batchRun)
                 showMessage(QStringLiteral("Please choose a configuration file"), kTitle,
                             MessagePort::Icon::Information);
             f.navigateActive = false;
         } else if (main_.services_.loadConfig && main_.services_.loadConfig(w.configPath)) {
-            page_ = f.individualPages ? 1 : 2;
+            page_ = f.individualPages ? WizardPage::PageList : WizardPage::Address;
             main_.buttons.back = true;
             f.configLoaded = true;
         } else {
@@ -140,8 +150,8 @@ void WizardSteps::MoveNext() {
             f.navigateActive = false;
         }
         break;
-    case 1: page_ = 4; break;
-    case 2: {
+    case WizardPage::PageList: page_ = WizardPage::ResultsWindow; break;
+    case WizardPage::Address: {
         // An address of three characters or fewer is neither trimmed nor asked about.
         if (w.startAddress.size() > 3) {
             setAddress(w.startAddress.trimmed());
@@ -154,13 +164,15 @@ void WizardSteps::MoveNext() {
                 }
             }
         }
-        page_ = 3;
+        page_ = WizardPage::Scope;
         setAddress(paths::LocalPathFromUrl(w.startAddress));
         break;
     }
-    case 5: page_ = 10; break;
-    case 10: page_ = 6; break;
-    case 6:
+    case WizardPage::Scope: page_ = WizardPage::ResultsWindow; break;
+    case WizardPage::ResultsWindow: page_ = WizardPage::Settings; break;
+    case WizardPage::Settings: page_ = WizardPage::Templates; break;
+    case WizardPage::Templates: page_ = WizardPage::Formatting; break;
+    case WizardPage::Formatting:
         if (f.indexState == RunFlags::Cancelling) {
             if (main_.services_.requestStillExecuting && main_.services_.requestStillExecuting() &&
                 main_.services_.cancelRequest)
@@ -171,17 +183,18 @@ void WizardSteps::MoveNext() {
                         kTitle, MessagePort::Icon::Information);
             f.navigateActive = false;
         } else {
-            page_ = 7;
+            page_ = WizardPage::CreateIndexes;
         }
         break;
-    case 9: break;  // the Finished page has no Next
-    default: page_ += 1; break;
+    case WizardPage::CreateIndexes: page_ = WizardPage::EditIndexes; break;
+    case WizardPage::EditIndexes: page_ = WizardPage::Finished; break;
+    case WizardPage::Finished: break;  // the Finished page has no Next
     }
 
     ShowPage();
     main_.PageCheck(page_);
 
-    if (page_ == 7 && (f.indexState == RunFlags::Idle ||
+    if (page_ == WizardPage::CreateIndexes && (f.indexState == RunFlags::Idle ||
                        (f.indexState == RunFlags::Finished && f.indexesStale))) {
         if (!runIndexing()) return;
     }
@@ -195,20 +208,26 @@ void WizardSteps::MoveBack() {
     WizardServices &s = main_.services_;
     previousPage_ = page_;
     if (s.cancelRequest) s.cancelRequest();
-    if (page_ == 2) {
-        page_ = 0;
-    } else if (page_ == 4) {
-        page_ = gl.wizard.method == IndexMethod::WholeSite ? 3 : 1;
-    } else {
-        if (page_ == 7 && f.indexState == RunFlags::Indexing) {
-            f.indexState = RunFlags::Cancelling;
-            gl.exchange.requestBusy = false;
-            if (s.cancelRequest) s.cancelRequest();
-            main_.busyPointer = false;
-        }
-        if (page_ == 10) page_ = 5;
-        else if (page_ == 6) page_ = 10;
-        else if (page_ > 0) page_ -= 1;
+    if (page_ == WizardPage::CreateIndexes && f.indexState == RunFlags::Indexing) {
+        f.indexState = RunFlags::Cancelling;
+        gl.exchange.requestBusy = false;
+        if (s.cancelRequest) s.cancelRequest();
+        main_.busyPointer = false;
+    }
+    switch (page_) {
+    case WizardPage::Method: break;
+    case WizardPage::PageList:
+    case WizardPage::Address: page_ = WizardPage::Method; break;
+    case WizardPage::Scope: page_ = WizardPage::Address; break;
+    case WizardPage::ResultsWindow:
+        page_ = gl.wizard.method == IndexMethod::WholeSite ? WizardPage::Scope : WizardPage::PageList;
+        break;
+    case WizardPage::Settings: page_ = WizardPage::ResultsWindow; break;
+    case WizardPage::Templates: page_ = WizardPage::Settings; break;
+    case WizardPage::Formatting: page_ = WizardPage::Templates; break;
+    case WizardPage::CreateIndexes: page_ = WizardPage::Formatting; break;
+    case WizardPage::EditIndexes: page_ = WizardPage::CreateIndexes; break;
+    case WizardPage::Finished: page_ = WizardPage::EditIndexes; break;
     }
     ShowPage();
     main_.PageCheck(page_);
@@ -246,11 +265,11 @@ bool WizardSteps::runIndexing() {
         main_.buttons.stop = false;
         if (f.finishRun && gl.index.count() > 0) {
             previousPage_ = page_;
-            page_ = 9;
+            page_ = WizardPage::Finished;
             ShowPage();
-            main_.PageCheck(9);
+            main_.PageCheck(WizardPage::Finished);
         } else {
-            main_.PageCheck(7);
+            main_.PageCheck(WizardPage::CreateIndexes);
             main_.statusLabel = main_.finishedLabel();
         }
     } else {
@@ -295,7 +314,7 @@ void WizardSteps::MoveFinish() {
     Globals &gl = g();
     RunFlags &f = gl.flags;
     WizardSettings &w = gl.wizard;
-    if (page_ == 0 && !f.restartRequested) {
+    if (page_ == WizardPage::Method && !f.restartRequested) {
         if (w.configPath.isEmpty()) {
             if (!f.batchRun)
                 showMessage(QStringLiteral("Please choose a configuration file"), kTitle,
@@ -312,21 +331,21 @@ void WizardSteps::MoveFinish() {
         main_.buttons.back = true;
         f.configLoaded = true;
     }
-    if (page_ == 2 && !f.restartRequested) {
+    if (page_ == WizardPage::Address && !f.restartRequested) {
         if (w.startAddress.size() > 3 && w.startAddress.left(3).toUpper() == QLatin1String("WWW") &&
             !f.batchRun) {
             if (askWwwQuestion()) setAddress(QStringLiteral("http://") + w.startAddress);
             else f.navigateActive = false;
         }
     }
-    if (page_ == 9 || f.restartRequested) {
+    if (page_ == WizardPage::Finished || f.restartRequested) {
         resetProject();
     } else if (!f.indexesStale && gl.index.count() != 0) {
-        page_ = 9;
+        page_ = WizardPage::Finished;
         ShowPage();
-        main_.PageCheck(9);
+        main_.PageCheck(WizardPage::Finished);
     } else {
-        page_ = 6;
+        page_ = WizardPage::Formatting;
         MoveNext();
     }
 }

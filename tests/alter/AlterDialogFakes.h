@@ -1,6 +1,7 @@
 // Scripted message boxes and a small page table for the alteration dialog's tests.
 #pragma once
 
+#include "ScriptedMessages.h"
 #include "settings/Globals.h"
 
 #include <QList>
@@ -9,19 +10,8 @@
 
 namespace quill::altertest {
 
-class ScriptedMessages : public MessagePort {
-public:
-    Answer show(const QString &text, const QString &title, Icon icon, Buttons) override {
-        texts.append(text);
-        titles.append(title);
-        icons.append(icon);
-        return answers.isEmpty() ? Answer::Ok : answers.takeFirst();
-    }
-    QStringList texts;
-    QStringList titles;
-    QList<Icon> icons;
-    QList<Answer> answers;  // given in turn; Ok once they run out
-};
+// Ok to every box once the scripted answers run out.
+using ScriptedMessages = test::OkMessagePort;
 
 // A fresh program state whose messages go to the returned port.
 inline std::shared_ptr<ScriptedMessages> freshMessages() {

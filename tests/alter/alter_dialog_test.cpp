@@ -281,7 +281,7 @@ TEST(AlterDialog, EveryToolOfTheProgramsTableAnswersThroughTheDialog) {
         m.setReplaceText(c.replace);
         m.pressTest();
         EXPECT_EQ(g().index, before);
-        ASSERT_EQ(msgs->texts.size(), 1);
-        EXPECT_TRUE(msgs->texts[0].startsWith(c.report)) << msgs->texts[0].toStdString();
+        ASSERT_EQ(msgs->texts().size(), 1);
+        EXPECT_TRUE(msgs->texts()[0].startsWith(c.report)) << msgs->texts()[0].toStdString();
     }
 }

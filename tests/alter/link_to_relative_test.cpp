@@ -84,7 +84,7 @@ TEST(LinkToRelative, OkWritesTheAddressesAndCountsEveryRow) {
     EXPECT_EQ(t.field(4, IndexTable::Url), "d.html");
     EXPECT_EQ(t.field(5, IndexTable::Url), "file:///srv/e.html");
     EXPECT_EQ(t.field(1, IndexTable::Title), "T");
-    EXPECT_EQ(msgs->texts, QStringList{"4 link(s) were converted."});
+    EXPECT_EQ(msgs->texts(), QStringList{"4 link(s) were converted."});
 }
 
 TEST(LinkToRelative, NoAddressIsLeftEmpty) {

@@ -65,17 +65,17 @@ TEST(RemovePhrase, Reports) {
         {0, "No occurrences found.", "No occurrences found. Indexes were unaltered."},
     };
     for (const Case &c : cases) {
-        msgs->texts.clear();
+        msgs->shown.clear();
         IndexTable t = oneBody(QString("abc ").repeated(c.occurrences) + "x");
         in.remove = "abc";
         ToolContext ctx{t, in, hooks};
         TestRemoveTextPhrase(ctx);
         RemoveTextPhrase(ctx);
-        EXPECT_EQ(msgs->texts, (QStringList{c.test, c.apply}));
+        EXPECT_EQ(msgs->texts(), (QStringList{c.test, c.apply}));
         EXPECT_EQ(t.field(1, IndexTable::Content), QString(" ").repeated(c.occurrences) + "x");
     }
-    EXPECT_EQ(msgs->titles.last(), "Quillmaze");
-    EXPECT_EQ(msgs->icons.last(), MessagePort::Icon::Information);
+    EXPECT_EQ(msgs->titles().last(), "Quillmaze");
+    EXPECT_EQ(msgs->icons().last(), MessagePort::Icon::Information);
 }
 
 TEST(RemovePhrase, RemovalMatchesSearchingAgainFromTheStart) {

@@ -1,6 +1,8 @@
 #include "ToolTestSupport.h"
 #include "alter/SizeBaseline.h"
 #include "alter/ToolReports.h"
+#include "generator/SearchPage.h"
+#include "settings/Startup.h"
 
 #include <gtest/gtest.h>
 
@@ -18,18 +20,53 @@ TEST(SizeBaseline, CharsToKBRoundsHalvesToEven) {
     EXPECT_EQ(KBText(-3), "-3 KB");
 }
 
-TEST(SizeBaseline, SumsPageTermsFixedTermsAndWordTerm) {
-    IndexTable t;
-    t.append({"k", QString(20, 'u'), QString(10, 't'), QString(30, 'd'), QString(50000, 'c')});
-    t.append({"(removed)", {}, {}, {}, {}});
-    EXPECT_EQ(CalculateBaseSize(t, "<default>", {}).baseSize, 7770);
-
-    const int withoutWord = 7770 - 1683;
-    const std::pair<QString, int> words[] = {
-        {"", 3}, {"1234567", 3}, {"12345678", 8}, {"123456789012", 12}, {QString(100, 'w'), 100},
+// The estimate is held against the page the generator actually builds from the same index
+// without bodies: never above it and not far below, for few and many pages and for each kind of
+// word the script names are made from, and it grows as the page grows with each page's fields
+// and with each character of the word.
+TEST(SizeBaseline, EstimatesThePageActuallyBuilt) {
+    struct Built {
+        qint64 chars;
+        qint32 estimate;
     };
-    for (const auto &[word, b] : words)
-        EXPECT_EQ(CalculateBaseSize(t, word, {}).baseSize, withoutWord + 561 * b) << b;
+    const auto build = [](int pages, const QString &word, bool removedPage = false) {
+        resetGlobals();
+        startup::SetDefaultAdvancedSettings();
+        g().advanced[42] = word;
+        for (int i = 1; i <= pages; ++i)
+            g().index.append({QStringLiteral("Page %1").arg(i), QStringLiteral("http://site.example/p%1.html").arg(i),
+                              QStringLiteral("Title %1").arg(i), QStringLiteral("About page %1").arg(i), QString()});
+        if (removedPage) g().index.append({"(removed)", {}, {}, {}, {}});
+        script::BuildSearchPage();
+        return Built{g().engineText.size(), CalculateBaseSize(g().index, word, {}).baseSize};
+    };
+    const auto near = [](qint64 estimate, qint64 chars) {
+        return estimate <= chars && estimate >= chars * 8 / 10;
+    };
+    const QString words[] = {"<default>", "",  "abcdefg",        "abcdefgh",       "abcdefghijkl",
+                             "12345678",  "abc-defgh", QString(32, 'w'), QString(33, 'w'), QString(100, 'w')};
+    for (const QString &word : words)
+        for (const int pages : {1, 10, 60}) {
+            const Built b = build(pages, word);
+            EXPECT_TRUE(near(b.estimate, b.chars)) << word.size() << " characters, " << pages << " pages: estimate "
+                                                   << b.estimate << " for " << b.chars;
+        }
+    const Built one = build(1, "<default>");
+    const Built many = build(60, "<default>");
+    EXPECT_TRUE(near(many.estimate - one.estimate, many.chars - one.chars))
+        << many.estimate - one.estimate << " for " << many.chars - one.chars;
+    const Built removed = build(1, "<default>", true);
+    EXPECT_TRUE(near(removed.estimate, removed.chars)) << "a removed page: " << removed.estimate << " for " << removed.chars;
+    const Built longWord = build(1, QString(32, 'w'));
+    EXPECT_TRUE(near(longWord.estimate - one.estimate, longWord.chars - one.chars))
+        << longWord.estimate - one.estimate << " for " << longWord.chars - one.chars;
+    // Words the script cannot use name nothing new: the page and the estimate stay as with none.
+    for (const QString &unused : {QString(), QStringLiteral("abcdefg"), QStringLiteral("12345678"),
+                                  QStringLiteral("abc-defgh"), QString(33, 'w'), QString(100, 'w')}) {
+        const Built b = build(1, unused);
+        EXPECT_EQ(b.chars, one.chars) << unused.size();
+        EXPECT_EQ(b.estimate, one.estimate) << unused.size();
+    }
 }
 
 TEST(SizeBaseline, CurrentSizeFromTheLastPage) {
@@ -37,10 +74,13 @@ TEST(SizeBaseline, CurrentSizeFromTheLastPage) {
     for (const auto &[length, kb] : cases)
         EXPECT_EQ(CalculateBaseSize({}, "<default>", QString(length, 'x')).currentSizeKB, kb) << length;
 
+    // From the program-wide data: the index, the word and the page built last.
     resetGlobals();
+    startup::SetDefaultAdvancedSettings();
     g().index.append({"k", "abc", "", "", "body"});
-    g().engineText = QString(2048, 'x');
+    script::BuildSearchPage();
     const SizeBaseline b = CalculateBaseSize();
-    EXPECT_EQ(b.baseSize, 3 + 20 + 5987 + 1683);
-    EXPECT_EQ(b.currentSizeKB, 1);
+    EXPECT_EQ(b.baseSize, CalculateBaseSize(g().index, g().advanced[42], {}).baseSize);
+    EXPECT_EQ(b.currentSizeKB, CharsToKB(g().engineText.size()) - 1);
+    EXPECT_GE(b.currentSizeKB, 7);
 }

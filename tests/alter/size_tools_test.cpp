@@ -65,17 +65,17 @@ TEST(SizeTools, MaximumSizeCutsBodiesToTheCommonLimit) {
     EXPECT_EQ(run.index.field(2, IndexTable::Content).size(), 2);
     EXPECT_EQ(run.index.field(1, IndexTable::Title), "Title");
     // 261 characters are 0 KB.
-    EXPECT_EQ(msgs->texts, (QStringList{"Search engine would be reduced by 0 KB to 10 KB",
+    EXPECT_EQ(msgs->texts(), (QStringList{"Search engine would be reduced by 0 KB to 10 KB",
                                         "Search engine was reduced by 0 KB to 10 KB"}));
-    EXPECT_EQ(msgs->titles.at(0), "Quillmaze");
-    EXPECT_EQ(msgs->icons.at(0), MessagePort::Icon::Information);
+    EXPECT_EQ(msgs->titles().at(0), "Quillmaze");
+    EXPECT_EQ(msgs->icons().at(0), MessagePort::Icon::Information);
 
     // A size that gives no limit still reports, with 0 KB and nothing cut.
-    msgs->texts.clear();
+    msgs->shown.clear();
     run.in.chars = "1";
     run.in.currentSizeKB = -1;
     run(SpecifyMaximumSize);
-    EXPECT_EQ(msgs->texts, QStringList{"Search engine was reduced by 0 KB"});
+    EXPECT_EQ(msgs->texts(), QStringList{"Search engine was reduced by 0 KB"});
     EXPECT_EQ(run.index.field(1, IndexTable::Content).size(), 739);
 }
 
@@ -101,7 +101,7 @@ TEST(SizeTools, ReportsTellOnlySizesThatExist) {
         run.in.currentSizeKB = c.currentSizeKB;
         run.in.fields = BodyTextOnly;
         run(TestRemoveAllText);
-        EXPECT_EQ(msgs->texts, QStringList{c.report}) << c.currentSizeKB << " " << c.bodyChars;
+        EXPECT_EQ(msgs->texts(), QStringList{c.report}) << c.currentSizeKB << " " << c.bodyChars;
     }
 }
 
@@ -115,7 +115,7 @@ TEST(SizeTools, CharsPerPageCutsLongerBodiesOnly) {
     EXPECT_EQ(run.index.field(1, IndexTable::Content).size(), 3000);
     run(SpecifyNumberOfCharacters);
     // 2700 + 1 characters: 3 KB (2.64)
-    EXPECT_EQ(msgs->texts, (QStringList{"Search engine would be reduced by 3 KB to 2 KB",
+    EXPECT_EQ(msgs->texts(), (QStringList{"Search engine would be reduced by 3 KB to 2 KB",
                                         "Search engine was reduced by 3 KB to 2 KB"}));
     EXPECT_EQ(run.index.field(1, IndexTable::Content).size(), 300);
     EXPECT_EQ(run.index.field(2, IndexTable::Content).size(), 300);
@@ -123,13 +123,13 @@ TEST(SizeTools, CharsPerPageCutsLongerBodiesOnly) {
     EXPECT_EQ(run.index.field(4, IndexTable::Content), "");
 
     // 0 (or no number) does nothing and shows nothing.
-    msgs->texts.clear();
+    msgs->shown.clear();
     for (const char *text : {"0", ""}) {
         run.in.chars = text;
         run(SpecifyNumberOfCharacters);
         run(TestSpecifyNumberOfCharacters);
     }
-    EXPECT_TRUE(msgs->texts.isEmpty());
+    EXPECT_TRUE(msgs->texts().isEmpty());
 }
 
 TEST(SizeTools, CutsKeepWholeCharacters) {
@@ -173,7 +173,7 @@ TEST(SizeTools, RemoveAllTextBlanksTheTickedFields) {
     const IndexTable::Record removed{"(removed)", "", "", "", " "};
     EXPECT_EQ(run.index.page(1), first);
     EXPECT_EQ(run.index.page(2), removed);
-    EXPECT_EQ(msgs->texts, (QStringList{"Search engine was reduced by 0 KB to 3 KB",
+    EXPECT_EQ(msgs->texts(), (QStringList{"Search engine was reduced by 0 KB to 3 KB",
                                         "Search engine would be reduced by 2 KB to 1 KB",
                                         "Search engine was reduced by 2 KB to 1 KB"}));
 }

@@ -100,14 +100,14 @@ TEST(StopListEditor, SaveQuestionBeforeResetAndOpen) {
     // No edits: no question.
     e.list.reset();
     EXPECT_EQ(resets, 1);
-    EXPECT_TRUE(msgs->texts.isEmpty());
+    EXPECT_TRUE(msgs->texts().isEmpty());
 
     e.list.changed = true;
     msgs->answers = {Answer::Cancel};
     e.list.reset();
     EXPECT_EQ(resets, 1);
-    EXPECT_EQ(msgs->texts, QStringList{Question});
-    EXPECT_EQ(msgs->icons.last(), MessagePort::Icon::Question);
+    EXPECT_EQ(msgs->texts(), QStringList{Question});
+    EXPECT_EQ(msgs->icons().last(), MessagePort::Icon::Question);
 
     // Yes saves and goes no further; a cancelled save dialog leaves all as it was.
     msgs->answers = {Answer::Yes};
@@ -123,7 +123,7 @@ TEST(StopListEditor, SaveQuestionBeforeResetAndOpen) {
     EXPECT_TRUE(e.list.changed);
     e.openAnswer = e.path("none.txt");
     e.list.open();
-    EXPECT_EQ(msgs->texts.size(), 4);
+    EXPECT_EQ(msgs->texts().size(), 4);
 
     // Yes with a file saves, clears the mark, and the next reset asks nothing.
     e.saveAnswer = e.path("saved.txt");
@@ -133,7 +133,7 @@ TEST(StopListEditor, SaveQuestionBeforeResetAndOpen) {
     EXPECT_EQ(readFile(e.saveAnswer), "x\r\ny\r\nz\r\n");
     e.list.reset();
     EXPECT_EQ(resets, 3);
-    EXPECT_EQ(msgs->texts.size(), 5);
+    EXPECT_EQ(msgs->texts().size(), 5);
 }
 
 TEST(StopListEditor, OpenReadsTrimmedLinesAndKeepsTheListForAnEmptyFile) {
@@ -192,7 +192,7 @@ TEST(StopListEditor, SaveWritesTheListAndReadsBackTheSame) {
     e.saveAnswer = e.path("no-such-folder/stop.txt");
     e.list.save();
     EXPECT_TRUE(e.list.changed);
-    EXPECT_EQ(msgs->texts.last(), "There was an error saving the file");
-    EXPECT_EQ(msgs->icons.last(), MessagePort::Icon::Exclamation);
+    EXPECT_EQ(msgs->texts().last(), "There was an error saving the file");
+    EXPECT_EQ(msgs->icons().last(), MessagePort::Icon::Exclamation);
     EXPECT_FALSE(QFile::exists(e.saveAnswer));
 }

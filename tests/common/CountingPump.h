@@ -1,5 +1,5 @@
 // An event pump for tests: counts each time the code lets events run and runs the test's hook
-// there, so a test can act while the work is under way.
+// there with the count, so a test can act while the work is under way.
 #pragma once
 
 #include "settings/Ports.h"
@@ -12,10 +12,10 @@ class CountingPump : public EventPump {
 public:
     void pump() override {
         ++count;
-        if (hook) hook();
+        if (onPump) onPump(count);
     }
-    std::function<void()> hook;
-    int count = 0;
+    std::function<void(long long count)> onPump;
+    long long count = 0;
 };
 
 }  // namespace quill::test

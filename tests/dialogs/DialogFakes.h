@@ -1,6 +1,7 @@
 // Scripted fakes of the ports the settings dialogs use.
 #pragma once
 
+#include "ScriptedFiles.h"
 #include "ScriptedMessages.h"
 #include "settings/Globals.h"
 
@@ -37,20 +38,7 @@ public:
     QList<FontChoice> starts;
 };
 
-class FakeFiles : public FileDialogPort {
-public:
-    QStringList openFiles(const QString &, const QString &filter, const QString &, bool) override {
-        filters.append(filter);
-        return openAnswer.isEmpty() ? QStringList() : QStringList{openAnswer};
-    }
-    QString saveFile(const QString &, const QString &filter, const QString &fileName) override {
-        filters.append(filter);
-        proposed.append(fileName);
-        return saveAnswer;
-    }
-    QString openAnswer, saveAnswer;
-    QStringList filters, proposed;
-};
+using FakeFiles = test::ScriptedFileDialogPort;
 
 // A fresh program state with the fakes installed; the menu hook counts its calls.
 struct DialogEnv {
@@ -66,9 +54,9 @@ struct DialogEnv {
         g().ports.colors = colors;
         g().ports.fonts = fonts;
         g().ports.files = files;
-        g().flags.onMenusChanged = [this] { ++menuRefreshes; };
+        menuHook = g().flags.onMenusChanged.connect([this] { ++menuRefreshes; });
     }
-    ~DialogEnv() { g().flags.onMenusChanged = nullptr; }
+    Hook<>::Connection menuHook;
 };
 
 }  // namespace quill::dlgtest

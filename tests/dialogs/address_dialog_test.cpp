@@ -17,25 +17,25 @@ TEST(AddressDialog, StartText) {
     struct Case {
         const char *name;
         Kind kind;
-        int page;
+        bool fromAddressPage;
         QString address, browser, text;
         int cursor;
         bool browserAsked;
     };
     const QList<Case> cases{
-        {"no browser", Kind::Url, 4, "", "", "http://", 7, true},
-        {"page 2 with an address", Kind::Url, 2, "http://site.example/a", "\"http://other/\"", "http://site.example/a", 21, false},
-        {"page 2, empty box", Kind::Url, 2, "", "", "http://", 7, true},
-        {"another page ignores the box", Kind::Url, 3, "http://site.example/a", "", "http://", 7, true},
-        {"the exclude dialog never takes the box", Kind::Exclude, 2, "http://site.example/a", "", "http://", 7, true},
-        {"browser reply in quotes", Kind::Url, 4, "", "\"http://shown/page.htm\",\"Title\"", "http://shown/page.htm", 21, true},
-        {"reply without a later quote stays whole", Kind::Exclude, 4, "", "http://shown/", "http://shown/", 13, true},
-        {"reply with an empty address", Kind::Url, 4, "", "\"\",\"Title\"", "", 0, true},
+        {"no browser", Kind::Url, false, "", "", "http://", 7, true},
+        {"the address page with an address", Kind::Url, true, "http://site.example/a", "\"http://other/\"", "http://site.example/a", 21, false},
+        {"the address page, empty box", Kind::Url, true, "", "", "http://", 7, true},
+        {"another page ignores the box", Kind::Url, false, "http://site.example/a", "", "http://", 7, true},
+        {"the exclude dialog never takes the box", Kind::Exclude, true, "http://site.example/a", "", "http://", 7, true},
+        {"browser reply in quotes", Kind::Url, false, "", "\"http://shown/page.htm\",\"Title\"", "http://shown/page.htm", 21, true},
+        {"reply without a later quote stays whole", Kind::Exclude, false, "", "http://shown/", "http://shown/", 13, true},
+        {"reply with an empty address", Kind::Url, false, "", "\"\",\"Title\"", "", 0, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         bool asked = false;
-        AddressDialogModel dialog(c.kind, c.page, c.address, [&] {
+        AddressDialogModel dialog(c.kind, c.fromAddressPage, c.address, [&] {
             asked = true;
             return c.browser;
         });
@@ -63,13 +63,13 @@ TEST(AddressDialog, OkAnswers) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
-        AddressDialogModel dialog(c.kind, 0, QString());
+        AddressDialogModel dialog(c.kind, false, QString());
         dialog.setText(c.typed);
         EXPECT_TRUE(dialog.ok());
         EXPECT_EQ(dialog.answer(), c.answer);
     }
     // The exclude dialog does not take an empty box: it stays open.
-    AddressDialogModel exclude(Kind::Exclude, 0, QString());
+    AddressDialogModel exclude(Kind::Exclude, false, QString());
     exclude.setText(QString());
     EXPECT_FALSE(exclude.ok());
     EXPECT_EQ(exclude.answer(), "cancel");
@@ -84,7 +84,7 @@ TEST(AddressDialog, HelpAsksForTheExcludeListPage) {
     resetGlobals();
     auto messages = std::make_shared<RecordingMessages>();
     g().ports.messages = messages;
-    AddressDialogModel(Kind::Exclude, 3, QString()).help();
+    AddressDialogModel(Kind::Exclude, false, QString()).help();
     ASSERT_EQ(messages->texts().size(), 1);
     EXPECT_TRUE(messages->texts().first().startsWith("The help file could not be opened"));
 }

@@ -310,14 +310,14 @@ TEST(BackgroundDialog, BrowseMakesFilesUnderTheStartFolderRelative) {
         g().wizard.startAddress = QString::fromLatin1(c.start);
         g().backgroundImagePath = QStringLiteral("stale");
         setRow9("Specify", "Color=#FFFFFF");
-        env.files->openAnswer = QString::fromLatin1(c.chosen);
+        env.files->open = QStringList{QString::fromLatin1(c.chosen)};
         BackgroundFormatModel dlg;
         dlg.browse();
         SCOPED_TRACE(c.chosen);
         EXPECT_EQ(dlg.image(), c.box);
         EXPECT_TRUE(dlg.imageTicked);
         EXPECT_EQ(g().backgroundImagePath, c.kept);
-        EXPECT_EQ(env.files->filters.value(0),
+        EXPECT_EQ(env.files->filters().value(0),
                   "Images *.jpg *.jpeg *.gif *.png|*.jpg;*.jpeg;*.gif;*.png|All Files|*.*");
     }
 }

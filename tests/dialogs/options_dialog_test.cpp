@@ -261,10 +261,10 @@ TEST(TranslationTab, ListFileRoundTripAndItsLineRules) {
     const QString path = dir.filePath("translation.txt");
     OptionsModel dlg;
     dlg.translation[0].current = QStringLiteral("  Suchen:  ");
-    env.files->saveAnswer = path;
+    env.files->save = path;
     dlg.saveTranslationList();
-    EXPECT_EQ(env.files->proposed.value(0), "translation.txt");
-    EXPECT_EQ(env.files->filters.value(0), "Text Files *.txt|*.txt|All Files|*.*");
+    EXPECT_EQ(env.files->saveNames().value(0), "translation.txt");
+    EXPECT_EQ(env.files->filters().value(0), "Text Files *.txt|*.txt|All Files|*.*");
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
@@ -274,7 +274,7 @@ TEST(TranslationTab, ListFileRoundTripAndItsLineRules) {
     EXPECT_TRUE(bytes.contains("\r\n\r\n01\r\n  Suchen:  \r\nSearch this site:\r\n"));
 
     OptionsModel back;
-    env.files->openAnswer = path;
+    env.files->open = QStringList{path};
     back.openTranslationList();
     ASSERT_EQ(back.translation.size(), 19);
     EXPECT_EQ(back.translation[0].current, "Suchen:");  // the spaces around it are lost
@@ -312,10 +312,10 @@ TEST(TranslationTab, ShortListsStoreOnlyTheirRowsAndEmptyFilesChangeNothing) {
     }
     userSettings::WriteSetting(QStringLiteral("Translation"), "05", "Sie suchten");
     OptionsModel dlg;
-    env.files->openAnswer = empty;
+    env.files->open = QStringList{empty};
     dlg.openTranslationList();
     EXPECT_EQ(dlg.translation.size(), 19);
-    env.files->openAnswer = shortList;
+    env.files->open = QStringList{shortList};
     dlg.openTranslationList();
     ASSERT_EQ(dlg.translation.size(), 2);
     EXPECT_EQ(dlg.translation[1].current, QString::fromUtf8("Finde\u00e9"));
@@ -329,12 +329,12 @@ TEST(TranslationTab, AFailedSaveIsReportedAndACancelIsSilent) {
     OptionsEnv env;
     QTemporaryDir dir;
     OptionsModel dlg;
-    env.files->saveAnswer = dir.filePath("missing-folder/translation.txt");
+    env.files->save = dir.filePath("missing-folder/translation.txt");
     dlg.saveTranslationList();
     ASSERT_EQ(env.messages->shown.size(), 1);
     EXPECT_EQ(env.messages->shown[0].text, "There was an error saving the file");
     EXPECT_EQ(env.messages->shown[0].icon, MessagePort::Icon::Exclamation);
-    env.files->saveAnswer.clear();  // cancelled: silent
+    env.files->save.clear();  // cancelled: silent
     dlg.saveTranslationList();
     EXPECT_EQ(env.messages->shown.size(), 1);
 }

@@ -2,6 +2,7 @@
 // project read from it is written in a form that reads back as the same project, without a
 // warning.
 #include "FuzzSupport.h"
+#include "ScriptedMessages.h"
 #include "settings/Config.h"
 
 #include <QDir>
@@ -11,15 +12,10 @@ namespace {
 
 QString folder;
 
-// The reader's warnings are expected here; they are not shown.
-class Silent : public quill::MessagePort {
-public:
-    Answer show(const QString &, const QString &, Icon, Buttons) override { return Answer::Ok; }
-};
-
 void freshState() {
     quill::resetGlobals();
-    quill::g().ports.messages = std::make_shared<Silent>();
+    // The reader's warnings are expected here; they are not shown.
+    quill::g().ports.messages = std::make_shared<quill::test::OkMessagePort>();
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes) {

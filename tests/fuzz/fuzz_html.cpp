@@ -1,19 +1,11 @@
 // Fuzz target: a page's bytes decoded as the crawl decodes them and read by the HTML parser,
 // whose links go through the link rules into the queue. A page read ahead is parsed without its
 // content: that parse must give the same record text and steps as a full one.
+#include "CountingPump.h"
 #include "FuzzSupport.h"
 #include "indexer/Crawler.h"
 
 using namespace quill;
-
-namespace {
-
-class NoEvents : public EventPump {
-public:
-    void pump() override {}
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     fuzz::setUp();
@@ -26,7 +18,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     gl.ignoredTags = {QStringLiteral("SCRIPT"), QStringLiteral("STYLE"), QString()};
     gl.advanced[50] = QStringLiteral("Yes");  // OPTION values are links too
     gl.flags.batchRun = true;
-    gl.ports.events = std::make_shared<NoEvents>();
+    gl.ports.events = std::make_shared<test::CountingPump>();
     return 0;
 }
 

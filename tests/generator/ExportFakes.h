@@ -1,6 +1,7 @@
 // Fakes and a small index for the export tests.
 #pragma once
 
+#include "ScriptedFiles.h"
 #include "ScriptedMessages.h"
 #include "settings/Globals.h"
 #include "settings/SettingsStore.h"
@@ -14,41 +15,12 @@
 
 namespace quill::test {
 
-// A save dialog that answers with scripted paths (empty: the user cancelled) and records what
-// it was asked.
-class ScriptedFileDialog : public FileDialogPort {
-public:
-    struct Call {
-        QString title, filter, fileName;
-    };
-    QStringList openFiles(const QString &title, const QString &filter, const QString &fileName,
-                          bool) override {
-        calls.push_back({title, filter, fileName});
-        return {};
-    }
-    QString saveFile(const QString &title, const QString &filter, const QString &fileName) override {
-        calls.push_back({title, filter, fileName});
-        if (answers.empty()) return {};
-        QString a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    std::deque<QString> answers;
-    std::vector<Call> calls;
-};
-
-// Records every box and answers with scripted answers, else Yes to a plain Yes/No question and
-// Ok to anything else (Yes/No/Cancel included).
-class ScriptedMessages : public ScriptedMessagePort {
-protected:
-    Answer unscripted(Buttons buttons) const override {
-        return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
-    }
-};
+using ScriptedFileDialog = ScriptedFileDialogPort;
 
 struct ExportState {
     std::shared_ptr<ScriptedFileDialog> files = std::make_shared<ScriptedFileDialog>();
-    std::shared_ptr<ScriptedMessages> messages = std::make_shared<ScriptedMessages>();
+    std::shared_ptr<ScriptedMessagePort> messages =
+        std::make_shared<ScriptedMessagePort>(ScriptedMessagePort::Otherwise::YesToYesNo);
     QTemporaryDir dir;
     QString path(const QString &name) const { return dir.path() + QLatin1Char('/') + name; }
 };

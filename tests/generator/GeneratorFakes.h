@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CountingPump.h"
+#include "ScriptedMessages.h"
 #include "generator/SearchPage.h"
 #include "settings/Globals.h"
 
@@ -11,20 +12,7 @@
 
 namespace quill::test {
 
-struct RecordedMessage {
-    QString text;
-    QString title;
-    MessagePort::Icon icon;
-};
-
-class RecordingMessagePort : public MessagePort {
-public:
-    Answer show(const QString &text, const QString &title, Icon icon, Buttons) override {
-        messages.push_back({text, title, icon});
-        return Answer::Ok;
-    }
-    std::vector<RecordedMessage> messages;
-};
+using RecordingMessagePort = OkMessagePort;
 
 using CountingEventPump = CountingPump;
 

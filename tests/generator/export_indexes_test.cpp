@@ -150,9 +150,9 @@ TEST(ExportIndexesDialog, SavesTheChosenFormAndStoresTheChoices) {
     // Text form: UTF-8 without a byte-order mark; only the format is stored.
     ExportIndexesModel text;
     text.load();
-    s->files->answers.push_back(s->path("out.txt"));
+    s->files->saveAnswers.push_back(s->path("out.txt"));
     EXPECT_EQ(text.save(), ExportIndexesModel::Outcome::Close);
-    ASSERT_EQ(s->files->calls.size(), 1u);
+    ASSERT_EQ(s->files->calls.size(), 1);
     EXPECT_EQ(s->files->calls[0].filter, QStringLiteral("Text Files *.txt|*.txt|All Files|*.*"));
     EXPECT_EQ(s->files->calls[0].fileName, QStringLiteral("qmzexport.txt"));
     EXPECT_EQ(ReadAll(s->path("out.txt")), exports::IndexesAsText(SmallIndex()).toUtf8());
@@ -167,7 +167,7 @@ TEST(ExportIndexesDialog, SavesTheChosenFormAndStoresTheChoices) {
     csv.setCsv(true);
     csv.setHeader(true);
     csv.setSeparatorText(QStringLiteral("<TAB>"));
-    s->files->answers.push_back(s->path("out.txt"));
+    s->files->saveAnswers.push_back(s->path("out.txt"));
     EXPECT_EQ(csv.save(), ExportIndexesModel::Outcome::Close);
     EXPECT_EQ(s->files->calls.back().filter,
               QStringLiteral("Text Files *.txt|*.txt|CSV Files|*.csv|All Files|*.*"));
@@ -200,11 +200,11 @@ TEST(ExportIndexesDialog, NothingWrittenOrStoredWhenSaveCannotGoOn) {
     // Cancelled file dialog: silent.
     m.setSeparatorText(QStringLiteral(","));
     EXPECT_EQ(m.save(), ExportIndexesModel::Outcome::StayOpen);
-    EXPECT_EQ(s->files->calls.size(), 1u);
+    EXPECT_EQ(s->files->calls.size(), 1);
     EXPECT_TRUE(s->messages->shown.empty());
 
     // A file that cannot be written: the message, nothing stored, the dialog stays.
-    s->files->answers.push_back(s->path("no/such/folder/out.csv"));
+    s->files->saveAnswers.push_back(s->path("no/such/folder/out.csv"));
     EXPECT_EQ(m.save(), ExportIndexesModel::Outcome::StayOpen);
     ASSERT_EQ(s->messages->shown.size(), 1);
     EXPECT_EQ(s->messages->shown[0].text, QStringLiteral("Error saving file"));

@@ -126,7 +126,7 @@ TEST_F(ExportSplitDialog, NamesAndTheSaveButton) {
 
     // Cancelled folder dialog: nothing written or stored.
     EXPECT_EQ(m.save(), ExportSplitModel::Outcome::StayOpen);
-    ASSERT_EQ(s->files->calls.size(), 1u);
+    ASSERT_EQ(s->files->calls.size(), 1);
     EXPECT_EQ(s->files->calls[0].title, QStringLiteral("Select Folder"));
     EXPECT_EQ(s->files->calls[0].fileName, QStringLiteral("Both Files"));
     EXPECT_EQ(QDir(s->dir.path()).entryList(QDir::Files), QStringList());
@@ -137,7 +137,7 @@ TEST_F(ExportSplitDialog, WritesBothFilesAndStoresTheNames) {
     ExportSplitModel m;
     m.setHtmlName(QStringLiteral("find.html"));
     m.setScriptName(QStringLiteral("engine.js"));
-    s->files->answers.push_back(s->path("Both Files"));
+    s->files->saveAnswers.push_back(s->path("Both Files"));
     EXPECT_EQ(m.save(), ExportSplitModel::Outcome::Close);
     EXPECT_EQ(ReadAll(s->path("find.html")), expected.html.toUtf8());
     EXPECT_EQ(ReadAll(s->path("engine.js")), expected.script.toUtf8());
@@ -160,7 +160,7 @@ TEST_F(ExportSplitDialog, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo) {
     ExportSplitModel m;
     m.setHtmlName(QStringLiteral("find.html"));
     m.setScriptName(QStringLiteral("engine.js"));
-    s->files->answers.push_back(s->path("Both Files"));
+    s->files->saveAnswers.push_back(s->path("Both Files"));
     s->messages->answers.push_back(MessagePort::Answer::Cancel);
     EXPECT_EQ(m.save(), ExportSplitModel::Outcome::Close);
     ASSERT_EQ(s->messages->shown.size(), 1);
@@ -171,7 +171,7 @@ TEST_F(ExportSplitDialog, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo) {
     EXPECT_EQ(option("Export Split HTML Filename"), QStringLiteral("find.html"));
 
     // Both answered OK: both replaced.
-    s->files->answers.push_back(s->path("Both Files"));
+    s->files->saveAnswers.push_back(s->path("Both Files"));
     EXPECT_EQ(m.save(), ExportSplitModel::Outcome::Close);
     EXPECT_EQ(s->messages->shown.size(), 3);
     EXPECT_EQ(ReadAll(s->path("find.html")), expected.html.toUtf8());
@@ -183,7 +183,7 @@ TEST_F(ExportSplitDialog, FailuresKeepTheDialogOpenAndStoreNothing) {
 
     // No page generated: the message at the first file, nothing written.
     g().engineText = QStringLiteral("<html></html>");
-    s->files->answers.push_back(s->path("Both Files"));
+    s->files->saveAnswers.push_back(s->path("Both Files"));
     EXPECT_EQ(m.save(), ExportSplitModel::Outcome::StayOpen);
     ASSERT_EQ(s->messages->shown.size(), 1);
     EXPECT_EQ(s->messages->shown[0].text, QStringLiteral("Error saving file"));
@@ -191,13 +191,13 @@ TEST_F(ExportSplitDialog, FailuresKeepTheDialogOpenAndStoreNothing) {
 
     // A folder that does not exist.
     g().engineText = GoldenPage("short_names");
-    s->files->answers.push_back(s->path("gone/Both Files"));
+    s->files->saveAnswers.push_back(s->path("gone/Both Files"));
     EXPECT_EQ(m.save(), ExportSplitModel::Outcome::StayOpen);
     EXPECT_EQ(s->messages->shown.size(), 2);
 
     // The script cannot be written (its name is a folder): the page written before stays.
     ASSERT_TRUE(QDir(s->dir.path()).mkdir(QStringLiteral("engine.js")));
-    s->files->answers.push_back(s->path("Both Files"));
+    s->files->saveAnswers.push_back(s->path("Both Files"));
     EXPECT_EQ(m.save(), ExportSplitModel::Outcome::StayOpen);
     EXPECT_EQ(s->messages->shown.back().text, QStringLiteral("Error saving file"));
     EXPECT_EQ(ReadAll(s->path("search.html")), expected.html.toUtf8());
@@ -218,7 +218,7 @@ TEST_F(ExportSplitDialog, ThePairSearchesInChromium) {
     script::BuildSearchPage();
     ExportSplitModel m;
     m.setScriptName(QStringLiteral("engine.js"));
-    s->files->answers.push_back(s->path("Both Files"));
+    s->files->saveAnswers.push_back(s->path("Both Files"));
     ASSERT_EQ(m.save(), ExportSplitModel::Outcome::Close);
 
     QFile check(s->path("check.mjs"));

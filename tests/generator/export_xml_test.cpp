@@ -128,20 +128,20 @@ TEST(ExportXmlDialog, FollowsStepFiveAndWritesTheFile) {
 
     // Cancelled: nothing written, the dialog stays.
     EXPECT_EQ(m.save(), ExportXmlModel::Outcome::StayOpen);
-    ASSERT_EQ(s->files->calls.size(), 1u);
+    ASSERT_EQ(s->files->calls.size(), 1);
     EXPECT_EQ(s->files->calls[0].filter, QStringLiteral("XML Files *.xml|*.xml"));
     EXPECT_EQ(s->files->calls[0].fileName, QStringLiteral("sitemap.xml"));
 
     // Ticking an element not indexed at step 5 exports its (empty) stored texts.
     m.setInclude(1, true);
-    s->files->answers.push_back(s->path("map.xml"));
+    s->files->saveAnswers.push_back(s->path("map.xml"));
     EXPECT_EQ(m.save(), ExportXmlModel::Outcome::Close);
     EXPECT_EQ(ReadAll(s->path("map.xml")),
               exports::IndexesAsXml(SmallIndex(), {true, true, true, false}).toUtf8());
     EXPECT_TRUE(s->messages->shown.empty());
 
     // A file that cannot be written.
-    s->files->answers.push_back(s->path("missing/map.xml"));
+    s->files->saveAnswers.push_back(s->path("missing/map.xml"));
     EXPECT_EQ(m.save(), ExportXmlModel::Outcome::StayOpen);
     ASSERT_EQ(s->messages->shown.size(), 1);
     EXPECT_EQ(s->messages->shown[0].text, QStringLiteral("Error saving file"));

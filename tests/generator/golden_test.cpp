@@ -65,7 +65,7 @@ TEST_P(GoldenPage, MatchesKeptPage) {
     const QString page = g().engineText;
 
     EXPECT_FALSE(g().flags.errorOccurred);
-    EXPECT_EQ(int(messages->messages.size()), c.warnings);
+    EXPECT_EQ(int(messages->shown.size()), c.warnings);
 
     // The fixed frames around the banners, which the split export relies on.
     const qsizetype start = page.indexOf(script::StartBanner());

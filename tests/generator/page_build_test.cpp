@@ -113,28 +113,28 @@ TEST_F(PageBuildTest, TemplatesSplitAtTheFirstMarkerInAnyCase) {
     EXPECT_EQ(g().searchTemplateTail, "b<!--QMZ-->c");
     EXPECT_EQ(g().resultsTemplateHead, QString::fromUtf8("\u00e9t\u00e9"));
     EXPECT_EQ(g().resultsTemplateTail, "");
-    EXPECT_TRUE(messages->messages.empty());
+    EXPECT_TRUE(messages->shown.empty());
 }
 
 TEST_F(PageBuildTest, UnusableTemplatesWarnOncePerBuild) {
     // Both boxes empty: nothing read, no warning.
     script::LoadTemplates();
-    EXPECT_TRUE(messages->messages.empty());
+    EXPECT_TRUE(messages->shown.empty());
 
     g().wizard.searchTemplate = writeFile("empty.html", "");
     g().wizard.resultsTemplate = dir.filePath("missing.html");
     g().searchTemplateHead = "stale";
     script::LoadTemplates();
     EXPECT_TRUE(g().searchTemplateHead.isEmpty());
-    ASSERT_EQ(messages->messages.size(), 1u);
-    EXPECT_EQ(messages->messages[0].text,
+    ASSERT_EQ(messages->shown.size(), 1);
+    EXPECT_EQ(messages->shown[0].text,
               "There was a problem including the template HTML files.\r\nPlease check the files "
               "are available and include the <!--QMZ--> text marker.");
-    EXPECT_EQ(messages->messages[0].title, "Quillmaze");
+    EXPECT_EQ(messages->shown[0].title, "Quillmaze");
 
     g().flags.batchRun = true;
     script::LoadTemplates();
-    EXPECT_EQ(messages->messages.size(), 1u);
+    EXPECT_EQ(messages->shown.size(), 1);
 }
 
 // A template path naming a pipe or a device is refused at once, never read: the page is built
@@ -147,7 +147,7 @@ TEST_F(PageBuildTest, TemplatesAreOnlyRegularFiles) {
     script::LoadTemplates();
     EXPECT_TRUE(g().searchTemplateHead.isEmpty());
     EXPECT_TRUE(g().resultsTemplateHead.isEmpty());
-    EXPECT_EQ(messages->messages.size(), 1u);
+    EXPECT_EQ(messages->shown.size(), 1);
 }
 
 struct Placement {
@@ -503,17 +503,17 @@ TEST_F(PageBuildTest, FailedBuildKeepsTheLastPage) {
     script::BuildSearchPage();
     EXPECT_EQ(g().engineText, good);
     EXPECT_TRUE(g().flags.errorOccurred);
-    ASSERT_EQ(messages->messages.size(), 1u);
-    EXPECT_EQ(messages->messages[0].text,
+    ASSERT_EQ(messages->shown.size(), 1);
+    EXPECT_EQ(messages->shown[0].text,
               "There was an error creating the HTML and JavaScript.\r\nThe search page was not "
               "changed: it still holds the page of the last build.");
-    EXPECT_EQ(messages->messages[0].icon, MessagePort::Icon::Exclamation);
+    EXPECT_EQ(messages->shown[0].icon, MessagePort::Icon::Exclamation);
 
     // A command-line run shows nothing but still records the failure.
     g().flags.batchRun = true;
     g().flags.errorOccurred = false;
     script::BuildSearchPage();
-    EXPECT_EQ(messages->messages.size(), 1u);
+    EXPECT_EQ(messages->shown.size(), 1);
     EXPECT_TRUE(g().flags.errorOccurred);
 }
 
@@ -522,8 +522,8 @@ TEST_F(PageBuildTest, FailureInTheSearchFunctionsLeavesNoPage) {
     script::BuildSearchPage();
     script::SetSearchFunctionWriter({});
     EXPECT_TRUE(g().engineText.isEmpty());
-    ASSERT_EQ(messages->messages.size(), 1u);
-    EXPECT_TRUE(messages->messages[0].text.endsWith("No search page was made."));
+    ASSERT_EQ(messages->shown.size(), 1);
+    EXPECT_TRUE(messages->shown[0].text.endsWith("No search page was made."));
 }
 
 TEST_F(PageBuildTest, StatusLineAndRepeatability) {

@@ -2,6 +2,7 @@
 // tags and event attributes, and an event pump the tests can script.
 #pragma once
 
+#include "CountingPump.h"
 #include "indexer/Crawler.h"
 #include "settings/Globals.h"
 
@@ -18,15 +19,7 @@ QT_END_NAMESPACE
 
 namespace quill::test {
 
-class ScriptedPump : public EventPump {
-public:
-    void pump() override {
-        ++count;
-        if (onPump) onPump(count);
-    }
-    int count = 0;
-    std::function<void(int)> onPump;
-};
+using ScriptedPump = CountingPump;
 
 inline std::shared_ptr<ScriptedPump> resetIndexerGlobals() {
     resetGlobals();

@@ -489,15 +489,31 @@ TEST_F(HttpCrawl, StopOrBackWhileWaitingForAPageFetchedAhead) {
             const QString again = server.url(QStringLiteral("/slow?again"));
             bool heldBeforeSkip = false, heldAfterSkip = true;
             int waitedFor = 0;
-            // By now About is read and the crawl waits for the slow page; both slow pages were
-            // started ahead of it when there are connections for them.
-            QTimer::singleShot(1000, [&] {
-                waitedFor = g().exchange.currentRow;
-                heldBeforeSkip = IndexAdmin().fetchedAhead().holds(4, again);
-                EXPECT_TRUE(IndexAdmin().SkipRow(4));
-                heldAfterSkip = IndexAdmin().fetchedAhead().holds(4, again);
+            // Skip once About is read and the crawl waits for the slow page, with the second
+            // slow page started ahead of it when there are connections for it; then Stop or
+            // Back while the crawl still waits. The slow page answers only after seconds.
+            const bool oneConnection = std::string(connections) == "1";
+            int step = 0;
+            QTimer poll;
+            poll.setInterval(5);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                const CrawlQueue &queue = IndexAdmin().queue();
+                if (step == 0) {
+                    const bool waiting = queue.count() >= 4 && queue.row(2).status == QLatin1String("Indexed") &&
+                                         queue.row(3).status == QLatin1String("Retrieving ...");
+                    if (!waiting || !(oneConnection || IndexAdmin().fetchedAhead().holds(4, again))) return;
+                    waitedFor = g().exchange.currentRow;
+                    heldBeforeSkip = IndexAdmin().fetchedAhead().holds(4, again);
+                    EXPECT_TRUE(IndexAdmin().SkipRow(4));
+                    heldAfterSkip = IndexAdmin().fetchedAhead().holds(4, again);
+                    step = 1;
+                } else if (step == 1) {
+                    c.act();
+                    step = 2;
+                    poll.stop();
+                }
             });
-            QTimer::singleShot(1500, c.act);
+            poll.start();
             QElapsedTimer clock;
             clock.start();
             IndexAdmin().StartIndexing();
@@ -509,6 +525,7 @@ TEST_F(HttpCrawl, StopOrBackWhileWaitingForAPageFetchedAhead) {
                 {"/slow?again", "Skipped"},
                 {"/", "To Be Indexed"},
             };
+            EXPECT_EQ(step, 2);
             EXPECT_EQ(shown(rows()), shown(expected));
             EXPECT_EQ(waitedFor, 3);
             EXPECT_EQ(heldBeforeSkip, std::string(connections) != "1");

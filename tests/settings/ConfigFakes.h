@@ -1,6 +1,7 @@
 // A message port that records what the settings code shows.
 #pragma once
 
+#include "ScriptedMessages.h"
 #include "settings/Globals.h"
 
 #include <QList>
@@ -9,16 +10,7 @@
 
 namespace quill::settingstest {
 
-class MessageLog : public MessagePort {
-public:
-    Answer show(const QString &text, const QString &title, Icon icon, Buttons) override {
-        shown.append(title + ": " + text);
-        icons.append(icon);
-        return Answer::Ok;
-    }
-    QStringList shown;  // "title: text"
-    QList<Icon> icons;
-};
+using MessageLog = test::OkMessagePort;
 
 // A fresh program state whose messages go to the returned log.
 inline std::shared_ptr<MessageLog> freshState() {

@@ -134,7 +134,7 @@ TEST(ConfigFile, GoldenSaveAndLoadBack) {
     ASSERT_TRUE(config::LoadConfig(g().wizard.configPath));
     EXPECT_TRUE(g().wizard.configPath.isEmpty());
     expectSameProject(g(), saved);
-    EXPECT_TRUE(log->shown.isEmpty()) << log->shown.join('\n').toStdString();
+    EXPECT_TRUE(log->shown.isEmpty()) << log->lines().join('\n').toStdString();
     EXPECT_FALSE(g().flags.individualPages);
 }
 
@@ -222,8 +222,8 @@ TEST(ConfigFile, FailedSavesKeepTheOldFile) {
     for (const QString &target : {dir.filePath("missing/site.qmc"), dir.filePath("folder.qmc"), QString()}) {
         auto log = freshState();
         config::SaveConfig(target);
-        EXPECT_EQ(log->shown, QStringList{"Error: File was not saved."}) << target.toStdString();
-        EXPECT_EQ(log->icons.value(0), MessagePort::Icon::Exclamation);
+        EXPECT_EQ(log->lines(), QStringList{"Error: File was not saved."}) << target.toStdString();
+        EXPECT_EQ(log->icons().value(0), MessagePort::Icon::Exclamation);
     }
     EXPECT_TRUE(QFileInfo(dir.filePath("folder.qmc")).isDir());
     EXPECT_FALSE(QFile::exists(dir.filePath("missing")));
@@ -251,7 +251,7 @@ TEST(ConfigFile, WriteFailureKeepsTheGoodFile) {
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
 
-    EXPECT_EQ(log->shown, QStringList{"Error: File may not have saved properly."});
+    EXPECT_EQ(log->lines(), QStringList{"Error: File may not have saved properly."});
     EXPECT_TRUE(g().flags.errorOccurred);
     EXPECT_EQ(readFile(path), "[MajorVersion]\r\n3\r\n");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"site.qmc"});
@@ -494,7 +494,7 @@ TEST(ConfigFile, HandEditedFiles) {
         writeFile(path, c.bytes);
         ASSERT_TRUE(config::LoadConfig(path));
         if (c.check) c.check(g());
-        EXPECT_EQ(log->shown, c.messages);
+        EXPECT_EQ(log->lines(), c.messages);
         EXPECT_NE(g().wizard.method, IndexMethod::OpenConfiguration);
         EXPECT_TRUE(g().wizard.configPath.isEmpty());
     }
@@ -538,7 +538,7 @@ TEST(ConfigFile, ResetGivesANewProject) {
     freshState();
     Globals &gl = g();
     int hookRuns = 0;
-    gl.onProjectReset = [&] { ++hookRuns; };
+    auto counter = gl.onProjectReset.connect([&] { ++hookRuns; });
     populateFullProject();
     gl.wizard.method = IndexMethod::IndividualPages;
     gl.wizard.pageList = {"a"};
@@ -716,7 +716,7 @@ TEST(ConfigFile, RandomValuesReadBack) {
         g().ports.messages = log;
         ASSERT_TRUE(config::LoadConfig(path));
         expectSameProject(g(), saved);
-        EXPECT_TRUE(log->shown.isEmpty()) << log->shown.join('\n').toStdString();
+        EXPECT_TRUE(log->shown.isEmpty()) << log->lines().join('\n').toStdString();
         if (HasFailure()) {
             ADD_FAILURE() << readFile(path).toStdString();
             break;
@@ -794,7 +794,7 @@ TEST(ConfigFile, LoadWriteLoadKeepsTheProject) {
         auto log = freshState();
         ASSERT_TRUE(config::LoadConfig(second));
         expectSameProject(g(), loaded);
-        EXPECT_TRUE(log->shown.isEmpty()) << log->shown.join('\n').toStdString() << "\n" << readFile(second).toStdString();
+        EXPECT_TRUE(log->shown.isEmpty()) << log->lines().join('\n').toStdString() << "\n" << readFile(second).toStdString();
         EXPECT_EQ(config::ConfigText().toUtf8(), readFile(second));
         if (HasFailure()) break;
     }

@@ -102,7 +102,7 @@ TEST(ProjectModel, HandlersSetTheStaleFlags) {
         RunFlags flags;
         flags.indexesStale = flags.engineStale = false;
         int menuUpdates = 0;
-        flags.onMenusChanged = [&] { ++menuUpdates; };
+        auto counter = flags.onMenusChanged.connect([&] { ++menuUpdates; });
         WizardSettings w;
         c.change(w, flags);
         EXPECT_EQ(flags.indexesStale, c.indexesStale);
@@ -114,3 +114,45 @@ TEST(ProjectModel, HandlersSetTheStaleFlags) {
     w.setIndexed(Description, false, flags);
     EXPECT_FALSE(w.searched[Description]);
 }
+
+namespace quill {
+namespace {
+
+// Listeners follow a hook while their handle lives, in the order they came, whoever came first;
+// a handle that outlives its hook, or one dropped during a call, does no harm.
+TEST(Hook, ListenersLastAsLongAsTheirHandles) {
+    QStringList calls;
+    auto hook = std::make_unique<Hook<int>>();
+    auto a = hook->connect([&](int n) { calls << QStringLiteral("a%1").arg(n); });
+    Hook<int>::Connection b;
+    {
+        auto c = hook->connect([&](int n) { calls << QStringLiteral("c%1").arg(n); });
+        b = hook->connect([&](int n) {
+            calls << QStringLiteral("b%1").arg(n);
+            a.disconnect();  // a listener may drop another (or itself) while the hook runs
+        });
+        (*hook)(1);
+    }
+    EXPECT_EQ(calls, QStringList({"a1", "c1", "b1"}));
+    calls.clear();
+    (*hook)(2);
+    EXPECT_EQ(calls, QStringList({"b2"})) << "a was dropped, c's handle went out of scope";
+    EXPECT_TRUE(bool(*hook));
+    Hook<int>::Connection moved = std::move(b);
+    EXPECT_FALSE(b.connected());
+    EXPECT_TRUE(moved.connected());
+    hook.reset();
+    EXPECT_FALSE(moved.connected());
+    moved.disconnect();  // the hook is gone: nothing to do, nothing touched
+
+    // A fresh program state drops the listeners of the old one.
+    int resets = 0;
+    auto listener = g().onProjectReset.connect([&] { ++resets; });
+    resetGlobals();
+    g().onProjectReset();
+    EXPECT_EQ(resets, 0);
+    EXPECT_FALSE(listener.connected());
+}
+
+}  // namespace
+}  // namespace quill

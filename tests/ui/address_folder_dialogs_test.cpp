@@ -33,7 +33,7 @@ using HookPump = test::CountingPump;
 TEST(AddressDialogWidget, StartsConfirmsAndCancels) {
     resetGlobals();
     {
-        AddressDialog d(Kind::Url, QStringLiteral("Enter Internet URL"), 2, QStringLiteral("http://site.example/"));
+        AddressDialog d(Kind::Url, QStringLiteral("Enter Internet URL"), true, QStringLiteral("http://site.example/"));
         EXPECT_EQ(d.windowTitle(), "Enter Internet URL");
         EXPECT_EQ(d.txtURL->text(), "http://site.example/");
         EXPECT_EQ(d.txtURL->cursorPosition(), 20);
@@ -44,7 +44,7 @@ TEST(AddressDialogWidget, StartsConfirmsAndCancels) {
         EXPECT_EQ(d.model().answer(), "http://www.other.example");
     }
     {
-        AddressDialog d(Kind::Exclude, QString(), 2, QStringLiteral("http://site.example/"));
+        AddressDialog d(Kind::Exclude, QString(), true, QStringLiteral("http://site.example/"));
         EXPECT_EQ(d.windowTitle(), "Enter URL to Exclude");
         EXPECT_EQ(d.txtURL->text(), "http://");
         EXPECT_EQ(d.txtURL->cursorPosition(), 7);
@@ -66,7 +66,7 @@ TEST(AddressDialogWidget, StartsConfirmsAndCancels) {
             if (closeBox) d->close();
             else d->cmdCancel->click();
         });
-        EXPECT_EQ(AddressDialog::ask(nullptr, Kind::Url, QStringLiteral("Add Internet Page"), 0, QString()), "cancel");
+        EXPECT_EQ(AddressDialog::ask(nullptr, Kind::Url, QStringLiteral("Add Internet Page"), false, QString()), "cancel");
     }
 }
 
@@ -74,7 +74,7 @@ TEST(AddressDialogWidget, F1AndHelpOfTheExcludeDialog) {
     resetGlobals();
     auto messages = std::make_shared<RecordingMessages>();
     g().ports.messages = messages;
-    AddressDialog d(Kind::Exclude, QString(), 0, QString());
+    AddressDialog d(Kind::Exclude, QString(), false, QString());
     QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
     QApplication::sendEvent(d.txtURL, &f1);
     d.cmdHelp->click();
@@ -117,7 +117,7 @@ TEST_F(FolderScanDialogTest, AddFilesScansAndCloses) {
     d.show();
     d.lblProgress->setFixedWidth(120);
     QStringList shown, tips;
-    pump->hook = [&] {
+    pump->onPump = [&](int) {
         shown << d.lblProgress->text();
         tips << d.lblProgress->toolTip();
         EXPECT_FALSE(d.txtPath->isEnabled());
@@ -139,7 +139,7 @@ TEST_F(FolderScanDialogTest, CancelAndCloseDuringTheScan) {
         FolderScanDialog d;
         d.txtPath->setText(root);
         d.show();
-        pump->hook = [&] {
+        pump->onPump = [&](int) {
             if (closeBox) d.close();
             else d.cmdCancel->click();
             EXPECT_TRUE(d.isVisible());  // the scan ends first
@@ -149,7 +149,7 @@ TEST_F(FolderScanDialogTest, CancelAndCloseDuringTheScan) {
         EXPECT_TRUE(d.model().result().isEmpty());
     }
     // Cancel before a scan closes at once.
-    pump->hook = nullptr;
+    pump->onPump = nullptr;
     FolderScanDialog d;
     d.show();
     d.cmdCancel->click();

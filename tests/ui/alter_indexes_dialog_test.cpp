@@ -1,4 +1,5 @@
 // The Alter Indexes dialog and the link converter as widgets, driven offscreen.
+#include "ScriptedMessages.h"
 #include "alter/ui/LinkConverterDialog.h"
 #include "CountingPump.h"
 #include "alter/ui/AlterIndexesDialog.h"
@@ -19,14 +20,7 @@ using namespace quill;
 
 namespace {
 
-class AnsweringPort : public MessagePort {
-public:
-    Answer show(const QString &text, const QString &, Icon, Buttons) override {
-        texts << text;
-        return Answer::Ok;
-    }
-    QStringList texts;
-};
+using AnsweringPort = test::OkMessagePort;
 
 std::shared_ptr<AnsweringPort> freshWindowState() {
     resetGlobals();
@@ -86,8 +80,8 @@ TEST(AlterIndexesWindow, HelpOpensTheDialogsPage) {
     auto port = freshWindowState();
     AlterIndexesDialog dlg(1, {});
     dlg.cmdHelp->click();  // no help folder beside the tests: the failure is reported
-    ASSERT_EQ(port->texts.size(), 1);
-    EXPECT_TRUE(port->texts[0].startsWith("The help file could not be opened"));
+    ASSERT_EQ(port->texts().size(), 1);
+    EXPECT_TRUE(port->texts()[0].startsWith("The help file could not be opened"));
 }
 
 TEST(AlterIndexesWindow, ApplyChangesTheIndexesBringsThePageUpToDateAndCloses) {
@@ -101,7 +95,7 @@ TEST(AlterIndexesWindow, ApplyChangesTheIndexesBringsThePageUpToDateAndCloses) {
     type(dlg.txtRemove, "and ");
     dlg.chkIndexes[1]->setChecked(true);
     dlg.cmdTest->click();
-    EXPECT_EQ(port->texts, QStringList{"Found 2 occurrence(s) totalling < 1 KB"});
+    EXPECT_EQ(port->texts(), QStringList{"Found 2 occurrence(s) totalling < 1 KB"});
     EXPECT_TRUE(steps.isEmpty());
     dlg.cmdRemove->click();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
@@ -125,22 +119,22 @@ TEST(AlterIndexesWindow, LongRunsLetEventsRunUnderTheBusyPointer) {
         type(dlg.txtRemove, "b");
         QList<Qt::CursorShape> shapes;
         pump->count = 0;
-        pump->hook = [&] {
+        pump->onPump = [&](int) {
             shapes << (QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor);
             dlg.cmdTest->click();
             dlg.cmdRemove->click();
         };
-        port->texts.clear();
+        port->shown.clear();
         dlg.cmdTest->click();
-        EXPECT_EQ(port->texts, QStringList{tool == 5 ? "Found 699056 occurrence(s) totalling 683 KB"
+        EXPECT_EQ(port->texts(), QStringList{tool == 5 ? "Found 699056 occurrence(s) totalling 683 KB"
                                                      : "Found 699056 occurrence(s), search engine changed by -683 KB"});
         dlg.cmdRemove->click();
         EXPECT_GE(pump->count, 2);
         EXPECT_EQ(shapes, QList<Qt::CursorShape>(pump->count, Qt::WaitCursor));
-        EXPECT_EQ(port->texts.size(), 2) << "the presses during the run did nothing";
+        EXPECT_EQ(port->texts().size(), 2) << "the presses during the run did nothing";
         EXPECT_EQ(g().index.field(8, IndexTable::Content), QString("a ").repeated(87382));
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-        pump->hook = nullptr;
+        pump->onPump = nullptr;
     }
 }
 
@@ -159,7 +153,7 @@ TEST(AlterIndexesWindow, LinkConverterShowsTheSplitAndConverts) {
     dlg.accept();
     EXPECT_EQ(g().index.field(1, IndexTable::Url), "a.html");
     EXPECT_EQ(g().index.field(2, IndexTable::Url), "docs/b.html");
-    EXPECT_EQ(port->texts, QStringList{"2 link(s) were converted."});
+    EXPECT_EQ(port->texts(), QStringList{"2 link(s) were converted."});
 }
 
 TEST(AlterIndexesWindow, ConvertToolOpensTheConverterFromTheDialog) {

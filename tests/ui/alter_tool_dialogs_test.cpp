@@ -1,3 +1,4 @@
+#include "ScriptedMessages.h"
 #include "KeyInput.h"
 #include "alter/ui/ComboResize.h"
 #include "alter/ui/RelToAbsDialog.h"
@@ -18,14 +19,7 @@ using namespace quill;
 
 namespace {
 
-class RecordingPort : public MessagePort {
-public:
-    Answer show(const QString &text, const QString &, Icon, Buttons) override {
-        texts << text;
-        return Answer::Ok;
-    }
-    QStringList texts;
-};
+using RecordingPort = test::OkMessagePort;
 
 // Runs `act` on the modal dialog once it shows.
 template <typename Act>
@@ -103,16 +97,16 @@ TEST(AlterToolDialogs, RelToAbsPreviewsAndConverts) {
     EXPECT_TRUE(d.isVisible());
     EXPECT_EQ(d.result(), 0);
     EXPECT_EQ(t.page(1)[IndexTable::Url], "a.html");
-    ASSERT_EQ(port->texts.size(), 1);
-    EXPECT_TRUE(port->texts[0].startsWith("\"http://\" is only the beginning of an address"));
+    ASSERT_EQ(port->texts().size(), 1);
+    EXPECT_TRUE(port->texts()[0].startsWith("\"http://\" is only the beginning of an address"));
     EXPECT_EQ(d.prefixBox()->selectedText(), "http://");
-    port->texts.clear();
+    port->shown.clear();
     d.prefixBox()->setText("https://x/");
     EXPECT_EQ(d.preview()->item(0)->text(), "https://x/a.html");
     d.accept();
     EXPECT_EQ(t.page(1)[IndexTable::Url], "https://x/a.html");
     EXPECT_EQ(t.page(2)[IndexTable::Url], "http://site/b.html");
-    EXPECT_EQ(port->texts, QStringList{"1 link(s) were converted."});
+    EXPECT_EQ(port->texts(), QStringList{"1 link(s) were converted."});
 }
 
 TEST(AlterToolDialogs, ToolListShowsEveryTool) {

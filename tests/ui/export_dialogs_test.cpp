@@ -75,7 +75,7 @@ TEST(ExportDialogs, IndexesAsText) {
     ASSERT_EQ(s->messages->shown.size(), 1);
     EXPECT_TRUE(s->messages->shown[0].text.startsWith(kHelpFailure));
 
-    s->files->answers.push_back(s->path("out.csv"));
+    s->files->saveAnswers.push_back(s->path("out.csv"));
     child<QPushButton>(dialog, "cmdSave")->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(ReadAll(s->path("out.csv")), "\xEF\xBB\xBF" + exports::IndexesAsCsv(SmallIndex(), "|", false).toUtf8());
@@ -88,7 +88,7 @@ TEST(ExportDialogs, TextExportReadsBackThroughTheImport) {
     g().index = SmallIndex();
     ExportIndexesDialog dialog;
     child<QRadioButton>(dialog, "optExport2")->click();
-    s->files->answers.push_back(s->path("qmzexport.txt"));
+    s->files->saveAnswers.push_back(s->path("qmzexport.txt"));
     child<QPushButton>(dialog, "cmdSave")->click();
     ASSERT_EQ(dialog.result(), QDialog::Accepted);
 
@@ -114,7 +114,7 @@ TEST(ExportDialogs, IndexesAsXml) {
     pressKey(&dialog, Qt::Key_Escape);                 // Esc does nothing here
     EXPECT_TRUE(dialog.isVisible());
 
-    s->files->answers.push_back(s->path("map.xml"));
+    s->files->saveAnswers.push_back(s->path("map.xml"));
     child<QPushButton>(dialog, "cmkOK")->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_FALSE(dialog.isVisible());
@@ -139,7 +139,7 @@ TEST(ExportDialogs, SplitHtmlAndJavaScript) {
     script->setText(QStringLiteral("find.js"));
     EXPECT_TRUE(save->isEnabled());
 
-    s->files->answers.push_back(s->path("Both Files"));
+    s->files->saveAnswers.push_back(s->path("Both Files"));
     save->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     const auto files = exports::SplitSearchPage(g().engineText, QStringLiteral("find.js"));

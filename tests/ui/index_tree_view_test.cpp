@@ -3,6 +3,7 @@
 // and the splitter's release limits.
 #include <gtest/gtest.h>
 
+#include "ScriptedMessages.h"
 #include "settings/Globals.h"
 #include "wizard/MainController.h"
 #include "wizard/ui/IndexTreeView.h"
@@ -18,10 +19,7 @@
 namespace quill {
 namespace {
 
-class SilentMessages : public MessagePort {
-public:
-    Answer show(const QString &, const QString &, Icon, Buttons) override { return Answer::Ok; }
-};
+using SilentMessages = test::OkMessagePort;
 
 class IndexTreeViewTest : public ::testing::Test {
 protected:

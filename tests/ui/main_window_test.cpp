@@ -8,6 +8,7 @@
 #include "dialogs/ui/SettingsDialogs.h"
 #include "indexer/Crawler.h"
 #include "RecordingShell.h"
+#include "ScriptedFiles.h"
 #include "ScriptedMessages.h"
 #include "WholeControls.h"
 #include "settings/Globals.h"
@@ -53,21 +54,8 @@
 namespace quill {
 namespace {
 
-// Yes to a plain Yes/No question, Ok to anything else.
-class RecordingMessages : public test::ScriptedMessagePort {
-protected:
-    Answer unscripted(Buttons buttons) const override {
-        return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
-    }
-};
-
-class ScriptedFiles : public FileDialogPort {
-public:
-    QStringList openFiles(const QString &, const QString &, const QString &, bool) override { return open; }
-    QString saveFile(const QString &, const QString &, const QString &) override { return save; }
-    QStringList open;
-    QString save;
-};
+using RecordingMessages = test::ScriptedMessagePort;
+using ScriptedFiles = test::ScriptedFileDialogPort;
 
 using test::typeInto;
 
@@ -78,7 +66,7 @@ protected:
         IndexAdmin().queue().clear();
         startup::RunStartupRoutines();
         window = std::make_unique<MainWindow>();
-        messages = std::make_shared<RecordingMessages>();
+        messages = std::make_shared<RecordingMessages>(RecordingMessages::Otherwise::YesToYesNo);
         files = std::make_shared<ScriptedFiles>();
         g().ports.messages = messages;
         g().ports.files = files;
@@ -96,10 +84,10 @@ protected:
     }
     void click(const QString &name) {
         auto *b = child<QAbstractButton>(name);
-        ASSERT_TRUE(b->isEnabled()) << name.toStdString() << " on page " << page();
+        ASSERT_TRUE(b->isEnabled()) << name.toStdString() << " on page " << pageNumber(page());
         b->click();
     }
-    int page() { return child<QStackedWidget>(QString())->currentIndex(); }
+    WizardPage page() { return pageAt(child<QStackedWidget>(QString())->currentIndex()).value(); }
     // "9 - View and Edit Indexes" over an index of `pages` pages, its tree built.
     IndexTreeView *showTreePage(int pages) {
         g().index.clear();
@@ -108,7 +96,7 @@ protected:
                               QStringLiteral("Title %1").arg(i), "", QStringLiteral("body %1").arg(i)});
         IndexTreeView *view = indexTreeOf(*window);
         view->model().BuildNodes();
-        child<QStackedWidget>(QString())->setCurrentIndex(8);
+        child<QStackedWidget>(QString())->setCurrentIndex(pageNumber(WizardPage::EditIndexes));
         QApplication::processEvents();
         return view;
     }
@@ -124,7 +112,7 @@ protected:
         send(QEvent::MouseButtonRelease, 1 + dy, Qt::LeftButton, Qt::NoButton);
         QApplication::processEvents();
     }
-    QString caption(int p) { return g().titlePrefix + WizardSteps::stepNames()[p]; }
+    QString caption(WizardPage p) { return g().titlePrefix + WizardSteps::stepName(p); }
     QString site() { return QStringLiteral(QUILL_SOURCE_DIR "/examples/site/index.html"); }
 
     std::unique_ptr<MainWindow> window;
@@ -143,10 +131,10 @@ TEST_F(MainWindowTest, AFullListIsShownOnTheProgressPage) {
     typeInto(child<QComboBox>("w2cmb")->lineEdit(), server.url(QStringLiteral("/calendar/0.html")));
     click("cmdFinish");
     test::setOption(QStringLiteral("MaxPages"), {});
-    EXPECT_EQ(page(), 9) << messages->texts().join('|').toStdString();
+    EXPECT_EQ(page(), WizardPage::Finished) << messages->texts().join('|').toStdString();
     EXPECT_EQ(g().index.count(), 6);
     child<QAction>("mnuStep7")->trigger();
-    EXPECT_EQ(page(), 7);
+    EXPECT_EQ(page(), WizardPage::CreateIndexes);
     const int waiting = IndexAdmin().AddressesLeftWaiting();
     EXPECT_GT(waiting, 6);
     EXPECT_EQ(child<QLabel>("w5lbl")->text(),
@@ -154,13 +142,13 @@ TEST_F(MainWindowTest, AFullListIsShownOnTheProgressPage) {
 }
 
 TEST_F(MainWindowTest, NextAndBackWalkBothMethodsWithTheirCaptions) {
-    EXPECT_EQ(window->windowTitle(), caption(0));
+    EXPECT_EQ(window->windowTitle(), caption(WizardPage::Method));
     EXPECT_FALSE(child<QPushButton>("cmdBack")->isEnabled());
     EXPECT_FALSE(child<QPushButton>("cmdFinish")->isEnabled());
 
     // Whole website: Next is off until an address is typed.
     click("cmdNext");
-    EXPECT_EQ(window->windowTitle(), caption(2));
+    EXPECT_EQ(window->windowTitle(), caption(WizardPage::Address));
     EXPECT_FALSE(child<QPushButton>("cmdNext")->isEnabled());
     typeInto(child<QComboBox>("w2cmb")->lineEdit(), "http://example.org/");
     EXPECT_EQ(g().wizard.startAddress, "http://example.org/");
@@ -170,16 +158,16 @@ TEST_F(MainWindowTest, NextAndBackWalkBothMethodsWithTheirCaptions) {
     child<QComboBox>("w2cmb")->addItem("http://example.org/");
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(child<QComboBox>("w2cmb"), &enter);
-    EXPECT_EQ(page(), 3);
+    EXPECT_EQ(page(), WizardPage::Scope);
     EXPECT_TRUE(g().wizard.relativeLinksAutoSet);
     click("cmdBack");
-    for (int p : {3, 4, 5, 10, 6}) {
+    for (WizardPage p : {WizardPage::Scope, WizardPage::ResultsWindow, WizardPage::Settings, WizardPage::Templates, WizardPage::Formatting}) {
         click("cmdNext");
         EXPECT_EQ(window->windowTitle(), caption(p));
         EXPECT_EQ(page(), p);
         EXPECT_TRUE(child<QAction>(QStringLiteral("mnuStep%1").arg(WizardSteps::viewItemOfPage(p)))->isChecked());
     }
-    for (int p : {10, 5, 4, 3, 2, 0}) {
+    for (WizardPage p : {WizardPage::Templates, WizardPage::Settings, WizardPage::ResultsWindow, WizardPage::Scope, WizardPage::Address, WizardPage::Method}) {
         click("cmdBack");
         EXPECT_EQ(window->windowTitle(), caption(p));
     }
@@ -187,7 +175,7 @@ TEST_F(MainWindowTest, NextAndBackWalkBothMethodsWithTheirCaptions) {
     // Individual pages: the list page, whose Next waits for a page.
     child<QRadioButton>("w0opt1")->click();
     click("cmdNext");
-    EXPECT_EQ(window->windowTitle(), caption(1));
+    EXPECT_EQ(window->windowTitle(), caption(WizardPage::PageList));
     EXPECT_FALSE(child<QPushButton>("cmdNext")->isEnabled());
     files->open = {"/site/a.html", "/site/b.html"};
     click("cmdAddFileXP");
@@ -203,13 +191,13 @@ TEST_F(MainWindowTest, NextAndBackWalkBothMethodsWithTheirCaptions) {
     EXPECT_EQ(list->item(0)->text(), "/site/b.html");
     EXPECT_TRUE(list->item(0)->isSelected());
     click("cmdNext");
-    EXPECT_EQ(window->windowTitle(), caption(4));
+    EXPECT_EQ(window->windowTitle(), caption(WizardPage::ResultsWindow));
     click("cmdBack");
-    EXPECT_EQ(page(), 1);
+    EXPECT_EQ(page(), WizardPage::PageList);
 
     // The View menu jumps by pressing the buttons.
     child<QAction>("mnuStep0")->trigger();
-    EXPECT_EQ(page(), 0);
+    EXPECT_EQ(page(), WizardPage::Method);
 }
 
 // Enter in a one-line box presses Next, the window's default button, on every page that has one.
@@ -217,10 +205,13 @@ TEST_F(MainWindowTest, EnterInTheOneLineBoxesOfTheLaterPagesPressesNext) {
     click("cmdNext");
     typeInto(child<QComboBox>("w2cmb")->lineEdit(), site());
     const int listed = child<QComboBox>("cmbDefault")->count();
-    struct Case { const char *box; int page, next; };
-    const Case cases[] = {{"cmbDefault", 2, 3},           {"txtResultsTemplate", 10, 6},
-                          {"txtSearchTemplate", 10, 6},   {"txtResultsStylesheet", 10, 6},
-                          {"txtSearchStylesheet", 10, 6}};
+    struct Case { const char *box; WizardPage page, next; };
+    using enum WizardPage;
+    const Case cases[] = {{"cmbDefault", Address, Scope},
+                          {"txtResultsTemplate", Templates, Formatting},
+                          {"txtSearchTemplate", Templates, Formatting},
+                          {"txtResultsStylesheet", Templates, Formatting},
+                          {"txtSearchStylesheet", Templates, Formatting}};
     for (const Case &c : cases) {
         while (page() != c.page) click("cmdNext");
         QWidget *box = child<QWidget>(c.box);
@@ -238,8 +229,8 @@ TEST_F(MainWindowTest, FinishOnTheExampleSiteShowsRowsAndTheSize) {
     typeInto(child<QComboBox>("w2cmb")->lineEdit(), site());
     ASSERT_TRUE(child<QPushButton>("cmdFinish")->isEnabled());
     click("cmdFinish");
-    EXPECT_EQ(page(), 9) << messages->texts().join('|').toStdString();
-    EXPECT_EQ(window->windowTitle(), caption(9));
+    EXPECT_EQ(page(), WizardPage::Finished) << messages->texts().join('|').toStdString();
+    EXPECT_EQ(window->windowTitle(), caption(WizardPage::Finished));
     const QString size = child<QLabel>("w1lbl7")->text();
     EXPECT_TRUE(size.startsWith("Quillmaze has successfully created the \"search.html\" search engine file.  ("));
     EXPECT_TRUE(size.endsWith(" KB)"));
@@ -252,7 +243,7 @@ TEST_F(MainWindowTest, FinishOnTheExampleSiteShowsRowsAndTheSize) {
     EXPECT_EQ(progress->topLevelItem(0)->text(0), site());
     EXPECT_EQ(progress->topLevelItem(0)->text(1), "Indexed");
     child<QAction>("mnuStep7")->trigger();
-    EXPECT_EQ(page(), 7);
+    EXPECT_EQ(page(), WizardPage::CreateIndexes);
     EXPECT_EQ(child<QLabel>("w5lbl")->text(), "Finished Creating Indexes");
     EXPECT_TRUE(child<QToolButton>("cmdGo")->isEnabled());
     EXPECT_FALSE(child<QToolButton>("cmdSkip")->isEnabled());
@@ -264,7 +255,7 @@ TEST_F(MainWindowTest, FinishOnTheExampleSiteShowsRowsAndTheSize) {
     child<QCheckBox>("w3chk4")->click();
     EXPECT_TRUE(rebuild->isEnabled());
     rebuild->trigger();
-    EXPECT_EQ(page(), 9);
+    EXPECT_EQ(page(), WizardPage::Finished);
     EXPECT_FALSE(g().flags.engineStale);
     EXPECT_FALSE(rebuild->isEnabled());
 
@@ -277,7 +268,7 @@ TEST_F(MainWindowTest, FinishOnTheExampleSiteShowsRowsAndTheSize) {
 
     // Restart empties the project and the progress list.
     click("cmdFinish");
-    EXPECT_EQ(page(), 0);
+    EXPECT_EQ(page(), WizardPage::Method);
     EXPECT_EQ(progress->topLevelItemCount(), 0);
     EXPECT_EQ(child<QComboBox>("w2cmb")->currentText(), "");
 }
@@ -288,7 +279,7 @@ TEST_F(MainWindowTest, PreviewSaysSoWhenTheBrowserCannotStart) {
     click("cmdNext");
     typeInto(child<QComboBox>("w2cmb")->lineEdit(), site());
     click("cmdFinish");
-    ASSERT_EQ(page(), 9) << messages->texts().join('|').toStdString();
+    ASSERT_EQ(page(), WizardPage::Finished) << messages->texts().join('|').toStdString();
     g().ports.shell = std::make_shared<DesktopShellPort>(
         QStringList{"sh", "-c", "echo 'no browser could be started' >&2; exit 3", "opener"});
     messages->shown.clear();
@@ -307,9 +298,7 @@ TEST_F(MainWindowTest, StopDuringTheCrawlKeepsThePagesIndexedSoFar) {
     typeInto(child<QComboBox>("w2cmb")->lineEdit(), site());
     // Stop is pressed by the user as soon as the first row has its final status.
     bool pressed = false;
-    auto previous = IndexAdmin().queue().onChanged;
-    IndexAdmin().queue().onChanged = [&](int n) {
-        previous(n);
+    auto stopper = IndexAdmin().queue().onChanged.connect([&](int n) {
         auto *skip = child<QToolButton>("cmdSkip");
         if (!pressed && n == 1 && IndexAdmin().queue().row(1).status == QLatin1String("Indexed")) {
             window->refresh();
@@ -317,12 +306,12 @@ TEST_F(MainWindowTest, StopDuringTheCrawlKeepsThePagesIndexedSoFar) {
             pressed = true;
             skip->click();
         }
-    };
+    });
     click("cmdFinish");
-    IndexAdmin().queue().onChanged = previous;
+    stopper.disconnect();
     ASSERT_TRUE(pressed);
     EXPECT_EQ(g().index.count(), 1);
-    EXPECT_EQ(page(), 9);
+    EXPECT_EQ(page(), WizardPage::Finished);
 }
 
 TEST_F(MainWindowTest, ClosingDuringTheCrawlStopsItAndKeepsTheRecentList) {
@@ -330,16 +319,14 @@ TEST_F(MainWindowTest, ClosingDuringTheCrawlStopsItAndKeepsTheRecentList) {
     click("cmdNext");
     typeInto(child<QComboBox>("w2cmb")->lineEdit(), site());
     bool closed = false;
-    auto previous = IndexAdmin().queue().onChanged;
-    IndexAdmin().queue().onChanged = [&](int n) {
-        previous(n);
+    auto closer = IndexAdmin().queue().onChanged.connect([&](int n) {
         if (!closed && n == 1 && IndexAdmin().queue().row(1).status == QLatin1String("Indexed")) {
             closed = true;
             window->close();
         }
-    };
+    });
     click("cmdFinish");
-    IndexAdmin().queue().onChanged = previous;
+    closer.disconnect();
     ASSERT_TRUE(closed);
     EXPECT_TRUE(g().flags.closing);
     EXPECT_FALSE(window->isVisible());
@@ -347,6 +334,35 @@ TEST_F(MainWindowTest, ClosingDuringTheCrawlStopsItAndKeepsTheRecentList) {
     for (const CrawlQueue::Row &r : IndexAdmin().queue().rows()) EXPECT_NE(r.status, "Retrieving ...");
     userSettings::LoadRecentAddresses();  // stale indexes: the address was not remembered
     EXPECT_TRUE(g().wizard.recentAddresses.isEmpty());
+}
+
+// The window's ports and listeners go with it, whatever was built before or after it: the ports
+// in force before come back, the progress list no longer reaches it, and a colour box asked for
+// afterwards has no dead owner.
+TEST_F(MainWindowTest, PortsAndListenersGoWithTheWindow) {
+    window.reset();
+    resetGlobals();
+    auto outer = std::make_shared<RecordingMessages>(RecordingMessages::Otherwise::YesToYesNo);
+    auto shell = std::make_shared<test::RecordingShellPort>();
+    g().ports.messages = outer;
+    g().ports.shell = shell;
+    window = std::make_unique<MainWindow>();
+    EXPECT_NE(g().ports.messages, outer);
+    EXPECT_NE(g().ports.shell, shell);
+    EXPECT_TRUE(bool(IndexAdmin().queue().onChanged));
+    ASSERT_TRUE(g().ports.colors);
+    window.reset();
+    EXPECT_EQ(g().ports.messages, outer);
+    EXPECT_EQ(g().ports.shell, shell);
+    EXPECT_FALSE(bool(IndexAdmin().queue().onChanged));
+    IndexAdmin().queue().append({"http://s/a", "To Be Indexed", "", "internet"});
+    bool closed = false;
+    QTimer::singleShot(50, [&] {
+        if (QWidget *box = QApplication::activeModalWidget()) closed = box->close();
+    });
+    EXPECT_EQ(g().ports.colors->chooseColor(0), std::nullopt);
+    EXPECT_TRUE(closed);
+    IndexAdmin().queue().clear();
 }
 
 TEST_F(MainWindowTest, AConfigurationNamedOnTheCommandLineOpensOnTheFirstPage) {
@@ -357,7 +373,7 @@ TEST_F(MainWindowTest, AConfigurationNamedOnTheCommandLineOpensOnTheFirstPage) {
     EXPECT_EQ(child<QLineEdit>("w0txtConfig")->text(), config);
     EXPECT_TRUE(child<QPushButton>("cmdFinish")->isEnabled());
     click("cmdNext");
-    EXPECT_EQ(page(), 2);
+    EXPECT_EQ(page(), WizardPage::Address);
     EXPECT_TRUE(child<QComboBox>("w2cmb")->currentText().endsWith("site/index.html"));
 }
 
@@ -365,7 +381,7 @@ TEST_F(MainWindowTest, AlterIndexesMenuOpensTheDialogOnItsTool) {
     click("cmdNext");
     typeInto(child<QComboBox>("w2cmb")->lineEdit(), site());
     click("cmdFinish");
-    ASSERT_EQ(page(), 9);
+    ASSERT_EQ(page(), WizardPage::Finished);
     QString title;
     int tool = -1;
     QTimer::singleShot(0, [&] {
@@ -379,7 +395,7 @@ TEST_F(MainWindowTest, AlterIndexesMenuOpensTheDialogOnItsTool) {
     EXPECT_FALSE(title.isEmpty());
     EXPECT_EQ(tool, 5);
     EXPECT_EQ(g().alterTool, 5);
-    EXPECT_EQ(page(), 9);  // closed without applying: nothing regenerated or re-indexed
+    EXPECT_EQ(page(), WizardPage::Finished);  // closed without applying: nothing regenerated or re-indexed
 }
 
 // The marker check names the template it looked in, and the button it sends the user to is one
@@ -394,7 +410,7 @@ TEST_F(MainWindowTest, TemplateMarkerCheckNamesItsTemplateAndARealButton) {
     click("cmdNext");
     typeInto(child<QComboBox>("w2cmb")->lineEdit(), site());
     for (int i = 0; i < 4; ++i) click("cmdNext");
-    ASSERT_EQ(page(), 10);
+    ASSERT_EQ(page(), WizardPage::Templates);
     for (const auto &[box, tick, edit, which] :
          {std::tuple{"txtSearchTemplate", "cmdSearchTick", "cmdSearchEdit", "search page"},
           std::tuple{"txtResultsTemplate", "cmdRseultsTick", "cmdResultsEdit", "results page"}}) {
@@ -512,7 +528,7 @@ TEST_F(MainWindowTest, PageKeysAreLiveOnlyOnTheirPage) {
     click("cmdNext");
     typeInto(child<QComboBox>("w2cmb")->lineEdit(), site());
     click("cmdFinish");
-    ASSERT_EQ(page(), 9);
+    ASSERT_EQ(page(), WizardPage::Finished);
     EXPECT_EQ(liveKeys(), QStringList({"Alt+H", "Alt+Left", "Alt+P", "Alt+Right", "Alt+S", "Alt+V"}));
     child<QAction>("mnuStep7")->trigger();
     EXPECT_EQ(liveKeys(), QStringList({"Alt+G", "Alt+H", "Alt+Left", "Alt+Right", "Alt+S", "F5"}));
@@ -561,7 +577,7 @@ TEST_F(MainWindowTest, ProgressMenuActsOnTheRowUnderThePointer) {
     CrawlQueue &q = IndexAdmin().queue();
     for (const char *name : {"a", "b", "c"})
         q.append({QStringLiteral("http://127.0.0.1/%1.html").arg(QLatin1String(name)), "To Be Indexed", "", "internet"});
-    child<QStackedWidget>(QString())->setCurrentIndex(7);
+    child<QStackedWidget>(QString())->setCurrentIndex(pageNumber(WizardPage::CreateIndexes));
     QApplication::processEvents();
     auto *list = child<QTreeWidget>("ctlListView");
     ASSERT_EQ(list->topLevelItemCount(), 3);
@@ -632,7 +648,7 @@ TEST_F(MainWindowTest, TreePageKeepsEveryNodeInReachAfterADragAndAShrink) {
 // user who scrolled up to read a row stays there as rows keep coming, and scrolling back to the
 // end follows again.
 TEST_F(MainWindowTest, ProgressListFollowsTheNewestRowOnlyFromItsEnd) {
-    child<QStackedWidget>(QString())->setCurrentIndex(7);
+    child<QStackedWidget>(QString())->setCurrentIndex(pageNumber(WizardPage::CreateIndexes));
     auto *list = child<QTreeWidget>("ctlListView");
     CrawlQueue &queue = IndexAdmin().queue();
     auto add = [&](int rows) {

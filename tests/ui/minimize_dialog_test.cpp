@@ -2,6 +2,7 @@
 // option buttons and OK/Cancel, alone over a small index and over the wizard's Finished page.
 #include <gtest/gtest.h>
 
+#include "ScriptedMessages.h"
 #include "KeyInput.h"
 #include "alter/ui/MinimizeDialog.h"
 #include "indexer/Crawler.h"
@@ -21,15 +22,7 @@
 namespace quill {
 namespace {
 
-class RecordingMessages : public MessagePort {
-public:
-    Answer show(const QString &text, const QString &title, Icon, Buttons) override {
-        texts << text;
-        titles << title;
-        return Answer::Ok;
-    }
-    QStringList texts, titles;
-};
+using RecordingMessages = test::OkMessagePort;
 
 using test::pressKey;
 using test::typeInto;
@@ -97,7 +90,7 @@ TEST_F(MinimizeDialogTest, OkThatDoesNothingStaysOpenAndCancelChangesNothing) {
     dlg.txtChars->clear();
     pressKey(dlg.txtChars, Qt::Key_Return);
     EXPECT_TRUE(dlg.isVisible());
-    EXPECT_TRUE(messages->texts.isEmpty());
+    EXPECT_TRUE(messages->texts().isEmpty());
 
     // Cancel and Esc, each on a fresh dialog chosen to remove everything.
     for (bool escape : {false, true}) {
@@ -113,7 +106,7 @@ TEST_F(MinimizeDialogTest, OkThatDoesNothingStaysOpenAndCancelChangesNothing) {
     }
     for (int i = 1; i <= 3; ++i) EXPECT_EQ(g().index.field(i, IndexTable::Content).size(), 1000);
     EXPECT_FALSE(g().flags.engineStale);
-    EXPECT_TRUE(messages->texts.isEmpty());
+    EXPECT_TRUE(messages->texts().isEmpty());
 }
 
 // Over the wizard's window: the example site is indexed, its pages padded so the page is large,
@@ -129,7 +122,7 @@ TEST_F(MinimizeDialogTest, OkOverTheFinishedPageReducesTheIndexAndTheShownSize) 
     typeInto(window.findChild<QComboBox *>("w2cmb")->lineEdit(),
              QStringLiteral(QUILL_SOURCE_DIR "/examples/site/index.html"));
     window.findChild<QPushButton *>("cmdFinish")->click();
-    ASSERT_EQ(window.controller().page(), 9) << messages->texts.join('|').toStdString();
+    ASSERT_EQ(window.controller().page(), WizardPage::Finished) << messages->texts().join('|').toStdString();
     const int pages = g().index.count();
     ASSERT_GE(pages, 2);
 
@@ -170,9 +163,9 @@ TEST_F(MinimizeDialogTest, OkOverTheFinishedPageReducesTheIndexAndTheShownSize) 
     EXPECT_EQ(estimate, QStringLiteral("Up to %1 characters will be indexed from each page.").arg(limit));
 
     for (int i = 1; i <= pages; ++i) EXPECT_EQ(g().index.field(i, IndexTable::Content).size(), limit);
-    ASSERT_EQ(messages->texts.size(), 1);
-    EXPECT_EQ(messages->titles[0], "Minimize Size");
-    EXPECT_EQ(messages->texts[0], MinimizeModel::reductionMessage(pages * (20001 - limit)));
+    ASSERT_EQ(messages->texts().size(), 1);
+    EXPECT_EQ(messages->titles()[0], "Minimize Size");
+    EXPECT_EQ(messages->texts()[0], MinimizeModel::reductionMessage(pages * (20001 - limit)));
     EXPECT_FALSE(g().flags.engineStale) << "the Finished page was generated again";
     const int after = shownKB();
     EXPECT_LT(after, before - pages * 15) << sizeLine->text().toStdString();

@@ -31,13 +31,7 @@
 namespace quill {
 namespace {
 
-// No to a plain Yes/No question, Ok to anything else.
-class RecordingMessages : public test::ScriptedMessagePort {
-protected:
-    Answer unscripted(Buttons buttons) const override {
-        return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
-    }
-};
+using RecordingMessages = test::ScriptedMessagePort;
 
 using RecordingShell = test::RecordingShellPort;
 
@@ -49,7 +43,7 @@ protected:
         startup::RunStartupRoutines();
         window = std::make_unique<MainWindow>();
         tree = indexTreeOf(*window);  // the window installs its tools as it is built
-        messages = std::make_shared<RecordingMessages>();
+        messages = std::make_shared<RecordingMessages>(RecordingMessages::Otherwise::NoToYesNo);
         shell = std::make_shared<RecordingShell>();
         g().ports.messages = messages;
         g().ports.shell = shell;
@@ -64,10 +58,10 @@ protected:
         EXPECT_NE(w, nullptr) << name.toStdString();
         return w;
     }
-    int page() { return child<QStackedWidget>(QString())->currentIndex(); }
+    WizardPage page() { return pageAt(child<QStackedWidget>(QString())->currentIndex()).value(); }
     void next() {
         auto *b = child<QPushButton>("cmdNext");
-        ASSERT_TRUE(b->isEnabled()) << "on page " << page();
+        ASSERT_TRUE(b->isEnabled()) << "on page " << pageNumber(page());
         b->click();
     }
     // Indexes the example site and arrives at "9 - View and Edit Indexes".
@@ -75,7 +69,7 @@ protected:
         next();
         child<QComboBox>("w2cmb")->lineEdit()->setText(QStringLiteral(QUILL_SOURCE_DIR "/examples/site/index.html"));
         QApplication::processEvents();
-        while (page() != 8) {
+        while (page() != WizardPage::EditIndexes) {
             next();
             if (HasFatalFailure()) return;
         }
@@ -91,7 +85,7 @@ TEST_F(WindowToolsTest, TreeEditorOnTheViewAndEditPage) {
     ASSERT_NE(tree, nullptr);
     EXPECT_EQ(indexTreeOf(*window), tree);
     indexExampleSite();
-    ASSERT_EQ(page(), 8);
+    ASSERT_EQ(page(), WizardPage::EditIndexes);
     ASSERT_GE(g().index.count(), 2);
     QTreeWidgetItem *root = tree->tree()->topLevelItem(0);
     ASSERT_NE(root, nullptr);
@@ -108,13 +102,13 @@ TEST_F(WindowToolsTest, TreeEditorOnTheViewAndEditPage) {
     tree->editor()->setPlainText(QStringLiteral("Edited Title"));
     EXPECT_TRUE(child<QAction>("mnuMainToolsRebuildSearchEngine")->isEnabled());
     next();
-    ASSERT_EQ(page(), 9);
+    ASSERT_EQ(page(), WizardPage::Finished);
     EXPECT_EQ(g().index.field(1, IndexTable::Title), "Edited Title");
     EXPECT_TRUE(g().engineText.contains("Edited Title"));
 
     // Add on the tree page marks the page stale again.
     child<QPushButton>("cmdBack")->click();
-    ASSERT_EQ(page(), 8);
+    ASSERT_EQ(page(), WizardPage::EditIndexes);
     tree->addButton()->click();
     EXPECT_EQ(g().index.field(g().index.count(), IndexTable::Key),
               QStringLiteral("Page %1: Added Page").arg(g().index.count()));

@@ -498,7 +498,7 @@ TEST(CommandLineProgress, OneUpdatingLineOnATerminalPlainLinesElsewhere) {
     qint64 now = 0;
     auto progress = std::make_unique<RunProgress>(false, true, [&](const QByteArray &b) { out += b; },
                                                   [&] { return now; });
-    queue.onChanged = [&](int n) { progress->rowChanged(queue, n); };
+    auto rows = queue.onChanged.connect([&](int n) { progress->rowChanged(queue, n); });
     for (const char *address : {"http://s/a", "http://s/b", "http://u:pw@s/c"})
         queue.append({address, "To Be Indexed", "", "internet"});
     queue.setStatus(1, "Retrieving ...");
@@ -546,7 +546,7 @@ TEST(CommandLineProgress, OneUpdatingLineOnATerminalPlainLinesElsewhere) {
                                "Not indexed: /p250 (Skipped - noindex Tag)\n")
             << out.toStdString();
     }
-    queue.onChanged = nullptr;
+    rows.disconnect();
 }
 
 TEST_F(QuillappRun, FailuresLeaveTheOldFileAndSayWhy) {

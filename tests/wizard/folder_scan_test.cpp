@@ -76,7 +76,7 @@ TEST_F(FolderScanTest, CollectsMatchingFilesDepthFirst) {
     int closes = 0;
     QObject::connect(&scan, &FolderScanModel::closeRequested, [&closes] { ++closes; });
     QStringList progress;
-    pump->hook = [&] {
+    pump->onPump = [&](int) {
         progress << scan.progress();
         EXPECT_TRUE(scan.scanning());
         EXPECT_FALSE(scan.addFilesEnabled());
@@ -126,7 +126,7 @@ TEST_F(FolderScanTest, CancelOrCloseDuringTheScanStopsItAndReturnsNothing) {
         int closes = 0;
         QObject::connect(&scan, &FolderScanModel::closeRequested, [&closes] { ++closes; });
         pump->count = 0;
-        pump->hook = [&] {
+        pump->onPump = [&](int) {
             if (closeBox) EXPECT_FALSE(scan.queryClose());  // refused while scanning
             else scan.cancel();
         };

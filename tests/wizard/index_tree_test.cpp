@@ -197,7 +197,7 @@ TEST_F(IndexTreeTest, FinishedPageStoresTheEditorsPendingText) {
     tree->NodeClick(fieldNode("Page 1: /site/p1.htm", "Title"));
     tree->EditorClick();
     tree->EditorEdited(QStringLiteral("New  title"));
-    main->PageCheck(9);  // the editor still has the focus
+    main->PageCheck(WizardPage::Finished);  // the editor still has the focus
     EXPECT_EQ(g().index.field(1, IndexTable::Title), "New title");
     EXPECT_FALSE(main->treeEditor.editPending);
     EXPECT_EQ(engine.builds, 1);

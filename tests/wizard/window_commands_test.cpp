@@ -5,6 +5,7 @@
 #include "settings/Config.h"
 
 #include "RecordingShell.h"
+#include "ScriptedFiles.h"
 #include "WizardFakes.h"
 #include "indexer/CrawlQueue.h"
 #include "settings/OsWrappers.h"
@@ -24,21 +25,7 @@ namespace {
 using test::FakeEngine;
 using test::RecordingMessages;
 
-// Answers open and save dialogs from a script and records the filters asked for.
-class ScriptedFiles : public FileDialogPort {
-public:
-    QStringList openFiles(const QString &, const QString &filter, const QString &, bool) override {
-        filters << filter;
-        return open;
-    }
-    QString saveFile(const QString &, const QString &filter, const QString &name) override {
-        filters << filter;
-        names << name;
-        return save;
-    }
-    QStringList open, filters, names;
-    QString save;
-};
+using ScriptedFiles = test::ScriptedFileDialogPort;
 
 using RecordingShell = test::RecordingShellPort;
 
@@ -70,11 +57,11 @@ protected:
 TEST_F(WindowCommandsTest, PageListAddsUniquelyMovesAndRemoves) {
     main->selectMethod(1);
     main->pressNext();
-    ASSERT_EQ(main->page(), 1);
+    ASSERT_EQ(main->page(), WizardPage::PageList);
     PageList list(*main);
     files->open = {"/site/a.html", "/site/b.html"};
     list.addFiles();
-    EXPECT_EQ(files->filters.value(0), "All Files|*.*|HTML Files|*.htm; *.html; ");
+    EXPECT_EQ(files->filters().value(0), "All Files|*.*|HTML Files|*.htm; *.html; ");
     list.AddPage("/site/a.html");   // same text: ignored
     list.AddPage("/SITE/A.html");   // other capitals: a second entry
     list.AddPage("");
@@ -275,7 +262,7 @@ TEST_F(WindowCommandsTest, TemplateMarkerCheckAndEditCommand) {
     w.resultsTemplate = without;
     files->open.clear();
     pageCommands::EditTemplate(2, hooks);
-    EXPECT_EQ(files->filters, QStringList{"All Files|*.*"});
+    EXPECT_EQ(files->filters(), QStringList{"All Files|*.*"});
     EXPECT_EQ(clipboard, "kept");
     EXPECT_EQ(tips, 0);
     EXPECT_TRUE(pageCommands::EditCommand(without).isEmpty());
@@ -310,7 +297,7 @@ TEST_F(WindowCommandsTest, TemplateMarkerCheckAndEditCommand) {
     EXPECT_EQ(editedFile(), with + "|");
     EXPECT_EQ(clipboard, "kept");
     EXPECT_EQ(tips, 1);
-    EXPECT_EQ(files->filters.size(), 2);  // asked only by the two edits without an editor
+    EXPECT_EQ(files->filters().size(), 2);  // asked only by the two edits without an editor
 
     // An editor that cannot be started is reported; the desktop's default program is never used.
     userSettings::WriteSetting("Options", "HTMLEditor", "/no/such/editor %1");
@@ -337,9 +324,9 @@ TEST_F(WindowCommandsTest, OnlyAWaitingRowOfARunningCrawlCanBeSkipped) {
 }
 
 TEST_F(WindowCommandsTest, HelpPagesAndAboutTitle) {
-    EXPECT_EQ(pageCommands::HelpPageOfPage(10), "w6.html");
-    EXPECT_EQ(pageCommands::HelpPageOfPage(9), "w10.html");
-    EXPECT_EQ(pageCommands::HelpPageOfPage(1), "w23.html");
+    EXPECT_EQ(pageCommands::HelpPageOfPage(WizardPage::Templates), "w6.html");
+    EXPECT_EQ(pageCommands::HelpPageOfPage(WizardPage::Finished), "w10.html");
+    EXPECT_EQ(pageCommands::HelpPageOfPage(WizardPage::PageList), "w23.html");
     EXPECT_EQ(pageCommands::AboutTitle(), "Quillmaze 3.2");
     EXPECT_EQ(pageCommands::AboutTitle(3, 2, 5), "Quillmaze 3.2.5");
     pageCommands::OpenSupportPage();
@@ -360,7 +347,7 @@ TEST_F(WindowCommandsTest, SaveViewAndPreviewWriteTheirFiles) {
     files->save = dir.filePath("out.html");
     searchOutputs::SaveSearchEngine(showTip);
     EXPECT_EQ(tips, QStringList({"SaveWarningMessage"}));
-    EXPECT_EQ(files->names.value(0), "search.html");
+    EXPECT_EQ(files->saveNames().value(0), "search.html");
     EXPECT_EQ(readAll(files->save), gl.engineText + "\r\n");
     files->save = dir.filePath("missing-folder/out.html");
     searchOutputs::SaveSearchEngine(nullptr);

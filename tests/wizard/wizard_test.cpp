@@ -2,9 +2,11 @@
 // a scripted crawl and generator, the real routines and the (isolated) per-user store.
 #include <gtest/gtest.h>
 
+#include "CountingPump.h"
 #include "WizardFakes.h"
 #include "generator/SearchScript.h"
 #include "indexer/Crawler.h"
+#include "settings/Config.h"
 #include "settings/SettingsStore.h"
 
 namespace quill {
@@ -28,16 +30,16 @@ protected:
 
     void setAddress(const QString &a) {
         g().wizard.setStartAddress(a, g().flags);
-        main->PageCheck(2);
+        main->PageCheck(WizardPage::Address);
     }
     // Whole website with an address, standing on `page`.
-    void walkTo(int page) {
+    void walkTo(WizardPage page) {
         main->pressNext();
         setAddress("http://example.org/index.html");
         for (int guard = 0; main->page() != page && guard < 12; ++guard) main->pressNext();
         ASSERT_EQ(main->page(), page);
     }
-    QString captionOf(int page) { return g().titlePrefix + WizardSteps::stepNames()[page]; }
+    QString captionOf(WizardPage page) { return g().titlePrefix + WizardSteps::stepName(page); }
 
     FakeEngine engine;
     std::shared_ptr<RecordingMessages> messages;
@@ -47,12 +49,12 @@ protected:
 TEST_F(WizardTest, NextAndBackFollowTheMethodsPageOrderWithCaptions) {
     EXPECT_EQ(main->caption, g().titlePrefix + "1 - Index Method");
     main->pressNext();
-    EXPECT_EQ(main->page(), 2);
+    EXPECT_EQ(main->page(), WizardPage::Address);
     EXPECT_FALSE(main->buttons.next) << "no address yet";
     setAddress("http://example.org/index.html");
-    const QList<int> forward{3, 4, 5, 10, 6, 7, 8, 9};
-    for (int expected : forward) {
-        ASSERT_TRUE(main->buttons.next) << "on page " << main->page();
+    const QList<WizardPage> forward{WizardPage::Scope, WizardPage::ResultsWindow, WizardPage::Settings, WizardPage::Templates, WizardPage::Formatting, WizardPage::CreateIndexes, WizardPage::EditIndexes, WizardPage::Finished};
+    for (WizardPage expected : forward) {
+        ASSERT_TRUE(main->buttons.next) << "on page " << pageNumber(main->page());
         main->pressNext();
         EXPECT_EQ(main->page(), expected);
         EXPECT_EQ(main->caption, captionOf(expected));
@@ -60,8 +62,8 @@ TEST_F(WizardTest, NextAndBackFollowTheMethodsPageOrderWithCaptions) {
     EXPECT_EQ(main->caption, g().titlePrefix + "10 - Finished");
     EXPECT_FALSE(main->buttons.next);
     EXPECT_EQ(main->buttons.finishCaption, "&Restart");
-    const QList<int> backward{8, 7, 6, 10, 5, 4, 3, 2, 0, 0};
-    for (int expected : backward) {
+    const QList<WizardPage> backward{WizardPage::EditIndexes, WizardPage::CreateIndexes, WizardPage::Formatting, WizardPage::Templates, WizardPage::Settings, WizardPage::ResultsWindow, WizardPage::Scope, WizardPage::Address, WizardPage::Method, WizardPage::Method};
+    for (WizardPage expected : backward) {
         main->pressBack();
         EXPECT_EQ(main->page(), expected);
     }
@@ -70,17 +72,17 @@ TEST_F(WizardTest, NextAndBackFollowTheMethodsPageOrderWithCaptions) {
     // Individual pages: 0, 1, 4 ... and Back from 4 to 1.
     main->selectMethod(1);
     main->pressNext();
-    EXPECT_EQ(main->page(), 1);
+    EXPECT_EQ(main->page(), WizardPage::PageList);
     EXPECT_EQ(main->caption, g().titlePrefix + "2,3 - Add Individual Pages");
     EXPECT_FALSE(main->buttons.next);
     g().wizard.pageList << "/site/a.html";
-    main->PageCheck(1);
+    main->PageCheck(WizardPage::PageList);
     EXPECT_TRUE(main->buttons.next && main->buttons.finish && main->buttons.remove);
     main->pressNext();
-    EXPECT_EQ(main->page(), 4);
+    EXPECT_EQ(main->page(), WizardPage::ResultsWindow);
     main->pressBack();
-    EXPECT_EQ(main->page(), 1);
-    for (int expected : {4, 5, 10, 6, 7, 8, 9}) {
+    EXPECT_EQ(main->page(), WizardPage::PageList);
+    for (WizardPage expected : {WizardPage::ResultsWindow, WizardPage::Settings, WizardPage::Templates, WizardPage::Formatting, WizardPage::CreateIndexes, WizardPage::EditIndexes, WizardPage::Finished}) {
         main->pressNext();
         EXPECT_EQ(main->page(), expected);
     }
@@ -98,14 +100,14 @@ TEST_F(WizardTest, FirstPageOpensAConfigurationOrSaysWhy) {
     EXPECT_FALSE(main->viewMenu.enabled[1]);
 
     main->pressNext();  // Next is off, but a keyboard press still reaches the step machine
-    EXPECT_EQ(main->page(), 0);
+    EXPECT_EQ(main->page(), WizardPage::Method);
     EXPECT_EQ(messages->texts(), QStringList{"Please choose a configuration file"});
 
     main->setConfigPath("/cfg/missing.qmc");
     EXPECT_TRUE(main->buttons.next && main->buttons.finish);
     g().flags.navigateActive = true;
     main->pressNext();
-    EXPECT_EQ(main->page(), 0);
+    EXPECT_EQ(main->page(), WizardPage::Method);
     EXPECT_FALSE(g().flags.configOpened);
     EXPECT_FALSE(g().flags.navigateActive);
     EXPECT_EQ(messages->texts().last(), "Could not open file /cfg/missing.qmc");
@@ -118,7 +120,7 @@ TEST_F(WizardTest, FirstPageOpensAConfigurationOrSaysWhy) {
 
     main->setConfigPath("/cfg/good.qmc");
     main->pressNext();
-    EXPECT_EQ(main->page(), 1) << "the loaded configuration chose individual pages";
+    EXPECT_EQ(main->page(), WizardPage::PageList) << "the loaded configuration chose individual pages";
     EXPECT_TRUE(g().flags.configLoaded);
     EXPECT_TRUE(main->buttons.back);
 }
@@ -171,11 +173,11 @@ TEST_F(WizardTest, AddressPageAsksAboutWwwAndConvertsFileAddresses) {
         main = std::make_unique<MainController>(engine.services());
         main->pressNext();
         g().wizard.startAddress = c.typed;  // as loaded, before any change handling
-        main->PageCheck(2);
+        main->PageCheck(WizardPage::Address);
         g().flags.batchRun = c.batch;
         g().flags.navigateActive = true;
         main->pressNext();
-        EXPECT_EQ(main->page(), 3);
+        EXPECT_EQ(main->page(), WizardPage::Scope);
         EXPECT_EQ(g().wizard.startAddress, c.expected);
         EXPECT_EQ(!messages->shown.isEmpty(), c.asked);
         if (c.asked) {
@@ -200,27 +202,27 @@ TEST_F(WizardTest, AllDomainsWithAbsoluteLinksWarnsOnceAndMovesOn) {
                             {CrawlScope::ThisDomain, "Yes", false, false},
                             {CrawlScope::AllPages, "Yes", true, false}};
     for (const Case &c : cases) {
-        walkTo(3);
+        walkTo(WizardPage::Scope);
         messages->shown.clear();
         g().wizard.scope = c.scope;
         g().advanced[43] = c.setting43;
         g().advanced[44] = "http://example.org/";
         g().flags.batchRun = c.batch;
         main->pressNext();
-        EXPECT_EQ(main->page(), 4);
+        EXPECT_EQ(main->page(), WizardPage::ResultsWindow);
         EXPECT_EQ(messages->shown.size(), c.warned ? 1 : 0);
         if (c.warned) {
             EXPECT_TRUE(messages->shown[0].text.startsWith(
                 "Absolute links to http://example.org/ will be generated.\r\n"));
         }
         g().flags.batchRun = false;
-        while (main->page() != 0) main->pressBack();
+        while (main->page() != WizardPage::Method) main->pressBack();
     }
 }
 
 TEST_F(WizardTest, FinishFromEachStepIndexesWhenNeededAndEndsFinished) {
-    for (int start : {2, 3, 4, 5, 10, 6}) {
-        SCOPED_TRACE(start);
+    for (WizardPage start : {WizardPage::Address, WizardPage::Scope, WizardPage::ResultsWindow, WizardPage::Settings, WizardPage::Templates, WizardPage::Formatting}) {
+        SCOPED_TRACE(pageNumber(start));
         resetGlobals();
         g().ports.messages = messages;
         engine.crawl.runs = 0;
@@ -228,7 +230,7 @@ TEST_F(WizardTest, FinishFromEachStepIndexesWhenNeededAndEndsFinished) {
         main = std::make_unique<MainController>(engine.services());
         walkTo(start);
         main->pressFinish();
-        EXPECT_EQ(main->page(), 9);
+        EXPECT_EQ(main->page(), WizardPage::Finished);
         EXPECT_EQ(engine.crawl.runs, 1);
         EXPECT_EQ(engine.builds, 1);
         EXPECT_FALSE(g().flags.finishRun);
@@ -240,18 +242,18 @@ TEST_F(WizardTest, FinishFromEachStepIndexesWhenNeededAndEndsFinished) {
     // With valid indexes Finish on 7 or 8 goes straight to 9 without a new run.
     main->pressBack();
     main->pressBack();
-    EXPECT_EQ(main->page(), 7);
+    EXPECT_EQ(main->page(), WizardPage::CreateIndexes);
     main->pressFinish();
-    EXPECT_EQ(main->page(), 9);
+    EXPECT_EQ(main->page(), WizardPage::Finished);
     main->pressBack();
-    EXPECT_EQ(main->page(), 8);
+    EXPECT_EQ(main->page(), WizardPage::EditIndexes);
     main->pressFinish();
-    EXPECT_EQ(main->page(), 9);
+    EXPECT_EQ(main->page(), WizardPage::Finished);
     EXPECT_EQ(engine.crawl.runs, 1);
 
     // Finish on the Finished page restarts the project.
     main->pressFinish();
-    EXPECT_EQ(main->page(), 0);
+    EXPECT_EQ(main->page(), WizardPage::Method);
     EXPECT_EQ(main->buttons.finishCaption, "&Finish");
 }
 
@@ -264,20 +266,20 @@ TEST_F(WizardTest, FinishOnTheFirstPageLoadsTheConfigurationAndRuns) {
     main->selectMethod(2);
     main->pressFinish();
     EXPECT_EQ(messages->texts(), QStringList{"Please choose a configuration file"});
-    EXPECT_EQ(main->page(), 0);
+    EXPECT_EQ(main->page(), WizardPage::Method);
     main->setConfigPath("/cfg/site.qmc");
     main->pressFinish();
     EXPECT_TRUE(g().flags.configLoaded);
-    EXPECT_EQ(main->page(), 9);
+    EXPECT_EQ(main->page(), WizardPage::Finished);
     EXPECT_EQ(g().index.count(), 3);
 }
 
 TEST_F(WizardTest, StopBackAndCloseDuringACrawl) {
     // Stop: the run completes with the pages so far.
     engine.crawl.afterPage = [this](int n) { if (n == 1) main->pressStop(); };
-    walkTo(6);
+    walkTo(WizardPage::Formatting);
     main->pressNext();
-    EXPECT_EQ(main->page(), 7);
+    EXPECT_EQ(main->page(), WizardPage::CreateIndexes);
     EXPECT_EQ(g().index.count(), 1);
     EXPECT_EQ(g().flags.indexState, RunFlags::Finished);
     EXPECT_FALSE(g().flags.indexesStale);
@@ -292,13 +294,13 @@ TEST_F(WizardTest, StopBackAndCloseDuringACrawl) {
         if (n != 1) return;
         main->pressBack();
         EXPECT_EQ(g().flags.indexState, RunFlags::Cancelling);
-        EXPECT_EQ(main->page(), 6);
+        EXPECT_EQ(main->page(), WizardPage::Formatting);
         main->pressNext();
-        EXPECT_EQ(main->page(), 6);
+        EXPECT_EQ(main->page(), WizardPage::Formatting);
         EXPECT_TRUE(main->restartEnabled) << "a refused Next still ends with its last step";
     };
     main->pressRebuild();
-    EXPECT_EQ(main->page(), 6);
+    EXPECT_EQ(main->page(), WizardPage::Formatting);
     EXPECT_EQ(g().flags.indexState, RunFlags::Idle);
     EXPECT_TRUE(g().flags.indexesStale);
     EXPECT_TRUE(messages->texts().last().startsWith("The application is still attempting to cancel"));
@@ -318,22 +320,44 @@ TEST_F(WizardTest, StopBackAndCloseDuringACrawl) {
     g().ports.messages = messages;
     main = std::make_unique<MainController>(engine.services());
     engine.crawl.afterPage = [this](int) { main->fileRestart(); };
-    walkTo(6);
+    walkTo(WizardPage::Formatting);
     main->pressNext();
-    EXPECT_EQ(main->page(), 0);
+    EXPECT_EQ(main->page(), WizardPage::Method);
     EXPECT_EQ(g().flags.indexState, RunFlags::Idle);
     EXPECT_TRUE(g().flags.indexesStale);
     EXPECT_EQ(g().index.count(), 1);
 }
 
+// A new configuration empties the views of every controller, whoever listened first and
+// whichever controller went first.
+TEST_F(WizardTest, ANewProjectEmptiesTheViewsWhateverWasBuiltFirst) {
+    int otherListener = 0;
+    auto other = g().onProjectReset.connect([&] { ++otherListener; });
+    int trees = 0;
+    WizardServices s = engine.services();
+    s.clearTree = [&] { ++trees; };
+    auto second = std::make_unique<MainController>(s);
+    main.reset();
+    engine.crawl.rows = {"http://example.org/"};
+    config::ResetConfig();
+    EXPECT_EQ(trees, 1);
+    EXPECT_TRUE(engine.crawl.rows.isEmpty());
+    EXPECT_EQ(otherListener, 1);
+    second.reset();
+    config::ResetConfig();
+    EXPECT_EQ(trees, 1) << "a controller that went is not called";
+    EXPECT_EQ(otherListener, 2);
+    main = std::make_unique<MainController>(engine.services());
+}
+
 TEST_F(WizardTest, LocalPagesGetFileAddressesAndTheTreePageAsks) {
     engine.crawl.addresses = {"/srv/site/index.html", "http://me:pw@example.org/x.html"};
-    walkTo(7);
+    walkTo(WizardPage::CreateIndexes);
     EXPECT_EQ(g().index.field(1, IndexTable::Url), "file:///srv/site/index.html");
     messages->answers = {Answer::No, Answer::No};
     g().flags.navigateActive = true;
     main->pressNext();
-    EXPECT_EQ(main->page(), 8);
+    EXPECT_EQ(main->page(), WizardPage::EditIndexes);
     ASSERT_EQ(messages->shown.size(), 2);
     EXPECT_TRUE(messages->shown[0].text.startsWith("The index contains absolute links"));
     EXPECT_TRUE(messages->shown[1].text.startsWith("The index contains password information"));
@@ -351,9 +375,9 @@ TEST_F(WizardTest, LocalPagesGetFileAddressesAndTheTreePageAsks) {
 TEST_F(WizardTest, PasswordsNeverReachAPageTheUserWasNotAskedAbout) {
     engine.crawl.addresses = {"http://me:secret@example.org/index.html",
                               "https://bob:pw@example.org/a.html"};
-    walkTo(3);
+    walkTo(WizardPage::Scope);
     main->pressFinish();
-    ASSERT_EQ(main->page(), 9);
+    ASSERT_EQ(main->page(), WizardPage::Finished);
     EXPECT_TRUE(messages->shown.isEmpty());
     EXPECT_FALSE(g().engineText.contains("secret"));
     EXPECT_FALSE(g().engineText.contains("bob:pw"));
@@ -361,7 +385,7 @@ TEST_F(WizardTest, PasswordsNeverReachAPageTheUserWasNotAskedAbout) {
 }
 
 TEST_F(WizardTest, FinishedPageStoresThePendingEditAndShowsTheSize) {
-    walkTo(8);
+    walkTo(WizardPage::EditIndexes);
     main->treeEditor = {2, int(IndexTable::Title), true, QStringLiteral("  New <title>")};
     main->pressNext();
     EXPECT_EQ(g().index.field(2, IndexTable::Title), "New &lt;title&gt;");
@@ -386,14 +410,14 @@ TEST_F(WizardTest, FinishedPageStoresThePendingEditAndShowsTheSize) {
 
 TEST_F(WizardTest, GoToStepPressesOnlyEnabledButtons) {
     main->GoToStep(9);
-    EXPECT_EQ(main->page(), 2) << "Next is off while the address is empty";
+    EXPECT_EQ(main->page(), WizardPage::Address) << "Next is off while the address is empty";
     EXPECT_TRUE(g().flags.navigateActive);
     setAddress("http://example.org/index.html");
     main->GoToStep(9);
-    EXPECT_EQ(main->page(), 9);
+    EXPECT_EQ(main->page(), WizardPage::Finished);
     EXPECT_EQ(engine.crawl.runs, 1);
     main->GoToStep(5);
-    EXPECT_EQ(main->page(), 10);
+    EXPECT_EQ(main->page(), WizardPage::Templates);
     EXPECT_TRUE(main->viewMenu.checked[5]);
 
     // Individual pages: page 1 stands for items 1 and 2.
@@ -401,33 +425,33 @@ TEST_F(WizardTest, GoToStepPressesOnlyEnabledButtons) {
     main->selectMethod(1);
     main->pressNext();
     g().wizard.pageList << "/site/a.html";
-    main->PageCheck(1);
+    main->PageCheck(WizardPage::PageList);
     main->GoToStep(3);
-    EXPECT_EQ(main->page(), 4);
+    EXPECT_EQ(main->page(), WizardPage::ResultsWindow);
     main->GoToStep(0);
-    EXPECT_EQ(main->page(), 0);
+    EXPECT_EQ(main->page(), WizardPage::Method);
 
     // A question on the way ends the jump after the press that asked.
     resetGlobals();
     g().ports.messages = messages;
     engine.crawl.addresses = {"/srv/site/index.html"};
     main = std::make_unique<MainController>(engine.services());
-    walkTo(6);
+    walkTo(WizardPage::Formatting);
     main->GoToStep(9);
-    EXPECT_EQ(main->page(), 8);
+    EXPECT_EQ(main->page(), WizardPage::EditIndexes);
 }
 
 TEST_F(WizardTest, CheckLastPageBringsTheCurrentPageUpToDate) {
-    walkTo(9);
+    walkTo(WizardPage::Finished);
     g().flags.engineStale = true;
     main->CheckLastPage();
     EXPECT_EQ(engine.builds, 2);
     EXPECT_FALSE(g().flags.engineStale);
-    EXPECT_EQ(main->page(), 9);
+    EXPECT_EQ(main->page(), WizardPage::Finished);
 
     g().flags.indexesStale = true;
     main->CheckLastPage();
-    EXPECT_EQ(main->page(), 7);
+    EXPECT_EQ(main->page(), WizardPage::CreateIndexes);
     EXPECT_EQ(engine.crawl.runs, 2);
     EXPECT_FALSE(g().flags.indexesStale);
 }
@@ -465,7 +489,7 @@ TEST_F(WizardTest, SearchEngineMenuFollowsIndexesAndEngine) {
     const ToolsMenuState off;
     EXPECT_EQ(main->toolsMenu, off);
     engine.crawl.addresses.clear();
-    walkTo(7);
+    walkTo(WizardPage::CreateIndexes);
     EXPECT_FALSE(g().flags.indexesStale);
     EXPECT_EQ(main->toolsMenu, off) << "a run without pages";
     EXPECT_FALSE(main->viewMenu.enabled[8] || main->viewMenu.enabled[9]);
@@ -483,12 +507,12 @@ TEST_F(WizardTest, SearchEngineMenuFollowsIndexesAndEngine) {
 }
 
 TEST_F(WizardTest, RestartGivesANewProjectAndRemembersTheAddress) {
-    walkTo(9);
+    walkTo(WizardPage::Finished);
     g().wizard.setScope(CrawlScope::AllPages, g().flags);
     g().wizard.setSearchTemplate("/t/search.html", g().flags);
     g().advanced.sortMode = 2;
     main->pressFinish();
-    EXPECT_EQ(main->page(), 0);
+    EXPECT_EQ(main->page(), WizardPage::Method);
     EXPECT_TRUE(g().wizard.startAddress.isEmpty());
     ASSERT_FALSE(g().wizard.recentAddresses.isEmpty());
     EXPECT_EQ(g().wizard.recentAddresses.first(), "http://example.org/index.html");
@@ -549,41 +573,38 @@ TEST_F(WizardTest, StartPageExtensionJoinsTheStoredHtmlList) {
 namespace quill {
 namespace {
 
-class PressDuringPump : public EventPump {
-public:
-    void pump() override {
-        // The first pump inside the crawl (the run also lets events run once before it starts).
-        if (g().flags.indexState == RunFlags::Indexing && ++pumps == 1 && press) press();
-    }
-    std::function<void()> press;
-    int pumps = 0;
-};
-
 class RealEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         resetGlobals();
         messages = std::make_shared<test::RecordingMessages>();
         g().ports.messages = messages;
-        pump = std::make_shared<PressDuringPump>();
+        pump = std::make_shared<test::CountingPump>();
+        // The first pump inside the crawl presses (the run also lets events run once before it
+        // starts).
+        pump->onPump = [this](long long) {
+            if (g().flags.indexState == RunFlags::Indexing && ++pumpsInCrawl == 1 && press) press();
+        };
         userSettings::LoadFileTypeSettings();
         IndexAdmin().pumpIntervalMs = 0;
         main = std::make_unique<MainController>();
         main->pressNext();
         g().wizard.setStartAddress(QStringLiteral(QUILL_SOURCE_DIR "/examples/site/index.html"),
                                    g().flags);
-        main->PageCheck(2);
+        main->PageCheck(WizardPage::Address);
         g().ports.events = pump;  // from here on a press waits for the crawl's first pump
     }
     void TearDown() override { main.reset(); }
     std::shared_ptr<test::RecordingMessages> messages;
-    std::shared_ptr<PressDuringPump> pump;
+    std::shared_ptr<test::CountingPump> pump;
+    std::function<void()> press;
+    int pumpsInCrawl = 0;
     std::unique_ptr<MainController> main;
 };
 
 TEST_F(RealEngineTest, FinishIndexesTheSiteAndGeneratesThePage) {
     main->pressFinish();
-    EXPECT_EQ(main->page(), 9);
+    EXPECT_EQ(main->page(), WizardPage::Finished);
     EXPECT_EQ(g().index.count(), 4);
     EXPECT_TRUE(g().index.field(1, IndexTable::Url).startsWith("index.html") ||
                 g().index.field(1, IndexTable::Url).startsWith("file:///"));
@@ -594,28 +615,34 @@ TEST_F(RealEngineTest, FinishIndexesTheSiteAndGeneratesThePage) {
 
 TEST_F(RealEngineTest, StopEndsTheCrawlAsACompletedRun) {
     int pagesAtStop = -1;
-    pump->press = [&] {
+    press = [&] {
         pagesAtStop = g().index.count();
         main->pressStop();
     };
     main->pressFinish();
-    EXPECT_GE(pagesAtStop, 0);
-    EXPECT_LT(g().index.count(), 4);
+    // The first pump of the run comes as the search for the first row lets events run, before
+    // the row is read; the loop test after the search sees Stop, so no page is read and the row
+    // stays waiting. The run still counts as completed: with nothing indexed, Finish stays on
+    // "8 - Create Indexes" with its finished label instead of going on to build a page.
+    EXPECT_EQ(pagesAtStop, 0);
+    EXPECT_EQ(g().index.count(), 0);
+    EXPECT_EQ(IndexAdmin().queue().row(1).status, "To Be Indexed");
     EXPECT_EQ(g().flags.indexState, RunFlags::Finished);
     EXPECT_FALSE(g().flags.indexesStale);
-    if (g().index.count() > 0) EXPECT_EQ(main->page(), 9);
-    else EXPECT_EQ(main->page(), 7);
+    EXPECT_EQ(main->page(), WizardPage::CreateIndexes);
+    EXPECT_EQ(main->statusLabel, "Finished Creating Indexes");
+    EXPECT_TRUE(g().engineText.isEmpty());
 }
 
 TEST_F(RealEngineTest, BackCancelsTheCrawlAndTheNextArrivalIndexesAgain) {
-    pump->press = [this] { main->pressBack(); };
+    press = [this] { main->pressBack(); };
     main->pressFinish();
-    EXPECT_EQ(main->page(), 6);
+    EXPECT_EQ(main->page(), WizardPage::Formatting);
     EXPECT_EQ(g().flags.indexState, RunFlags::Idle);
     EXPECT_TRUE(g().flags.indexesStale);
-    pump->press = nullptr;
+    press = nullptr;
     main->pressNext();
-    EXPECT_EQ(main->page(), 7);
+    EXPECT_EQ(main->page(), WizardPage::CreateIndexes);
     EXPECT_EQ(g().index.count(), 4);
     EXPECT_TRUE(main->buttons.next);
 }

@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QList>
 #include <QPoint>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,7 +34,7 @@ public:
     std::optional<std::uint32_t> chooseColor(std::uint32_t start) override;
 
 private:
-    QWidget *owner_;
+    QPointer<QWidget> owner_;  // null once the owner is gone: the box then has no parent
 };
 
 class WidgetFontDialogPort : public FontDialogPort {
@@ -42,7 +43,7 @@ public:
     std::optional<FontChoice> chooseFont(const FontChoice &start) override;
 
 private:
-    QWidget *owner_;
+    QPointer<QWidget> owner_;  // null once the owner is gone: the box then has no parent
 };
 
 // Installs the colour and font ports unless others are in force.

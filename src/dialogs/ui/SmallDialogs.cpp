@@ -189,7 +189,7 @@ QString AskColorCode(QWidget *owner, const QString &colorExchange, std::optional
 
 QString AskInternetAddress(QWidget *owner, const QString &caption) {
     // Opened from a settings dialog, never from the start-address step.
-    AddressDialogModel model(AddressDialogModel::Kind::Url, -1, g().wizard.startAddress);
+    AddressDialogModel model(AddressDialogModel::Kind::Url, false, g().wizard.startAddress);
     QDialog box(owner);
     fixedDialog(&box, caption);
     auto *layout = new QVBoxLayout(&box);

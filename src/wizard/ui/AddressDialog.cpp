@@ -11,9 +11,9 @@ namespace quill {
 
 using Kind = AddressDialogModel::Kind;
 
-AddressDialog::AddressDialog(Kind kind, const QString &caption, int wizardPage, const QString &startAddress,
+AddressDialog::AddressDialog(Kind kind, const QString &caption, bool fromAddressPage, const QString &startAddress,
                              QWidget *owner)
-    : QDialog(owner), model_(kind, wizardPage, startAddress) {
+    : QDialog(owner), model_(kind, fromAddressPage, startAddress) {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     if (owner) setWindowIcon(owner->window()->windowIcon());
     const bool exclude = kind == Kind::Exclude;
@@ -79,9 +79,9 @@ void AddressDialog::keyPressEvent(QKeyEvent *event) {
     QDialog::keyPressEvent(event);
 }
 
-QString AddressDialog::ask(QWidget *owner, Kind kind, const QString &caption, int wizardPage,
+QString AddressDialog::ask(QWidget *owner, Kind kind, const QString &caption, bool fromAddressPage,
                            const QString &startAddress, bool besideOwner) {
-    AddressDialog dialog(kind, caption, wizardPage, startAddress, owner);
+    AddressDialog dialog(kind, caption, fromAddressPage, startAddress, owner);
     if (besideOwner && owner) {
         const QRect frame = owner->window()->frameGeometry();
         dialog.move(frame.left() + 950 / 15, frame.top() + 2374 / 15);

@@ -14,7 +14,7 @@ namespace quill {
 
 class AddressDialog : public QDialog {
 public:
-    AddressDialog(AddressDialogModel::Kind kind, const QString &caption, int wizardPage,
+    AddressDialog(AddressDialogModel::Kind kind, const QString &caption, bool fromAddressPage,
                   const QString &startAddress, QWidget *owner = nullptr);
 
     AddressDialogModel &model() { return model_; }
@@ -22,7 +22,7 @@ public:
     // besideOwner: placed at the owner's left + 950 and top + 2374 twips, as the page list's and
     // the start address's dialogs are; otherwise centred on the owner.
     static QString ask(QWidget *owner, AddressDialogModel::Kind kind, const QString &caption,
-                       int wizardPage, const QString &startAddress, bool besideOwner = false);
+                       bool fromAddressPage, const QString &startAddress, bool besideOwner = false);
 
     QLineEdit *txtURL = nullptr;
     QPushButton *cmdOK = nullptr;

@@ -59,16 +59,12 @@ const QColor kBannerBlue(0x74, 0x96, 0xE7);
 }  // namespace
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
-    Globals &gl = g();
-    gl.ports.messages = std::make_shared<BoxMessagePort>(this);
-    gl.ports.shell = std::make_shared<DesktopShellPort>();
-    gl.ports.files = std::make_shared<WidgetFileDialogPort>(this);
-    gl.ports.events = std::make_shared<WindowEventPump>([this] { refresh(); });
-    // A new configuration empties the progress list; the tree editor's owner empties the tree.
-    gl.onProjectReset = [this] {
-        IndexAdmin().queue().clear();
-        if (main_ && main_->services().clearTree) main_->services().clearTree();
-    };
+    Ports ports;
+    ports.messages = std::make_shared<BoxMessagePort>(this);
+    ports.shell = std::make_shared<DesktopShellPort>();
+    ports.files = std::make_shared<WidgetFileDialogPort>(this);
+    ports.events = std::make_shared<WindowEventPump>([this] { refresh(); });
+    ports_ = std::make_unique<PortsInForce>(std::move(ports));
     showTip = [this](const QString &key) {
         TipDialog tip(key, this);
         tip.exec();
@@ -99,7 +95,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
             if (next_->isEnabled() && next_->isVisible()) next_->click();
         });
 
-    IndexAdmin().queue().onChanged = [this](int n) { refreshProgressRow(n); };
+    progressRows_ = IndexAdmin().queue().onChanged.connect([this](int n) { refreshProgressRow(n); });
     refreshProgressRow(0);
 
     // The settings dialogs, and the tree editor, folder scan, address dialogs and exports.
@@ -124,7 +120,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
         auto *del = new QShortcut(QKeySequence(Qt::Key_Delete), tree, nullptr, nullptr, Qt::WidgetShortcut);
         connect(del, &QShortcut::activated, this, [this] {
             auto *remove = treeHolder_->findChild<QPushButton *>(QStringLiteral("cmdRemoveNode"));
-            if (main_->page() == 8 && remove && remove->isEnabled()) remove->click();
+            if (main_->page() == WizardPage::EditIndexes && remove && remove->isEnabled()) remove->click();
         });
     }
     // The question after indexing local files offers the link converter.
@@ -136,18 +132,9 @@ MainWindow::~MainWindow() {
     // The quote box reports its editing finished when it loses the focus as the pages go; by
     // then the window's own parts are gone.
     quoteCount_->disconnect(this);
-    IndexAdmin().queue().onChanged = nullptr;
-    Globals &gl = g();
-    gl.onProjectReset = nullptr;
-    // The ports point at this window; what outlives it reports silently.
-    gl.ports.messages = std::make_shared<StderrMessagePort>();
-    gl.ports.files.reset();
-    gl.ports.events = std::make_shared<QtEventPump>();
 }
 
-QWidget *MainWindow::pageFrame(int page) const {
-    return page >= 0 && page < int(frames_.size()) ? frames_[page] : nullptr;
-}
+QWidget *MainWindow::pageFrame(WizardPage page) const { return frames_[pageNumber(page)]; }
 
 void MainWindow::act(const std::function<void()> &f) {
     f();
@@ -179,8 +166,8 @@ void MainWindow::buildMenus() {
     // Regenerating is arriving at the Finished page again while the page is stale.
     rebuildEngine_ = tools->addAction(QStringLiteral("Rebuild Search Engine"), this, [this] {
         act([this] {
-            if (main_->page() == 9) main_->wizard().MoveBack();
-            main_->GoToStep(9);
+            if (main_->page() == WizardPage::Finished) main_->wizard().MoveBack();
+            main_->GoToStep(WizardSteps::viewItemOfPage(WizardPage::Finished));
         });
     });
     rebuildEngine_->setObjectName(QStringLiteral("mnuMainToolsRebuildSearchEngine"));
@@ -357,21 +344,25 @@ void MainWindow::chooseQuoteLimit() {
 // ---- keyboard ----
 
 void MainWindow::buildShortcuts() {
-    auto add = [this](const QKeySequence &key, int page, const std::function<void()> &f) {
+    // A key bound to a page is live only there; one without a page everywhere.
+    auto add = [this](const QKeySequence &key, std::optional<WizardPage> page, const std::function<void()> &f) {
         auto *s = new QShortcut(key, this);
-        s->setProperty("page", page);
         connect(s, &QShortcut::activated, this, [this, f] { act(f); });
-        if (page >= 0) pageShortcuts_ << s;
+        if (page) {
+            s->setProperty("page", pageNumber(*page));
+            pageShortcuts_ << s;
+        }
     };
-    add(QKeySequence(Qt::Key_F5), 7, [this] { if (go_->isEnabled()) main_->pressRebuild(); });
-    add(QKeySequence(Qt::ALT | Qt::Key_G), 7, [this] { if (go_->isEnabled()) main_->pressRebuild(); });
-    add(QKeySequence(Qt::ALT | Qt::Key_S), 7, [this] { if (skip_->isEnabled()) main_->pressStop(); });
-    add(QKeySequence(Qt::ALT | Qt::Key_S), 9, [this] { searchOutputs::SaveSearchEngine(showTip); });
-    add(QKeySequence(Qt::ALT | Qt::Key_P), 9, [this] { searchOutputs::PreviewSearchEngine(showTip); });
-    add(QKeySequence(Qt::ALT | Qt::Key_V), 9, [] { searchOutputs::ViewSearchEngineHTML(); });
-    add(QKeySequence(Qt::ALT | Qt::Key_H), -1, [this] { pageCommands::HelpOnThisPage(main_->page()); });
-    add(QKeySequence(Qt::ALT | Qt::Key_Right), -1, [this] { if (main_->buttons.next) main_->pressNext(); });
-    add(QKeySequence(Qt::ALT | Qt::Key_Left), -1, [this] { if (main_->buttons.back) main_->pressBack(); });
+    const auto create = WizardPage::CreateIndexes, finished = WizardPage::Finished;
+    add(QKeySequence(Qt::Key_F5), create, [this] { if (go_->isEnabled()) main_->pressRebuild(); });
+    add(QKeySequence(Qt::ALT | Qt::Key_G), create, [this] { if (go_->isEnabled()) main_->pressRebuild(); });
+    add(QKeySequence(Qt::ALT | Qt::Key_S), create, [this] { if (skip_->isEnabled()) main_->pressStop(); });
+    add(QKeySequence(Qt::ALT | Qt::Key_S), finished, [this] { searchOutputs::SaveSearchEngine(showTip); });
+    add(QKeySequence(Qt::ALT | Qt::Key_P), finished, [this] { searchOutputs::PreviewSearchEngine(showTip); });
+    add(QKeySequence(Qt::ALT | Qt::Key_V), finished, [] { searchOutputs::ViewSearchEngineHTML(); });
+    add(QKeySequence(Qt::ALT | Qt::Key_H), std::nullopt, [this] { pageCommands::HelpOnThisPage(main_->page()); });
+    add(QKeySequence(Qt::ALT | Qt::Key_Right), std::nullopt, [this] { if (main_->buttons.next) main_->pressNext(); });
+    add(QKeySequence(Qt::ALT | Qt::Key_Left), std::nullopt, [this] { if (main_->buttons.back) main_->pressBack(); });
 }
 
 // ---- showing the state ----
@@ -383,7 +374,7 @@ void MainWindow::refresh() {
     const WizardSettings &w = gl.wizard;
     const MainController &m = *main_;
     const ButtonStates &b = m.buttons;
-    const int page = m.page();
+    const int page = pageNumber(m.page());
 
     setWindowTitle(m.caption);
     if (pages_->currentIndex() != page) pages_->setCurrentIndex(page);

@@ -4,6 +4,7 @@
 // button does.
 #pragma once
 
+#include "settings/Globals.h"
 #include "wizard/MainController.h"
 #include "wizard/PageLists.h"
 
@@ -43,8 +44,8 @@ public:
 
     // Shows the controller's and the project's state in the widgets.
     void refresh();
-    // The frame of a page (fraW(0) to fraW(10)).
-    QWidget *pageFrame(int page) const;
+    // The frame of a page (fraW0 to fraW10, by pageNumber()).
+    QWidget *pageFrame(WizardPage page) const;
     // The place of the index tree editor on "9 - View and Edit Indexes".
     QWidget *treeEditorHolder() const { return treeHolder_; }
     // The Export submenu and "Create Advanced Search Page..." of the Search Engine menu; their
@@ -166,6 +167,10 @@ private:
               *searchStylesheet_ = nullptr;
     QToolButton *resultsEdit_ = nullptr, *resultsTick_ = nullptr, *searchEdit_ = nullptr,
                 *searchTick_ = nullptr;
+
+    // Last, so they go first: the ports and the progress list's listener point at this window.
+    std::unique_ptr<PortsInForce> ports_;
+    Hook<int>::Connection progressRows_;
 };
 
 }  // namespace quill

@@ -4,11 +4,11 @@
 
 #include "settings/Ports.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 #include <functional>
-
-class QWidget;
 
 namespace quill {
 
@@ -18,7 +18,7 @@ public:
     Answer show(const QString &text, const QString &title, Icon icon, Buttons buttons) override;
 
 private:
-    QWidget *owner_;
+    QPointer<QWidget> owner_;  // null once the owner is gone: the box then has no parent
 };
 
 // Opens files and addresses with the desktop's opener ("xdg-open"), run with an argument list.
@@ -49,7 +49,7 @@ public:
     static QString qtFilter(const QString &filter);
 
 private:
-    QWidget *owner_;
+    QPointer<QWidget> owner_;  // null once the owner is gone: the box then has no parent
 };
 
 // Lets events run and, first, has the window show what changed since it last looked (a crawl

@@ -65,12 +65,12 @@ IndexTreeView *installWindowTools(MainWindow &w) {
     // The exclude list asks with its own dialog; the page list and the start address place
     // theirs beside the window, the stylesheets and the background centre it.
     w.askAddress = [&w](const QString &caption) {
-        const int page = w.controller().page();
+        const bool addressPage = w.controller().page() == WizardPage::Address;
         const QString start = g().wizard.startAddress;
         if (caption == QLatin1String("Do Not Index Page"))
-            return AddressDialog::ask(&w, AddressDialogModel::Kind::Exclude, caption, page, start);
-        const bool beside = caption == QLatin1String("Add Internet Page") || page == 2;
-        return AddressDialog::ask(&w, AddressDialogModel::Kind::Url, caption, page, start, beside);
+            return AddressDialog::ask(&w, AddressDialogModel::Kind::Exclude, caption, addressPage, start);
+        const bool beside = caption == QLatin1String("Add Internet Page") || addressPage;
+        return AddressDialog::ask(&w, AddressDialogModel::Kind::Url, caption, addressPage, start, beside);
     };
 
     connectExport(w, "mnuToolsAdvancedExportSplit", [&w] { showModal<ExportSplitDialog>(&w); });

@@ -76,7 +76,7 @@ QWidget *MainWindow::buildSettingsPage() {
     connect(limitQuotes_, &QRadioButton::toggled, this, [this](bool on) {
         act([this, on] {
             g().wizard.setLimitQuotes(on, g().flags);
-            main_->PageCheck(6);
+            main_->PageCheck(WizardPage::Formatting);
         });
     });
     auto *qrow = new QHBoxLayout;

@@ -71,7 +71,7 @@ QWidget *MainWindow::buildTemplatesPage() {
                 } else {
                     gl.wizard.setSearchTemplate(t, gl.flags);
                 }
-                main_->PageCheck(10);
+                main_->PageCheck(WizardPage::Templates);
             });
         });
     };
@@ -88,21 +88,21 @@ QWidget *MainWindow::buildTemplatesPage() {
         const QString path = open(pageCommands::HtmlPagesFilter());
         act([this, which, path] {
             pageCommands::TemplateChosen(which, path);
-            main_->PageCheck(10);
+            main_->PageCheck(WizardPage::Templates);
         });
     };
     auto browseStylesheet = [this, open](int which) {
         const QString path = open(QStringLiteral("Stylesheets *.css|*.css|All Files|*.*"));
         act([this, which, path] {
             pageCommands::StylesheetChosen(which, path);
-            main_->PageCheck(10);
+            main_->PageCheck(WizardPage::Templates);
         });
     };
     auto stylesheetUrl = [this](int which) {
         const QString answer = askAddressOr(QStringLiteral("Enter Internet URL"));
         act([this, which, answer] {
             pageCommands::StylesheetFromDialog(which, answer);
-            main_->PageCheck(10);
+            main_->PageCheck(WizardPage::Templates);
         });
     };
     auto editTemplate = [this](int which) {
