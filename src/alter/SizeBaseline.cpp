@@ -15,11 +15,11 @@ SizeBaseline CalculateBaseSize(const IndexTable &index, const QString &encryptio
         base += r[IndexTable::Url].size() + r[IndexTable::Title].size() +
                 r[IndexTable::Description].size() + 20;
     }
-    base += 5266;  // the search script's fixed part
+    base += 6913;  // the search script's fixed part
     base += 721;   // the form and the page around it
     // The names are made from the word only where the generator takes it; else the short ones.
     const qint64 wordLength = script::ScriptNames::namesFromWord(encryptionWord) ? encryptionWord.size() : 3;
-    base += 561 * wordLength;
+    base += 800 * wordLength;
 
     SizeBaseline b;
     b.baseSize = qint32(qBound(qint64(INT32_MIN), base, qint64(INT32_MAX)));
