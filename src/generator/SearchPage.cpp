@@ -1,5 +1,6 @@
 #include "generator/SearchPage.h"
 
+#include "generator/PageWrite.h"
 #include "settings/Config.h"
 #include "settings/Globals.h"
 #include "settings/PathRoutines.h"
@@ -13,42 +14,9 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
-#include <QThread>
-
-#include <algorithm>
-#include <atomic>
-#include <charconv>
-#include <chrono>
-#include <condition_variable>
-#include <exception>
-#include <mutex>
-#include <system_error>
-#include <thread>
-#include <vector>
-
 namespace quill::script {
 
 namespace {
-
-std::optional<std::uint64_t> &randomSeed() {
-    static std::optional<std::uint64_t> seed;
-    return seed;
-}
-
-std::function<void(PageContext &)> &functionWriter() {
-    static std::function<void(PageContext &)> writer;
-    return writer;
-}
-
-bool &framedBuilds() {
-    static bool on = false;
-    return on;
-}
-
-std::optional<PageFrame> &builtFrame() {
-    static std::optional<PageFrame> frame;
-    return frame;
-}
 
 // The script line of the page numbered n in the page arrays.
 void appendPageLine(QString &lines, const QString &arrayName, bool lineBreaks, int n,
@@ -67,25 +35,6 @@ void appendPageLine(QString &lines, const QString &arrayName, bool lineBreaks, i
     AppendSafeStoredText(lines, record[IndexTable::Content]);
     lines += QLatin1String("\");");
     if (lineBreaks) lines += crlf();
-}
-
-// The same line as UTF-8, the bytes of appendPageLine's text toUtf8(), appended to `out`.
-void appendPageLineUtf8(QByteArray &out, const QByteArray &arrayName, bool lineBreaks, int n,
-                        const IndexTable::Record &record) {
-    out += arrayName;
-    char number[16] = {'['};
-    const char *numberEnd = std::to_chars(number + 1, number + sizeof number, n).ptr;
-    out.append(number, numberEnd - number);
-    out += QByteArrayView("]=new Array(\"");
-    AppendUtf8(out, StoredLinkOf(paths::SafeResultLink(record[IndexTable::Url])));
-    out += QByteArrayView("\",\"");
-    AppendSafeStoredUtf8(out, record[IndexTable::Title]);
-    out += QByteArrayView("\",\"");
-    AppendSafeStoredUtf8(out, record[IndexTable::Description]);
-    out += QByteArrayView("\",\"");
-    AppendSafeStoredUtf8(out, record[IndexTable::Content]);
-    out += QByteArrayView("\");");
-    if (lineBreaks) out += QByteArrayView("\r\n");
 }
 
 const QLatin1String kMarker("<!--QMZ-->");
@@ -150,13 +99,13 @@ QString scriptHead(const PageContext &ctx) {
            QLatin1String("=new Array();");
 }
 
-void chooseNames(PageContext &ctx, const QString &root) {
+void chooseNames(PageContext &ctx, const QString &root, std::optional<std::uint64_t> randomSeed) {
     if (!ctx.advancedOn(41))
         ctx.names.setPlainNames();
     else if (root == QLatin1String("<default>") || !ScriptNames::canGiveRandomNames(root))
         ctx.names.setShortNames();
     else
-        ctx.names.setRandomNames(root, randomSeed());
+        ctx.names.setRandomNames(root, randomSeed);
 }
 
 const QRegularExpression &headTag() {
@@ -237,12 +186,6 @@ QString searchBoxLabel(const PageContext &ctx) {
 }
 
 }  // namespace
-
-void SetRandomSeed(std::optional<std::uint64_t> seed) { randomSeed() = seed; }
-
-void SetSearchFunctionWriter(std::function<void(PageContext &)> writer) {
-    functionWriter() = std::move(writer);
-}
 
 // ---- Templates ----
 
@@ -347,204 +290,18 @@ void AppendPageArrays(QString &lines, const PageContext &ctx, IndexTable &index)
     }
 }
 
-void SetFramedBuilds(bool on) {
-    framedBuilds() = on;
-    builtFrame().reset();
-}
-
-const PageFrame *BuiltFrame() { return builtFrame() ? &*builtFrame() : nullptr; }
-
-namespace {
-
-std::optional<int> &pageWriteHelpers() {
-    static std::optional<int> helpers;
-    return helpers;
-}
-
-// The page arrays of a framed build as UTF-8, in pieces of consecutive lines written in order.
-// For a large index helper threads make the pieces, at most two per helper ahead of the file,
-// while the calling thread writes them and lets events run; a smaller index is made and written
-// by the calling thread alone, which is as fast there.
-class PageLines {
-public:
-    PageLines(const PageFrame &frame, QList<IndexTable::Record> pages)
-        : pages_(std::move(pages)), arrayName_(frame.arrayName.toUtf8()), lineBreaks_(frame.lineBreaks) {
-        qsizetype units = 0, pieceUnits = 0;
-        int n = 0;
-        Piece piece{0, 0, 1};
-        for (qsizetype i = 0; i < pages_.size(); ++i) {
-            const IndexTable::Record &r = pages_[i];
-            if (IndexTable::isRemoved(r)) continue;
-            ++n;
-            const qsizetype size = r[1].size() + r[2].size() + r[3].size() + r[4].size() + 40;
-            units += size;
-            pieceUnits += size;
-            if (pieceUnits >= kPieceUnits) {
-                piece.to = i + 1;
-                pieces_.push_back(piece);
-                piece = Piece{i + 1, i + 1, n + 1};
-                pieceUnits = 0;
-            }
-        }
-        piece.to = pages_.size();
-        if (piece.to > piece.from) pieces_.push_back(piece);
-        const int wanted = pageWriteHelpers().value_or(
-            units >= kHelpedUnits ? qMin(QThread::idealThreadCount() - 1, kMostHelpers) : 0);
-        helpers_ = int(std::clamp<qsizetype>(wanted, 0, qMax<qsizetype>(0, qsizetype(pieces_.size()) - 1)));
-    }
-
-    // Writes every line; false when a write fails. What a helper threw is thrown here.
-    bool write(QIODevice &file) {
-        slots_.resize(2 * qMax(helpers_, 1));
-        std::vector<std::thread> threads;
-        for (int t = 0; t < helpers_; ++t) {
-            try {
-                threads.emplace_back(&PageLines::help, this);
-            } catch (const std::system_error &) {
-                break;  // fewer helpers, or none
-            }
-        }
-        if (threads.empty()) return writeAlone(file);
-        bool ok = false;
-        try {
-            ok = writeMade(file);
-        } catch (...) {
-            stopHelpers(threads);
-            throw;
-        }
-        stopHelpers(threads);
-        if (failure_) std::rethrow_exception(failure_);
-        return ok;
-    }
-
-private:
-    static constexpr qsizetype kPieceUnits = 64 * 1024;
-    // Below some 16 million characters helpers cost about what they save.
-    static constexpr qsizetype kHelpedUnits = qsizetype(16) << 20;
-    static constexpr int kMostHelpers = 2;
-
-    struct Piece {
-        qsizetype from, to;  // records [from, to)
-        int first;           // the number of its first line
-    };
-    struct Slot {
-        QByteArray bytes;
-        std::size_t made = 0;  // 1 + the index of the piece in bytes; 0 for none
-    };
-
-    void make(QByteArray &bytes, const Piece &piece) const {
-        bytes.resize(0);
-        int n = piece.first;
-        for (qsizetype i = piece.from; i < piece.to; ++i) {
-            const IndexTable::Record &record = pages_[i];
-            if (!IndexTable::isRemoved(record)) appendPageLineUtf8(bytes, arrayName_, lineBreaks_, n++, record);
-        }
-    }
-
-    bool writeAlone(QIODevice &file) {
-        QByteArray bytes;
-        for (const Piece &piece : pieces_) {
-            make(bytes, piece);
-            if (file.write(bytes) != bytes.size()) return false;
-            pumpEvents();
-        }
-        return true;
-    }
-
-    // A helper thread: takes the next piece, waits until its slot has been written, makes it.
-    void help() {
-        try {
-            for (std::size_t i = next_++; i < pieces_.size(); i = next_++) {
-                Slot &slot = slots_[i % slots_.size()];
-                {
-                    std::unique_lock lock(mutex_);
-                    freed_.wait(lock, [&] { return stop_ || i < written_ + slots_.size(); });
-                    if (stop_) return;
-                }
-                make(slot.bytes, pieces_[i]);
-                {
-                    std::lock_guard lock(mutex_);
-                    slot.made = i + 1;
-                }
-                made_.notify_one();
-            }
-        } catch (...) {
-            std::lock_guard lock(mutex_);
-            if (!failure_) failure_ = std::current_exception();
-            stop_ = true;
-            made_.notify_one();
-            freed_.notify_all();
-        }
-    }
-
-    // The calling thread: writes the pieces in order as they are made; events run after each
-    // piece and while one is awaited.
-    bool writeMade(QIODevice &file) {
-        using namespace std::chrono_literals;
-        for (std::size_t i = 0; i < pieces_.size(); ++i) {
-            Slot &slot = slots_[i % slots_.size()];
-            {
-                std::unique_lock lock(mutex_);
-                while (!stop_ && slot.made != i + 1) {
-                    if (made_.wait_for(lock, 20ms) == std::cv_status::timeout) {
-                        lock.unlock();
-                        pumpEvents();
-                        lock.lock();
-                    }
-                }
-                if (stop_) return false;  // a helper failed
-            }
-            if (file.write(slot.bytes) != slot.bytes.size()) return false;
-            {
-                std::lock_guard lock(mutex_);
-                written_ = i + 1;
-            }
-            freed_.notify_all();
-            pumpEvents();
-        }
-        return true;
-    }
-
-    void stopHelpers(std::vector<std::thread> &threads) {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        freed_.notify_all();
-        for (std::thread &t : threads) t.join();
-    }
-
-    const QList<IndexTable::Record> pages_;
-    const QByteArray arrayName_;
-    const bool lineBreaks_;
-    std::vector<Piece> pieces_;
-    int helpers_ = 0;
-    std::vector<Slot> slots_;
-    std::atomic<std::size_t> next_{0};  // the next piece a helper takes
-    std::mutex mutex_;                  // guards what follows and every slot's `made`
-    std::condition_variable made_, freed_;
-    std::size_t written_ = 0;  // pieces written to the file
-    bool stop_ = false;
-    std::exception_ptr failure_;
-};
-
-}  // namespace
-
-void SetPageWriteHelpers(std::optional<int> helpers) { pageWriteHelpers() = helpers; }
-
-bool SaveBuiltPage(const QString &path, QStringView after, QString *error) {
+bool SaveBuiltPage(const QString &path, QStringView after, QString *error, std::optional<int> helpers) {
     const Globals &gl = g();
-    const PageFrame *frame = BuiltFrame();
-    if (!frame) return SaveWholeText(path, gl.engineText, after, error);
+    if (!gl.engineFrame) return SaveWholeText(path, gl.engineText, after, error);
+    const PageFrame &frame = *gl.engineFrame;
     return SaveWholeWith(
         path,
         [&](QIODevice &file) {
             using text::WriteUtf8;
             // The lines come from a copy of the list (shared, not duplicated): events that run
             // meanwhile cannot change the records being written.
-            PageLines lines(*frame, gl.index.pages);
-            return WriteUtf8(file, frame->head) && lines.write(file) && WriteUtf8(file, frame->tail) &&
-                   WriteUtf8(file, after);
+            return WriteUtf8(file, frame.head) && WritePageArrays(file, frame, gl.index.pages, helpers) &&
+                   WriteUtf8(file, frame.tail) && WriteUtf8(file, after);
         },
         error);
 }
@@ -717,9 +474,9 @@ QString EmitSearchForm(PageContext &ctx) {
 
 // ---- The build ----
 
-void BuildSearchPage() {
+void BuildSearchPage(const PageBuild &how) {
     Globals &gl = g();
-    if (framedBuilds()) builtFrame().reset();  // a failed build leaves nothing to write
+    gl.engineFrame.reset();  // a failed build leaves no frame to write
     try {
         PageContext ctx(gl);
         LoadTemplates();
@@ -733,11 +490,11 @@ void BuildSearchPage() {
         gl.encryptionRoot = wordLength < 8 || wordLength > AdvancedSettings::MaxEncryptionWordLength
                                 ? QStringLiteral("<default>")
                                 : gl.advanced[42];
-        chooseNames(ctx, gl.encryptionRoot);
+        chooseNames(ctx, gl.encryptionRoot, how.randomSeed);
 
         QString page = scriptHead(ctx);
         // Only a page no later step edits as a whole can be kept as a frame (see SaveBuiltPage).
-        const bool framed = framedBuilds() && !ctx.usesSearchTemplate() && !windowsVersion::IsWinXPSP2() &&
+        const bool framed = how.form == PageForm::Framed && !ctx.usesSearchTemplate() && !windowsVersion::IsWinXPSP2() &&
                             !windowsVersion::IsNTVersion6();
         const qsizetype arraysAt = page.size();
         if (framed) {
@@ -757,8 +514,8 @@ void BuildSearchPage() {
         if (ctx.usesSearchTemplate())
             rest += QLatin1String("window.addEventListener(\"load\",") + ctx.n(Role::QMZSetFocus) +
                     QLatin1String(");");
-        if (functionWriter())
-            functionWriter()(ctx);
+        if (how.searchFunctions)
+            how.searchFunctions(ctx);
         else
             WriteSearchFunctions(ctx);
         rest += ctx.out;
@@ -780,10 +537,9 @@ void BuildSearchPage() {
             declareInTemplate(page, !HasViewportMeta(ctx.searchHead) && !HasViewportMeta(ctx.searchTail));
 
         if (framed) {
-            builtFrame() = PageFrame{page.left(arraysAt), page.mid(arraysAt), ctx.n(Role::page), ctx.lineBreaks};
+            gl.engineFrame = PageFrame{page.left(arraysAt), page.mid(arraysAt), ctx.n(Role::page), ctx.lineBreaks};
             gl.engineText.clear();
         } else {
-            builtFrame().reset();
             gl.engineText = std::move(page);
         }
     } catch (...) {

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace quill {
 
@@ -51,6 +52,20 @@ struct HttpExchange {
     QString failure;
 };
 
+// How a build keeps the page it made: whole in engineText, or as a frame around the page arrays
+// in engineFrame (a run that only writes the page: a large index is then never held a second
+// time as one text).
+enum class PageForm { Whole, Framed };
+
+// A page kept without its page arrays; the arrays' lines are made from the index as the page is
+// written.
+struct PageFrame {
+    QString head;  // the page up to its page arrays
+    QString tail;  // the page after them
+    QString arrayName;
+    bool lineBreaks = false;
+};
+
 struct Globals {
     RunFlags flags;
     WizardSettings wizard;
@@ -58,6 +73,8 @@ struct Globals {
     AdvancedSettings advanced;
     IndexTable index;
     QString engineText;
+    // The page of the last build when it kept a frame; engineText then stays empty.
+    std::optional<PageFrame> engineFrame;
 
     FileTypeSettings fileTypes;
     QStringList ignoredTags{QStringLiteral("(void)")};

@@ -445,11 +445,6 @@ int RunCommandLine(const CommandLineArgs &args, MainController &main) {
     queue.onChanged = [&](int n) { report.rowChanged(queue, n); };
     gl.flags.batchRun = true;
     gl.engineText.clear();
-    // The page is only written: its builds keep it as a frame around the index.
-    struct FramedBuilds {
-        FramedBuilds() { script::SetFramedBuilds(true); }
-        ~FramedBuilds() { script::SetFramedBuilds(false); }
-    } framedBuilds;
     main.pressFinish();
     queue.onChanged = nullptr;
     report.finish();
@@ -498,8 +493,7 @@ int RunCommandLine(const CommandLineArgs &args, MainController &main) {
     }
     gl.flags.batchRun = true;
 
-    const script::PageFrame *frame = script::BuiltFrame();
-    if (!completePage(frame ? frame->head + frame->tail : gl.engineText))
+    if (!completePage(gl.engineFrame ? gl.engineFrame->head + gl.engineFrame->tail : gl.engineText))
         return fail(ExitNothingBuilt,
                     QStringLiteral("The search page could not be built; nothing was written."));
 

@@ -80,7 +80,6 @@ TEST(AdvancedPageOptions, OkAsksAboutElementsSearchedAnyway) {
 
 TEST(AdvancedPageOptions, TheChosenPageIsBuiltOnceAfterOk) {
     auto s = FreshExportState();
-    script::SetRandomSeed(std::nullopt);
     g().index.append(test::Page("a", "http://site.test/a.html", "Alpha", "About alpha", "alpha text"));
     g().engineText = QStringLiteral("the page built before");
 

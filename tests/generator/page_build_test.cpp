@@ -22,6 +22,13 @@ using script::Role;
 
 namespace {
 
+// A build that keeps the page as a frame, as a command-line run's do.
+script::PageBuild framed() {
+    script::PageBuild build;
+    build.form = PageForm::Framed;
+    return build;
+}
+
 class PageBuildTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -215,11 +222,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PageBuildTest, HeadInsideTheScriptIsNoAnchor) {
     g().wizard.searchTemplate = writeFile("t.html", "<html><body><!--QMZ--></body></html>");
     // The results document's own head, written by the script, lies after the start banner.
-    script::SetSearchFunctionWriter([](PageContext &ctx) {
+    script::PageBuild build;
+    build.searchFunctions = [](PageContext &ctx) {
         ctx.addFunction(Role::WriteDocTop, {}, ctx.n(Role::sOutput) + "+=\"<html><head>\";");
-    });
-    script::BuildSearchPage();
-    script::SetSearchFunctionWriter({});
+    };
+    script::BuildSearchPage(build);
     ASSERT_TRUE(g().engineText.contains("+=\"<html><head>\";"));
     EXPECT_TRUE(g().engineText.startsWith(
         QString::fromStdString(kMetas + "<html><body><script language=JavaScript>")));
@@ -382,16 +389,12 @@ TEST_F(PageBuildTest, WrittenPageHoldsTheBytesOfThePageBuiltAsText) {
         for (const int helpers : {0, 2}) {
             SCOPED_TRACE(helpers);
             g().index = original;
-            script::SetFramedBuilds(true);
-            script::BuildSearchPage();
-            ASSERT_NE(script::BuiltFrame(), nullptr);
+            script::BuildSearchPage(framed());
+            ASSERT_TRUE(g().engineFrame);
             auto pump = std::make_shared<test::CountingEventPump>();
             g().ports.events = pump;
             const QString path = dir.filePath("search.html");
-            script::SetPageWriteHelpers(helpers);
-            const bool saved = script::SaveBuiltPage(path, u"\r\n");
-            script::SetPageWriteHelpers(std::nullopt);
-            script::SetFramedBuilds(false);
+            const bool saved = script::SaveBuiltPage(path, u"\r\n", nullptr, helpers);
             ASSERT_TRUE(saved);
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -417,9 +420,8 @@ TEST_F(PageBuildTest, FailedPageWriteKeepsTheOldPage) {
         g().index.append(test::Page(QString::number(n + 1), QString("p%1.html").arg(n), "Title",
                                     "Description", QString(4000, 'w')));
     const QString path = writeFile("search.html", "the old page");
-    script::SetFramedBuilds(true);
-    script::BuildSearchPage();
-    ASSERT_NE(script::BuiltFrame(), nullptr);
+    script::BuildSearchPage(framed());
+    ASSERT_TRUE(g().engineFrame);
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -428,10 +430,8 @@ TEST_F(PageBuildTest, FailedPageWriteKeepsTheOldPage) {
         rlimit small = saved;
         small.rlim_cur = 512 * 1024;
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-        script::SetPageWriteHelpers(helpers);
         QString why;
-        const bool written = script::SaveBuiltPage(path, u"\r\n", &why);
-        script::SetPageWriteHelpers(std::nullopt);
+        const bool written = script::SaveBuiltPage(path, u"\r\n", &why, helpers);
         setrlimit(RLIMIT_FSIZE, &saved);
         EXPECT_FALSE(written);
         EXPECT_FALSE(why.isEmpty());
@@ -441,7 +441,6 @@ TEST_F(PageBuildTest, FailedPageWriteKeepsTheOldPage) {
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"search.html"});
     }
     std::signal(SIGXFSZ, oldHandler);
-    script::SetFramedBuilds(false);
 }
 
 // ---- Declarations ----
@@ -518,9 +517,9 @@ TEST_F(PageBuildTest, FailedBuildKeepsTheLastPage) {
 }
 
 TEST_F(PageBuildTest, FailureInTheSearchFunctionsLeavesNoPage) {
-    script::SetSearchFunctionWriter([](PageContext &) { throw script::BuildFailure("bad"); });
-    script::BuildSearchPage();
-    script::SetSearchFunctionWriter({});
+    script::PageBuild failing;
+    failing.searchFunctions = [](PageContext &) { throw script::BuildFailure("bad"); };
+    script::BuildSearchPage(failing);
     EXPECT_TRUE(g().engineText.isEmpty());
     ASSERT_EQ(messages->messages.size(), 1u);
     EXPECT_TRUE(messages->messages[0].text.endsWith("No search page was made."));

@@ -16,8 +16,9 @@ QString indexArrayName(const QString &setting41, const QString &word) {
     test::FreshGeneratorState();
     g().advanced[41] = setting41;
     g().advanced[42] = word;
-    script::SetRandomSeed(1);
-    script::BuildSearchPage();
+    script::PageBuild repeatable;
+    repeatable.randomSeed = 1;
+    script::BuildSearchPage(repeatable);
     const QString &page = g().engineText;
     const qsizetype at = page.indexOf(script::StartBanner()) + script::StartBanner().size() + 4;
     return page.mid(at, page.indexOf(QLatin1String("=new Array();"), at) - at);
