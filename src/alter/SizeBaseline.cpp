@@ -16,9 +16,9 @@ SizeBaseline CalculateBaseSize(const IndexTable &index, const QString &encryptio
     }
     base += 5266;  // the search script's fixed part
     base += 721;   // the form and the page around it
-    qint64 wordLength = 3;
-    if (encryptionWord != QLatin1String("<default>") && encryptionWord.size() >= 8)
-        wordLength = encryptionWord.size();
+    // The program's own names take 3 characters of each name.
+    const QString root = AdvancedSettings::EncryptionRoot(encryptionWord);
+    const qint64 wordLength = root == QLatin1String("<default>") ? 3 : root.size();
     base += 561 * wordLength;
 
     SizeBaseline b;

@@ -16,8 +16,8 @@ struct SizeBaseline {
     qint32 currentSizeKB = -1;
 };
 
-// `encryptionWord` is advanced setting 42; the generator uses "<default>" (3 characters in the
-// names) whenever it is shorter than 8 characters.
+// `encryptionWord` is the encryption word setting; the names are made from
+// AdvancedSettings::EncryptionRoot of it, "<default>" taking 3 characters in the names.
 SizeBaseline CalculateBaseSize(const IndexTable &index, const QString &encryptionWord,
                                const QString &engineText);
 // The same from the program-wide data.

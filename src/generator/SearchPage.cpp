@@ -486,10 +486,7 @@ void BuildSearchPage(const PageBuild &how) {
             WithViewportMeta(EnsureHtmlStart(text::DecodeEntities(gl.resultsTemplateHead)));
         ctx.resultsTail = EnsureHtmlEnd(text::DecodeEntities(gl.resultsTemplateTail));
 
-        const qsizetype wordLength = gl.advanced[42].size();
-        gl.encryptionRoot = wordLength < 8 || wordLength > AdvancedSettings::MaxEncryptionWordLength
-                                ? QStringLiteral("<default>")
-                                : gl.advanced[42];
+        gl.encryptionRoot = AdvancedSettings::EncryptionRoot(gl.advanced[42]);
         chooseNames(ctx, gl.encryptionRoot, how.randomSeed);
 
         QString page = scriptHead(ctx);

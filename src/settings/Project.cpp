@@ -245,6 +245,10 @@ bool AdvancedSettings::allows(int n, const QString &value) {
     return value == QLatin1String("Yes") || value == QLatin1String("No");
 }
 
+QString AdvancedSettings::EncryptionRoot(const QString &word) {
+    return word.size() < 8 || word.size() > MaxEncryptionWordLength ? QStringLiteral("<default>") : word;
+}
+
 void AdvancedSettings::setDefaults() {
     for (int n = 1; n <= Count; ++n) values[n] = defaultValue(n);
 }

@@ -142,6 +142,9 @@ public:
     // Every letter of the encryption word appears in each of the script's names, so a long word
     // makes a long page: longer words are refused.
     static constexpr int MaxEncryptionWordLength = 32;
+    // The word the script's names are made from: the encryption word when it has 8 to
+    // MaxEncryptionWordLength characters, else "<default>" (the program's own names).
+    static QString EncryptionRoot(const QString &word);
     // Writes the 54 defaults; leaves the sort and search settings alone.
     void setDefaults();
     // What a new configuration has for SortMode, SortPosition and SearchModeSetting.

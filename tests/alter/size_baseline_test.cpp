@@ -26,7 +26,9 @@ TEST(SizeBaseline, SumsPageTermsFixedTermsAndWordTerm) {
 
     const int withoutWord = 7770 - 1683;
     const std::pair<QString, int> words[] = {
-        {"", 3}, {"1234567", 3}, {"12345678", 8}, {"123456789012", 12}, {QString(100, 'w'), 100},
+        {"", 3}, {"1234567", 3}, {"12345678", 8}, {"123456789012", 12}, {QString(32, 'w'), 32},
+        // A word too long to make names with leaves the program's own names, as in the page.
+        {QString(33, 'w'), 3},
     };
     for (const auto &[word, b] : words)
         EXPECT_EQ(CalculateBaseSize(t, word, {}).baseSize, withoutWord + 561 * b) << b;
