@@ -368,7 +368,7 @@ Background ParseBackground(const QString &details) {
 // ---- PageContext ----
 
 PageContext::PageContext(const Globals &globals) : g(globals) {
-    lineBreaks = g.advanced[41] == QLatin1String("No");
+    lineBreaks = g.advanced[AdvancedSettings::EncryptScript] == QLatin1String("No");
 }
 
 const QString &PageContext::advanced(int n) const { return g.advanced[n]; }

@@ -92,7 +92,7 @@ QString scriptHead(const PageContext &ctx) {
     if (ctx.usesSearchTemplate()) {
         head = ctx.searchHead;
     } else {
-        if (ctx.advancedOn(45)) head += ctx.advanced(46) + crlf();
+        if (ctx.advancedOn(AdvancedSettings::IncludeDoctype)) head += ctx.advanced(AdvancedSettings::Doctype) + crlf();
         head += QLatin1String("<html>\r\n<head>\r\n") + CharsetMeta() + crlf() + ViewportMeta() + crlf();
     }
     return head + ScriptOpening() + StartBanner() + QLatin1String("\r\n\r\n") + ctx.n(Role::page) +
@@ -100,7 +100,7 @@ QString scriptHead(const PageContext &ctx) {
 }
 
 void chooseNames(PageContext &ctx, const QString &root, std::optional<std::uint64_t> randomSeed) {
-    if (!ctx.advancedOn(41))
+    if (!ctx.advancedOn(AdvancedSettings::EncryptScript))
         ctx.names.setPlainNames();
     else if (root == QLatin1String("<default>") || !ScriptNames::canGiveRandomNames(root))
         ctx.names.setShortNames();
@@ -316,7 +316,7 @@ QString EmitDeclarations(const PageContext &ctx) {
     d += var(Role::SortIndex) + "=6;" + var(Role::SortPointer) + "=7;" +
          var(Role::MatchPosition) + "=8;";
     d += var(Role::sOutput) + ";" + var(Role::sTarget) + ";";
-    if (ctx.advancedOn(2))
+    if (ctx.advancedOn(AdvancedSettings::WildcardSearch))
         d += var(Role::iWildcard) + ";" + var(Role::bWildcardError) + "; " + var(Role::sOriginal) +
              " ; ";
 
@@ -344,15 +344,15 @@ QString EmitDeclarations(const PageContext &ctx) {
     d += var(Role::SearchURL) + offeredOrValue(ctx, 2, gl.wizard.searched[Url]);
     d += var(Role::SearchContent) + offeredOrValue(ctx, 3, gl.wizard.searched[Content]);
     d += var(Role::CaseSensitive) +
-         (offered(ctx, 5) || ctx.advancedOn(48) ? "=true;" : "=false;");
+         (offered(ctx, 5) || ctx.advancedOn(AdvancedSettings::CaseSensitive) ? "=true;" : "=false;");
 
     d += var(Role::MaxResults);
     if (offered(ctx, 4))
         d += ";";
-    else if (ctx.advanced(49) == QLatin1String("<unlimited>"))
+    else if (ctx.advanced(AdvancedSettings::MaxPagesShown) == QLatin1String("<unlimited>"))
         d += "=-1;";
     else
-        d += "=" + QString::number(ctx.wholeNumberSetting(49)) + ";";
+        d += "=" + QString::number(ctx.wholeNumberSetting(AdvancedSettings::MaxPagesShown)) + ";";
 
     d += var(Role::SearchMode);
     if (!offered(ctx, 9)) d += "=" + QString::number(gl.advanced.searchMode);
@@ -438,7 +438,7 @@ QString AdvancedFieldHtml(int field) {
 QString EmitSearchForm(PageContext &ctx) {
     const bool advancedPage = ctx.g.flags.advancedPageMode;
     QString f;
-    if (ctx.advancedOn(35) && !ctx.usesSearchTemplate()) {
+    if (ctx.advancedOn(AdvancedSettings::SearchThisSiteLabel) && !ctx.usesSearchTemplate()) {
         f += ctx.otherTextFont() + QLatin1String("<p>\r\n") + ctx.translation(1) + crlf() +
              ctx.closingMarkup + QLatin1String("</p>\r\n");
     }
@@ -458,10 +458,10 @@ QString EmitSearchForm(PageContext &ctx) {
         for (int i = 0; i <= 8; ++i) field(i);
     }
     f += QLatin1String("</form>\r\n");
-    if (ctx.advancedOn(36) && !ctx.usesSearchTemplate() && !advancedPage) {
+    if (ctx.advancedOn(AdvancedSettings::EngineDescription) && !ctx.usesSearchTemplate() && !advancedPage) {
         f += QLatin1String("<p>\r\n") + ctx.otherTextFont() + QLatin1String("<small>\r\n") +
              ctx.translation(3) + crlf();
-        if (ctx.advancedOn(2))
+        if (ctx.advancedOn(AdvancedSettings::WildcardSearch))
             f += QLatin1String("<br>\r\n") + ctx.translation(4) + crlf();
         f += QLatin1String("</small>") + ctx.closingMarkup;
     }
@@ -486,7 +486,7 @@ void BuildSearchPage(const PageBuild &how) {
             WithViewportMeta(EnsureHtmlStart(text::DecodeEntities(gl.resultsTemplateHead)));
         ctx.resultsTail = EnsureHtmlEnd(text::DecodeEntities(gl.resultsTemplateTail));
 
-        gl.encryptionRoot = AdvancedSettings::EncryptionRoot(gl.advanced[42]);
+        gl.encryptionRoot = AdvancedSettings::EncryptionRoot(gl.advanced[AdvancedSettings::EncryptionWord]);
         chooseNames(ctx, gl.encryptionRoot, how.randomSeed);
 
         QString page = scriptHead(ctx);

@@ -378,7 +378,7 @@ TEST_F(PageBuildTest, WrittenPageHoldsTheBytesOfThePageBuiltAsText) {
     const IndexTable original = g().index;
     for (const char *oneLine : {"No", "Yes"}) {
         SCOPED_TRACE(oneLine);
-        g().advanced[41] = oneLine;
+        g().advanced[AdvancedSettings::EncryptScript] = oneLine;
         g().index = original;
         script::BuildSearchPage();
         ASSERT_FALSE(g().engineText.isEmpty());
@@ -446,7 +446,7 @@ TEST_F(PageBuildTest, FailedPageWriteKeepsTheOldPage) {
 // ---- Declarations ----
 
 TEST_F(PageBuildTest, DeclarationsOfANewConfiguration) {
-    g().advanced[41] = "No";
+    g().advanced[AdvancedSettings::EncryptScript] = "No";
     PageContext ctx(g());
     EXPECT_EQ(script::EmitDeclarations(ctx),
               "var URL=0;var Title=1;var Description=2;var Content=3;var MatchElement=4;"
@@ -462,8 +462,8 @@ TEST_F(PageBuildTest, DeclarationsOfANewConfiguration) {
 TEST_F(PageBuildTest, AdvancedPageLeavesOfferedVariablesToTheForm) {
     g().flags.advancedPageMode = true;
     g().advancedPageFields.fill(1);
-    g().advanced[2] = "No";
-    g().advanced[49] = "10";
+    g().advanced[AdvancedSettings::WildcardSearch] = "No";
+    g().advanced[AdvancedSettings::MaxPagesShown] = "10";
     PageContext ctx(g());
     const QString d = script::EmitDeclarations(ctx);
     for (const char *bare : {"var SortResults;", "var ShowDetailedOutput;", "var ShowQuoteCount;",
@@ -497,7 +497,7 @@ TEST_F(PageBuildTest, FailedBuildKeepsTheLastPage) {
     ASSERT_TRUE(good.endsWith("</html>"));
     EXPECT_FALSE(g().flags.errorOccurred);
 
-    g().advanced[49] = "lots";
+    g().advanced[AdvancedSettings::MaxPagesShown] = "lots";
     g().index.append(test::Page("k2", "u2", "t2", "d2", "c2"));
     script::BuildSearchPage();
     EXPECT_EQ(g().engineText, good);

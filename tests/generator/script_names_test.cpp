@@ -14,8 +14,8 @@ namespace {
 // The name of the index array tells which scheme a build used.
 QString indexArrayName(const QString &setting41, const QString &word) {
     test::FreshGeneratorState();
-    g().advanced[41] = setting41;
-    g().advanced[42] = word;
+    g().advanced[AdvancedSettings::EncryptScript] = setting41;
+    g().advanced[AdvancedSettings::EncryptionWord] = word;
     script::PageBuild repeatable;
     repeatable.randomSeed = 1;
     script::BuildSearchPage(repeatable);

@@ -657,7 +657,7 @@ TEST(CommandLineRun, NoBoxNoPasswordAndEachReductionOnce) {
     engine.onLoad = [] {
         g().wizard.setMethod(IndexMethod::WholeSite, g().flags);
         g().wizard.setStartAddress("www.example.org", g().flags);
-        g().advanced[43] = "Yes";
+        g().advanced[AdvancedSettings::AbsoluteLinks] = "Yes";
         g().wizard.scope = CrawlScope::AllPages;
     };
     MainController main(engine.services());

@@ -203,8 +203,8 @@ TEST_F(WizardTest, AllDomainsWithAbsoluteLinksWarnsOnceAndMovesOn) {
         walkTo(3);
         messages->shown.clear();
         g().wizard.scope = c.scope;
-        g().advanced[43] = c.setting43;
-        g().advanced[44] = "http://example.org/";
+        g().advanced[AdvancedSettings::AbsoluteLinks] = c.setting43;
+        g().advanced[AdvancedSettings::WebsiteAddress] = "http://example.org/";
         g().flags.batchRun = c.batch;
         main->pressNext();
         EXPECT_EQ(main->page(), 4);
