@@ -28,7 +28,7 @@ SizeBaseline CalculateBaseSize(const IndexTable &index, const QString &encryptio
 }
 
 SizeBaseline CalculateBaseSize() {
-    return CalculateBaseSize(g().index, g().advanced[42], g().engineText);
+    return CalculateBaseSize(g().index, g().advanced[AdvancedSettings::EncryptionWord], g().engineText);
 }
 
 }  // namespace quill::alter

@@ -175,6 +175,7 @@ int main(int argc, char **argv) {
 
     InstanceLock lock;
     if (const int refused = app::Start(lock, app::Front::CommandLine)) return refused;
-    MainController main;
+    // The page is only written: its builds keep it as a frame around the index.
+    MainController main(engineServices(PageForm::Framed));
     return RunCommandLine(parsed, main);
 }

@@ -80,8 +80,10 @@ const std::array<QString, 4> &AdvancedSettingsModel::elementNames() {
 }
 
 bool AdvancedSettingsModel::isIndexRow(int row) {
-    return (row >= 6 && row <= 24) || row == 43 || row == 44 || row == 47 ||
-           (row >= 50 && row <= 54);
+    using A = AdvancedSettings;
+    return (row >= A::MetaKeywords && row <= A::DublinCoreRights) || row == A::AbsoluteLinks ||
+           row == A::WebsiteAddress || row == A::DescriptionMeta ||
+           (row >= A::FollowOptionValues && row <= A::MetaRobots);
 }
 
 AdvancedSettingsModel::AdvancedSettingsModel(ValueEntryDialog askValue) : askValue_(std::move(askValue)) {
@@ -108,10 +110,10 @@ void AdvancedSettingsModel::ChangeSelectedSetting() {
         v = QStringLiteral("Yes");
     } else {
         const QString answer =
-            askValue_ ? askValue_(captions()[r], v, r == 44) : NewValueModel::Cancelled;
+            askValue_ ? askValue_(captions()[r], v, r == AdvancedSettings::WebsiteAddress) : NewValueModel::Cancelled;
         if (answer == NewValueModel::Cancelled) return;
         QString newValue = answer;
-        if (r == 44 && !newValue.isEmpty() && !newValue.endsWith(QLatin1Char('/')))
+        if (r == AdvancedSettings::WebsiteAddress && !newValue.isEmpty() && !newValue.endsWith(QLatin1Char('/')))
             newValue += QLatin1Char('/');
         // A value the setting cannot take (a number out of its range, a word too long) is
         // refused with what it takes, as a configuration file holding it would be.
@@ -159,7 +161,7 @@ void AdvancedSettingsModel::ok() {
     for (int n = 1; n <= RowCount; ++n) adv[n] = values_[n];
     // Converting every link to an absolute address rules out relative links; unticking the box
     // runs its own handler, which marks the project stale.
-    if (adv[43] == QLatin1String("Yes") && gl.wizard.useRelativeLinks)
+    if (adv[AdvancedSettings::AbsoluteLinks] == QLatin1String("Yes") && gl.wizard.useRelativeLinks)
         gl.wizard.setUseRelativeLinks(false, gl.flags);
     adv.sortMode = sortOption_;
     for (int p = 0; p < 4; ++p)

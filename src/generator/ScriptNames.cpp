@@ -93,7 +93,7 @@ void ScriptNames::setShortNames() {
 }
 
 bool ScriptNames::wordFitsAsRoot(const QString &word) {
-    return word.size() >= 8 && word.size() <= AdvancedSettings::MaxEncryptionWordLength;
+    return AdvancedSettings::EncryptionRoot(word) == word;
 }
 
 bool ScriptNames::canGiveRandomNames(const QString &root) {

@@ -1,5 +1,6 @@
 #include "generator/SearchPage.h"
 
+#include "generator/PageWrite.h"
 #include "settings/Config.h"
 #include "settings/Globals.h"
 #include "settings/PathRoutines.h"
@@ -13,37 +14,9 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
-#include <QThread>
-
-#include <algorithm>
-#include <atomic>
-#include <charconv>
-#include <chrono>
-#include <condition_variable>
-#include <exception>
-#include <mutex>
-#include <system_error>
-#include <thread>
-#include <vector>
-
 namespace quill::script {
 
 namespace {
-
-std::function<void(PageContext &)> &functionWriter() {
-    static std::function<void(PageContext &)> writer;
-    return writer;
-}
-
-bool &framedBuilds() {
-    static bool on = false;
-    return on;
-}
-
-std::optional<PageFrame> &builtFrame() {
-    static std::optional<PageFrame> frame;
-    return frame;
-}
 
 // The script line of the page numbered n in the page arrays.
 void appendPageLine(QString &lines, const QString &arrayName, bool lineBreaks, int n,
@@ -62,25 +35,6 @@ void appendPageLine(QString &lines, const QString &arrayName, bool lineBreaks, i
     AppendSafeStoredText(lines, record[IndexTable::Content]);
     lines += QLatin1String("\");");
     if (lineBreaks) lines += crlf();
-}
-
-// The same line as UTF-8, the bytes of appendPageLine's text toUtf8(), appended to `out`.
-void appendPageLineUtf8(QByteArray &out, const QByteArray &arrayName, bool lineBreaks, int n,
-                        const IndexTable::Record &record) {
-    out += arrayName;
-    char number[16] = {'['};
-    const char *numberEnd = std::to_chars(number + 1, number + sizeof number, n).ptr;
-    out.append(number, numberEnd - number);
-    out += QByteArrayView("]=new Array(\"");
-    AppendUtf8(out, StoredLinkOf(paths::SafeResultLink(record[IndexTable::Url])));
-    out += QByteArrayView("\",\"");
-    AppendSafeStoredUtf8(out, record[IndexTable::Title]);
-    out += QByteArrayView("\",\"");
-    AppendSafeStoredUtf8(out, record[IndexTable::Description]);
-    out += QByteArrayView("\",\"");
-    AppendSafeStoredUtf8(out, record[IndexTable::Content]);
-    out += QByteArrayView("\");");
-    if (lineBreaks) out += QByteArrayView("\r\n");
 }
 
 const QLatin1String kMarker("<!--QMZ-->");
@@ -138,20 +92,20 @@ QString scriptHead(const PageContext &ctx) {
     if (ctx.usesSearchTemplate()) {
         head = ctx.searchHead;
     } else {
-        if (ctx.advancedOn(45)) head += ctx.advanced(46) + crlf();
+        if (ctx.advancedOn(AdvancedSettings::IncludeDoctype)) head += ctx.advanced(AdvancedSettings::Doctype) + crlf();
         head += QLatin1String("<html>\r\n<head>\r\n") + CharsetMeta() + crlf() + ViewportMeta() + crlf();
     }
     return head + ScriptOpening() + StartBanner() + QLatin1String("\r\n\r\n") + ctx.n(Role::page) +
            QLatin1String("=new Array();");
 }
 
-void chooseNames(PageContext &ctx, const QString &root) {
-    if (!ctx.advancedOn(41))
+void chooseNames(PageContext &ctx, const QString &root, std::optional<std::uint64_t> randomSeed) {
+    if (!ctx.advancedOn(AdvancedSettings::EncryptScript))
         ctx.names.setPlainNames();
     else if (root == QLatin1String("<default>") || !ScriptNames::canGiveRandomNames(root))
         ctx.names.setShortNames();
     else
-        ctx.names.setRandomNames(root, g().randomSeed);
+        ctx.names.setRandomNames(root, randomSeed);
 }
 
 const QRegularExpression &headTag() {
@@ -232,12 +186,6 @@ QString searchBoxLabel(const PageContext &ctx) {
 }
 
 }  // namespace
-
-void SetRandomSeed(std::optional<std::uint64_t> seed) { g().randomSeed = seed; }
-
-void SetSearchFunctionWriter(std::function<void(PageContext &)> writer) {
-    functionWriter() = std::move(writer);
-}
 
 // ---- Templates ----
 
@@ -342,204 +290,18 @@ void AppendPageArrays(QString &lines, const PageContext &ctx, IndexTable &index)
     }
 }
 
-void SetFramedBuilds(bool on) {
-    framedBuilds() = on;
-    builtFrame().reset();
-}
-
-const PageFrame *BuiltFrame() { return builtFrame() ? &*builtFrame() : nullptr; }
-
-namespace {
-
-std::optional<int> &pageWriteHelpers() {
-    static std::optional<int> helpers;
-    return helpers;
-}
-
-// The page arrays of a framed build as UTF-8, in pieces of consecutive lines written in order.
-// For a large index helper threads make the pieces, at most two per helper ahead of the file,
-// while the calling thread writes them and lets events run; a smaller index is made and written
-// by the calling thread alone, which is as fast there.
-class PageLines {
-public:
-    PageLines(const PageFrame &frame, QList<IndexTable::Record> pages)
-        : pages_(std::move(pages)), arrayName_(frame.arrayName.toUtf8()), lineBreaks_(frame.lineBreaks) {
-        qsizetype units = 0, pieceUnits = 0;
-        int n = 0;
-        Piece piece{0, 0, 1};
-        for (qsizetype i = 0; i < pages_.size(); ++i) {
-            const IndexTable::Record &r = pages_[i];
-            if (IndexTable::isRemoved(r)) continue;
-            ++n;
-            const qsizetype size = r[1].size() + r[2].size() + r[3].size() + r[4].size() + 40;
-            units += size;
-            pieceUnits += size;
-            if (pieceUnits >= kPieceUnits) {
-                piece.to = i + 1;
-                pieces_.push_back(piece);
-                piece = Piece{i + 1, i + 1, n + 1};
-                pieceUnits = 0;
-            }
-        }
-        piece.to = pages_.size();
-        if (piece.to > piece.from) pieces_.push_back(piece);
-        const int wanted = pageWriteHelpers().value_or(
-            units >= kHelpedUnits ? qMin(QThread::idealThreadCount() - 1, kMostHelpers) : 0);
-        helpers_ = int(std::clamp<qsizetype>(wanted, 0, qMax<qsizetype>(0, qsizetype(pieces_.size()) - 1)));
-    }
-
-    // Writes every line; false when a write fails. What a helper threw is thrown here.
-    bool write(QIODevice &file) {
-        slots_.resize(2 * qMax(helpers_, 1));
-        std::vector<std::thread> threads;
-        for (int t = 0; t < helpers_; ++t) {
-            try {
-                threads.emplace_back(&PageLines::help, this);
-            } catch (const std::system_error &) {
-                break;  // fewer helpers, or none
-            }
-        }
-        if (threads.empty()) return writeAlone(file);
-        bool ok = false;
-        try {
-            ok = writeMade(file);
-        } catch (...) {
-            stopHelpers(threads);
-            throw;
-        }
-        stopHelpers(threads);
-        if (failure_) std::rethrow_exception(failure_);
-        return ok;
-    }
-
-private:
-    static constexpr qsizetype kPieceUnits = 64 * 1024;
-    // Below some 16 million characters helpers cost about what they save.
-    static constexpr qsizetype kHelpedUnits = qsizetype(16) << 20;
-    static constexpr int kMostHelpers = 2;
-
-    struct Piece {
-        qsizetype from, to;  // records [from, to)
-        int first;           // the number of its first line
-    };
-    struct Slot {
-        QByteArray bytes;
-        std::size_t made = 0;  // 1 + the index of the piece in bytes; 0 for none
-    };
-
-    void make(QByteArray &bytes, const Piece &piece) const {
-        bytes.resize(0);
-        int n = piece.first;
-        for (qsizetype i = piece.from; i < piece.to; ++i) {
-            const IndexTable::Record &record = pages_[i];
-            if (!IndexTable::isRemoved(record)) appendPageLineUtf8(bytes, arrayName_, lineBreaks_, n++, record);
-        }
-    }
-
-    bool writeAlone(QIODevice &file) {
-        QByteArray bytes;
-        for (const Piece &piece : pieces_) {
-            make(bytes, piece);
-            if (file.write(bytes) != bytes.size()) return false;
-            pumpEvents();
-        }
-        return true;
-    }
-
-    // A helper thread: takes the next piece, waits until its slot has been written, makes it.
-    void help() {
-        try {
-            for (std::size_t i = next_++; i < pieces_.size(); i = next_++) {
-                Slot &slot = slots_[i % slots_.size()];
-                {
-                    std::unique_lock lock(mutex_);
-                    freed_.wait(lock, [&] { return stop_ || i < written_ + slots_.size(); });
-                    if (stop_) return;
-                }
-                make(slot.bytes, pieces_[i]);
-                {
-                    std::lock_guard lock(mutex_);
-                    slot.made = i + 1;
-                }
-                made_.notify_one();
-            }
-        } catch (...) {
-            std::lock_guard lock(mutex_);
-            if (!failure_) failure_ = std::current_exception();
-            stop_ = true;
-            made_.notify_one();
-            freed_.notify_all();
-        }
-    }
-
-    // The calling thread: writes the pieces in order as they are made; events run after each
-    // piece and while one is awaited.
-    bool writeMade(QIODevice &file) {
-        using namespace std::chrono_literals;
-        for (std::size_t i = 0; i < pieces_.size(); ++i) {
-            Slot &slot = slots_[i % slots_.size()];
-            {
-                std::unique_lock lock(mutex_);
-                while (!stop_ && slot.made != i + 1) {
-                    if (made_.wait_for(lock, 20ms) == std::cv_status::timeout) {
-                        lock.unlock();
-                        pumpEvents();
-                        lock.lock();
-                    }
-                }
-                if (stop_) return false;  // a helper failed
-            }
-            if (file.write(slot.bytes) != slot.bytes.size()) return false;
-            {
-                std::lock_guard lock(mutex_);
-                written_ = i + 1;
-            }
-            freed_.notify_all();
-            pumpEvents();
-        }
-        return true;
-    }
-
-    void stopHelpers(std::vector<std::thread> &threads) {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        freed_.notify_all();
-        for (std::thread &t : threads) t.join();
-    }
-
-    const QList<IndexTable::Record> pages_;
-    const QByteArray arrayName_;
-    const bool lineBreaks_;
-    std::vector<Piece> pieces_;
-    int helpers_ = 0;
-    std::vector<Slot> slots_;
-    std::atomic<std::size_t> next_{0};  // the next piece a helper takes
-    std::mutex mutex_;                  // guards what follows and every slot's `made`
-    std::condition_variable made_, freed_;
-    std::size_t written_ = 0;  // pieces written to the file
-    bool stop_ = false;
-    std::exception_ptr failure_;
-};
-
-}  // namespace
-
-void SetPageWriteHelpers(std::optional<int> helpers) { pageWriteHelpers() = helpers; }
-
-bool SaveBuiltPage(const QString &path, QStringView after, QString *error) {
+bool SaveBuiltPage(const QString &path, QStringView after, QString *error, std::optional<int> helpers) {
     const Globals &gl = g();
-    const PageFrame *frame = BuiltFrame();
-    if (!frame) return SaveWholeText(path, gl.engineText, after, error);
+    if (!gl.engineFrame) return SaveWholeText(path, gl.engineText, after, error);
+    const PageFrame &frame = *gl.engineFrame;
     return SaveWholeWith(
         path,
         [&](QIODevice &file) {
             using text::WriteUtf8;
             // The lines come from a copy of the list (shared, not duplicated): events that run
             // meanwhile cannot change the records being written.
-            PageLines lines(*frame, gl.index.pages);
-            return WriteUtf8(file, frame->head) && lines.write(file) && WriteUtf8(file, frame->tail) &&
-                   WriteUtf8(file, after);
+            return WriteUtf8(file, frame.head) && WritePageArrays(file, frame, gl.index.pages, helpers) &&
+                   WriteUtf8(file, frame.tail) && WriteUtf8(file, after);
         },
         error);
 }
@@ -554,7 +316,7 @@ QString EmitDeclarations(const PageContext &ctx) {
     d += var(Role::SortIndex) + "=6;" + var(Role::SortPointer) + "=7;" +
          var(Role::MatchPosition) + "=8;";
     d += var(Role::sOutput) + ";" + var(Role::sTarget) + ";";
-    if (ctx.advancedOn(2))
+    if (ctx.advancedOn(AdvancedSettings::WildcardSearch))
         d += var(Role::iWildcard) + ";" + var(Role::bWildcardError) + "; " + var(Role::sOriginal) +
              " ; ";
 
@@ -582,15 +344,15 @@ QString EmitDeclarations(const PageContext &ctx) {
     d += var(Role::SearchURL) + offeredOrValue(ctx, 2, gl.wizard.searched[Url]);
     d += var(Role::SearchContent) + offeredOrValue(ctx, 3, gl.wizard.searched[Content]);
     d += var(Role::CaseSensitive) +
-         (offered(ctx, 5) || ctx.advancedOn(48) ? "=true;" : "=false;");
+         (offered(ctx, 5) || ctx.advancedOn(AdvancedSettings::CaseSensitive) ? "=true;" : "=false;");
 
     d += var(Role::MaxResults);
     if (offered(ctx, 4))
         d += ";";
-    else if (ctx.advanced(49) == QLatin1String("<unlimited>"))
+    else if (ctx.advanced(AdvancedSettings::MaxPagesShown) == QLatin1String("<unlimited>"))
         d += "=-1;";
     else
-        d += "=" + QString::number(ctx.wholeNumberSetting(49)) + ";";
+        d += "=" + QString::number(ctx.wholeNumberSetting(AdvancedSettings::MaxPagesShown)) + ";";
 
     d += var(Role::SearchMode);
     if (!offered(ctx, 9)) d += "=" + QString::number(gl.advanced.searchMode);
@@ -676,7 +438,7 @@ QString AdvancedFieldHtml(int field) {
 QString EmitSearchForm(PageContext &ctx) {
     const bool advancedPage = ctx.g.flags.advancedPageMode;
     QString f;
-    if (ctx.advancedOn(35) && !ctx.usesSearchTemplate()) {
+    if (ctx.advancedOn(AdvancedSettings::SearchThisSiteLabel) && !ctx.usesSearchTemplate()) {
         f += ctx.otherTextFont() + QLatin1String("<p>\r\n") + ctx.translation(1) + crlf() +
              ctx.closingMarkup + QLatin1String("</p>\r\n");
     }
@@ -696,10 +458,10 @@ QString EmitSearchForm(PageContext &ctx) {
         for (int i = 0; i <= 8; ++i) field(i);
     }
     f += QLatin1String("</form>\r\n");
-    if (ctx.advancedOn(36) && !ctx.usesSearchTemplate() && !advancedPage) {
+    if (ctx.advancedOn(AdvancedSettings::EngineDescription) && !ctx.usesSearchTemplate() && !advancedPage) {
         f += QLatin1String("<p>\r\n") + ctx.otherTextFont() + QLatin1String("<small>\r\n") +
              ctx.translation(3) + crlf();
-        if (ctx.advancedOn(2))
+        if (ctx.advancedOn(AdvancedSettings::WildcardSearch))
             f += QLatin1String("<br>\r\n") + ctx.translation(4) + crlf();
         f += QLatin1String("</small>") + ctx.closingMarkup;
     }
@@ -712,9 +474,9 @@ QString EmitSearchForm(PageContext &ctx) {
 
 // ---- The build ----
 
-void BuildSearchPage() {
+void BuildSearchPage(const PageBuild &how) {
     Globals &gl = g();
-    if (framedBuilds()) builtFrame().reset();  // a failed build leaves nothing to write
+    gl.engineFrame.reset();  // a failed build leaves no frame to write
     try {
         PageContext ctx(gl);
         LoadTemplates();
@@ -724,13 +486,12 @@ void BuildSearchPage() {
             WithViewportMeta(EnsureHtmlStart(text::DecodeEntities(gl.resultsTemplateHead)));
         ctx.resultsTail = EnsureHtmlEnd(text::DecodeEntities(gl.resultsTemplateTail));
 
-        gl.encryptionRoot = ScriptNames::wordFitsAsRoot(gl.advanced[42]) ? gl.advanced[42]
-                                                                         : QStringLiteral("<default>");
-        chooseNames(ctx, gl.encryptionRoot);
+        gl.encryptionRoot = AdvancedSettings::EncryptionRoot(gl.advanced[AdvancedSettings::EncryptionWord]);
+        chooseNames(ctx, gl.encryptionRoot, how.randomSeed);
 
         QString page = scriptHead(ctx);
         // Only a page no later step edits as a whole can be kept as a frame (see SaveBuiltPage).
-        const bool framed = framedBuilds() && !ctx.usesSearchTemplate() && !windowsVersion::IsWinXPSP2() &&
+        const bool framed = how.form == PageForm::Framed && !ctx.usesSearchTemplate() && !windowsVersion::IsWinXPSP2() &&
                             !windowsVersion::IsNTVersion6();
         const qsizetype arraysAt = page.size();
         if (framed) {
@@ -750,8 +511,8 @@ void BuildSearchPage() {
         if (ctx.usesSearchTemplate())
             rest += QLatin1String("window.addEventListener(\"load\",") + ctx.n(Role::QMZSetFocus) +
                     QLatin1String(");");
-        if (functionWriter())
-            functionWriter()(ctx);
+        if (how.searchFunctions)
+            how.searchFunctions(ctx);
         else
             WriteSearchFunctions(ctx);
         rest += ctx.out;
@@ -773,10 +534,9 @@ void BuildSearchPage() {
             declareInTemplate(page, !HasViewportMeta(ctx.searchHead) && !HasViewportMeta(ctx.searchTail));
 
         if (framed) {
-            builtFrame() = PageFrame{page.left(arraysAt), page.mid(arraysAt), ctx.n(Role::page), ctx.lineBreaks};
+            gl.engineFrame = PageFrame{page.left(arraysAt), page.mid(arraysAt), ctx.n(Role::page), ctx.lineBreaks};
             gl.engineText.clear();
         } else {
-            builtFrame().reset();
             gl.engineText = std::move(page);
         }
     } catch (...) {

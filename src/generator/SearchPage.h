@@ -3,6 +3,7 @@
 #pragma once
 
 #include "generator/JsBuilder.h"
+#include "settings/Globals.h"
 
 #include <QString>
 #include <QStringView>
@@ -35,42 +36,33 @@ inline QString ViewportMeta() {
 // Browsers look for the encoding declaration only this far into the page.
 constexpr int kCharsetScanBytes = 1024;
 
-// Builds the complete page into g().engineText; writes no file. A build that fails keeps the
-// page of the last build, sets ErrorOccurred and warns once (not in a command-line run).
-void BuildSearchPage();
-
-// ---- A page written from the index ----
-// A command-line run only writes the page. With framed builds on, a build keeps the page without
-// its page arrays, nearly all of a page, and SaveBuiltPage writes them straight from the index:
-// a large index is then never held a second time as one text. engineText stays empty after such
-// a build. A search template's placement and the old "saved from url" comment edit the whole page:
-// with them a build makes the whole page into engineText, as without framed builds.
-struct PageFrame {
-    QString head;  // the page up to its page arrays
-    QString tail;  // the page after them
-    QString arrayName;
-    bool lineBreaks = false;
+// How a build makes the page; the default is the whole page, as the wizard shows it.
+struct PageBuild {
+    // Framed: the page without its page arrays, nearly all of a page, into g().engineFrame, and
+    // engineText stays empty; SaveBuiltPage writes the arrays straight from the index. A search
+    // template's placement and the old "saved from url" comment edit the whole page: with them
+    // the build makes the whole page into engineText all the same.
+    PageForm form = PageForm::Whole;
+    // Makes the random identifier scheme repeatable (tests, golden pages); nullopt: the clock.
+    std::optional<std::uint64_t> randomSeed;
+    // Stands in for WriteSearchFunctions (tests that look only at the page around the search
+    // functions); empty: WriteSearchFunctions.
+    std::function<void(PageContext &)> searchFunctions;
 };
-// Turning framed builds on or off drops the frame of the last build.
-void SetFramedBuilds(bool on);
-// The frame the last build kept; null when it made the whole page (or none, or failed with
-// framed builds on).
-const PageFrame *BuiltFrame();
+
+// Builds the page into g().engineText (or g().engineFrame); writes no file. A build that fails
+// keeps the page of the last build in engineText but no frame, sets ErrorOccurred and warns once
+// (not in a command-line run).
+void BuildSearchPage(const PageBuild &how = {});
+
 // Writes the page of the last build to path as UTF-8 followed by `after`, through the save file:
 // from the frame and the index when the build kept a frame, else from engineText. The bytes are
 // those of the whole page's toUtf8(), and so is the index, whose empty titles the build filled.
 // The index is written as it stands when the write begins; events run while it is written.
-bool SaveBuiltPage(const QString &path, QStringView after, QString *error = nullptr);
-// The number of helper threads that make the page arrays of SaveBuiltPage ahead of the file
-// (tests); nullopt: as many as pay for the index's size, none for a small one.
-void SetPageWriteHelpers(std::optional<int> helpers);
-
-// Replaces WriteSearchFunctions for the following builds (tests that look only at the page
-// around the search functions); an empty function restores it.
-void SetSearchFunctionWriter(std::function<void(PageContext &)> writer);
-
-// Makes the random identifier scheme repeatable (tests, golden pages); nullopt: the clock.
-void SetRandomSeed(std::optional<std::uint64_t> seed);
+// `helpers`: the threads that make the page arrays ahead of the file (tests), see
+// WritePageArrays.
+bool SaveBuiltPage(const QString &path, QStringView after, QString *error = nullptr,
+                   std::optional<int> helpers = std::nullopt);
 
 // ---- Templates ----
 // Fills g().searchTemplateHead/Tail and resultsTemplateHead/Tail from the template boxes and

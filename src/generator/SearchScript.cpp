@@ -214,7 +214,7 @@ QString EmitTextHelpers(PageContext &ctx) {
 // highlighting.
 QString EmitSearchElement(PageContext &ctx) {
     const Names js(ctx);
-    const bool wild = ctx.advancedOn(2);
+    const bool wild = ctx.advancedOn(AdvancedSettings::WildcardSearch);
     // A star at the start lets a match follow word characters; one at the end lets word
     // characters follow it.
     const QString pre = wild ? js("(@iWildcard@==-2||@iWildcard@==-5)?false:") : QString();
@@ -293,12 +293,12 @@ QString EmitWriteMatchCount(PageContext &ctx) {
 // encoded again, so a quote never splits a reference or a surrogate pair.
 QString EmitWriteQuote(PageContext &ctx) {
     const Names js(ctx);
-    const QString q = QString::number(ctx.wholeNumberSetting(3));
+    const QString q = QString::number(ctx.wholeNumberSetting(AdvancedSettings::QuoteLength));
     const Tags t = tags(ctx, 4);
-    const QString mark = ctx.advancedOn(4) ? QStringLiteral("\"\\\"\"+") : QString();
-    const QString endMark = ctx.advancedOn(4) ? QStringLiteral("+\"\\\"\"") : QString();
-    const QString dots = ctx.advancedOn(5) ? QStringLiteral("\".. \"+") : QString();
-    const QString endDots = ctx.advancedOn(5) ? QStringLiteral("+\" ..\"") : QString();
+    const QString mark = ctx.advancedOn(AdvancedSettings::QuoteMarks) ? QStringLiteral("\"\\\"\"+") : QString();
+    const QString endMark = ctx.advancedOn(AdvancedSettings::QuoteMarks) ? QStringLiteral("+\"\\\"\"") : QString();
+    const QString dots = ctx.advancedOn(AdvancedSettings::QuoteDots) ? QStringLiteral("\".. \"+") : QString();
+    const QString endDots = ctx.advancedOn(AdvancedSettings::QuoteDots) ? QStringLiteral("+\" ..\"") : QString();
     return ctx.function(Role::WriteQuote, {Role::i, Role::iQuoteNumber}, js(
         R"(var @sText@=@elementText@(@i@,@Content@),@iPosition@=@page@[@i@][@MatchPosition@+@iQuoteNumber@-1],@j@=@matchLengths@[@i@]&&@matchLengths@[@i@][@iQuoteNumber@-1]||@sTarget@.length,@iStart@,@iEnd@;)"
         R"(@iStart@=@iPosition@<)") + q + QLatin1String("?0:") + js("@iPosition@-") + q +
@@ -342,7 +342,7 @@ QString EmitLinkHref(PageContext &ctx) {
                           !start.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
     if (!fromDisk) return helperFunction(ctx, h.linkHref, js("@sText@"), js("return @sText@;"));
     QString body = js(R"(var @sChar@="",@sEncoded@=@sText@;)");
-    if (ctx.advancedOn(43)) {
+    if (ctx.advancedOn(AdvancedSettings::AbsoluteLinks)) {
         body += js(R"(@sChar@=/^https?:\/\/[^\/]*/i.exec(@sEncoded@);@sChar@=@sChar@?@sChar@[0]:"";@sEncoded@=@sEncoded@.substring(@sChar@.length);)");
     }
     body += js(
@@ -365,7 +365,7 @@ QString EmitWritePage(PageContext &ctx) {
         break;
     }
     QString body = js(R"(var @iElement@=@page@[@i@],@bTrimmed@=@SearchMode@==0;@sOutput@+="<p>";)");
-    if (ctx.advancedOn(1)) {
+    if (ctx.advancedOn(AdvancedSettings::NumberResults)) {
         const Tags t = tags(ctx, 7);
         body += js("@sOutput@+=") + t.open + js(R"(+@iMatched@+"."+)") + t.close + QLatin1String("+\" \";");
     }
@@ -375,7 +375,7 @@ QString EmitWritePage(PageContext &ctx) {
     body += js(R"(if(@iElement@[@MatchElement@]==@Content@&&@bTrimmed@)@WriteContentQuotes@(@i@);)");
 
     QString label;
-    if (ctx.advancedOn(34)) {
+    if (ctx.advancedOn(AdvancedSettings::DescriptionLabel)) {
         const Tags t = tags(ctx, 6);
         label = t.open + QLatin1Char('+') + lit(ctx.translation(6)) + QLatin1Char('+') + t.close + QLatin1Char('+');
     }
@@ -399,7 +399,7 @@ QString EmitWritePage(PageContext &ctx) {
 QString EmitWriteMatchedPages(PageContext &ctx) {
     const Names js(ctx);
     QString body = js("var @i@,@j@,@iStart@=Date.now(),@iElement@=@searchState@;if(!@iElement@||@iElement@.w==1){@iMatched@=0;");
-    if (ctx.advancedOn(2)) {
+    if (ctx.advancedOn(AdvancedSettings::WildcardSearch)) {
         const Tags t = tags(ctx, 8);
         body += js(R"(if(@bWildcardError@){@sOutput@+="<BR>"+)") + t.open + QLatin1Char('+') +
                 lit(ctx.translation(14)) + QLatin1Char('+') + t.close + QLatin1String(";return true;}");
@@ -420,7 +420,7 @@ QString EmitWriteDocTop(PageContext &ctx) {
                 QLatin1String("\";");
     } else {
         QString doctype;
-        if (ctx.advancedOn(45)) doctype = EscapeJSString(ctx.advanced(46));
+        if (ctx.advancedOn(AdvancedSettings::IncludeDoctype)) doctype = EscapeJSString(ctx.advanced(AdvancedSettings::Doctype));
         body += js("@sOutput@+=\"") + doctype + QLatin1String("<html><head>") +
                 EscapeJSString(ViewportMeta()) + QLatin1String("<title>") +
                 ctx.jsTranslation(18) + js(R"( \""+@sOriginal@+"\"</title>)");
@@ -436,7 +436,7 @@ QString EmitWriteDocTop(PageContext &ctx) {
         if (bg.watermark) body += QLatin1String(" bgproperties=\\\"fixed\\\"");
         body += QLatin1String(">\";");
     }
-    if (ctx.advancedOn(39)) {
+    if (ctx.advancedOn(AdvancedSettings::YouSearchedFor)) {
         const Tags t = tags(ctx, 8);
         body += js("@sOutput@+=") + t.open + QLatin1String("+\"<p>\"+") + lit(ctx.translation(5)) +
                 js(R"(+" <b>"+@sOriginal@+".</b>"+)") + t.close + QLatin1Char(';');
@@ -447,7 +447,7 @@ QString EmitWriteDocTop(PageContext &ctx) {
 QString EmitWriteDocEnd(PageContext &ctx) {
     const Names js(ctx);
     QString body;
-    if (ctx.advancedOn(40)) {
+    if (ctx.advancedOn(AdvancedSettings::PagesFoundCount)) {
         const Tags t = tags(ctx, 8);
         body += js(R"(if(@iMatched@==0)@sOutput@+="<p>"+)") + t.open + QLatin1Char('+') +
                 lit(ctx.translation(15)) + QLatin1String("+\"&nbsp;&nbsp;\"+") + t.close +
@@ -458,9 +458,9 @@ QString EmitWriteDocEnd(PageContext &ctx) {
         body += js(R"(@sOutput@+="<p>";)");
     }
     const ResultsWindow where = ctx.g.wizard.resultsWindow;
-    if (ctx.advancedOn(38) && where == ResultsWindow::New) {
+    if (ctx.advancedOn(AdvancedSettings::CloseWindowLink) && where == ResultsWindow::New) {
         body += js("@sOutput@+=") + lit(closeLinkText(ctx)) + QLatin1Char(';');
-    } else if (ctx.advancedOn(37) && where == ResultsWindow::Same) {
+    } else if (ctx.advancedOn(AdvancedSettings::SearchAgainLink) && where == ResultsWindow::Same) {
         body += js("@sOutput@+=") + backLink(ctx, js) + QLatin1Char(';');
     }
     if (!ctx.resultsTail.isEmpty()) {
@@ -525,19 +525,22 @@ QString EmitWriteHTML(PageContext &ctx) {
     QString body = js("@sTempOutput@=@sOutput@;");
     if (w.resultsWindow == ResultsWindow::New) {
         const QString features =
-            QLatin1String("resizable=") + yesNo(ctx, 27) + QLatin1String(",scrollbars=") + yesNo(ctx, 33) +
-            QLatin1String(",toolbar=") + yesNo(ctx, 29) + QLatin1String(",menubar=") + yesNo(ctx, 28) +
-            QLatin1String(",location=") + yesNo(ctx, 30) + QLatin1String(",directories=") + yesNo(ctx, 31) +
-            QLatin1String(",status=") + yesNo(ctx, 32) +
-            QLatin1String(",width=") + QString::number(ctx.wholeNumberSetting(25)) +
-            QLatin1String(",height=") + QString::number(ctx.wholeNumberSetting(26));
+            QLatin1String("resizable=") + yesNo(ctx, AdvancedSettings::NewWindowSizeable) +
+            QLatin1String(",scrollbars=") + yesNo(ctx, AdvancedSettings::NewWindowScrollbars) +
+            QLatin1String(",toolbar=") + yesNo(ctx, AdvancedSettings::NewWindowToolbar) +
+            QLatin1String(",menubar=") + yesNo(ctx, AdvancedSettings::NewWindowMenubar) +
+            QLatin1String(",location=") + yesNo(ctx, AdvancedSettings::NewWindowLocation) +
+            QLatin1String(",directories=") + yesNo(ctx, AdvancedSettings::NewWindowDirectories) +
+            QLatin1String(",status=") + yesNo(ctx, AdvancedSettings::NewWindowStatusBar) +
+            QLatin1String(",width=") + QString::number(ctx.wholeNumberSetting(AdvancedSettings::NewWindowWidth)) +
+            QLatin1String(",height=") + QString::number(ctx.wholeNumberSetting(AdvancedSettings::NewWindowHeight));
         body += js(R"(@hndlWindow@=null;try{@hndlWindow@=window.open("","Object",)") + lit(features) +
                 js(R"();}catch(@caught@){@hndlWindow@=null;})"
                    R"(if(@hndlWindow@&&!@hndlWindow@.closed){try{if(navigator.appName.indexOf("Microsoft")!=-1&&navigator.appVersion.indexOf("3.0")!=-1)alert("Click to see results");)") +
                 writeInto + js(R"(function(){try{if(@hndlWindow@.focus)@hndlWindow@.focus();}catch(@caught@){}});return;}catch(@caught@){}})");
-        if (ctx.advancedOn(38)) {
+        if (ctx.advancedOn(AdvancedSettings::CloseWindowLink)) {
             const QString replacement =
-                ctx.advancedOn(37) ? backLink(ctx, js) : QStringLiteral("\"</p>\"");
+                ctx.advancedOn(AdvancedSettings::SearchAgainLink) ? backLink(ctx, js) : QStringLiteral("\"</p>\"");
             body += js("@sTempOutput@=@sTempOutput@.split(") + lit(closeLinkText(ctx)) +
                     QLatin1String(").join(") + replacement + QLatin1String(");");
         }
@@ -558,7 +561,7 @@ QString EmitHTMLEncode(PageContext &ctx) {
 }
 
 QString EmitCheckWildcard(PageContext &ctx) {
-    if (!ctx.advancedOn(2)) return QString();
+    if (!ctx.advancedOn(AdvancedSettings::WildcardSearch)) return QString();
     const Names js(ctx);
     return ctx.function(Role::CheckWildcard, {}, js(
         R"(var @iStart@=@sTarget@.indexOf("*"),@iEnd@=@sTarget@.lastIndexOf("*");@iWildcard@=@iStart@;@bWildcardError@=false;)"
@@ -601,7 +604,7 @@ QString EmitSearchRun(PageContext &ctx) {
 // never make a phrase miss; a no-break space typed or pasted counts as a blank.
 QString EmitStartSearch(PageContext &ctx) {
     const Names js(ctx);
-    const bool wild = ctx.advancedOn(2);
+    const bool wild = ctx.advancedOn(AdvancedSettings::WildcardSearch);
     QString body = js(R"(var @i@,@sTargetUpper@,@sText@=document.forms["formSearch"];)");
     if (ctx.g.flags.advancedPageMode) {
         static const char *const fields[10] = {

@@ -158,7 +158,7 @@ void Crawler::SetStart(const QString &first) {
     else
         startFolder = links::AddressFolder(first);
     startDomain = DomainFromPath(startFolder);
-    siteDomain = gl.advanced.isOn(43) ? gl.advanced[44] : startDomain;
+    siteDomain = gl.advanced.isOn(AdvancedSettings::AbsoluteLinks) ? gl.advanced[AdvancedSettings::WebsiteAddress] : startDomain;
     realStartFolder_.clear();
     if (gl.wizard.scope == CrawlScope::ThisFolderAndBelow && gl.wizard.method == IndexMethod::WholeSite &&
         !links::IsWebAddress(startFolder)) {
@@ -486,16 +486,16 @@ QString Crawler::IndexLink() const {
             link = currentAddress;
         else
             link = relativeOfPage();
-    } else if (gl.advanced[43] == QLatin1String("Yes")) {
+    } else if (gl.advanced[AdvancedSettings::AbsoluteLinks] == QLatin1String("Yes")) {
         // A page above the start folder by more folders than the website address has below its
         // host would climb out of the host ("http://" + the file name): it keeps its address.
         const QString relative = relativeOfPage();
         qsizetype climbs = 0;
         while (relative.mid(climbs * 3, 3) == QLatin1String("../")) ++climbs;
-        if (climbs > foldersBelowRoot(gl.advanced[44]))
+        if (climbs > foldersBelowRoot(gl.advanced[AdvancedSettings::WebsiteAddress]))
             link = currentAddress;
         else
-            link = paths::ToForwardSlashes(ResolveRelativePath(relative, gl.advanced[44]));
+            link = paths::ToForwardSlashes(ResolveRelativePath(relative, gl.advanced[AdvancedSettings::WebsiteAddress]));
     } else {
         link = currentAddress;  // a marked link, setting 43 "No", or any other value of it
     }

@@ -33,8 +33,8 @@ bool Crawler::ConvertDocument(bool localFile) {
     if (!doc.ok) gl.exchange.pageFlags.reason = doc.error;
     // A document that gives no text says why beside its "Error Opening Page".
     if (received.isEmpty()) gl.exchange.failure = doc.error;
-    if (gl.advanced.isOn(51)) pageTitle = doc.title;
-    if (gl.advanced.isOn(52)) pageDescription = doc.description;
+    if (gl.advanced.isOn(AdvancedSettings::DocumentTitle)) pageTitle = doc.title;
+    if (gl.advanced.isOn(AdvancedSettings::DocumentSubject)) pageDescription = doc.description;
     return !received.isEmpty();
 }
 

@@ -37,12 +37,12 @@ DocumentText mapProperties(const ExtractedDocument &doc, ConverterKind kind) {
     DocumentText out;
     out.error = doc.error;
     out.content = doc.ok ? doc.text : QString();
-    if (adv.isOn(51)) out.title = NormalizeProperty(doc.title);
-    if (adv.isOn(52)) out.description = NormalizeProperty(doc.subject);
+    if (adv.isOn(AdvancedSettings::DocumentTitle)) out.title = NormalizeProperty(doc.title);
+    if (adv.isOn(AdvancedSettings::DocumentSubject)) out.description = NormalizeProperty(doc.subject);
     out.keywords = NormalizeProperty(doc.keywords);
     // The content is normalised with the rest of the text later, so the keywords join it as the
     // document holds them: normalised here as well, their backslashes would be doubled twice.
-    if (doc.ok && adv.isOn(6) && !out.keywords.isEmpty()) {
+    if (doc.ok && adv.isOn(AdvancedSettings::MetaKeywords) && !out.keywords.isEmpty()) {
         if (kind == ConverterKind::Pdf) {
             // pdftotext ends every page with a form feed; should the text lack an ending blank,
             // one is put in so the last word and "Keywords:" stay apart.

@@ -17,10 +17,10 @@ namespace quill::documents {
 // What a conversion gives.
 struct DocumentText {
     bool ok = false;        // true when `content` is not empty
-    QString title;          // the Title property, normalised; empty unless advanced setting 51 is "Yes"
-    QString description;    // the Subject property, normalised; empty unless setting 52 is "Yes"
+    QString title;          // the Title property, normalised; empty unless DocumentTitle is "Yes"
+    QString description;    // the Subject property, normalised; empty unless DocumentSubject is "Yes"
     QString keywords;       // the Keywords property, normalised (always read)
-    QString content;        // the document's text; with setting 6 "Yes" and keywords, they end it
+    QString content;        // the document's text; with MetaKeywords "Yes" and keywords, they end it
     QString error;          // why there is no text (for logs and tests; never shown as a box)
 };
 

@@ -45,17 +45,27 @@ struct MetaName {
     const char *label;
 };
 const MetaName kMetaNames[] = {
-    {"DESCRIPTION", 6, "Description: "}, {"KEYWORDS", 6, "Keywords: "},
-    {"RATING", 7, "Rating: "},           {"GENERATOR", 8, "Generator: "},
-    {"AUTHOR", 9, "Author: "},           {"ROBOTS", 54, nullptr},
-    {"DC.TITLE", 10, "DC.Title: "},      {"DC.CREATOR", 11, "DC.Creator: "},
-    {"DC.SUBJECT", 12, "DC.Subject: "},  {"DC.DESCRIPTION", 13, "DC.Description: "},
-    {"DC.PUBLISHER", 14, "DC.Publisher: "}, {"DC.CONTRIBUTOR", 15, "DC.Contributor: "},
-    {"DC.DATE", 16, "DC.Date: "},        {"DC.TYPE", 17, "DC.Type: "},
-    {"DC.FORMAT", 18, "DC.Format: "},    {"DC.IDENTIFIER", 19, "DC.Identifier: "},
-    {"DC.SOURCE", 20, "DC.Source: "},    {"DC.LANGUAGE", 21, "DC.Language: "},
-    {"DC.RELATION", 22, "DC.Relation: "}, {"DC.COVERAGE", 23, "DC.Coverage: "},
-    {"DC.RIGHTS", 24, "DC.Rights: "},
+    {"DESCRIPTION", AdvancedSettings::MetaKeywords, "Description: "},
+    {"KEYWORDS", AdvancedSettings::MetaKeywords, "Keywords: "},
+    {"RATING", AdvancedSettings::MetaRating, "Rating: "},
+    {"GENERATOR", AdvancedSettings::MetaGenerator, "Generator: "},
+    {"AUTHOR", AdvancedSettings::MetaAuthor, "Author: "},
+    {"ROBOTS", AdvancedSettings::MetaRobots, nullptr},
+    {"DC.TITLE", AdvancedSettings::DublinCoreTitle, "DC.Title: "},
+    {"DC.CREATOR", AdvancedSettings::DublinCoreCreator, "DC.Creator: "},
+    {"DC.SUBJECT", AdvancedSettings::DublinCoreSubject, "DC.Subject: "},
+    {"DC.DESCRIPTION", AdvancedSettings::DublinCoreDescription, "DC.Description: "},
+    {"DC.PUBLISHER", AdvancedSettings::DublinCorePublisher, "DC.Publisher: "},
+    {"DC.CONTRIBUTOR", AdvancedSettings::DublinCoreContributor, "DC.Contributor: "},
+    {"DC.DATE", AdvancedSettings::DublinCoreDate, "DC.Date: "},
+    {"DC.TYPE", AdvancedSettings::DublinCoreType, "DC.Type: "},
+    {"DC.FORMAT", AdvancedSettings::DublinCoreFormat, "DC.Format: "},
+    {"DC.IDENTIFIER", AdvancedSettings::DublinCoreIdentifier, "DC.Identifier: "},
+    {"DC.SOURCE", AdvancedSettings::DublinCoreSource, "DC.Source: "},
+    {"DC.LANGUAGE", AdvancedSettings::DublinCoreLanguage, "DC.Language: "},
+    {"DC.RELATION", AdvancedSettings::DublinCoreRelation, "DC.Relation: "},
+    {"DC.COVERAGE", AdvancedSettings::DublinCoreCoverage, "DC.Coverage: "},
+    {"DC.RIGHTS", AdvancedSettings::DublinCoreRights, "DC.Rights: "},
 };
 
 // Reads an attribute value starting right after "name=" or "content=" at position i: quoted in
@@ -203,10 +213,10 @@ ParseSettings ParseSettings::Current() {
     ParseSettings s;
     s.ignoredTags = gl.ignoredTags;
     s.eventAttributes = gl.eventAttributes;
-    s.descriptionName = gl.advanced[47].toUpper();
+    s.descriptionName = gl.advanced[AdvancedSettings::DescriptionMeta].toUpper();
     for (const MetaName &m : kMetaNames)
         if (gl.advanced.isOn(m.setting)) s.metaOn |= quint64(1) << m.setting;
-    s.optionValues = gl.advanced.isOn(50);
+    s.optionValues = gl.advanced.isOn(AdvancedSettings::FollowOptionValues);
     s.individualPages = gl.flags.individualPages;
     return s;
 }

@@ -84,9 +84,9 @@ bool Crawler::OutsideScope(const QString &address) const {
     in.startFolder = startFolder;
     in.startDomain = startDomain;
     in.siteDomain = siteDomain;
-    in.subdomains = gl.advanced.isOn(53);
-    in.secondSite = gl.advanced.isOn(43);
-    in.siteAddress = gl.advanced[44];
+    in.subdomains = gl.advanced.isOn(AdvancedSettings::WwwSameDomain);
+    in.secondSite = gl.advanced.isOn(AdvancedSettings::AbsoluteLinks);
+    in.siteAddress = gl.advanced[AdvancedSettings::WebsiteAddress];
     return links::OutsideScope(address, in);
 }
 

@@ -570,18 +570,18 @@ void upgradeOlderVersions(ConfigReader &r, AdvancedSettings &a, SettingSources &
     if (r.minorVersion == QLatin1String("0")) {
         // A value moves only when the file held it: the default of one setting is no value of
         // the other ("<unlimited>" is no switch, "Yes" no number of pages).
-        for (const int n : {48, 49}) {
+        for (const int n : {AdvancedSettings::CaseSensitive, AdvancedSettings::MaxPagesShown}) {
             a[n] = lines[n + 1].line ? a[n + 1] : AdvancedSettings::defaultValue(n);
             lines[n] = lines[n + 1];
         }
-        for (int n = 50; n <= 54; ++n) {
+        for (int n = AdvancedSettings::FollowOptionValues; n <= AdvancedSettings::MetaRobots; ++n) {
             a[n] = QStringLiteral("Yes");
             lines[n] = {};
         }
         forgive();
     } else if (r.minorVersion == QLatin1String("1")) {
-        a[54] = QStringLiteral("Yes");
-        lines[54] = {};
+        a[AdvancedSettings::MetaRobots] = QStringLiteral("Yes");
+        lines[AdvancedSettings::MetaRobots] = {};
         forgive();
     }
 }

@@ -61,6 +61,20 @@ struct RememberedFont {
     int size = 0;  // HTML size 1..7, 0 none
 };
 
+// How a build keeps the page it made: whole in engineText, or as a frame around the page arrays
+// in engineFrame (a run that only writes the page: a large index is then never held a second
+// time as one text).
+enum class PageForm { Whole, Framed };
+
+// A page kept without its page arrays; the arrays' lines are made from the index as the page is
+// written.
+struct PageFrame {
+    QString head;  // the page up to its page arrays
+    QString tail;  // the page after them
+    QString arrayName;
+    bool lineBreaks = false;
+};
+
 struct Globals {
     RunFlags flags;
     WizardSettings wizard;
@@ -68,6 +82,8 @@ struct Globals {
     AdvancedSettings advanced;
     IndexTable index;
     QString engineText;
+    // The page of the last build when it kept a frame; engineText then stays empty.
+    std::optional<PageFrame> engineFrame;
 
     FileTypeSettings fileTypes;
     QStringList ignoredTags{QStringLiteral("(void)")};
@@ -88,8 +104,6 @@ struct Globals {
 
     // The folder of the configuration the project was read from; empty for a new project.
     QString configFolder;
-    // The seed of the page's random identifier scheme (tests, golden pages); nullopt: the clock.
-    std::optional<std::uint64_t> randomSeed;
     RememberedFont lastFont;
 
     int alterTool = 1;

@@ -176,20 +176,20 @@ const FormattingRows::Row &FormattingRows::row(int n) const { return rows[n - 1]
 
 QString AdvancedSettings::defaultValue(int n) {
     switch (n) {
-    case 3: return QStringLiteral("35");
-    case 7:
-    case 8:
-    case 43:
-    case 45:
-    case 48: return QStringLiteral("No");
-    case 25: return QStringLiteral("590");
-    case 26: return QStringLiteral("500");
-    case 42: return QStringLiteral("<default>");
-    case 44: return QString();
-    case 46:
+    case QuoteLength: return QStringLiteral("35");
+    case MetaRating:
+    case MetaGenerator:
+    case AbsoluteLinks:
+    case IncludeDoctype:
+    case CaseSensitive: return QStringLiteral("No");
+    case NewWindowWidth: return QStringLiteral("590");
+    case NewWindowHeight: return QStringLiteral("500");
+    case EncryptionWord: return QStringLiteral("<default>");
+    case WebsiteAddress: return QString();
+    case Doctype:
         return QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">");
-    case 47: return QStringLiteral("description");
-    case 49: return QStringLiteral("<unlimited>");
+    case DescriptionMeta: return QStringLiteral("description");
+    case MaxPagesShown: return QStringLiteral("<unlimited>");
     default: return (n >= 1 && n <= Count) ? QStringLiteral("Yes") : QString();
     }
 }
@@ -202,7 +202,10 @@ namespace {
 struct NumberRange {
     int n, lowest, highest;
 };
-constexpr NumberRange numberSettings[] = {{3, 0, 10000}, {25, 0, 10000}, {26, 0, 10000}, {49, 1, 1000000}};
+constexpr NumberRange numberSettings[] = {{AdvancedSettings::QuoteLength, 0, 10000},
+                                          {AdvancedSettings::NewWindowWidth, 0, 10000},
+                                          {AdvancedSettings::NewWindowHeight, 0, 10000},
+                                          {AdvancedSettings::MaxPagesShown, 1, 1000000}};
 
 const NumberRange *numberRange(int n) {
     for (const NumberRange &r : numberSettings)
@@ -211,7 +214,10 @@ const NumberRange *numberRange(int n) {
 }
 
 // Settings holding a free text, a number or a word; every other one is a switch.
-bool isValueSetting(int n) { return numberRange(n) || n == 42 || n == 44 || n == 46 || n == 47; }
+bool isValueSetting(int n) {
+    return numberRange(n) || n == AdvancedSettings::EncryptionWord || n == AdvancedSettings::WebsiteAddress ||
+           n == AdvancedSettings::Doctype || n == AdvancedSettings::DescriptionMeta;
+}
 
 }  // namespace
 
@@ -227,10 +233,10 @@ QString AdvancedSettings::allowedValues(int n) {
     if (n < 1 || n > Count) return QString();
     if (const NumberRange *r = numberRange(n)) {
         const QString range = QStringLiteral("a number from %1 to %2").arg(r->lowest).arg(r->highest);
-        return n == 49 ? QStringLiteral("<unlimited> or ") + range : range;
+        return n == MaxPagesShown ? QStringLiteral("<unlimited> or ") + range : range;
     }
-    if (n == 42) return QStringLiteral("a word of at most %1 characters").arg(MaxEncryptionWordLength);
-    if (n == 44) return QStringLiteral("empty (<none>) or an address ending in /");
+    if (n == EncryptionWord) return QStringLiteral("a word of at most %1 characters").arg(MaxEncryptionWordLength);
+    if (n == WebsiteAddress) return QStringLiteral("empty (<none>) or an address ending in /");
     if (isValueSetting(n)) return QString();
     return QStringLiteral("Yes or No");
 }
@@ -238,11 +244,16 @@ QString AdvancedSettings::allowedValues(int n) {
 bool AdvancedSettings::allows(int n, const QString &value) {
     if (n < 1 || n > Count) return false;
     if (const NumberRange *r = numberRange(n))
-        return (n == 49 && value == QLatin1String("<unlimited>")) || WholeNumberIn(value, r->lowest, r->highest);
-    if (n == 42) return value.size() <= MaxEncryptionWordLength;
-    if (n == 44) return value.isEmpty() || value.endsWith(u'/');
+        return (n == MaxPagesShown && value == QLatin1String("<unlimited>")) ||
+               WholeNumberIn(value, r->lowest, r->highest);
+    if (n == EncryptionWord) return value.size() <= MaxEncryptionWordLength;
+    if (n == WebsiteAddress) return value.isEmpty() || value.endsWith(u'/');
     if (isValueSetting(n)) return true;
     return value == QLatin1String("Yes") || value == QLatin1String("No");
+}
+
+QString AdvancedSettings::EncryptionRoot(const QString &word) {
+    return word.size() < 8 || word.size() > MaxEncryptionWordLength ? QStringLiteral("<default>") : word;
 }
 
 void AdvancedSettings::setDefaults() {

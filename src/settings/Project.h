@@ -130,6 +130,65 @@ std::optional<int> WholeNumberIn(const QString &text, int lowest, int highest);
 class AdvancedSettings {
 public:
     static constexpr int Count = 54;
+    // The settings by what each is. The numbers are the keys of the configuration file
+    // ([AdvancedSetting:n]) and the rows of the Advanced Settings dialog: they never change.
+    enum Setting : int {
+        NumberResults = 1,
+        WildcardSearch = 2,
+        QuoteLength = 3,
+        QuoteMarks = 4,
+        QuoteDots = 5,
+        MetaKeywords = 6,
+        MetaRating = 7,
+        MetaGenerator = 8,
+        MetaAuthor = 9,
+        DublinCoreTitle = 10,
+        DublinCoreCreator = 11,
+        DublinCoreSubject = 12,
+        DublinCoreDescription = 13,
+        DublinCorePublisher = 14,
+        DublinCoreContributor = 15,
+        DublinCoreDate = 16,
+        DublinCoreType = 17,
+        DublinCoreFormat = 18,
+        DublinCoreIdentifier = 19,
+        DublinCoreSource = 20,
+        DublinCoreLanguage = 21,
+        DublinCoreRelation = 22,
+        DublinCoreCoverage = 23,
+        DublinCoreRights = 24,
+        NewWindowWidth = 25,
+        NewWindowHeight = 26,
+        NewWindowSizeable = 27,
+        NewWindowMenubar = 28,
+        NewWindowToolbar = 29,
+        NewWindowLocation = 30,
+        NewWindowDirectories = 31,
+        NewWindowStatusBar = 32,
+        NewWindowScrollbars = 33,
+        DescriptionLabel = 34,
+        SearchThisSiteLabel = 35,
+        EngineDescription = 36,
+        SearchAgainLink = 37,
+        CloseWindowLink = 38,
+        YouSearchedFor = 39,
+        PagesFoundCount = 40,
+        EncryptScript = 41,
+        EncryptionWord = 42,
+        AbsoluteLinks = 43,
+        WebsiteAddress = 44,
+        IncludeDoctype = 45,
+        Doctype = 46,
+        DescriptionMeta = 47,
+        CaseSensitive = 48,
+        MaxPagesShown = 49,
+        FollowOptionValues = 50,
+        DocumentTitle = 51,
+        DocumentSubject = 52,
+        WwwSameDomain = 53,
+        MetaRobots = 54,
+    };
+    static_assert(MetaRobots == Count);
     AdvancedSettings() { setDefaults(); }
 
     QString &operator[](int n) { return values[n]; }
@@ -144,6 +203,9 @@ public:
     // Every letter of the encryption word appears in each of the script's names, so a long word
     // makes a long page: longer words are refused.
     static constexpr int MaxEncryptionWordLength = 32;
+    // The word the script's names are made from: the encryption word when it has 8 to
+    // MaxEncryptionWordLength characters, else "<default>" (the program's own names).
+    static QString EncryptionRoot(const QString &word);
     // Writes the 54 defaults; leaves the sort and search settings alone.
     void setDefaults();
     // What a new configuration has for SortMode, SortPosition and SearchModeSetting.

@@ -446,11 +446,6 @@ int RunCommandLine(const CommandLineArgs &args, MainController &main) {
     auto rowReports = queue.onChanged.connect([&](int n) { report.rowChanged(queue, n); });
     gl.flags.batchRun = true;
     gl.engineText.clear();
-    // The page is only written: its builds keep it as a frame around the index.
-    struct FramedBuilds {
-        FramedBuilds() { script::SetFramedBuilds(true); }
-        ~FramedBuilds() { script::SetFramedBuilds(false); }
-    } framedBuilds;
     main.pressFinish();
     rowReports.disconnect();
     report.finish();
@@ -499,8 +494,7 @@ int RunCommandLine(const CommandLineArgs &args, MainController &main) {
     }
     gl.flags.batchRun = true;
 
-    const script::PageFrame *frame = script::BuiltFrame();
-    if (!completePage(frame ? frame->head + frame->tail : gl.engineText))
+    if (!completePage(gl.engineFrame ? gl.engineFrame->head + gl.engineFrame->tail : gl.engineText))
         return fail(ExitNothingBuilt,
                     QStringLiteral("The search page could not be built; nothing was written."));
 

@@ -92,7 +92,8 @@ QString StatusWithReason(const QString &status, const QString &reason);
 // The batch run on a controller standing on the first page; returns the exit status. With
 // help or version asked for, prints that on stdout and returns ExitOk. Messages
 // go through the message port (stderr in the program); the output file is replaced only by a
-// complete page from a run that indexed at least one page.
+// complete page from a run that indexed at least one page. The program gives it a controller whose
+// builds keep the page as a frame (engineServices(PageForm::Framed)); it writes either form.
 int RunCommandLine(const CommandLineArgs &args, MainController &main);
 
 }  // namespace quill

@@ -12,7 +12,7 @@
 
 namespace quill {
 
-WizardServices engineServices() {
+WizardServices engineServices(PageForm pageForm) {
     WizardServices s;
     s.loadConfig = [](const QString &path) { return config::LoadConfig(path); };
     s.prepareIndexing = [] { IndexAdmin().Prepare(); };
@@ -26,7 +26,11 @@ WizardServices engineServices() {
     s.clearProgressRows = [] { IndexAdmin().queue().clear(); };
     s.requestStillExecuting = [] { return httpControl().stillExecuting(); };
     s.cancelRequest = [] { httpControl().cancel(); };
-    s.buildSearchPage = [] { script::BuildSearchPage(); };
+    s.buildSearchPage = [pageForm] {
+        script::PageBuild how;
+        how.form = pageForm;
+        script::BuildSearchPage(how);
+    };
     s.addRecentAddress = [] { userSettings::AddRecentAddress(); };
     s.loadRecentAddresses = [] { userSettings::LoadRecentAddresses(); };
     s.readStoredHtmlFiles = [] {

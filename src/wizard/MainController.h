@@ -6,6 +6,7 @@
 #pragma once
 
 #include "settings/Hook.h"
+#include "settings/Globals.h"
 #include "wizard/WizardSteps.h"
 
 #include <QString>
@@ -29,7 +30,7 @@ struct WizardServices {
     std::function<void()> loadExtensionIcons;
     // What the last run says when its list filled ("Index full: ..."); empty otherwise.
     std::function<QString()> indexFullNotice;
-    // The generator: fills g().engineText.
+    // The generator: fills g().engineText (or g().engineFrame, see engineServices).
     std::function<void()> buildSearchPage;
     // The index tree: rebuild from IndexTable (clears TreeRebuildPending); empty it.
     std::function<void()> buildTree;
@@ -48,7 +49,9 @@ struct WizardServices {
     std::function<bool()> anyPagesWithCredentials;
     std::function<void()> stripPageCredentials;
 };
-WizardServices engineServices();
+// `pageForm`: how the generator keeps the pages it builds (Framed for a run that only writes the
+// page).
+WizardServices engineServices(PageForm pageForm = PageForm::Whole);
 
 // Buttons the wizard logic enables; each true means enabled.
 struct ButtonStates {

@@ -113,9 +113,9 @@ void WizardSteps::MoveNext() {
     WizardSettings &w = gl.wizard;
     previousPage_ = page_;
 
-    if (page_ == WizardPage::Scope && w.scope == CrawlScope::AllPages && gl.advanced[43] == QLatin1String("Yes") &&
+    if (page_ == WizardPage::Scope && w.scope == CrawlScope::AllPages && gl.advanced[AdvancedSettings::AbsoluteLinks] == QLatin1String("Yes") &&
         !f.batchRun) {
-        showMessage(QStringLiteral("Absolute links to ") + gl.advanced[44] +
+        showMessage(QStringLiteral("Absolute links to ") + gl.advanced[AdvancedSettings::WebsiteAddress] +
                         QStringLiteral(" will be generated.") + kCrLf +
                         QStringLiteral("But you have selected to also index pages from other web site domains.") +
                         kCrLf + QStringLiteral("It is difficult for Quillmaze to create consistent results") +

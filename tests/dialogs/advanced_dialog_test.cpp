@@ -81,9 +81,9 @@ TEST(AdvancedDialog, LoadShowsTheProjectAndOkWithoutChangeMarksOnlyThePage) {
 
 TEST(AdvancedDialog, ChangeTogglesSwitchesAndAsksForEveryOtherValue) {
     dlgtest::DialogEnv env;
-    g().advanced[1] = QStringLiteral("Yes");
-    g().advanced[3] = QStringLiteral("No");    // a text row that happens to read "No"
-    g().advanced[25] = QStringLiteral("yes");  // not exactly "Yes": asked for
+    g().advanced[AdvancedSettings::NumberResults] = QStringLiteral("Yes");
+    g().advanced[AdvancedSettings::QuoteLength] = QStringLiteral("No");    // a text row that happens to read "No"
+    g().advanced[AdvancedSettings::NewWindowWidth] = QStringLiteral("yes");  // not exactly "Yes": asked for
     QList<Asked> asked;
     AdvancedSettingsModel dlg(answering(QStringLiteral("640"), &asked));
 
@@ -135,7 +135,7 @@ TEST(AdvancedDialog, WebsiteAddressRowGetsAFinalSlashAndMayBeEmptied) {
     };
     for (const auto &c : cases) {
         dlgtest::DialogEnv env;
-        g().advanced[44] = QStringLiteral("http://old/");
+        g().advanced[AdvancedSettings::WebsiteAddress] = QStringLiteral("http://old/");
         QList<Asked> asked;
         AdvancedSettingsModel dlg(answering(c.typed, &asked));
         dlg.selectedRow = 44;
@@ -194,12 +194,12 @@ TEST(AdvancedDialog, AbsoluteLinksUntickRelativeLinksThroughTheBoxHandler) {
     dlgtest::DialogEnv env;
     g().wizard.useRelativeLinks = true;
     g().flags.indexesStale = false;
-    g().advanced[43] = QStringLiteral("No");
+    g().advanced[AdvancedSettings::AbsoluteLinks] = QStringLiteral("No");
     AdvancedSettingsModel dlg;
     dlg.selectedRow = 43;
     dlg.ChangeSelectedSetting();
     dlg.ok();
-    EXPECT_EQ(g().advanced[43], "Yes");
+    EXPECT_EQ(g().advanced[AdvancedSettings::AbsoluteLinks], "Yes");
     EXPECT_FALSE(g().wizard.useRelativeLinks);
     EXPECT_TRUE(g().flags.indexesStale);
 }

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     gl.fileTypes.imageExtensions = QStringLiteral("jpg");
     gl.fileTypes.indexHtmlFiles = gl.fileTypes.indexTextFiles = true;
     gl.ignoredTags = {QStringLiteral("SCRIPT"), QStringLiteral("STYLE"), QString()};
-    gl.advanced[50] = QStringLiteral("Yes");  // OPTION values are links too
+    gl.advanced[AdvancedSettings::FollowOptionValues] = QStringLiteral("Yes");  // OPTION values are links too
     gl.flags.batchRun = true;
     gl.ports.events = std::make_shared<test::CountingPump>();
     return 0;

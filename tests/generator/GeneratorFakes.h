@@ -22,7 +22,6 @@ inline std::shared_ptr<RecordingMessagePort> FreshGeneratorState() {
     auto messages = std::make_shared<RecordingMessagePort>();
     g().ports.messages = messages;
     g().ports.events = std::make_shared<CountingEventPump>();
-    script::SetSearchFunctionWriter({});
     return messages;
 }
 

@@ -31,9 +31,9 @@
 
 namespace quill::test {
 
-// Reads the fixture into g() (after resetGlobals) and the translation store. Returns an error
-// text, empty on success.
-inline QString LoadPageFixture(const QString &path) {
+// Reads the fixture into g() (after resetGlobals) and the translation store, and its seed into
+// `build` when given. Returns an error text, empty on success.
+inline QString LoadPageFixture(const QString &path, script::PageBuild *build = nullptr) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("cannot read ") + path;
     QJsonParseError err;
@@ -113,8 +113,9 @@ inline QString LoadPageFixture(const QString &path) {
         const QJsonArray a = o.value("advancedPage").toArray();
         for (int i = 0; i < 10; ++i) gl.advancedPageFields[i] = a.at(i).toInt();
     }
-    script::SetRandomSeed(o.contains("seed") ? std::optional<std::uint64_t>(o.value("seed").toInt())
-                                            : std::nullopt);
+    if (build)
+        build->randomSeed = o.contains("seed") ? std::optional<std::uint64_t>(o.value("seed").toInt())
+                                               : std::nullopt;
     return QString();
 }
 

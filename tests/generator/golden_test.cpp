@@ -54,14 +54,14 @@ class GoldenPage : public ::testing::TestWithParam<GoldenCase> {};
 TEST_P(GoldenPage, MatchesKeptPage) {
     const GoldenCase c = GetParam();
     auto messages = test::FreshGeneratorState();
+    script::PageBuild build;
+    build.searchFunctions = probeFunctions;
     const QString problem =
-        test::LoadPageFixture(QStringLiteral(QUILL_TEST_DIR "/fixtures/") + c.fixture + ".json");
+        test::LoadPageFixture(QStringLiteral(QUILL_TEST_DIR "/fixtures/") + c.fixture + ".json", &build);
     ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
     g().ports.messages = messages;
     g().ports.events = std::make_shared<test::CountingEventPump>();
-    script::SetSearchFunctionWriter(probeFunctions);
-    script::BuildSearchPage();
-    script::SetSearchFunctionWriter({});
+    script::BuildSearchPage(build);
     const QString page = g().engineText;
 
     EXPECT_FALSE(g().flags.errorOccurred);
@@ -88,20 +88,17 @@ TEST_P(GoldenPage, MatchesKeptPage) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString written = dir.filePath("search.html");
-    test::LoadPageFixture(QStringLiteral(QUILL_TEST_DIR "/fixtures/") + c.fixture + ".json");
+    test::LoadPageFixture(QStringLiteral(QUILL_TEST_DIR "/fixtures/") + c.fixture + ".json", &build);
     g().ports.messages = messages;
     g().ports.events = std::make_shared<test::CountingEventPump>();
-    script::SetSearchFunctionWriter(probeFunctions);
-    script::SetFramedBuilds(true);
-    script::BuildSearchPage();
-    script::SetSearchFunctionWriter({});
+    build.form = PageForm::Framed;
+    script::BuildSearchPage(build);
     if (g().wizard.searchTemplate.isEmpty()) {
-        EXPECT_NE(script::BuiltFrame(), nullptr);
+        EXPECT_TRUE(g().engineFrame);
     }
-    EXPECT_EQ(g().engineText.isEmpty(), script::BuiltFrame() != nullptr);
+    EXPECT_EQ(g().engineText.isEmpty(), g().engineFrame.has_value());
     EXPECT_EQ(g().index, filled);
     const bool saved = script::SaveBuiltPage(written, u"\r\n");
-    script::SetFramedBuilds(false);
     ASSERT_TRUE(saved);
     QFile framed(written);
     ASSERT_TRUE(framed.open(QIODevice::ReadOnly));

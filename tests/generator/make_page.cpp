@@ -25,13 +25,14 @@ int main(int argc, char **argv) {
         err << "usage: quill_make_page FIXTURE.json OUT.html\n";
         return 1;
     }
-    const QString problem = quill::test::LoadPageFixture(args[1]);
+    quill::script::PageBuild build;
+    const QString problem = quill::test::LoadPageFixture(args[1], &build);
     if (!problem.isEmpty()) {
         err << problem << "\n";
         return 1;
     }
     quill::g().flags.batchRun = true;
-    quill::script::BuildSearchPage();
+    quill::script::BuildSearchPage(build);
     if (quill::g().flags.errorOccurred || quill::g().engineText.isEmpty()) {
         err << "the page could not be built\n";
         return 2;

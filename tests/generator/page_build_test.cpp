@@ -22,6 +22,13 @@ using script::Role;
 
 namespace {
 
+// A build that keeps the page as a frame, as a command-line run's do.
+script::PageBuild framed() {
+    script::PageBuild build;
+    build.form = PageForm::Framed;
+    return build;
+}
+
 class PageBuildTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -215,11 +222,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PageBuildTest, HeadInsideTheScriptIsNoAnchor) {
     g().wizard.searchTemplate = writeFile("t.html", "<html><body><!--QMZ--></body></html>");
     // The results document's own head, written by the script, lies after the start banner.
-    script::SetSearchFunctionWriter([](PageContext &ctx) {
+    script::PageBuild build;
+    build.searchFunctions = [](PageContext &ctx) {
         ctx.addFunction(Role::WriteDocTop, {}, ctx.n(Role::sOutput) + "+=\"<html><head>\";");
-    });
-    script::BuildSearchPage();
-    script::SetSearchFunctionWriter({});
+    };
+    script::BuildSearchPage(build);
     ASSERT_TRUE(g().engineText.contains("+=\"<html><head>\";"));
     EXPECT_TRUE(g().engineText.startsWith(
         QString::fromStdString(kMetas + "<html><body><script language=JavaScript>")));
@@ -371,7 +378,7 @@ TEST_F(PageBuildTest, WrittenPageHoldsTheBytesOfThePageBuiltAsText) {
     const IndexTable original = g().index;
     for (const char *oneLine : {"No", "Yes"}) {
         SCOPED_TRACE(oneLine);
-        g().advanced[41] = oneLine;
+        g().advanced[AdvancedSettings::EncryptScript] = oneLine;
         g().index = original;
         script::BuildSearchPage();
         ASSERT_FALSE(g().engineText.isEmpty());
@@ -382,16 +389,12 @@ TEST_F(PageBuildTest, WrittenPageHoldsTheBytesOfThePageBuiltAsText) {
         for (const int helpers : {0, 2}) {
             SCOPED_TRACE(helpers);
             g().index = original;
-            script::SetFramedBuilds(true);
-            script::BuildSearchPage();
-            ASSERT_NE(script::BuiltFrame(), nullptr);
+            script::BuildSearchPage(framed());
+            ASSERT_TRUE(g().engineFrame);
             auto pump = std::make_shared<test::CountingEventPump>();
             g().ports.events = pump;
             const QString path = dir.filePath("search.html");
-            script::SetPageWriteHelpers(helpers);
-            const bool saved = script::SaveBuiltPage(path, u"\r\n");
-            script::SetPageWriteHelpers(std::nullopt);
-            script::SetFramedBuilds(false);
+            const bool saved = script::SaveBuiltPage(path, u"\r\n", nullptr, helpers);
             ASSERT_TRUE(saved);
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -417,9 +420,8 @@ TEST_F(PageBuildTest, FailedPageWriteKeepsTheOldPage) {
         g().index.append(test::Page(QString::number(n + 1), QString("p%1.html").arg(n), "Title",
                                     "Description", QString(4000, 'w')));
     const QString path = writeFile("search.html", "the old page");
-    script::SetFramedBuilds(true);
-    script::BuildSearchPage();
-    ASSERT_NE(script::BuiltFrame(), nullptr);
+    script::BuildSearchPage(framed());
+    ASSERT_TRUE(g().engineFrame);
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -428,10 +430,8 @@ TEST_F(PageBuildTest, FailedPageWriteKeepsTheOldPage) {
         rlimit small = saved;
         small.rlim_cur = 512 * 1024;
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-        script::SetPageWriteHelpers(helpers);
         QString why;
-        const bool written = script::SaveBuiltPage(path, u"\r\n", &why);
-        script::SetPageWriteHelpers(std::nullopt);
+        const bool written = script::SaveBuiltPage(path, u"\r\n", &why, helpers);
         setrlimit(RLIMIT_FSIZE, &saved);
         EXPECT_FALSE(written);
         EXPECT_FALSE(why.isEmpty());
@@ -441,13 +441,12 @@ TEST_F(PageBuildTest, FailedPageWriteKeepsTheOldPage) {
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"search.html"});
     }
     std::signal(SIGXFSZ, oldHandler);
-    script::SetFramedBuilds(false);
 }
 
 // ---- Declarations ----
 
 TEST_F(PageBuildTest, DeclarationsOfANewConfiguration) {
-    g().advanced[41] = "No";
+    g().advanced[AdvancedSettings::EncryptScript] = "No";
     PageContext ctx(g());
     EXPECT_EQ(script::EmitDeclarations(ctx),
               "var URL=0;var Title=1;var Description=2;var Content=3;var MatchElement=4;"
@@ -463,8 +462,8 @@ TEST_F(PageBuildTest, DeclarationsOfANewConfiguration) {
 TEST_F(PageBuildTest, AdvancedPageLeavesOfferedVariablesToTheForm) {
     g().flags.advancedPageMode = true;
     g().advancedPageFields.fill(1);
-    g().advanced[2] = "No";
-    g().advanced[49] = "10";
+    g().advanced[AdvancedSettings::WildcardSearch] = "No";
+    g().advanced[AdvancedSettings::MaxPagesShown] = "10";
     PageContext ctx(g());
     const QString d = script::EmitDeclarations(ctx);
     for (const char *bare : {"var SortResults;", "var ShowDetailedOutput;", "var ShowQuoteCount;",
@@ -498,7 +497,7 @@ TEST_F(PageBuildTest, FailedBuildKeepsTheLastPage) {
     ASSERT_TRUE(good.endsWith("</html>"));
     EXPECT_FALSE(g().flags.errorOccurred);
 
-    g().advanced[49] = "lots";
+    g().advanced[AdvancedSettings::MaxPagesShown] = "lots";
     g().index.append(test::Page("k2", "u2", "t2", "d2", "c2"));
     script::BuildSearchPage();
     EXPECT_EQ(g().engineText, good);
@@ -518,9 +517,9 @@ TEST_F(PageBuildTest, FailedBuildKeepsTheLastPage) {
 }
 
 TEST_F(PageBuildTest, FailureInTheSearchFunctionsLeavesNoPage) {
-    script::SetSearchFunctionWriter([](PageContext &) { throw script::BuildFailure("bad"); });
-    script::BuildSearchPage();
-    script::SetSearchFunctionWriter({});
+    script::PageBuild failing;
+    failing.searchFunctions = [](PageContext &) { throw script::BuildFailure("bad"); };
+    script::BuildSearchPage(failing);
     EXPECT_TRUE(g().engineText.isEmpty());
     ASSERT_EQ(messages->shown.size(), 1);
     EXPECT_TRUE(messages->shown[0].text.endsWith("No search page was made."));

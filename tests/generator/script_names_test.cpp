@@ -14,10 +14,11 @@ namespace {
 // The name of the index array tells which scheme a build used.
 QString indexArrayName(const QString &setting41, const QString &word) {
     test::FreshGeneratorState();
-    g().advanced[41] = setting41;
-    g().advanced[42] = word;
-    script::SetRandomSeed(1);
-    script::BuildSearchPage();
+    g().advanced[AdvancedSettings::EncryptScript] = setting41;
+    g().advanced[AdvancedSettings::EncryptionWord] = word;
+    script::PageBuild repeatable;
+    repeatable.randomSeed = 1;
+    script::BuildSearchPage(repeatable);
     const QString &page = g().engineText;
     const qsizetype at = page.indexOf(script::StartBanner()) + script::StartBanner().size() + 4;
     return page.mid(at, page.indexOf(QLatin1String("=new Array();"), at) - at);

@@ -33,7 +33,7 @@ protected:
 };
 
 TEST_F(SearchScriptTest, LineBreaksOnlyBetweenFunctionsAndOnlyWhenAskedFor) {
-    g().advanced[41] = "No";
+    g().advanced[AdvancedSettings::EncryptScript] = "No";
     PageContext plain(g());
     const QString text = functions(plain);
     // Every function (and the helpers' declaration) starts a line of its own; none is broken.
@@ -43,14 +43,14 @@ TEST_F(SearchScriptTest, LineBreaksOnlyBetweenFunctionsAndOnlyWhenAskedFor) {
         EXPECT_TRUE(line.startsWith("function ") || line.startsWith("var ")) << qPrintable(line.left(60));
     EXPECT_EQ(text.count("\r\nfunction "), 27);  // 16 search functions and 11 helpers
 
-    g().advanced[41] = "Yes";
+    g().advanced[AdvancedSettings::EncryptScript] = "Yes";
     PageContext joined(g());
     EXPECT_FALSE(functions(joined).contains('\n'));
 }
 
 TEST_F(SearchScriptTest, NoPlainNameLeaksUnderTheOtherSchemes) {
     for (int scheme = 0; scheme < 2; ++scheme) {
-        g().advanced[41] = "Yes";
+        g().advanced[AdvancedSettings::EncryptScript] = "Yes";
         PageContext ctx(g());
         if (scheme == 0) ctx.names.setShortNames();
         else ctx.names.setRandomNames("quillmazeword", 7);
@@ -74,7 +74,7 @@ TEST_F(SearchScriptTest, NoPlainNameLeaksUnderTheOtherSchemes) {
 }
 
 TEST_F(SearchScriptTest, WildcardCodeOnlyWithWildcards) {
-    g().advanced[2] = "No";
+    g().advanced[AdvancedSettings::WildcardSearch] = "No";
     PageContext off(g());
     const QString text = functions(off);
     EXPECT_TRUE(script::EmitCheckWildcard(off).isEmpty());
@@ -82,7 +82,7 @@ TEST_F(SearchScriptTest, WildcardCodeOnlyWithWildcards) {
     EXPECT_FALSE(text.contains("bWildcardError"));
     EXPECT_FALSE(text.contains("ERROR: The wildcard"));
 
-    g().advanced[2] = "Yes";
+    g().advanced[AdvancedSettings::WildcardSearch] = "Yes";
     PageContext on(g());
     EXPECT_TRUE(functions(on).contains("function CheckWildcard()"));
 }
@@ -234,8 +234,8 @@ TEST_F(SearchScriptTest, NewWindowFeaturesFollowTheirSettingsInOrder) {
     }
     // Settings 27, 33, 29, 28, 30, 31, 32 in that order; sizes as whole numbers.
     for (int n : {27, 28, 30, 32}) g().advanced[n] = "No";
-    g().advanced[25] = " 640.5 ";
-    g().advanced[26] = "480";
+    g().advanced[AdvancedSettings::NewWindowWidth] = " 640.5 ";
+    g().advanced[AdvancedSettings::NewWindowHeight] = "480";
     PageContext ctx(g());
     EXPECT_TRUE(script::EmitWriteHTML(ctx).contains(
         R"("resizable=no,scrollbars=yes,toolbar=yes,menubar=no,location=no,directories=yes,)"
@@ -256,8 +256,8 @@ TEST_F(SearchScriptTest, CloseOrBackLinkByWindowAndSettings) {
     };
     for (const Case &c : cases) {
         g().wizard.resultsWindow = c.window;
-        g().advanced[37] = c.s37;
-        g().advanced[38] = c.s38;
+        g().advanced[AdvancedSettings::SearchAgainLink] = c.s37;
+        g().advanced[AdvancedSettings::CloseWindowLink] = c.s38;
         PageContext ctx(g());
         const QString end = script::EmitWriteDocEnd(ctx);
         EXPECT_EQ(end.contains(R"(<a href=\"javascript:self.close();\">)"), c.close) << qPrintable(end);

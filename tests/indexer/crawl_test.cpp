@@ -256,8 +256,8 @@ TEST_F(Crawl, StoredLinks) {
     for (const Case &c : cases) {
         gl.flags.individualPages = c.individual;
         gl.wizard.useRelativeLinks = c.relative;
-        gl.advanced[43] = c.setting43;
-        gl.advanced[44] = c.setting44;
+        gl.advanced[AdvancedSettings::AbsoluteLinks] = c.setting43;
+        gl.advanced[AdvancedSettings::WebsiteAddress] = c.setting44;
         admin.linkMarker = c.marker;
         admin.currentAddress = c.address;
         admin.startFolder = c.startFolder;

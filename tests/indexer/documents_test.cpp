@@ -42,9 +42,9 @@ QString fixture(const char *name) {
 QString stored(const DocumentText &d) { return NormalizeProperty(d.content); }
 
 void setProperties(bool title, bool subject, bool keywords) {
-    g().advanced[51] = title ? QStringLiteral("Yes") : QStringLiteral("No");
-    g().advanced[52] = subject ? QStringLiteral("Yes") : QStringLiteral("No");
-    g().advanced[6] = keywords ? QStringLiteral("Yes") : QStringLiteral("No");
+    g().advanced[AdvancedSettings::DocumentTitle] = title ? QStringLiteral("Yes") : QStringLiteral("No");
+    g().advanced[AdvancedSettings::DocumentSubject] = subject ? QStringLiteral("Yes") : QStringLiteral("No");
+    g().advanced[AdvancedSettings::MetaKeywords] = keywords ? QStringLiteral("Yes") : QStringLiteral("No");
 }
 
 void setHeaderFooter(const QString &value) {

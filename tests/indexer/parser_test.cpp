@@ -132,8 +132,8 @@ TEST_F(Parser, MetaData) {
     // Rating and generator are off in a new project; the unreadable content gives no "False".
     EXPECT_EQ(admin.pageContent, QString("BodyKeywords: one Author: Ann Lee DC.Title: T "));
 
-    g().advanced[47] = "abstract";
-    g().advanced[8] = "Yes";
+    g().advanced[AdvancedSettings::DescriptionMeta] = "abstract";
+    g().advanced[AdvancedSettings::MetaGenerator] = "Yes";
     parse("<meta name=\"description\" content=\"D\"><meta name=\"abstract\" content=\"first\">"
           "<meta name=\"ABSTRACT\" content=\"second\"><meta name=\"generator\" content=>x");
     EXPECT_EQ(admin.pageDescription, QString("second"));
@@ -149,7 +149,7 @@ TEST_F(Parser, RobotsMarks) {
     EXPECT_EQ(queued(), std::vector<std::string>({"http://site/dir/before.htm"}));
 
     g().exchange.pageFlags.clear();
-    g().advanced[54] = "No";
+    g().advanced[AdvancedSettings::MetaRobots] = "No";
     parse("<meta name=\"robots\" content=\"noindex\">");
     EXPECT_FALSE(g().exchange.pageFlags.noIndexFound);
 }
@@ -173,7 +173,7 @@ TEST_F(Parser, LinksOfEveryKind) {
                                      "http://other/b/p.php?u=http://x/&v=1"}));
     // The refresh target in apostrophes keeps them, so the type filter turns it down.
     // Setting 50 switches OPTION values off.
-    g().advanced[50] = "No";
+    g().advanced[AdvancedSettings::FollowOptionValues] = "No";
     admin.queue().clear();
     parse("<option value=\"/opt2.htm\">");
     EXPECT_TRUE(queued().empty());

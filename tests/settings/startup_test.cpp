@@ -86,14 +86,14 @@ TEST(Startup, CommandLineStateAndAdvancedDefaults) {
     EXPECT_FALSE(gl.flags.batchRun);
     EXPECT_TRUE(gl.flags.configOpened);
 
-    gl.advanced[44] = "http://x.org/";
-    gl.advanced[43] = "Yes";
+    gl.advanced[AdvancedSettings::WebsiteAddress] = "http://x.org/";
+    gl.advanced[AdvancedSettings::AbsoluteLinks] = "Yes";
     gl.advanced.sortMode = 2;
     gl.advanced.sortPosition = {3, 2, 1, 0};
     gl.advanced.searchMode = 2;
     startup::SetDefaultAdvancedSettings();
-    EXPECT_EQ(gl.advanced[43], "No");
-    EXPECT_EQ(gl.advanced[44], "");
+    EXPECT_EQ(gl.advanced[AdvancedSettings::AbsoluteLinks], "No");
+    EXPECT_EQ(gl.advanced[AdvancedSettings::WebsiteAddress], "");
     EXPECT_EQ(gl.advanced.sortMode, 2);
     EXPECT_EQ(gl.advanced.sortPosition, (std::array<int, 4>{3, 2, 1, 0}));
     EXPECT_EQ(gl.advanced.searchMode, 2);

@@ -50,7 +50,7 @@ TEST(SettingsDialogWidgets, FlatHeaderTogglesBackOnASecondCall) {
 
 TEST(SettingsDialogWidgets, AdvancedSettingsListChangesAndOk) {
     dlgtest::DialogEnv env;
-    g().advanced[1] = QStringLiteral("Yes");
+    g().advanced[AdvancedSettings::NumberResults] = QStringLiteral("Yes");
     g().flags.engineStale = false;
     QStringList asked;
     ui::AdvancedSettingsDialog dlg(nullptr, [&](const QString &caption, const QString &, bool) {
@@ -81,8 +81,8 @@ TEST(SettingsDialogWidgets, AdvancedSettingsListChangesAndOk) {
 
     child<QPushButton>(dlg, "cmdOK")->click();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
-    EXPECT_EQ(g().advanced[1], "No");
-    EXPECT_EQ(g().advanced[49], "500");
+    EXPECT_EQ(g().advanced[AdvancedSettings::NumberResults], "No");
+    EXPECT_EQ(g().advanced[AdvancedSettings::MaxPagesShown], "500");
     EXPECT_EQ(g().advanced.sortMode, 2);
     EXPECT_EQ(g().advanced.sortPosition, (std::array<int, 4>{0, 1, 3, 2}));
     EXPECT_EQ(g().advanced.searchMode, 1);

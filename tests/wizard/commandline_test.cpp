@@ -652,6 +652,25 @@ TEST(CommandLineRun, UnreadableConfigurationIsNamedWithItsReasonOnly) {
     EXPECT_EQ(messages->shown[0].text, "Could not open file /nowhere/site.qmc: there is no such file");
 }
 
+// The program hands the run a controller whose builds keep the page as a frame around the index;
+// the wizard's builds make the whole page, and a fresh state holds no frame.
+TEST(CommandLineRun, TheRunsBuildsKeepAFrameTheWizardsTheWholePage) {
+    resetGlobals();
+    g().flags.batchRun = true;
+    g().index.append({"1", "http://example.org/a.html", "Alpha", "About alpha", "alpha text"});
+    engineServices(PageForm::Framed).buildSearchPage();
+    ASSERT_TRUE(g().engineFrame);
+    EXPECT_TRUE(g().engineText.isEmpty());
+    EXPECT_TRUE(g().engineFrame->head.contains(QStringLiteral("<html>")));
+    EXPECT_TRUE(g().engineFrame->tail.endsWith(QStringLiteral("</html>")));
+    engineServices().buildSearchPage();
+    EXPECT_FALSE(g().engineFrame);
+    EXPECT_TRUE(g().engineText.contains(QStringLiteral("alpha text")));
+    engineServices(PageForm::Framed).buildSearchPage();
+    resetGlobals();
+    EXPECT_FALSE(g().engineFrame);
+}
+
 TEST(CommandLineRun, NoBoxNoPasswordAndEachReductionOnce) {
     resetGlobals();
     auto messages = std::make_shared<test::RecordingMessages>();
@@ -662,7 +681,7 @@ TEST(CommandLineRun, NoBoxNoPasswordAndEachReductionOnce) {
     engine.onLoad = [] {
         g().wizard.setMethod(IndexMethod::WholeSite, g().flags);
         g().wizard.setStartAddress("www.example.org", g().flags);
-        g().advanced[43] = "Yes";
+        g().advanced[AdvancedSettings::AbsoluteLinks] = "Yes";
         g().wizard.scope = CrawlScope::AllPages;
     };
     MainController main(engine.services());

@@ -205,8 +205,8 @@ TEST_F(WizardTest, AllDomainsWithAbsoluteLinksWarnsOnceAndMovesOn) {
         walkTo(WizardPage::Scope);
         messages->shown.clear();
         g().wizard.scope = c.scope;
-        g().advanced[43] = c.setting43;
-        g().advanced[44] = "http://example.org/";
+        g().advanced[AdvancedSettings::AbsoluteLinks] = c.setting43;
+        g().advanced[AdvancedSettings::WebsiteAddress] = "http://example.org/";
         g().flags.batchRun = c.batch;
         main->pressNext();
         EXPECT_EQ(main->page(), WizardPage::ResultsWindow);

@@ -1,0 +1,22 @@
+// The page arrays of a page kept as a frame, written to a file straight from the index: helper
+// threads make the lines of a large index ahead of the file.
+#pragma once
+
+#include "settings/Globals.h"
+
+#include <QIODevice>
+#include <QList>
+
+#include <optional>
+
+namespace quill::script {
+
+// Writes one script line per page of `pages` that is not removed, numbered from 1, in the array
+// and line form of `frame`, as UTF-8: the bytes of the same lines made as text and then toUtf8().
+// Titles are written as they stand (the build fills empty ones). Events run while it writes.
+// `helpers`: the number of helper threads (tests); nullopt: as many as pay for the size of the
+// index, none for a small one. False when a write fails; what a helper threw is thrown here.
+bool WritePageArrays(QIODevice &file, const PageFrame &frame, QList<IndexTable::Record> pages,
+                     std::optional<int> helpers = std::nullopt);
+
+}  // namespace quill::script
