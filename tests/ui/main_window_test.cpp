@@ -300,7 +300,7 @@ TEST_F(MainWindowTest, StopDuringTheCrawlKeepsThePagesIndexedSoFar) {
     bool pressed = false;
     auto stopper = IndexAdmin().queue().onChanged.connect([&](int n) {
         auto *skip = child<QToolButton>("cmdSkip");
-        if (!pressed && n == 1 && IndexAdmin().queue().row(1).status == QLatin1String("Indexed")) {
+        if (!pressed && n == 1 && IndexAdmin().queue().row(1).status() == QLatin1String("Indexed")) {
             window->refresh();
             EXPECT_TRUE(skip->isEnabled());
             pressed = true;
@@ -320,7 +320,7 @@ TEST_F(MainWindowTest, ClosingDuringTheCrawlStopsItAndKeepsTheRecentList) {
     typeInto(child<QComboBox>("w2cmb")->lineEdit(), site());
     bool closed = false;
     auto closer = IndexAdmin().queue().onChanged.connect([&](int n) {
-        if (!closed && n == 1 && IndexAdmin().queue().row(1).status == QLatin1String("Indexed")) {
+        if (!closed && n == 1 && IndexAdmin().queue().row(1).status() == QLatin1String("Indexed")) {
             closed = true;
             window->close();
         }
@@ -331,7 +331,7 @@ TEST_F(MainWindowTest, ClosingDuringTheCrawlStopsItAndKeepsTheRecentList) {
     EXPECT_TRUE(g().flags.closing);
     EXPECT_FALSE(window->isVisible());
     EXPECT_LE(IndexAdmin().queue().count(), 4);
-    for (const CrawlQueue::Row &r : IndexAdmin().queue().rows()) EXPECT_NE(r.status, "Retrieving ...");
+    for (const CrawlQueue::Row &r : IndexAdmin().queue().rows()) EXPECT_NE(r.status(), "Retrieving ...");
     userSettings::LoadRecentAddresses();  // stale indexes: the address was not remembered
     EXPECT_TRUE(g().wizard.recentAddresses.isEmpty());
 }
@@ -355,7 +355,7 @@ TEST_F(MainWindowTest, PortsAndListenersGoWithTheWindow) {
     EXPECT_EQ(g().ports.messages, outer);
     EXPECT_EQ(g().ports.shell, shell);
     EXPECT_FALSE(bool(IndexAdmin().queue().onChanged));
-    IndexAdmin().queue().append({"http://s/a", "To Be Indexed", "", "internet"});
+    IndexAdmin().queue().append({"http://s/a", CrawlState::ToBeIndexed, false, "internet"});
     bool closed = false;
     QTimer::singleShot(50, [&] {
         if (QWidget *box = QApplication::activeModalWidget()) closed = box->close();
@@ -576,7 +576,7 @@ TEST_F(MainWindowTest, ProgressMenuActsOnTheRowUnderThePointer) {
     g().ports.shell = shell;
     CrawlQueue &q = IndexAdmin().queue();
     for (const char *name : {"a", "b", "c"})
-        q.append({QStringLiteral("http://127.0.0.1/%1.html").arg(QLatin1String(name)), "To Be Indexed", "", "internet"});
+        q.append({QStringLiteral("http://127.0.0.1/%1.html").arg(QLatin1String(name)), CrawlState::ToBeIndexed, false, "internet"});
     child<QStackedWidget>(QString())->setCurrentIndex(pageNumber(WizardPage::CreateIndexes));
     QApplication::processEvents();
     auto *list = child<QTreeWidget>("ctlListView");
@@ -605,8 +605,8 @@ TEST_F(MainWindowTest, ProgressMenuActsOnTheRowUnderThePointer) {
     EXPECT_TRUE(rightClick("Open in Browser"));
     EXPECT_EQ(shell->opened, QStringList{"http://127.0.0.1/b.html"});
     EXPECT_TRUE(rightClick("Do Not Index This Page"));
-    EXPECT_EQ(q.row(2).status, "Skipped");
-    EXPECT_EQ(q.row(3).status, "To Be Indexed");
+    EXPECT_EQ(q.row(2).status(), "Skipped");
+    EXPECT_EQ(q.row(3).status(), "To Be Indexed");
     g().flags.indexState = RunFlags::Idle;
 }
 
@@ -654,7 +654,7 @@ TEST_F(MainWindowTest, ProgressListFollowsTheNewestRowOnlyFromItsEnd) {
     auto add = [&](int rows) {
         for (int i = 0; i < rows; ++i) {
             const int n = queue.count() + 1;
-            queue.append({QStringLiteral("http://site/p%1.html").arg(n), QStringLiteral("To Be Indexed"), " ", "globe"});
+            queue.append({QStringLiteral("http://site/p%1.html").arg(n), CrawlState::ToBeIndexed, true, "globe"});
             QApplication::processEvents();
         }
     };

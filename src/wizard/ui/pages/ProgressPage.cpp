@@ -101,7 +101,7 @@ void MainWindow::refreshProgressRow(int n) {
     const bool atEnd = bar->value() >= bar->maximum();
     while (progress_->topLevelItemCount() < q.count()) {
         const int row = progress_->topLevelItemCount() + 1;
-        auto *item = new QTreeWidgetItem({q.row(row).address, q.row(row).status});
+        auto *item = new QTreeWidgetItem({q.row(row).address, q.row(row).status()});
         item->setIcon(0, rowIcon(q.row(row).iconKey));
         progress_->addTopLevelItem(item);
         if (row == q.count() && atEnd) progress_->scrollToItem(item);
@@ -109,7 +109,7 @@ void MainWindow::refreshProgressRow(int n) {
     if (n >= 1 && n <= q.count()) {
         QTreeWidgetItem *item = progress_->topLevelItem(n - 1);
         item->setText(0, q.row(n).address);
-        item->setText(1, q.row(n).status);
+        item->setText(1, q.row(n).status());
         item->setIcon(0, rowIcon(q.row(n).iconKey));
     }
 }
