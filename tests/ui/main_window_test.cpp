@@ -30,6 +30,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -608,6 +609,44 @@ TEST_F(MainWindowTest, ProgressMenuActsOnTheRowUnderThePointer) {
     EXPECT_EQ(q.row(2).status(), "Skipped");
     EXPECT_EQ(q.row(3).status(), "To Be Indexed");
     g().flags.indexState = RunFlags::Idle;
+}
+
+// The progress list shows each row's status text and marks its outcome: a plain page while it
+// waits or is read, a tick once indexed, a cross for any other end, whatever its file type.
+TEST_F(MainWindowTest, ProgressListShowsStatusAndMarksOutcome) {
+    CrawlQueue &q = IndexAdmin().queue();
+    const struct {
+        CrawlState state;
+        const char *icon, *failure, *shown;
+        int mark;  // 0 plain, 1 tick, 2 cross
+    } rows[] = {
+        {CrawlState::ToBeIndexed, "internet", "", "To Be Indexed", 0},
+        {CrawlState::Retrieving, "x.pdf", "", "Retrieving ...", 0},
+        {CrawlState::Indexed, "tick", "", "Indexed", 1},
+        {CrawlState::Indexed, "x.pdf-tick", "", "Indexed", 1},
+        {CrawlState::Skipped, "cross", "", "Skipped", 2},
+        {CrawlState::ErrorOpeningPage, "x.pdf-cross", "too large", "Error Opening Page (too large)", 2},
+        {CrawlState::NotFound, "cross", "", "404 Not Found", 2},
+    };
+    for (const auto &r : rows) q.append({"/s/p.html", r.state, false, r.icon, r.failure});
+    child<QStackedWidget>(QString())->setCurrentIndex(pageNumber(WizardPage::CreateIndexes));
+    QApplication::processEvents();
+    auto *list = child<QTreeWidget>("ctlListView");
+    ASSERT_EQ(list->topLevelItemCount(), int(std::size(rows)));
+    auto drawn = [&](int n) { return list->topLevelItem(n)->icon(0).pixmap(16, 16).toImage(); };
+    const QImage marks[] = {drawn(0), drawn(2), drawn(4)};
+    EXPECT_NE(marks[0], marks[1]);
+    EXPECT_NE(marks[0], marks[2]);
+    EXPECT_NE(marks[1], marks[2]);
+    for (int n = 0; n < int(std::size(rows)); ++n) {
+        EXPECT_EQ(list->topLevelItem(n)->text(1), QString(rows[n].shown)) << n;
+        EXPECT_EQ(drawn(n), marks[rows[n].mark]) << n;
+    }
+    // A row that comes to its end is redrawn with its mark.
+    q.setState(1, CrawlState::Indexed);
+    q.setIconKey(1, "tick");
+    EXPECT_EQ(list->topLevelItem(0)->text(1), "Indexed");
+    EXPECT_EQ(drawn(0), marks[1]);
 }
 
 TEST_F(MainWindowTest, TreePageKeepsEveryNodeInReachAfterADragAndAShrink) {
