@@ -4,24 +4,55 @@
 
 namespace quill {
 
+QString CrawlStateText(CrawlState state, const QString &failure) {
+    switch (state) {
+    case CrawlState::ToBeIndexed: return QStringLiteral("To Be Indexed");
+    case CrawlState::Retrieving: return QStringLiteral("Retrieving ...");
+    case CrawlState::Indexing: return QStringLiteral("Indexing ...");
+    case CrawlState::Finishing: return QStringLiteral("Finishing ...");
+    case CrawlState::Indexed: return QStringLiteral("Indexed");
+    case CrawlState::Skipped: return QStringLiteral("Skipped");
+    case CrawlState::SkippedNoindex: return QStringLiteral("Skipped - noindex Tag");
+    case CrawlState::SkippedSameFile: return QStringLiteral("Skipped - Same File");
+    case CrawlState::ErrorOpeningPage:
+        return failure.isEmpty() ? QStringLiteral("Error Opening Page")
+                                 : QStringLiteral("Error Opening Page (") + failure + u')';
+    case CrawlState::Forbidden: return QStringLiteral("403 Forbidden");
+    case CrawlState::NotFound: return QStringLiteral("404 Not Found");
+    case CrawlState::ServerError: return QStringLiteral("500 Server Error");
+    }
+    return {};
+}
+
+bool CrawlStateUnderWay(CrawlState state) {
+    switch (state) {
+    case CrawlState::ToBeIndexed:
+    case CrawlState::Retrieving:
+    case CrawlState::Indexing:
+    case CrawlState::Finishing: return true;
+    default: return false;
+    }
+}
+
 namespace {
-bool isWaiting(const QString &status) { return status == QLatin1String("To Be Indexed"); }
+bool isWaiting(CrawlState state) { return state == CrawlState::ToBeIndexed; }
 }  // namespace
 
 int CrawlQueue::append(const Row &row) { return append(row, key(row.address)); }
 
 int CrawlQueue::append(const Row &row, const QString &key) {
     rows_.append(row);
-    waiting_ += isWaiting(row.status);
+    waiting_ += isWaiting(row.state);
     ++keys_[key];
     changed(count());
     return count();
 }
 
-void CrawlQueue::setStatus(int n, const QString &status) {
+void CrawlQueue::setState(int n, CrawlState state, const QString &failure) {
     if (n < 1 || n > count()) return;
-    waiting_ += int(isWaiting(status)) - int(isWaiting(rows_[n - 1].status));
-    rows_[n - 1].status = status;
+    waiting_ += int(isWaiting(state)) - int(isWaiting(rows_[n - 1].state));
+    rows_[n - 1].state = state;
+    rows_[n - 1].failure = failure;
     changed(n);
 }
 
@@ -119,8 +150,9 @@ void CrawlQueue::forgetLinks() {
 
 bool CrawlQueue::skipRow(int n, int busyRow, const QString &skippedIcon) {
     if (n < 1 || n > count() || n == busyRow) return false;
-    if (rows_[n - 1].status != QLatin1String("To Be Indexed")) return false;
-    rows_[n - 1].status = QStringLiteral("Skipped");
+    if (!isWaiting(rows_[n - 1].state)) return false;
+    rows_[n - 1].state = CrawlState::Skipped;
+    rows_[n - 1].failure.clear();
     --waiting_;
     rows_[n - 1].iconKey = skippedIcon;
     changed(n);

@@ -14,13 +14,39 @@
 
 namespace quill {
 
+// Where a row stands in the crawl. A row starts waiting, passes through the states under way
+// while its page is fetched and read, and ends in one of the others.
+enum class CrawlState : quint8 {
+    ToBeIndexed,
+    Retrieving,
+    Indexing,
+    Finishing,  // stopped while under way: waits for its outcome
+    Indexed,
+    Skipped,
+    SkippedNoindex,
+    SkippedSameFile,
+    ErrorOpeningPage,
+    Forbidden,    // HTTP 403
+    NotFound,     // HTTP 404
+    ServerError,  // HTTP 500
+};
+
+// The text the progress list, the reports and the exports show for a state. A failure (what
+// went wrong opening the page) is shown with "Error Opening Page" only.
+QString CrawlStateText(CrawlState state, const QString &failure = {});
+// True while the row waits or its page is being fetched and read; false once it has its outcome.
+bool CrawlStateUnderWay(CrawlState state);
+
 class CrawlQueue {
 public:
     struct Row {
-        QString address;       // column "Page": the address as queued
-        QString status;        // column "Status"
-        QString absoluteMark;  // hidden third column: " " = store as written, "" = may be made relative
-        QString iconKey;       // key of the window's image list
+        QString address;                             // column "Page": the address as queued
+        CrawlState state = CrawlState::ToBeIndexed;  // column "Status"
+        bool absolute = false;  // hidden third column: store the address as written, never relative
+        QString iconKey;        // key of the window's image list
+        QString failure;        // shown in the status of a page that could not be opened
+        // Column "Status" as shown.
+        QString status() const { return CrawlStateText(state, failure); }
     };
 
     // Rows are numbered from 1, as the progress list numbers them.
@@ -33,7 +59,7 @@ public:
 
     // Appends a row and returns its number.
     int append(const Row &row);
-    void setStatus(int n, const QString &status);
+    void setState(int n, CrawlState state, const QString &failure = {});
     void setIconKey(int n, const QString &key);
     // Gives row n another address (the start page that answered from elsewhere); the duplicate
     // test knows it by the new one from then on.

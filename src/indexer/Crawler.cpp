@@ -21,8 +21,6 @@ namespace quill {
 
 namespace {
 
-const QString kToBeIndexed = QStringLiteral("To Be Indexed");
-
 // " " + extension + " " inside " " + list + " ", letter case ignored; an empty extension
 // matches no list.
 bool inList(const QString &list, const QString &ext) { return text::ListHasWord(list, ext, Qt::CaseInsensitive); }
@@ -173,10 +171,10 @@ void Crawler::SetStart(const QString &first) {
 bool Crawler::NextPageToIndex() {
     HttpExchange &ex = g().exchange;
     bool found = false;
-    // Rows only ever leave "To Be Indexed" and new rows come at the end, so the search resumes
+    // Rows only ever leave the waiting state and new rows come at the end, so the search resumes
     // where the last one stopped.
     for (int n = qMax(1, searchFrom_); n <= queue_.count(); ++n) {
-        if (queue_.row(n).status == kToBeIndexed) {
+        if (queue_.row(n).state == CrawlState::ToBeIndexed) {
             ex.currentRow = n;
             currentAddress = queue_.row(n).address;
             searchFrom_ = n;
@@ -206,7 +204,7 @@ bool Crawler::IndexCurrentPage() {
     pageCutShort_ = false;
     bool fetched = false, asHtml = false, isImage = false;
 
-    queue_.setStatus(row, QStringLiteral("Retrieving ..."));
+    queue_.setState(row, CrawlState::Retrieving);
     queue_.selectedRow = row;
     LetEventsRun();
     if (flags.closing) return false;
@@ -253,16 +251,16 @@ bool Crawler::IndexCurrentPage() {
         const QString suffix = ok ? QStringLiteral("tick") : QStringLiteral("cross");
         return iconExt.isEmpty() ? suffix : u'x' + iconExt + u'-' + suffix;
     };
-    auto httpError = [&]() -> QString {
-        if (ex.pageFlags.http500) return QStringLiteral("500 Server Error");
-        if (ex.pageFlags.http404) return QStringLiteral("404 Not Found");
-        if (ex.pageFlags.http403) return QStringLiteral("403 Forbidden");
-        return QString();
+    auto httpError = [&]() -> std::optional<CrawlState> {
+        if (ex.pageFlags.http500) return CrawlState::ServerError;
+        if (ex.pageFlags.http404) return CrawlState::NotFound;
+        if (ex.pageFlags.http403) return CrawlState::Forbidden;
+        return std::nullopt;
     };
 
     if (fetched && !flags.restartRequested) {
         if (flags.indexState != RunFlags::Indexing) return true;
-        queue_.setStatus(row, QStringLiteral("Indexing ..."));
+        queue_.setState(row, CrawlState::Indexing);
         LetEventsRun();
         if (flags.closing) return false;
         baseFolder = links::AddressFolder(currentAddress);
@@ -281,18 +279,17 @@ bool Crawler::IndexCurrentPage() {
 
         // A page whose reading was cut short, or whose run was cancelled meanwhile, gets no
         // record: it must not read "Indexed" with a tick.
-        QString status = httpError();
-        if (status.isEmpty() && ex.pageFlags.noIndexFound) status = QStringLiteral("Skipped - noindex Tag");
-        if (status.isEmpty() && (!complete || flags.indexState != RunFlags::Indexing))
-            status = QStringLiteral("Skipped");
-        const bool indexed = status.isEmpty();
-        if (indexed) status = QStringLiteral("Indexed");
+        std::optional<CrawlState> state = httpError();
+        if (!state && ex.pageFlags.noIndexFound) state = CrawlState::SkippedNoindex;
+        if (!state && (!complete || flags.indexState != RunFlags::Indexing)) state = CrawlState::Skipped;
+        const bool indexed = !state;
+        if (indexed) state = CrawlState::Indexed;
         else queue_.setReason(row, ex.pageFlags.reason);
-        queue_.setStatus(row, status);
+        queue_.setState(row, *state);
         queue_.setIconKey(row, icon(indexed));
         if (indexed) {
-            linkMarker = row <= queue_.count() ? queue_.row(row).absoluteMark : QString();
-            if (answeredElsewhere_) linkMarker = QStringLiteral(" ");
+            linkAbsolute = row <= queue_.count() && queue_.row(row).absolute;
+            if (answeredElsewhere_) linkAbsolute = true;
             AddIndexRecord();
         }
         LetEventsRun();
@@ -300,15 +297,12 @@ bool Crawler::IndexCurrentPage() {
     }
 
     if (flags.indexState != RunFlags::Indexing) return true;
-    QString status = httpError();
-    if (status.isEmpty() && ex.pageFlags.sameFile) status = QStringLiteral("Skipped - Same File");
-    if (status.isEmpty()) {
-        status = QStringLiteral("Error Opening Page");
-        if (!ex.failure.isEmpty()) status += QStringLiteral(" (") + ex.failure + u')';
-    }
+    std::optional<CrawlState> state = httpError();
+    if (!state && ex.pageFlags.sameFile) state = CrawlState::SkippedSameFile;
+    if (!state) state = CrawlState::ErrorOpeningPage;
     // A reason already in the status is not said twice.
     if (ex.failure.isEmpty()) queue_.setReason(row, ex.pageFlags.reason);
-    queue_.setStatus(row, status);
+    queue_.setState(row, *state, *state == CrawlState::ErrorOpeningPage ? ex.failure : QString());
     queue_.setIconKey(row, icon(false));
     LetEventsRun();
     return !flags.closing;
@@ -335,9 +329,8 @@ void Crawler::StopNow() {
     // Only a row still being read waits for its outcome; one that has its outcome keeps it.
     const int row = gl.exchange.currentRow;
     if (row >= 1 && row <= queue_.count() &&
-        (queue_.row(row).status == QLatin1String("Retrieving ...") ||
-         queue_.row(row).status == QLatin1String("Indexing ...")))
-        queue_.setStatus(row, QStringLiteral("Finishing ..."));
+        (queue_.row(row).state == CrawlState::Retrieving || queue_.row(row).state == CrawlState::Indexing))
+        queue_.setState(row, CrawlState::Finishing);
     gl.flags.stopIndexing = true;
     if (cancelRequest) cancelRequest();
     gl.exchange.requestBusy = false;
@@ -403,10 +396,9 @@ QString Crawler::LocalPathOf(const QString &address) const {
 }
 
 void Crawler::ReadAhead(int row, qint64 maxBytes) {
-    const QString waiting = QStringLiteral("To Be Indexed");
     readAhead_.prune([&](int n, const QString &address) {
         return n >= row && n <= queue_.count() && queue_.row(n).address == address &&
-               (n == row || queue_.row(n).status == waiting);
+               (n == row || queue_.row(n).state == CrawlState::ToBeIndexed);
     });
     if (!readAhead_.wantsMore()) return;
     // Rows are looked at once each, in order: a row never waits again once it has stopped
@@ -415,7 +407,7 @@ void Crawler::ReadAhead(int row, qint64 maxBytes) {
     for (readAheadFrom_ = qMax(readAheadFrom_, row + 1);
          readAheadFrom_ <= queue_.count() && readAheadFrom_ <= row + 256 && readAhead_.hasRoom(); ++readAheadFrom_) {
         const CrawlQueue::Row &r = queue_.row(readAheadFrom_);
-        if (r.status != waiting || links::IsWebAddress(r.address) || KindOf(r.address) != PageKind::Html) continue;
+        if (r.state != CrawlState::ToBeIndexed || links::IsWebAddress(r.address) || KindOf(r.address) != PageKind::Html) continue;
         if (!settings) settings = ParseSettings::Current();
         if (!readAhead_.start({readAheadFrom_, r.address, LocalPathOf(links::UnescapePath(r.address))}, *settings,
                               maxBytes))
@@ -482,7 +474,7 @@ QString Crawler::IndexLink() const {
     if (gl.flags.individualPages) {
         link = currentAddress;
     } else if (gl.wizard.useRelativeLinks) {
-        if (currentAddress.isEmpty() || startFolder.isEmpty() || linkMarker == QLatin1String(" "))
+        if (currentAddress.isEmpty() || startFolder.isEmpty() || linkAbsolute)
             link = currentAddress;
         else
             link = relativeOfPage();

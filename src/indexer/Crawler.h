@@ -125,7 +125,7 @@ public:
     QString pageTitle;
     QString pageDescription;
     QString pageContent;
-    QString linkMarker;
+    bool linkAbsolute = false;  // the page's address is stored as written, never made relative
 
     bool OfficeWarned = false;
     bool HybridHintShown = false;

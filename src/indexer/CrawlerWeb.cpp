@@ -26,18 +26,17 @@ void wireCancel(Crawler &admin) {
 
 void Crawler::FetchAhead(int row) {
     const int perHost = userSettings::ConnectionsPerHost();
-    const QString waiting = QStringLiteral("To Be Indexed");
     // The next waiting rows the crawl will fetch as web pages: those near enough to be reached
     // soon. Documents are fetched in their turn, to their own temporary file.
     QList<WebPrefetch::Candidate> next;
     for (int n = row + 1; perHost > 1 && n <= queue_.count() && n <= row + 64 && next.size() < 16; ++n) {
         const CrawlQueue::Row &r = queue_.row(n);
-        if (r.status != waiting || !links::IsWebAddress(r.address)) continue;
+        if (r.state != CrawlState::ToBeIndexed || !links::IsWebAddress(r.address)) continue;
         const PageKind kind = KindOf(r.address);
         if (kind == PageKind::Html || kind == PageKind::Text) next.append({n, r.address});
     }
     ahead_.fill(next, perHost, [&](int n, const QString &address) {
-        return n > row && n <= queue_.count() && queue_.row(n).status == waiting && queue_.row(n).address == address;
+        return n > row && n <= queue_.count() && queue_.row(n).state == CrawlState::ToBeIndexed && queue_.row(n).address == address;
     });
 }
 

@@ -116,7 +116,7 @@ void Crawler::QueuePage(QString address) {
     const bool absolute = paths::IsAbsoluteAddress(paths::StripQuery(address)) || localPath;
 
     // 1. Absolute mark.
-    QString mark = absolute && !AddingStartAddress ? QStringLiteral(" ") : QString();
+    bool mark = absolute && !AddingStartAddress;
     // file://localhost/ names this machine, as file:/// does; one form keeps one row per file.
     if (address.startsWith(QLatin1String("file://localhost/"), Qt::CaseInsensitive))
         address = QStringLiteral("file:///") + address.mid(17);
@@ -151,16 +151,16 @@ void Crawler::QueuePage(QString address) {
     // 4. Absolute mark, second look: links into the site itself may be stored relative, links
     // to other sites stay absolute.
     const QString domain = DomainFromPath(links::AddressFolder(absoluteAddress));
-    if (mark == QLatin1String(" ")) {
+    if (mark) {
         if (absoluteAddress.contains(u'\\')) {
-            mark.clear();
+            mark = false;
         } else if (gl.wizard.useRelativeLinks && !gl.flags.individualPages && !startFolder.isEmpty() &&
                    domain == DomainFromPath(startFolder)) {
-            mark.clear();
+            mark = false;
         }
     } else if (paths::IsInternetAddress(absoluteAddress) && !AddingStartAddress &&
                domain != DomainFromPath(startFolder)) {
-        mark = QStringLiteral(" ");
+        mark = true;
     }
     // 7. Exclusions and scope (both run).
     const bool excluded = PageExcluded(address);
@@ -175,7 +175,7 @@ void Crawler::QueuePage(QString address) {
         if (indexing) leftWaiting_.insert(qHash(key));
         return;
     }
-    queue_.append({address, QStringLiteral("To Be Indexed"), mark, icon}, key);
+    queue_.append({address, CrawlState::ToBeIndexed, mark, icon}, key);
 }
 
 QString Crawler::IndexFullNotice() const {

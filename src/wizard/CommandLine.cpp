@@ -58,11 +58,6 @@ int fail(int code, const QString &text, const QString &title = QStringLiteral("Q
     return code;
 }
 
-// Statuses of a row that is still on its way; any other is its end.
-bool underWay(const QString &status) {
-    return status == QLatin1String("To Be Indexed") || status.endsWith(QLatin1String(" ..."));
-}
-
 QString scopeText(CrawlScope scope) {
     switch (scope) {
     case CrawlScope::ThisDomain: return QStringLiteral("every linked page on this domain");
@@ -86,9 +81,9 @@ QString whyNothingIndexed() {
         return QStringLiteral("the start address ") + start +
                QStringLiteral(" is excluded or outside the pages to index");
     const CrawlQueue::Row &first = queue.row(1);
-    if (first.status == QLatin1String("Indexed")) return {};
+    if (first.state == CrawlState::Indexed) return {};
     return QStringLiteral("the start address ") + start + QStringLiteral(" could not be indexed (") +
-           StatusWithReason(first.status, queue.reason(1)) + u')';
+           StatusWithReason(first.status(), queue.reason(1)) + u')';
 }
 
 // The scheme of an address written "scheme://...", lower case; empty when it has none.
@@ -186,14 +181,14 @@ void RunProgress::rowChanged(const CrawlQueue &queue, int n) {
     }
     if (n > queue.count() || counted_.contains(n)) return;
     const CrawlQueue::Row &row = queue.row(n);
-    if (underWay(row.status)) return;
+    if (CrawlStateUnderWay(row.state)) return;
     counted_.insert(n);
-    if (row.status == QLatin1String("Indexed")) {
+    if (row.state == CrawlState::Indexed) {
         ++indexed_;
     } else {
         ++failed_;
         line(QStringLiteral("Not indexed: ") + userSettings::StripAddressCredentials(row.address) + QStringLiteral(" (") +
-             StatusWithReason(row.status, queue.reason(n)) + u')');
+             StatusWithReason(row.status(), queue.reason(n)) + u')');
     }
     progress(queue);
 }

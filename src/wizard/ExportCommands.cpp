@@ -11,10 +11,6 @@
 
 namespace quill::exportCommands {
 
-namespace {
-const QString kIndexed = QStringLiteral("Indexed");
-}
-
 void CreateAdvancedSearchPage(MainController &main, const std::function<void()> &showOptionsDialog) {
     if (showOptionsDialog) showOptionsDialog();
     Globals &gl = g();
@@ -48,11 +44,11 @@ QString UnindexedReportText(const CrawlQueue &rows) {
         QStringLiteral("</tr>"),
     };
     for (const CrawlQueue::Row &row : rows.rows()) {
-        if (row.status == kIndexed) continue;
+        if (row.state == CrawlState::Indexed) continue;
         const QString address = row.address.toHtmlEscaped();
         lines << QStringLiteral("<tr>")
               << QStringLiteral("<td><a href=\"") + address + QStringLiteral("\">") + address + QStringLiteral("</a></td>")
-              << QStringLiteral("<td>") + row.status.toHtmlEscaped() + QStringLiteral("</td>")
+              << QStringLiteral("<td>") + row.status().toHtmlEscaped() + QStringLiteral("</td>")
               << QStringLiteral("</tr>");
     }
     lines << QStringLiteral("</table>") << QStringLiteral("</body>") << QStringLiteral("</html>");
@@ -63,7 +59,7 @@ QString ListUnindexedPages(const CrawlQueue &rows) {
     if (rows.isEmpty()) return {};
     bool any = false;
     for (const CrawlQueue::Row &row : rows.rows())
-        if (row.status != kIndexed) {
+        if (row.state != CrawlState::Indexed) {
             any = true;
             break;
         }

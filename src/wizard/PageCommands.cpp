@@ -202,7 +202,7 @@ bool CanSkipProgressRow(const CrawlQueue &queue, int row) {
     const Globals &gl = g();
     return row >= 1 && row <= queue.count() && row != gl.exchange.currentRow &&
            gl.flags.indexState == RunFlags::Indexing &&
-           queue.row(row).status == QLatin1String("To Be Indexed");
+           queue.row(row).state == CrawlState::ToBeIndexed;
 }
 
 QString HelpPageOfPage(WizardPage page) { return WizardSteps::helpPage(page); }

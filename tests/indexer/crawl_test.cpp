@@ -45,7 +45,7 @@ protected:
     Lines rows() const {
         Lines out;
         for (const auto &r : admin.queue().rows())
-            out.push_back(local(r.address) + " | " + r.status.toStdString() + " | '" + r.absoluteMark.toStdString() +
+            out.push_back(local(r.address) + " | " + r.status().toStdString() + " | '" + (r.absolute ? " " : "") +
                           "' | " + r.iconKey.toStdString());
         return out;
     }
@@ -211,7 +211,7 @@ TEST_F(Crawl, TypeDispatch) {
         g().wizard.excludeList.clear();
         run();
         ASSERT_EQ(admin.queue().count(), 1) << c.file;
-        EXPECT_EQ(admin.queue().row(1).status, QString(c.status)) << c.file;
+        EXPECT_EQ(admin.queue().row(1).status(), QString(c.status)) << c.file;
         EXPECT_EQ(admin.queue().row(1).iconKey, QString(c.icon)) << c.file;
         EXPECT_EQ(g().index.count(), c.title ? 1 : 0) << c.file;
         if (c.title) {
@@ -227,38 +227,38 @@ TEST_F(Crawl, LocalhostStartFolder) {
         admin.Prepare();
         admin.StartIndexing();
         EXPECT_EQ(admin.startFolder, QString(start) + "/");
-        EXPECT_EQ(admin.queue().row(1).status, QString("Error Opening Page"));
+        EXPECT_EQ(admin.queue().row(1).status(), QString("Error Opening Page"));
     }
 }
 
 TEST_F(Crawl, StoredLinks) {
     Globals &gl = g();
     struct Case {
-        bool individual, relative;
-        const char *marker, *setting43, *setting44, *address, *startFolder, *link;
+        bool individual, relative, absolute;
+        const char *setting43, *setting44, *address, *startFolder, *link;
     };
     const Case cases[] = {
-        {true, true, "", "No", "", "/s/a/p.htm", "/s/a/", "/s/a/p.htm"},
-        {false, true, "", "No", "", "/s/a/p.htm", "/s/a/", "p.htm"},
-        {false, true, "", "No", "", "/s/a/", "/s/a/", "index.html"},
-        {false, true, "", "No", "", "/s/b/c/p.htm", "/s/a/", "../b/c/p.htm"},
-        {false, true, " ", "No", "", "http://x/p.htm", "/s/a/", "http://x/p.htm"},
-        {false, false, "", "Yes", "http://www.site.test/", "/s/a/d/p.htm", "/s/a/", "http://www.site.test/d/p.htm"},
+        {true, true, false, "No", "", "/s/a/p.htm", "/s/a/", "/s/a/p.htm"},
+        {false, true, false, "No", "", "/s/a/p.htm", "/s/a/", "p.htm"},
+        {false, true, false, "No", "", "/s/a/", "/s/a/", "index.html"},
+        {false, true, false, "No", "", "/s/b/c/p.htm", "/s/a/", "../b/c/p.htm"},
+        {false, true, true, "No", "", "http://x/p.htm", "/s/a/", "http://x/p.htm"},
+        {false, false, false, "Yes", "http://www.site.test/", "/s/a/d/p.htm", "/s/a/", "http://www.site.test/d/p.htm"},
         // Above the start folder: within the website address's folders, or keeping its own
         // address where it would climb above the host.
-        {false, false, "", "Yes", "http://www.site.test/docs/", "/s/p.htm", "/s/a/", "http://www.site.test/p.htm"},
-        {false, false, "", "Yes", "http://www.site.test/", "/s/frames.html", "/s/a/", "/s/frames.html"},
-        {false, false, "", "Yes", "http://www.site.test/", "/s/", "/s/a/", "/s/"},
-        {false, false, "", "Yes", "http://www.site.test/docs/", "/p.htm", "/s/a/", "/p.htm"},
-        {false, false, " ", "No", "", "/s/a/p.htm", "/s/a/", "/s/a/p.htm"},
-        {false, false, "", "Maybe", "", "/s/a/p.htm", "/s/a/", "/s/a/p.htm"},
+        {false, false, false, "Yes", "http://www.site.test/docs/", "/s/p.htm", "/s/a/", "http://www.site.test/p.htm"},
+        {false, false, false, "Yes", "http://www.site.test/", "/s/frames.html", "/s/a/", "/s/frames.html"},
+        {false, false, false, "Yes", "http://www.site.test/", "/s/", "/s/a/", "/s/"},
+        {false, false, false, "Yes", "http://www.site.test/docs/", "/p.htm", "/s/a/", "/p.htm"},
+        {false, false, true, "No", "", "/s/a/p.htm", "/s/a/", "/s/a/p.htm"},
+        {false, false, false, "Maybe", "", "/s/a/p.htm", "/s/a/", "/s/a/p.htm"},
     };
     for (const Case &c : cases) {
         gl.flags.individualPages = c.individual;
         gl.wizard.useRelativeLinks = c.relative;
         gl.advanced[AdvancedSettings::AbsoluteLinks] = c.setting43;
         gl.advanced[AdvancedSettings::WebsiteAddress] = c.setting44;
-        admin.linkMarker = c.marker;
+        admin.linkAbsolute = c.absolute;
         admin.currentAddress = c.address;
         admin.startFolder = c.startFolder;
         admin.baseFolder = links::AddressFolder(c.address);
@@ -282,16 +282,16 @@ TEST_F(Crawl, StopWhileAPageIsFetched) {
     QStringList seen;
     pump->onPump = [&](int) {
         const auto &q = admin.queue();
-        if (q.count() >= 2 && q.row(2).status == "Retrieving ..." && !g().flags.stopIndexing) {
+        if (q.count() >= 2 && q.row(2).status() == "Retrieving ..." && !g().flags.stopIndexing) {
             admin.StopNow();
-            seen << q.row(2).status;
+            seen << q.row(2).status();
         }
     };
     run();
     EXPECT_EQ(seen, QStringList({"Finishing ..."}));
-    EXPECT_EQ(admin.queue().row(2).status, QString("Skipped"));
+    EXPECT_EQ(admin.queue().row(2).status(), QString("Skipped"));
     EXPECT_EQ(admin.queue().row(2).iconKey, QString("cross"));
-    EXPECT_EQ(admin.queue().row(3).status, QString("To Be Indexed"));
+    EXPECT_EQ(admin.queue().row(3).status(), QString("To Be Indexed"));
     EXPECT_EQ(g().index.count(), 1);
     EXPECT_EQ(g().flags.indexState, int(RunFlags::Indexing));  // Stop ends the run, not the state
 
@@ -301,7 +301,7 @@ TEST_F(Crawl, StopWhileAPageIsFetched) {
     g().wizard.pageList = {site + "missing.html", site + "about.html"};
     pump->onPump = [&](int) {
         const auto &q = admin.queue();
-        if (!q.isEmpty() && q.row(1).status == "Retrieving ..." && !g().flags.stopIndexing) admin.StopNow();
+        if (!q.isEmpty() && q.row(1).status() == "Retrieving ..." && !g().flags.stopIndexing) admin.StopNow();
     };
     run();
     EXPECT_EQ(rows(), Lines({"file://$SITE/missing.html | Error Opening Page | ' ' | cross",
@@ -310,7 +310,7 @@ TEST_F(Crawl, StopWhileAPageIsFetched) {
     // Stop pressed between pages: the page just indexed keeps its outcome, the next is not taken.
     pump->onPump = [&](int) {
         const auto &q = admin.queue();
-        if (!q.isEmpty() && q.row(1).status == "Indexed" && !g().flags.stopIndexing) admin.StopNow();
+        if (!q.isEmpty() && q.row(1).status() == "Indexed" && !g().flags.stopIndexing) admin.StopNow();
     };
     g().wizard.pageList = {site + "about.html", site + "contact.html"};
     run();
@@ -333,7 +333,7 @@ TEST_F(Crawl, BackRestartAndClosing) {
         g().flags.restartRequested = false;
         bool done = false;
         pump->onPump = [&](int) {
-            if (done || admin.queue().count() < c.row || admin.queue().row(c.row).status != c.during) return;
+            if (done || admin.queue().count() < c.row || admin.queue().row(c.row).status() != c.during) return;
             done = true;
             if (c.set < 0) {
                 g().flags.closing = true;
@@ -343,9 +343,9 @@ TEST_F(Crawl, BackRestartAndClosing) {
             }
         };
         run();
-        EXPECT_EQ(admin.queue().row(c.row).status, QString(c.status)) << c.during << " " << c.set;
+        EXPECT_EQ(admin.queue().row(c.row).status(), QString(c.status)) << c.during << " " << c.set;
         EXPECT_NE(admin.queue().row(c.row).iconKey, QString("tick"));
-        EXPECT_EQ(admin.queue().row(c.row + 1).status, QString("To Be Indexed"));
+        EXPECT_EQ(admin.queue().row(c.row + 1).status(), QString("To Be Indexed"));
         EXPECT_EQ(g().index.count(), c.records);
         EXPECT_EQ(g().flags.indexState, c.endState);
     }
@@ -368,7 +368,7 @@ TEST_F(Crawl, EmptyQueueAndSkippedRows) {
     run();
     QStringList skipped;
     for (const auto &r : admin.queue().rows())
-        if (r.status == "Skipped") skipped << QString::fromStdString(local(r.address) + " " + r.iconKey.toStdString());
+        if (r.status() == "Skipped") skipped << QString::fromStdString(local(r.address) + " " + r.iconKey.toStdString());
     EXPECT_EQ(skipped, QStringList({"$SITE/about.html cross", "$SITE/text/notes.txt x.txt-cross"}));
     EXPECT_EQ(g().index.count(), 15);
 }
@@ -402,7 +402,7 @@ TEST_F(Crawl, LocalReadsTakeOnlyRegularFilesOnce) {
     test::setOption(QStringLiteral("MaxPageSize"), {});
     Lines got;
     for (const auto &r : admin.queue().rows())
-        got.push_back(QString(r.address).replace(root, "$DIR/").toStdString() + " | " + r.status.toStdString());
+        got.push_back(QString(r.address).replace(root, "$DIR/").toStdString() + " | " + r.status().toStdString());
     const Lines expected = {
         "$DIR/ | Indexed",
         "$DIR/fifo.html | Error Opening Page (a pipe, not a regular file)",
@@ -474,7 +474,7 @@ TEST_F(Crawl, SymbolicLinksOutOfTheStartFolderAreOutsideThisFolderAndBelow) {
         Lines got;
         for (const auto &r : crawler.queue().rows())
             got.push_back(QString(r.address).replace(root, "$DIR/").toStdString() + " | " +
-                          QString(r.status).replace(root, "$DIR/").toStdString());
+                          QString(r.status()).replace(root, "$DIR/").toStdString());
         EXPECT_EQ(got, c.rows) << int(c.scope) << c.readAhead;
         int secrets = 0;
         for (const auto &p : g().index.pages) secrets += p[IndexTable::Content].contains("SECRET");
@@ -644,7 +644,7 @@ TEST_F(Crawl, StopWhileWaitingForAPageReadAhead) {
     int pumpsSinceStop = -1;
     pump->onPump = [&](int) {
         const auto &q = admin.queue();
-        if (q.count() >= 3 && q.row(3).status == "Retrieving ..." && !g().flags.stopIndexing) {
+        if (q.count() >= 3 && q.row(3).status() == "Retrieving ..." && !g().flags.stopIndexing) {
             admin.StopNow();
             pumpsSinceStop = 0;
         } else if (pumpsSinceStop >= 0 && ++pumpsSinceStop == 1) {
@@ -653,7 +653,7 @@ TEST_F(Crawl, StopWhileWaitingForAPageReadAhead) {
     };
     run();
     const QStringList statuses = {"Indexed", "Indexed", "Skipped", "To Be Indexed"};
-    for (int n = 1; n <= 4; ++n) EXPECT_EQ(admin.queue().row(n).status, statuses[n - 1]) << n;
+    for (int n = 1; n <= 4; ++n) EXPECT_EQ(admin.queue().row(n).status(), statuses[n - 1]) << n;
     EXPECT_EQ(g().index.count(), 2);
     EXPECT_TRUE(g().exchange.receivedText.isEmpty()) << "read on the crawl's thread";
 }

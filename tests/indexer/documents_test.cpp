@@ -462,7 +462,7 @@ TEST_F(Documents, TheCrawlIndexesDocumentsOnDisk) {
     test::setOption(QStringLiteral("MaxPageSize"), {});
 
     QHash<QString, QString> status;
-    for (const auto &row : admin.queue().rows()) status.insert(QFileInfo(row.address).fileName(), row.status);
+    for (const auto &row : admin.queue().rows()) status.insert(QFileInfo(row.address).fileName(), row.status());
     EXPECT_EQ(status.value(QStringLiteral("paper.pdf")), QStringLiteral("Indexed"));
     EXPECT_EQ(status.value(QStringLiteral("report.docx")), QStringLiteral("Indexed"));
     // A damaged or oversized document ends with the reason; the crawl goes on.

@@ -48,7 +48,7 @@ protected:
     QList<QStringList> rows() const {
         QList<QStringList> out;
         for (const auto &r : IndexAdmin().queue().rows())
-            out.append({QString(r.address).remove(server.url(QString())), r.status});
+            out.append({QString(r.address).remove(server.url(QString())), r.status()});
         return out;
     }
     QStringList iconKeys() const {
@@ -307,7 +307,7 @@ TEST_F(HttpCrawl, APageWhoseConnectionBrokeIsFetchedOnceMore) {
     IndexAdmin().StartIndexing();
     QList<QStringList> got;
     for (const auto &r : IndexAdmin().queue().rows())
-        got.append({QString(r.address).remove(site.url(QString())), r.status});
+        got.append({QString(r.address).remove(site.url(QString())), r.status()});
     QList<QStringList> expected;
     for (int n = 0; n <= 7; ++n) expected.append({QStringLiteral("/flaky/%1.html").arg(n), QStringLiteral("Indexed")});
     EXPECT_EQ(shown(got), shown(expected));
@@ -368,7 +368,7 @@ TEST_F(HttpCrawl, StartPageRedirectMovesTheStart) {
             IndexAdmin().StartIndexing();
 
             QList<QStringList> got;
-            for (const auto &r : IndexAdmin().queue().rows()) got.append({QString(r.address).remove(s.finalBase), r.status});
+            for (const auto &r : IndexAdmin().queue().rows()) got.append({QString(r.address).remove(s.finalBase), r.status()});
             QList<QStringList> expected = {
                 {"/relocated/", "Indexed"},
                 {"/relocated/page.html", "Indexed"},
@@ -442,7 +442,7 @@ TEST_F(HttpCrawl, FullListSaysHowManyAddressesWereLeftWaiting) {
     ASSERT_EQ(rows.size(), 12);
     QSet<int> listed, found;
     for (const auto &r : rows) {
-        EXPECT_EQ(r.status, QStringLiteral("Indexed")) << r.address.toStdString();
+        EXPECT_EQ(r.status(), QStringLiteral("Indexed")) << r.address.toStdString();
         const QString day = QString(r.address).remove(server.url(QStringLiteral("/calendar/"))).remove(QStringLiteral(".html"));
         listed.insert(day.toInt());
     }
@@ -499,8 +499,8 @@ TEST_F(HttpCrawl, StopOrBackWhileWaitingForAPageFetchedAhead) {
             QObject::connect(&poll, &QTimer::timeout, [&] {
                 const CrawlQueue &queue = IndexAdmin().queue();
                 if (step == 0) {
-                    const bool waiting = queue.count() >= 4 && queue.row(2).status == QLatin1String("Indexed") &&
-                                         queue.row(3).status == QLatin1String("Retrieving ...");
+                    const bool waiting = queue.count() >= 4 && queue.row(2).status() == QLatin1String("Indexed") &&
+                                         queue.row(3).status() == QLatin1String("Retrieving ...");
                     if (!waiting || !(oneConnection || IndexAdmin().fetchedAhead().holds(4, again))) return;
                     waitedFor = g().exchange.currentRow;
                     heldBeforeSkip = IndexAdmin().fetchedAhead().holds(4, again);
@@ -557,7 +557,7 @@ TEST_F(HttpCrawl, ConnectionsToOneServerStayWithinTheSetting) {
 
         QList<QStringList> rowsSeen, records;
         for (const auto &r : IndexAdmin().queue().rows())
-            rowsSeen.append({QString(r.address).remove(site.url(QString())), r.status});
+            rowsSeen.append({QString(r.address).remove(site.url(QString())), r.status()});
         for (const auto &p : g().index.pages)
             records.append({QString(p[IndexTable::Url]).remove(site.url(QString())), p[IndexTable::Title],
                             p[IndexTable::Description], p[IndexTable::Content]});

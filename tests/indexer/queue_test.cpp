@@ -33,7 +33,7 @@ protected:
     std::vector<Row> rows() const {
         std::vector<Row> out;
         for (const auto &r : admin.queue().rows())
-            out.push_back({r.address.toStdString(), r.absoluteMark.toStdString(), r.iconKey.toStdString()});
+            out.push_back({r.address.toStdString(), (r.absolute ? " " : ""), r.iconKey.toStdString()});
         return out;
     }
     void follow(std::initializer_list<const char *> list) {
@@ -154,7 +154,7 @@ TEST_F(Queue, NothingIsQueuedWhen) {
     EXPECT_TRUE(rows().empty());
 
     // The list holds at most 32767 rows.
-    for (int i = 0; i < 32767; ++i) admin.queue().append({QString::number(i), "To Be Indexed", "", "internet"});
+    for (int i = 0; i < 32767; ++i) admin.queue().append({QString::number(i), CrawlState::ToBeIndexed, false, "internet"});
     follow({"f.htm"});
     EXPECT_EQ(admin.queue().count(), 32767);
 }
@@ -208,8 +208,8 @@ TEST_F(Queue, SeedingARun) {
         admin.Prepare();
         ASSERT_EQ(admin.queue().count(), 1) << c.start;
         EXPECT_EQ(admin.queue().row(1).address, QString(c.row));
-        EXPECT_EQ(admin.queue().row(1).absoluteMark, QString());
-        EXPECT_EQ(admin.queue().row(1).status, QString("To Be Indexed"));
+        EXPECT_FALSE(admin.queue().row(1).absolute);
+        EXPECT_EQ(admin.queue().row(1).status(), QString("To Be Indexed"));
     }
     EXPECT_EQ(admin.view.progressLabel, QString("Creating Indexes - Please Wait ..."));
     EXPECT_FALSE(admin.view.rebuildEnabled);
@@ -264,22 +264,22 @@ TEST(CrawlQueue, WaitingRowsCountedAsTheyComeAndChange) {
     CrawlQueue queue;
     const auto counted = [&] {
         return int(std::count_if(queue.rows().begin(), queue.rows().end(),
-                                 [](const CrawlQueue::Row &r) { return r.status == "To Be Indexed"; }));
+                                 [](const CrawlQueue::Row &r) { return r.status() == "To Be Indexed"; }));
     };
     const std::vector<std::function<void()>> steps = {
-        [&] { queue.append({"a", "To Be Indexed", "", "internet"}); },
-        [&] { queue.append({"b", "To Be Indexed", "", "internet"}); },
-        [&] { queue.append({"c", "Indexed", "", "tick"}); },
-        [&] { queue.append({"d", "To Be Indexed", "", "internet"}); },
-        [&] { queue.setStatus(1, "Retrieving ..."); },
-        [&] { queue.setStatus(1, "Indexed"); },
-        [&] { queue.setStatus(3, "To Be Indexed"); },
-        [&] { queue.setStatus(3, "To Be Indexed"); },
-        [&] { queue.setStatus(9, "Indexed"); },
+        [&] { queue.append({"a", CrawlState::ToBeIndexed, false, "internet"}); },
+        [&] { queue.append({"b", CrawlState::ToBeIndexed, false, "internet"}); },
+        [&] { queue.append({"c", CrawlState::Indexed, false, "tick"}); },
+        [&] { queue.append({"d", CrawlState::ToBeIndexed, false, "internet"}); },
+        [&] { queue.setState(1, CrawlState::Retrieving); },
+        [&] { queue.setState(1, CrawlState::Indexed); },
+        [&] { queue.setState(3, CrawlState::ToBeIndexed); },
+        [&] { queue.setState(3, CrawlState::ToBeIndexed); },
+        [&] { queue.setState(9, CrawlState::Indexed); },
         [&] { EXPECT_TRUE(queue.skipRow(2, 0, "cross")); },
         [&] { EXPECT_FALSE(queue.skipRow(2, 0, "cross")); },
         [&] { queue.clear(); },
-        [&] { queue.append({"e", "To Be Indexed", "", "internet"}); },
+        [&] { queue.append({"e", CrawlState::ToBeIndexed, false, "internet"}); },
     };
     for (size_t i = 0; i < steps.size(); ++i) {
         steps[i]();

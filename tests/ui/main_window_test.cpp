@@ -30,6 +30,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -300,7 +301,7 @@ TEST_F(MainWindowTest, StopDuringTheCrawlKeepsThePagesIndexedSoFar) {
     bool pressed = false;
     auto stopper = IndexAdmin().queue().onChanged.connect([&](int n) {
         auto *skip = child<QToolButton>("cmdSkip");
-        if (!pressed && n == 1 && IndexAdmin().queue().row(1).status == QLatin1String("Indexed")) {
+        if (!pressed && n == 1 && IndexAdmin().queue().row(1).status() == QLatin1String("Indexed")) {
             window->refresh();
             EXPECT_TRUE(skip->isEnabled());
             pressed = true;
@@ -320,7 +321,7 @@ TEST_F(MainWindowTest, ClosingDuringTheCrawlStopsItAndKeepsTheRecentList) {
     typeInto(child<QComboBox>("w2cmb")->lineEdit(), site());
     bool closed = false;
     auto closer = IndexAdmin().queue().onChanged.connect([&](int n) {
-        if (!closed && n == 1 && IndexAdmin().queue().row(1).status == QLatin1String("Indexed")) {
+        if (!closed && n == 1 && IndexAdmin().queue().row(1).status() == QLatin1String("Indexed")) {
             closed = true;
             window->close();
         }
@@ -331,7 +332,7 @@ TEST_F(MainWindowTest, ClosingDuringTheCrawlStopsItAndKeepsTheRecentList) {
     EXPECT_TRUE(g().flags.closing);
     EXPECT_FALSE(window->isVisible());
     EXPECT_LE(IndexAdmin().queue().count(), 4);
-    for (const CrawlQueue::Row &r : IndexAdmin().queue().rows()) EXPECT_NE(r.status, "Retrieving ...");
+    for (const CrawlQueue::Row &r : IndexAdmin().queue().rows()) EXPECT_NE(r.status(), "Retrieving ...");
     userSettings::LoadRecentAddresses();  // stale indexes: the address was not remembered
     EXPECT_TRUE(g().wizard.recentAddresses.isEmpty());
 }
@@ -355,7 +356,7 @@ TEST_F(MainWindowTest, PortsAndListenersGoWithTheWindow) {
     EXPECT_EQ(g().ports.messages, outer);
     EXPECT_EQ(g().ports.shell, shell);
     EXPECT_FALSE(bool(IndexAdmin().queue().onChanged));
-    IndexAdmin().queue().append({"http://s/a", "To Be Indexed", "", "internet"});
+    IndexAdmin().queue().append({"http://s/a", CrawlState::ToBeIndexed, false, "internet"});
     bool closed = false;
     QTimer::singleShot(50, [&] {
         if (QWidget *box = QApplication::activeModalWidget()) closed = box->close();
@@ -576,7 +577,7 @@ TEST_F(MainWindowTest, ProgressMenuActsOnTheRowUnderThePointer) {
     g().ports.shell = shell;
     CrawlQueue &q = IndexAdmin().queue();
     for (const char *name : {"a", "b", "c"})
-        q.append({QStringLiteral("http://127.0.0.1/%1.html").arg(QLatin1String(name)), "To Be Indexed", "", "internet"});
+        q.append({QStringLiteral("http://127.0.0.1/%1.html").arg(QLatin1String(name)), CrawlState::ToBeIndexed, false, "internet"});
     child<QStackedWidget>(QString())->setCurrentIndex(pageNumber(WizardPage::CreateIndexes));
     QApplication::processEvents();
     auto *list = child<QTreeWidget>("ctlListView");
@@ -605,9 +606,47 @@ TEST_F(MainWindowTest, ProgressMenuActsOnTheRowUnderThePointer) {
     EXPECT_TRUE(rightClick("Open in Browser"));
     EXPECT_EQ(shell->opened, QStringList{"http://127.0.0.1/b.html"});
     EXPECT_TRUE(rightClick("Do Not Index This Page"));
-    EXPECT_EQ(q.row(2).status, "Skipped");
-    EXPECT_EQ(q.row(3).status, "To Be Indexed");
+    EXPECT_EQ(q.row(2).status(), "Skipped");
+    EXPECT_EQ(q.row(3).status(), "To Be Indexed");
     g().flags.indexState = RunFlags::Idle;
+}
+
+// The progress list shows each row's status text and marks its outcome: a plain page while it
+// waits or is read, a tick once indexed, a cross for any other end, whatever its file type.
+TEST_F(MainWindowTest, ProgressListShowsStatusAndMarksOutcome) {
+    CrawlQueue &q = IndexAdmin().queue();
+    const struct {
+        CrawlState state;
+        const char *icon, *failure, *shown;
+        int mark;  // 0 plain, 1 tick, 2 cross
+    } rows[] = {
+        {CrawlState::ToBeIndexed, "internet", "", "To Be Indexed", 0},
+        {CrawlState::Retrieving, "x.pdf", "", "Retrieving ...", 0},
+        {CrawlState::Indexed, "tick", "", "Indexed", 1},
+        {CrawlState::Indexed, "x.pdf-tick", "", "Indexed", 1},
+        {CrawlState::Skipped, "cross", "", "Skipped", 2},
+        {CrawlState::ErrorOpeningPage, "x.pdf-cross", "too large", "Error Opening Page (too large)", 2},
+        {CrawlState::NotFound, "cross", "", "404 Not Found", 2},
+    };
+    for (const auto &r : rows) q.append({"/s/p.html", r.state, false, r.icon, r.failure});
+    child<QStackedWidget>(QString())->setCurrentIndex(pageNumber(WizardPage::CreateIndexes));
+    QApplication::processEvents();
+    auto *list = child<QTreeWidget>("ctlListView");
+    ASSERT_EQ(list->topLevelItemCount(), int(std::size(rows)));
+    auto drawn = [&](int n) { return list->topLevelItem(n)->icon(0).pixmap(16, 16).toImage(); };
+    const QImage marks[] = {drawn(0), drawn(2), drawn(4)};
+    EXPECT_NE(marks[0], marks[1]);
+    EXPECT_NE(marks[0], marks[2]);
+    EXPECT_NE(marks[1], marks[2]);
+    for (int n = 0; n < int(std::size(rows)); ++n) {
+        EXPECT_EQ(list->topLevelItem(n)->text(1), QString(rows[n].shown)) << n;
+        EXPECT_EQ(drawn(n), marks[rows[n].mark]) << n;
+    }
+    // A row that comes to its end is redrawn with its mark.
+    q.setState(1, CrawlState::Indexed);
+    q.setIconKey(1, "tick");
+    EXPECT_EQ(list->topLevelItem(0)->text(1), "Indexed");
+    EXPECT_EQ(drawn(0), marks[1]);
 }
 
 TEST_F(MainWindowTest, TreePageKeepsEveryNodeInReachAfterADragAndAShrink) {
@@ -654,7 +693,7 @@ TEST_F(MainWindowTest, ProgressListFollowsTheNewestRowOnlyFromItsEnd) {
     auto add = [&](int rows) {
         for (int i = 0; i < rows; ++i) {
             const int n = queue.count() + 1;
-            queue.append({QStringLiteral("http://site/p%1.html").arg(n), QStringLiteral("To Be Indexed"), " ", "globe"});
+            queue.append({QStringLiteral("http://site/p%1.html").arg(n), CrawlState::ToBeIndexed, true, "globe"});
             QApplication::processEvents();
         }
     };

@@ -500,24 +500,24 @@ TEST(CommandLineProgress, OneUpdatingLineOnATerminalPlainLinesElsewhere) {
                                                   [&] { return now; });
     auto rows = queue.onChanged.connect([&](int n) { progress->rowChanged(queue, n); });
     for (const char *address : {"http://s/a", "http://s/b", "http://u:pw@s/c"})
-        queue.append({address, "To Be Indexed", "", "internet"});
-    queue.setStatus(1, "Retrieving ...");
-    queue.setStatus(1, "Indexing ...");
-    queue.setStatus(1, "Indexed");
+        queue.append({address, CrawlState::ToBeIndexed, false, "internet"});
+    queue.setState(1, CrawlState::Retrieving);
+    queue.setState(1, CrawlState::Indexing);
+    queue.setState(1, CrawlState::Indexed);
     queue.setIconKey(1, "tick");
     EXPECT_EQ(out, "\rIndexing: 1 indexed, 0 not indexed, 2 waiting\x1b[K");
     out.clear();
     now = 500;
-    queue.setStatus(2, "Indexed");
+    queue.setState(2, CrawlState::Indexed);
     queue.setReason(3, "Connection refused");
-    queue.setStatus(3, "Error Opening Page");
+    queue.setState(3, CrawlState::ErrorOpeningPage);
     queue.setIconKey(3, "cross");
     EXPECT_EQ(out, "\r\x1b[KNot indexed: http://s/c (Error Opening Page: Connection refused)\n")
         << "no password shown, and no progress within the second";
     out.clear();
     now = 1500;
-    queue.append({"http://s/d", "To Be Indexed", "", "internet"});
-    queue.setStatus(4, "404 Not Found");
+    queue.append({"http://s/d", CrawlState::ToBeIndexed, false, "internet"});
+    queue.setState(4, CrawlState::NotFound);
     EXPECT_EQ(out, "Not indexed: http://s/d (404 Not Found)\n\rIndexing: 2 indexed, 2 not indexed, 0 waiting\x1b[K");
     out.clear();
     progress->finish();
@@ -532,9 +532,9 @@ TEST(CommandLineProgress, OneUpdatingLineOnATerminalPlainLinesElsewhere) {
         progress = std::make_unique<RunProgress>(quiet, false, [&](const QByteArray &b) { out += b; },
                                                  [&] { return now; });
         for (int n = 1; n <= 250; ++n) {
-            queue.append({QString("/p%1").arg(n), "To Be Indexed", "", ""});
+            queue.append({QString("/p%1").arg(n), CrawlState::ToBeIndexed, false, ""});
             now += 5000;
-            queue.setStatus(n, n % 50 ? "Indexed" : "Skipped - noindex Tag");
+            queue.setState(n, n % 50 ? CrawlState::Indexed : CrawlState::SkippedNoindex);
         }
         EXPECT_EQ(out, quiet ? QByteArray()
                              : "Not indexed: /p50 (Skipped - noindex Tag)\n"

@@ -34,10 +34,10 @@ protected:
 
 TEST_F(ExportCommandsTest, ReportListsEveryRowNotIndexedAsText) {
     CrawlQueue rows;
-    rows.append({"/site/a.htm", "Indexed", "", ""});
-    rows.append({"http://x.example/?a=<b>&c=\"d\"", "404 Not Found", "", ""});
-    rows.append({"/site/c.htm", "To Be Indexed", "", ""});
-    rows.append({"/site/d.htm", "indexed", "", ""});  // the status is compared exactly
+    rows.append({"/site/a.htm", CrawlState::Indexed, false, ""});
+    rows.append({"http://x.example/?a=<b>&c=\"d\"", CrawlState::NotFound, false, ""});
+    rows.append({"/site/c.htm", CrawlState::ToBeIndexed, false, ""});
+    rows.append({"/site/d.htm", CrawlState::ErrorOpeningPage, false, "", "no <file>"});
 
     const QString path = exportCommands::ListUnindexedPages(rows);
     ASSERT_EQ(path, os::WorkFolder() + "conversionreport.html");
@@ -57,7 +57,7 @@ TEST_F(ExportCommandsTest, ReportListsEveryRowNotIndexedAsText) {
         "<td><a href=\"http://x.example/?a=&lt;b&gt;&amp;c=&quot;d&quot;\">http://x.example/?a=&lt;b&gt;&amp;c=&quot;d&quot;</a></td>",
         "<td>404 Not Found</td>", "</tr>",
         "<tr>", "<td><a href=\"/site/c.htm\">/site/c.htm</a></td>", "<td>To Be Indexed</td>", "</tr>",
-        "<tr>", "<td><a href=\"/site/d.htm\">/site/d.htm</a></td>", "<td>indexed</td>", "</tr>",
+        "<tr>", "<td><a href=\"/site/d.htm\">/site/d.htm</a></td>", "<td>Error Opening Page (no &lt;file&gt;)</td>", "</tr>",
         "</table>", "</body>", "</html>"}.join("\r\n") + "\r\n";
     EXPECT_EQ(written, expected);
 }
@@ -67,8 +67,8 @@ TEST_F(ExportCommandsTest, NoReportWithoutUnindexedRows) {
     EXPECT_EQ(exportCommands::ListUnindexedPages(rows), "");  // an empty list does nothing
     EXPECT_TRUE(messages->shown.isEmpty());
 
-    rows.append({"/site/a.htm", "Indexed", "", ""});
-    rows.append({"/site/b.htm", "Indexed", "", ""});
+    rows.append({"/site/a.htm", CrawlState::Indexed, false, ""});
+    rows.append({"/site/b.htm", CrawlState::Indexed, false, ""});
     EXPECT_EQ(exportCommands::ListUnindexedPages(rows), "");
     ASSERT_EQ(messages->shown.size(), 1);
     EXPECT_EQ(messages->shown[0].text, "There are no unindexed pages. All links were indexed correctly.");

@@ -626,7 +626,7 @@ TEST_F(RealEngineTest, StopEndsTheCrawlAsACompletedRun) {
     // "8 - Create Indexes" with its finished label instead of going on to build a page.
     EXPECT_EQ(pagesAtStop, 0);
     EXPECT_EQ(g().index.count(), 0);
-    EXPECT_EQ(IndexAdmin().queue().row(1).status, "To Be Indexed");
+    EXPECT_EQ(IndexAdmin().queue().row(1).status(), "To Be Indexed");
     EXPECT_EQ(g().flags.indexState, RunFlags::Finished);
     EXPECT_FALSE(g().flags.indexesStale);
     EXPECT_EQ(main->page(), WizardPage::CreateIndexes);

@@ -23,11 +23,12 @@ using namespace pageWidgets;
 
 namespace {
 
-// Row icons of the progress list, drawn for the keys the indexer gives its rows: a page, a
-// ticked page or a crossed page ("x.pdf-tick" and "tick" look alike here).
-QIcon rowIcon(const QString &key) {
+// Row icons of the progress list, drawn from a row's state: a page while it waits or is read, a
+// ticked page once indexed, a crossed page for any other outcome. The file type the row's icon
+// key names does not change the drawing.
+QIcon rowIcon(CrawlState state) {
     static QHash<int, QIcon> cache;
-    const int kind = key.endsWith(QLatin1String("tick")) ? 1 : key.endsWith(QLatin1String("cross")) ? 2 : 0;
+    const int kind = state == CrawlState::Indexed ? 1 : CrawlStateUnderWay(state) ? 0 : 2;
     if (cache.contains(kind)) return cache[kind];
     QPixmap pm(16, 16);
     pm.fill(Qt::transparent);
@@ -101,16 +102,16 @@ void MainWindow::refreshProgressRow(int n) {
     const bool atEnd = bar->value() >= bar->maximum();
     while (progress_->topLevelItemCount() < q.count()) {
         const int row = progress_->topLevelItemCount() + 1;
-        auto *item = new QTreeWidgetItem({q.row(row).address, q.row(row).status});
-        item->setIcon(0, rowIcon(q.row(row).iconKey));
+        auto *item = new QTreeWidgetItem({q.row(row).address, q.row(row).status()});
+        item->setIcon(0, rowIcon(q.row(row).state));
         progress_->addTopLevelItem(item);
         if (row == q.count() && atEnd) progress_->scrollToItem(item);
     }
     if (n >= 1 && n <= q.count()) {
         QTreeWidgetItem *item = progress_->topLevelItem(n - 1);
         item->setText(0, q.row(n).address);
-        item->setText(1, q.row(n).status);
-        item->setIcon(0, rowIcon(q.row(n).iconKey));
+        item->setText(1, q.row(n).status());
+        item->setIcon(0, rowIcon(q.row(n).state));
     }
 }
 
