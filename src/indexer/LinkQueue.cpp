@@ -99,9 +99,10 @@ QString Crawler::RowForm(QString address) const {
     if (address.size() > 6 && address.left(7).toUpper() != QLatin1String("FILE://") &&
         paths::FileNameFromPath(address) == g().wizard.defaultFile)
         address = links::AddressFolder(address);
-    // 6. Separators by kind.
+    // 6. Separators by kind: a "\" in a POSIX path or its file URL belongs to a file name.
     if (links::IsWindowsLocalPath(address) && !links::IsWebOrFileAddress(address))
         return links::SlashToBackslash(address);
+    if (!paths::BackslashSeparates(address)) return address;
     return paths::ToForwardSlashes(address);
 }
 
@@ -129,7 +130,8 @@ void Crawler::QueuePage(QString address) {
                 if (HybridHintWanted() && showHybridHint) showHybridHint();
                 HybridHintShown = true;
             }
-            address = DomainFromPath(baseFolder) + address.mid(1);
+            // The link's own "\" separates, as a browser reads it, whatever the base.
+            address = DomainFromPath(baseFolder) + paths::ToForwardSlashes(address.mid(1));
         } else {
             address = ResolveRelativePath(address, baseFolder);
         }
@@ -151,7 +153,7 @@ void Crawler::QueuePage(QString address) {
     // to other sites stay absolute.
     const QString domain = DomainFromPath(links::AddressFolder(absoluteAddress));
     if (mark == QLatin1String(" ")) {
-        if (absoluteAddress.contains(u'\\')) {
+        if (absoluteAddress.contains(u'\\') && paths::BackslashSeparates(absoluteAddress)) {
             mark.clear();
         } else if (gl.wizard.useRelativeLinks && !gl.flags.individualPages && !startFolder.isEmpty() &&
                    domain == DomainFromPath(startFolder)) {

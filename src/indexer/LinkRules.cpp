@@ -16,13 +16,21 @@ bool startsWithCI(QStringView s, QLatin1StringView prefix) {
     return s.startsWith(prefix, Qt::CaseInsensitive);
 }
 
+// The separator test for one address: "/" always, "\" where the address's kind makes it one.
+struct Separators {
+    bool backslash;
+    explicit Separators(QStringView address) : backslash(paths::BackslashSeparates(address)) {}
+    bool operator()(QChar c) const { return c == u'/' || (backslash && c == u'\\'); }
+};
+
 int lastSeparator(const QString &s) {
+    const Separators separator(s);
     for (int i = int(s.size()) - 1; i >= 0; --i)
-        if (isSeparator(s[i])) return i;
+        if (separator(s[i])) return i;
     return -1;
 }
 
-bool endsWithSeparator(const QString &s) { return !s.isEmpty() && isSeparator(s.back()); }
+bool endsWithSeparator(const QString &s) { return !s.isEmpty() && Separators(s)(s.back()); }
 
 int hexValue(QChar c) {
     const char16_t u = c.unicode();
@@ -78,8 +86,9 @@ QString AddressFolder(const QString &text) {
 QStringList SplitPath(const QString &text) {
     QStringList segments;
     QString current;
+    const Separators separator(text);
     for (QChar c : text) {
-        if (isSeparator(c)) {
+        if (separator(c)) {
             segments.append(current);
             current.clear();
         } else {
@@ -98,7 +107,8 @@ QString SlashToBackslash(const QString &text) {
 
 int CountSeparators(const QString &text) {
     int n = 0;
-    for (QChar c : text) n += isSeparator(c) ? 1 : 0;
+    const Separators separator(text);
+    for (QChar c : text) n += separator(c) ? 1 : 0;
     return n;
 }
 
@@ -121,11 +131,12 @@ bool AtDomainRoot(const QString &address) {
         else if (IsPosixPath(address)) marker = 0;  // the root of a POSIX path
     }
     if (marker < 0) return true;
+    const Separators separator(address);
     int i = marker + 1;
-    while (i < address.size() && isSeparator(address[i])) ++i;
+    while (i < address.size() && separator(address[i])) ++i;
     if (i >= address.size()) return true;
     int count = 0;
-    for (int j = i; j < address.size(); ++j) count += isSeparator(address[j]) ? 1 : 0;
+    for (int j = i; j < address.size(); ++j) count += separator(address[j]) ? 1 : 0;
     return count == 0;
 }
 
@@ -134,16 +145,17 @@ QString AddDefaultFile(const QString &address, const QString &defaultFile, bool 
     const int n = int(address.size());
 
     // 1. Folder or file, judged by the end of the address.
+    const Separators separator(address);
     bool folder = true;
     for (int i = n - 1; i >= 0; --i) {
         const QChar c = address[i];
-        if (isSeparator(c)) break;  // no dot in the last segment
+        if (separator(c)) break;  // no dot in the last segment
         if (c == u'.') {
             folder = false;  // reaching the start means a file
             for (int k = i - 1; k >= 0; --k) {
                 const QChar d = address[k];
                 if (d == u'.') { folder = true; break; }  // two dots: a host name
-                if (d == u'\\') { folder = false; break; }
+                if (d == u'\\' && separator.backslash) { folder = false; break; }
                 if (d == u'/') { folder = k > 0 && address[k - 1] == u'/'; break; }
             }
             break;

@@ -3,9 +3,11 @@
 // stored for a page relative to the start folder, the attribute readers and link cleaners, and
 // the exclusion and scope tests. Plain text work: nothing here touches the network or the disk.
 //
-// Separators: both "/" and "\" count as separators everywhere. Local paths are POSIX paths
-// ("/home/me/site/index.html"); the Windows forms ("C:\site\", "\\server\share\") are still
-// recognised, so configurations and pages made on Windows keep working.
+// Separators: "/" everywhere; "\" in Windows paths, web addresses and links as written in a
+// page, but not in a local POSIX path or its file URL, where it is a character of a file name
+// ("/srv/site/back\slash.html"). Local paths are POSIX paths ("/home/me/site/index.html"); the
+// Windows forms ("C:\site\", "\\server\share\") are still recognised, so configurations and
+// pages made on Windows keep working.
 #pragma once
 
 #include <QChar>

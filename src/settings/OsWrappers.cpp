@@ -2,6 +2,7 @@
 
 #include "settings/Globals.h"
 #include "settings/Ports.h"
+#include "settings/PathRoutines.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -110,8 +111,8 @@ QString GetTempFile() {
 }
 
 QString LastSegmentExtension(const QString &path) {
-    const qsizetype cut =
-        std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    qsizetype cut = path.lastIndexOf(QLatin1Char('/'));
+    if (paths::BackslashSeparates(path)) cut = std::max(cut, path.lastIndexOf(QLatin1Char('\\')));
     const QStringView segment = QStringView(path).sliced(cut + 1);
     const qsizetype dot = segment.lastIndexOf(u'.');
     if (dot < 0) return {};

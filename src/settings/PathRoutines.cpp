@@ -55,14 +55,25 @@ bool IsLocalAbsolutePath(const QString &text) {
     return text.startsWith(QLatin1Char('/')) && !text.startsWith(QLatin1String("//"));
 }
 
+bool BackslashSeparates(QStringView text) {
+    if (text.startsWith(u'/')) return text.startsWith(u"//");
+    if (!text.startsWith(QLatin1String("file://"), Qt::CaseInsensitive)) return true;
+    QStringView rest = text.sliced(7);
+    if (rest.startsWith(QLatin1String("localhost/"), Qt::CaseInsensitive)) rest = rest.sliced(9);
+    // "file://server/share/...": a Windows share.
+    if (!rest.startsWith(u'/')) return true;
+    // "file:///C:/..." or "file:///C|/...": a Windows drive.
+    return rest.size() >= 3 && (rest[2] == u':' || rest[2] == u'|');
+}
+
 QString StripQuery(const QString &text) {
     const qsizetype q = text.indexOf(QLatin1Char('?'));
     return q < 0 ? text : text.left(q);
 }
 
 QString FileNameFromPath(const QString &text) {
-    const qsizetype cut =
-        std::max(text.lastIndexOf(QLatin1Char('/')), text.lastIndexOf(QLatin1Char('\\')));
+    qsizetype cut = text.lastIndexOf(QLatin1Char('/'));
+    if (BackslashSeparates(text)) cut = std::max(cut, text.lastIndexOf(QLatin1Char('\\')));
     return cut < 0 ? text : text.mid(cut + 1);
 }
 
