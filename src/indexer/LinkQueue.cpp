@@ -34,7 +34,7 @@ void Crawler::FollowCleanedLink(QStringView link) {
     if (gl.flags.indexState == RunFlags::Indexing && !seeding_ && !queue_.firstLink(baseFolder, link)) return;
     const QString text = links::DecodeAmp(link.toString());
     if (text == QLatin1String("(void)")) return;
-    if (!ValidExtension(text) || !links::AllowedScheme(whole.toString())) return;
+    if (!ValidExtension(text) || !links::AllowedScheme(whole)) return;
     QueuePage(text);
 }
 
@@ -96,8 +96,9 @@ bool Crawler::HybridHintWanted() const {
 
 QString Crawler::RowForm(QString address) const {
     // 5. The default file name is dropped, except from file URLs.
-    if (address.size() > 6 && address.left(7).toUpper() != QLatin1String("FILE://") &&
-        paths::FileNameFromPath(address) == g().wizard.defaultFile)
+    const QString &defaultName = g().wizard.defaultFile;
+    if (address.size() > 6 && address.endsWith(defaultName) && paths::FileNameFromPath(address) == defaultName &&
+        address.left(7).toUpper() != QLatin1String("FILE://"))
         address = links::AddressFolder(address);
     // 6. Separators by kind: a "\" in a POSIX path or its file URL belongs to a file name.
     if (links::IsWindowsLocalPath(address) && !links::IsWebOrFileAddress(address))
@@ -151,16 +152,17 @@ void Crawler::QueuePage(QString address) {
     if (DuplicateCheck && listed) return;
     // 4. Absolute mark, second look: links into the site itself may be stored relative, links
     // to other sites stay absolute.
-    const QString domain = DomainFromPath(links::AddressFolder(absoluteAddress));
+    // The domain is only looked at by some of the tests: most links need none.
+    const auto domain = [&] { return DomainFromPath(links::AddressFolder(absoluteAddress)); };
     if (mark == QLatin1String(" ")) {
         if (absoluteAddress.contains(u'\\') && paths::BackslashSeparates(absoluteAddress)) {
             mark.clear();
         } else if (gl.wizard.useRelativeLinks && !gl.flags.individualPages && !startFolder.isEmpty() &&
-                   domain == DomainFromPath(startFolder)) {
+                   domain() == DomainFromPath(startFolder)) {
             mark.clear();
         }
     } else if (paths::IsInternetAddress(absoluteAddress) && !AddingStartAddress &&
-               domain != DomainFromPath(startFolder)) {
+               domain() != DomainFromPath(startFolder)) {
         mark = QStringLiteral(" ");
     }
     // 7. Exclusions and scope (both run).

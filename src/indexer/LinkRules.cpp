@@ -394,7 +394,7 @@ QString GetAttributeValue(const QString &tag, QLatin1StringView name) {
     return value.mid(b, e - b);
 }
 
-bool AllowedScheme(const QString &link) {
+bool AllowedScheme(QStringView link) {
     // Decided as a browser would read the link: "javascript&colon;..." names a scheme too.
     const QString scheme = paths::LinkScheme(link);
     // One letter before the ":" is a Windows drive ("C:\site\a.htm"), which local pages name.

@@ -79,7 +79,7 @@ QString GetAttributeValue(const QString &tag, QLatin1StringView name);
 bool AttributeValueView(QStringView tag, QLatin1StringView name, QStringView &value);
 // True for a link the crawl may follow: one whose scheme, read as a browser reads it (character
 // references decoded), is http, https or file, a Windows drive letter, or none (a relative link).
-bool AllowedScheme(const QString &link);
+bool AllowedScheme(QStringView link);
 
 // Case-sensitive match of the whole text against a pattern with "*", "?", "#" (a digit) and
 // bracketed character lists ("[a-c]", "[!x]").
