@@ -32,6 +32,26 @@ int lastSeparator(const QString &s) {
 
 bool endsWithSeparator(const QString &s) { return !s.isEmpty() && Separators(s)(s.back()); }
 
+// Where an ASCII name first stands in the text, letter case ignored as QString's own search
+// ignores it (by case folding: "\u017F" stands for "s"). Asked for every tag that may hold a
+// link: ASCII characters are folded here, only others ask the Unicode tables.
+qsizetype indexOfCaseless(QStringView text, QLatin1StringView name) {
+    const auto fold = [](char16_t c) -> char16_t {
+        if (c < 128) return (c >= u'A' && c <= u'Z') ? char16_t(c | 0x20) : c;
+        return QChar(c).toCaseFolded().unicode();
+    };
+    const qsizetype n = name.size();
+    if (n == 0) return 0;
+    const char16_t first = fold(char16_t(uchar(name.data()[0])));
+    for (qsizetype i = 0; i + n <= text.size(); ++i) {
+        if (fold(text[i].unicode()) != first) continue;
+        qsizetype k = 1;
+        while (k < n && fold(text[i + k].unicode()) == fold(char16_t(uchar(name.data()[k])))) ++k;
+        if (k == n) return i;
+    }
+    return -1;
+}
+
 int hexValue(QChar c) {
     const char16_t u = c.unicode();
     if (u >= '0' && u <= '9') return u - '0';
@@ -352,7 +372,7 @@ QStringView WithoutEventAttributes(QStringView link, const QStringList &names, Q
 
 bool AttributeValueView(QStringView tag, QLatin1StringView name, QStringView &value) {
     value = QStringView();
-    const qsizetype p = tag.indexOf(name, 0, Qt::CaseInsensitive);
+    const qsizetype p = indexOfCaseless(tag, name);
     if (p < 0) return true;
     qsizetype i = p + name.size();
     bool doubleQuoted = false, singleQuoted = false;
@@ -373,7 +393,7 @@ bool AttributeValueView(QStringView tag, QLatin1StringView name, QStringView &va
 }
 
 QString GetAttributeValue(const QString &tag, QLatin1StringView name) {
-    const qsizetype p = tag.indexOf(name, 0, Qt::CaseInsensitive);
+    const qsizetype p = indexOfCaseless(tag, name);
     if (p < 0) return QString();
     qsizetype i = p + name.size();
     bool doubleQuoted = false, singleQuoted = false;

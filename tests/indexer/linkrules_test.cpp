@@ -252,11 +252,18 @@ TEST(LinkRules, AttributesAndCleaners) {
         {"OPTION value=\"/a.htm\"", "value=", "/a.htm"},
         {"BASE", "href=", ""},
         {"A href=\"tab\tbed.htm\"", "href=", "tabbed.htm"},
+        // The name is found with letter case folded, as QString's search folds it: the first
+        // place wins, a long "s" stands for "s", a name cut off at the end is none.
+        {"A data-HrEf=x.htm href=y.htm", "href=", "x.htm"},
+        {"A hhref=z.htm", "href=", "z.htm"},
+        {"IMG \xC5\xBFRC=long.png", "src=", "long.png"},
+        {"A \xC3\xA9href=e.htm", "href=", "e.htm"},
+        {"A hre", "href=", ""},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(GetAttributeValue(c.tag, QLatin1StringView(c.name)), QString(c.value)) << c.tag;
+        const QString tag = QString::fromUtf8(c.tag);
+        EXPECT_EQ(GetAttributeValue(tag, QLatin1StringView(c.name)), QString(c.value)) << c.tag;
         // The reading in place gives the same value, or says that only a copy can.
-        const QString tag(c.tag);
         QStringView view;
         if (AttributeValueView(tag, QLatin1StringView(c.name), view))
             EXPECT_EQ(view.toString(), QString(c.value)) << c.tag;
