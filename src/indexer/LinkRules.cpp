@@ -482,6 +482,7 @@ QString localForm(const QString &address) {
 }  // namespace
 
 bool PageExcluded(const QString &address, const QStringList &excludeList) {
+    if (excludeList.isEmpty()) return false;  // asked for every link: most crawls exclude nothing
     const QString up = address.toUpper();
     const QString local = localForm(address).toUpper();
     for (const QString &entry : excludeList) {
