@@ -35,7 +35,7 @@ void Crawler::FollowCleanedLink(QStringView link) {
     if (gl.flags.indexState == RunFlags::Indexing && !seeding_ && !queue_.firstLink(baseFolder, link)) return;
     const QString text = links::DecodeAmp(link.toString());
     if (text == QLatin1String("(void)")) return;
-    if (!ValidExtension(text) || !links::AllowedScheme(whole.toString())) return;
+    if (!ValidExtension(text) || !links::AllowedScheme(whole)) return;
     QueuePage(text);
 }
 
@@ -97,12 +97,14 @@ bool Crawler::HybridHintWanted() const {
 
 QString Crawler::RowForm(QString address) const {
     // 5. The default file name is dropped, except from file URLs.
-    if (address.size() > 6 && address.left(7).toUpper() != QLatin1String("FILE://") &&
-        paths::FileNameFromPath(address) == g().wizard.defaultFile)
+    const QString &defaultName = g().wizard.defaultFile;
+    if (address.size() > 6 && address.endsWith(defaultName) && paths::FileNameFromPath(address) == defaultName &&
+        address.left(7).toUpper() != QLatin1String("FILE://"))
         address = links::AddressFolder(address);
-    // 6. Separators by kind.
+    // 6. Separators by kind: a "\" in a POSIX path or its file URL belongs to a file name.
     if (links::IsWindowsLocalPath(address) && !links::IsWebOrFileAddress(address))
         return links::SlashToBackslash(address);
+    if (!paths::BackslashSeparates(address)) return address;
     return paths::ToForwardSlashes(address);
 }
 
@@ -130,7 +132,8 @@ void Crawler::QueuePage(QString address) {
                 if (HybridHintWanted() && showHybridHint) showHybridHint();
                 HybridHintShown = true;
             }
-            address = DomainFromPath(baseFolder) + address.mid(1);
+            // The link's own "\" separates, as a browser reads it, whatever the base.
+            address = DomainFromPath(baseFolder) + paths::ToForwardSlashes(address.mid(1));
         } else {
             address = ResolveRelativePath(address, baseFolder);
         }
@@ -150,16 +153,17 @@ void Crawler::QueuePage(QString address) {
     if (DuplicateCheck && listed) return;
     // 4. Absolute mark, second look: links into the site itself may be stored relative, links
     // to other sites stay absolute.
-    const QString domain = DomainFromPath(links::AddressFolder(absoluteAddress));
+    // The domain is only looked at by some of the tests: most links need none.
+    const auto domain = [&] { return DomainFromPath(links::AddressFolder(absoluteAddress)); };
     if (mark) {
-        if (absoluteAddress.contains(u'\\')) {
+        if (absoluteAddress.contains(u'\\') && paths::BackslashSeparates(absoluteAddress)) {
             mark = false;
         } else if (gl.wizard.useRelativeLinks && !gl.flags.individualPages && !startFolder.isEmpty() &&
-                   domain == DomainFromPath(startFolder)) {
+                   domain() == DomainFromPath(startFolder)) {
             mark = false;
         }
     } else if (paths::IsInternetAddress(absoluteAddress) && !AddingStartAddress &&
-               domain != DomainFromPath(startFolder)) {
+               domain() != DomainFromPath(startFolder)) {
         mark = true;
     }
     // 7. Exclusions and scope (both run).

@@ -16,13 +16,41 @@ bool startsWithCI(QStringView s, QLatin1StringView prefix) {
     return s.startsWith(prefix, Qt::CaseInsensitive);
 }
 
+// The separator test for one address: "/" always, "\" where the address's kind makes it one.
+struct Separators {
+    bool backslash;
+    explicit Separators(QStringView address) : backslash(paths::BackslashSeparates(address)) {}
+    bool operator()(QChar c) const { return c == u'/' || (backslash && c == u'\\'); }
+};
+
 int lastSeparator(const QString &s) {
+    const Separators separator(s);
     for (int i = int(s.size()) - 1; i >= 0; --i)
-        if (isSeparator(s[i])) return i;
+        if (separator(s[i])) return i;
     return -1;
 }
 
-bool endsWithSeparator(const QString &s) { return !s.isEmpty() && isSeparator(s.back()); }
+bool endsWithSeparator(const QString &s) { return !s.isEmpty() && Separators(s)(s.back()); }
+
+// Where an ASCII name first stands in the text, letter case ignored as QString's own search
+// ignores it (by case folding: "\u017F" stands for "s"). Asked for every tag that may hold a
+// link: ASCII characters are folded here, only others ask the Unicode tables.
+qsizetype indexOfCaseless(QStringView text, QLatin1StringView name) {
+    const auto fold = [](char16_t c) -> char16_t {
+        if (c < 128) return (c >= u'A' && c <= u'Z') ? char16_t(c | 0x20) : c;
+        return QChar(c).toCaseFolded().unicode();
+    };
+    const qsizetype n = name.size();
+    if (n == 0) return 0;
+    const char16_t first = fold(char16_t(uchar(name.data()[0])));
+    for (qsizetype i = 0; i + n <= text.size(); ++i) {
+        if (fold(text[i].unicode()) != first) continue;
+        qsizetype k = 1;
+        while (k < n && fold(text[i + k].unicode()) == fold(char16_t(uchar(name.data()[k])))) ++k;
+        if (k == n) return i;
+    }
+    return -1;
+}
 
 int hexValue(QChar c) {
     const char16_t u = c.unicode();
@@ -78,8 +106,9 @@ QString AddressFolder(const QString &text) {
 QStringList SplitPath(const QString &text) {
     QStringList segments;
     QString current;
+    const Separators separator(text);
     for (QChar c : text) {
-        if (isSeparator(c)) {
+        if (separator(c)) {
             segments.append(current);
             current.clear();
         } else {
@@ -98,7 +127,8 @@ QString SlashToBackslash(const QString &text) {
 
 int CountSeparators(const QString &text) {
     int n = 0;
-    for (QChar c : text) n += isSeparator(c) ? 1 : 0;
+    const Separators separator(text);
+    for (QChar c : text) n += separator(c) ? 1 : 0;
     return n;
 }
 
@@ -121,11 +151,12 @@ bool AtDomainRoot(const QString &address) {
         else if (IsPosixPath(address)) marker = 0;  // the root of a POSIX path
     }
     if (marker < 0) return true;
+    const Separators separator(address);
     int i = marker + 1;
-    while (i < address.size() && isSeparator(address[i])) ++i;
+    while (i < address.size() && separator(address[i])) ++i;
     if (i >= address.size()) return true;
     int count = 0;
-    for (int j = i; j < address.size(); ++j) count += isSeparator(address[j]) ? 1 : 0;
+    for (int j = i; j < address.size(); ++j) count += separator(address[j]) ? 1 : 0;
     return count == 0;
 }
 
@@ -134,16 +165,17 @@ QString AddDefaultFile(const QString &address, const QString &defaultFile, bool 
     const int n = int(address.size());
 
     // 1. Folder or file, judged by the end of the address.
+    const Separators separator(address);
     bool folder = true;
     for (int i = n - 1; i >= 0; --i) {
         const QChar c = address[i];
-        if (isSeparator(c)) break;  // no dot in the last segment
+        if (separator(c)) break;  // no dot in the last segment
         if (c == u'.') {
             folder = false;  // reaching the start means a file
             for (int k = i - 1; k >= 0; --k) {
                 const QChar d = address[k];
                 if (d == u'.') { folder = true; break; }  // two dots: a host name
-                if (d == u'\\') { folder = false; break; }
+                if (d == u'\\' && separator.backslash) { folder = false; break; }
                 if (d == u'/') { folder = k > 0 && address[k - 1] == u'/'; break; }
             }
             break;
@@ -340,7 +372,7 @@ QStringView WithoutEventAttributes(QStringView link, const QStringList &names, Q
 
 bool AttributeValueView(QStringView tag, QLatin1StringView name, QStringView &value) {
     value = QStringView();
-    const qsizetype p = tag.indexOf(name, 0, Qt::CaseInsensitive);
+    const qsizetype p = indexOfCaseless(tag, name);
     if (p < 0) return true;
     qsizetype i = p + name.size();
     bool doubleQuoted = false, singleQuoted = false;
@@ -361,7 +393,7 @@ bool AttributeValueView(QStringView tag, QLatin1StringView name, QStringView &va
 }
 
 QString GetAttributeValue(const QString &tag, QLatin1StringView name) {
-    const qsizetype p = tag.indexOf(name, 0, Qt::CaseInsensitive);
+    const qsizetype p = indexOfCaseless(tag, name);
     if (p < 0) return QString();
     qsizetype i = p + name.size();
     bool doubleQuoted = false, singleQuoted = false;
@@ -382,7 +414,7 @@ QString GetAttributeValue(const QString &tag, QLatin1StringView name) {
     return value.mid(b, e - b);
 }
 
-bool AllowedScheme(const QString &link) {
+bool AllowedScheme(QStringView link) {
     // Decided as a browser would read the link: "javascript&colon;..." names a scheme too.
     const QString scheme = paths::LinkScheme(link);
     // One letter before the ":" is a Windows drive ("C:\site\a.htm"), which local pages name.
@@ -450,6 +482,7 @@ QString localForm(const QString &address) {
 }  // namespace
 
 bool PageExcluded(const QString &address, const QStringList &excludeList) {
+    if (excludeList.isEmpty()) return false;  // asked for every link: most crawls exclude nothing
     const QString up = address.toUpper();
     const QString local = localForm(address).toUpper();
     for (const QString &entry : excludeList) {

@@ -3,9 +3,11 @@
 // stored for a page relative to the start folder, the attribute readers and link cleaners, and
 // the exclusion and scope tests. Plain text work: nothing here touches the network or the disk.
 //
-// Separators: both "/" and "\" count as separators everywhere. Local paths are POSIX paths
-// ("/home/me/site/index.html"); the Windows forms ("C:\site\", "\\server\share\") are still
-// recognised, so configurations and pages made on Windows keep working.
+// Separators: "/" everywhere; "\" in Windows paths, web addresses and links as written in a
+// page, but not in a local POSIX path or its file URL, where it is a character of a file name
+// ("/srv/site/back\slash.html"). Local paths are POSIX paths ("/home/me/site/index.html"); the
+// Windows forms ("C:\site\", "\\server\share\") are still recognised, so configurations and
+// pages made on Windows keep working.
 #pragma once
 
 #include <QChar>
@@ -77,7 +79,7 @@ QString GetAttributeValue(const QString &tag, QLatin1StringView name);
 bool AttributeValueView(QStringView tag, QLatin1StringView name, QStringView &value);
 // True for a link the crawl may follow: one whose scheme, read as a browser reads it (character
 // references decoded), is http, https or file, a Windows drive letter, or none (a relative link).
-bool AllowedScheme(const QString &link);
+bool AllowedScheme(QStringView link);
 
 // Case-sensitive match of the whole text against a pattern with "*", "?", "#" (a digit) and
 // bracketed character lists ("[a-c]", "[!x]").

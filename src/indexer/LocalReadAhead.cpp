@@ -82,7 +82,8 @@ struct LocalReadAhead::Job {
 struct LocalReadAhead::Shared {
     std::mutex mutex;
     std::condition_variable work;      // a page is to be read, or the threads are to end
-    std::condition_variable finished;  // a page has been read
+    std::condition_variable finished;  // the page the crawl waits for has been read
+    const Job *awaited = nullptr;      // the page the crawl waits for, if it waits
     std::deque<std::shared_ptr<Job>> waiting;
     int sleeping = 0;  // threads waiting for work: only they need waking
     bool ending = false;
@@ -105,7 +106,8 @@ struct LocalReadAhead::Shared {
             job->run();
             lock.lock();
             job->done = true;
-            finished.notify_all();
+            // Only the crawl waits here, and only for one page: the others finish unannounced.
+            if (awaited == job.get()) finished.notify_all();
         }
     }
 };
@@ -243,6 +245,7 @@ std::shared_ptr<LocalPage> LocalReadAhead::take(int row, const std::function<boo
             job->done = true;
         }
         // A page is mostly ready or nearly so: only a longer wait lets events run meanwhile.
+        sh.awaited = job.get();
         done = sh.finished.wait_for(lock, 20ms, [&] { return job->done; });
         while (!done) {
             lock.unlock();
@@ -251,6 +254,7 @@ std::shared_ptr<LocalPage> LocalReadAhead::take(int row, const std::function<boo
             if (!keep) break;
             done = sh.finished.wait_for(lock, 15ms, [&] { return job->done; });
         }
+        sh.awaited = nullptr;
     }
     // Events may have let go of pages meanwhile: the job is looked for again.
     it = std::find(jobs_.begin(), jobs_.end(), job);

@@ -2,17 +2,19 @@
 
 #include "settings/Globals.h"
 #include "settings/Ports.h"
+#include "settings/PathRoutines.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 #include <QTemporaryFile>
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
+
+#include <bitset>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -29,8 +31,24 @@ namespace os {
 namespace {
 
 // Top-level domain names: a last segment ending in one of these is a host name, not a file.
-const QSet<QString> &domainTable() {
-    static const QSet<QString> table = [] {
+// Asked for every link a crawl meets: the two-letter names are one bit each in a table of
+// letter pairs, the few longer ones a short list, so that a look copies nothing.
+struct DomainTable {
+    std::bitset<26 * 26> pairs;
+    QStringList longer;
+    bool contains(QStringView name) const {
+        if (name.size() == 2) {
+            const char16_t a = name[0].unicode(), b = name[1].unicode();
+            return a >= u'a' && a <= u'z' && b >= u'a' && b <= u'z' && pairs[(a - u'a') * 26 + (b - u'a')];
+        }
+        for (const QString &entry : longer)
+            if (name == entry) return true;
+        return false;
+    }
+};
+
+const DomainTable &domainTable() {
+    static const DomainTable table = [] {
         const QString names = QStringLiteral(
             "com org net info biz cat coop edu gov int jobs mil mobi museum name pro tel travel "
             "ac ad ae af ag al am an ao aq ar as at au aw ax az ba bb bd be bf bg bh bj bm bn bo "
@@ -42,8 +60,12 @@ const QSet<QString> &domainTable() {
             "pe pf pg ph pk pl pm pn pr ps pt pw py qa re ro rs ru rw sa sb sc sd se sg sh si sj "
             "sk sl sm sn so sr st su sv sy sz tc td tf tg th tj tk tl tm tn to tp tr tt tv tw tz "
             "ua ug uk us uy uz va vc ve vg vi vn vu wf ws ye yt yu za zm zw");
-        const QStringList list = names.split(QLatin1Char(' '));
-        return QSet<QString>(list.begin(), list.end());
+        DomainTable t;
+        for (const QString &name : names.split(QLatin1Char(' '))) {
+            if (name.size() == 2) t.pairs.set((name[0].unicode() - u'a') * 26 + (name[1].unicode() - u'a'));
+            else t.longer.append(name);
+        }
+        return t;
     }();
     return table;
 }
@@ -110,15 +132,15 @@ QString GetTempFile() {
 }
 
 QString LastSegmentExtension(const QString &path) {
-    const qsizetype cut =
-        std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    qsizetype cut = path.lastIndexOf(QLatin1Char('/'));
+    if (paths::BackslashSeparates(path)) cut = std::max(cut, path.lastIndexOf(QLatin1Char('\\')));
     const QStringView segment = QStringView(path).sliced(cut + 1);
     const qsizetype dot = segment.lastIndexOf(u'.');
     if (dot < 0) return {};
     const QStringView extension = segment.sliced(dot);  // its only dot is its first character
     // As the desktop's extension finders do, an "extension" holding a blank is none.
     if (extension.contains(u' ')) return {};
-    if (domainTable().contains(extension.sliced(1).toString())) return {};
+    if (domainTable().contains(extension.sliced(1))) return {};
     return extension.toString();
 }
 

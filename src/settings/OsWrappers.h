@@ -27,9 +27,10 @@ QString WorkFolder();
 // empty on failure.
 QString GetTempFile();
 
-// The extension, with its dot, of the last segment of a path or address; empty when the segment
-// has none, or when it is a top-level domain name (so "http://example.com" names a page, not a
-// file of type com). The domain table is compared case-sensitively.
+// The extension, with its dot, of the last segment of a path or address (separators as
+// paths::BackslashSeparates has them); empty when the segment has none, or when it is a
+// top-level domain name (so "http://example.com" names a page, not a file of type com). The
+// domain table is compared case-sensitively.
 QString LastSegmentExtension(const QString &path);
 
 // Asks for a large buffer, not yet written, to be backed by huge pages where the system allows:

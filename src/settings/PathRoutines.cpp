@@ -55,14 +55,25 @@ bool IsLocalAbsolutePath(const QString &text) {
     return text.startsWith(QLatin1Char('/')) && !text.startsWith(QLatin1String("//"));
 }
 
+bool BackslashSeparates(QStringView text) {
+    if (text.startsWith(u'/')) return text.startsWith(u"//");
+    if (!text.startsWith(QLatin1String("file://"), Qt::CaseInsensitive)) return true;
+    QStringView rest = text.sliced(7);
+    if (rest.startsWith(QLatin1String("localhost/"), Qt::CaseInsensitive)) rest = rest.sliced(9);
+    // "file://server/share/...": a Windows share.
+    if (!rest.startsWith(u'/')) return true;
+    // "file:///C:/..." or "file:///C|/...": a Windows drive.
+    return rest.size() >= 3 && (rest[2] == u':' || rest[2] == u'|');
+}
+
 QString StripQuery(const QString &text) {
     const qsizetype q = text.indexOf(QLatin1Char('?'));
     return q < 0 ? text : text.left(q);
 }
 
 QString FileNameFromPath(const QString &text) {
-    const qsizetype cut =
-        std::max(text.lastIndexOf(QLatin1Char('/')), text.lastIndexOf(QLatin1Char('\\')));
+    qsizetype cut = text.lastIndexOf(QLatin1Char('/'));
+    if (BackslashSeparates(text)) cut = std::max(cut, text.lastIndexOf(QLatin1Char('\\')));
     return cut < 0 ? text : text.mid(cut + 1);
 }
 
@@ -201,15 +212,24 @@ QString decodeReferences(QStringView link) {
 }  // namespace
 
 QString LinkScheme(QStringView link) {
-    QString text = decodeReferences(link);
-    text.remove(u'\t').remove(u'\n').remove(u'\r');
+    // Most links hold no reference, tab or line break: those are read as they stand.
+    QString decoded;
+    QStringView text = link;
+    for (QChar c : link) {
+        if (c == u'&' || c == u'\t' || c == u'\n' || c == u'\r') {
+            decoded = decodeReferences(link);
+            decoded.remove(u'\t').remove(u'\n').remove(u'\r');
+            text = decoded;
+            break;
+        }
+    }
     qsizetype b = 0;
     while (b < text.size() && text[b].unicode() <= 32) ++b;
     for (qsizetype i = b; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c == u':') {
             if (i == b) return {};
-            const QString scheme = text.mid(b, i - b);
+            const QStringView scheme = text.mid(b, i - b);
             if (scheme.contains(u'&')) return QStringLiteral("&");
             // A scheme is a letter, then letters, digits, "+", "-" and ".": anything else makes
             // the link a relative one.
@@ -217,7 +237,7 @@ QString LinkScheme(QStringView link) {
             for (QChar s : scheme)
                 if (!(s.unicode() < 128 && (s.isLetterOrNumber() || s == u'+' || s == u'-' || s == u'.')))
                     return {};
-            return scheme.toLower();
+            return scheme.toString().toLower();
         }
         if (c == u'/' || c == u'\\' || c == u'?' || c == u'#') return {};
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 namespace quill::paths {
 
@@ -25,8 +26,13 @@ bool IsPathSeparator(const QString &text);
 // A local absolute path in this system's own form: begins with one "/" (not "//").
 bool IsLocalAbsolutePath(const QString &text);
 
+// True when "\" separates folders in the address: in a Windows path, a web address (where it is
+// read as "/") and a relative link. False in a local POSIX path and in a file URL of one, where
+// "\" is an ordinary character of a file name.
+bool BackslashSeparates(QStringView text);
+
 QString StripQuery(const QString &text);
-// The text after the last "/" or "\".
+// The text after the last separator: "/", and "\" where it separates (see above).
 QString FileNameFromPath(const QString &text);
 // The folder of a local path, with its trailing separator: for a POSIX path up to its last "/",
 // for a Windows path up to its last "\"; empty when there is no such separator.

@@ -251,8 +251,12 @@ bool WizardSteps::runIndexing() {
     main_.statusLabel = main_.finishedLabel();
     if (f.closing) return false;
 
+    // A relative address of a site read from a POSIX folder keeps its "\": it belongs to a
+    // file name there.
+    const bool posixSite = !paths::BackslashSeparates(gl.wizard.startAddress);
     for (int i = 1; i <= gl.index.count(); ++i) {
         QString &url = gl.index.field(i, IndexTable::Url);
+        if (posixSite && paths::IsRelativeAddress(url)) continue;
         url = paths::FileUrlFromPath(url);
     }
     if (f.indexState == RunFlags::Indexing) {

@@ -158,13 +158,11 @@ test('a crawled site: no-break phrases, odd file names and "<" text are found an
   // Served in a folder of its own: the page's links are relative to it.
   for (const [name, text] of files) server.put(`crawl/${name}`, text);
   const url = server.put('crawl/search.html', fs.readFileSync(path.join(work, 'out.html'), 'utf8'));
-  const CRAWL_NAMES = 'enabled once the crawl keeps backslashes and line breaks in file names';
   const cases = [
     { query: 'References: column-def', title: 'Home' },
     { query: 'two spaces here', title: 'Home' },
     { query: 'raw nbsp phrase', title: 'Home' },
-    ...ODD_NAMES.map((name, k) => ({ query: `oddword${k}`, title: `Odd ${k}`,
-      skip: /[\\\n\u2028]/.test(name) ? CRAWL_NAMES : undefined })),
+    ...ODD_NAMES.map((name, k) => ({ query: `oddword${k}`, title: `Odd ${k}` })),
     { query: 'a < b', title: 'Text' },
     { query: 'docid<$limit AND x', title: 'Text' },
     { query: 'b<>0', title: 'Text' },

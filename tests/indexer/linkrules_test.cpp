@@ -38,6 +38,42 @@ TEST(LinkRules, AddDefaultFile) {
     EXPECT_EQ(AddDefaultFile("http://site/dir/", "", false), QString("http://site/dir/"));
 }
 
+TEST(LinkRules, BackslashInLocalFileNames) {
+    // On disk a "\" is part of a name: the folder, the path from the start folder, ".." and
+    // the default file see "/" only. Windows paths and web addresses still split at "\".
+    struct Folder { const char *address, *folder; };
+    const Folder folders[] = {
+        {"/srv/site/back\\slash.html", "/srv/site/"},
+        {"/srv/site/a\\b/c.html", "/srv/site/a\\b/"},
+        {"file:///srv/site/back\\slash.html", "file:///srv/site/"},
+        {"C:\\site\\a.htm", "C:\\site\\"},
+        {"http://host/dir\\a.htm", "http://host/dir\\"},
+    };
+    for (const Folder &f : folders) EXPECT_EQ(AddressFolder(f.address), QString(f.folder)) << f.address;
+
+    EXPECT_EQ(RelativeFolderPath("/srv/site/", "/srv/site/a\\b/"), QString("a\\b/"));
+    EXPECT_EQ(RelativeFolderPath("/srv/site/a\\b/", "/srv/site/"), QString("../"));
+    EXPECT_EQ(SplitPath("/srv/a\\b/"), QStringList({"", "srv", "a\\b"}));
+    EXPECT_EQ(SplitPath("http://h/a\\b"), QStringList({"http:", "", "h", "a", "b"}));
+
+    struct Resolve { const char *link, *base, *out; };
+    const Resolve resolves[] = {
+        {"../c.html", "/srv/site/a\\b/", "/srv/site/c.html"},
+        {"back%5Cslash.html", "/srv/site/", "/srv/site/back%5Cslash.html"},
+        {"..", "file:///srv/a\\b/", "file:///srv/a\\b/.."},
+        {"../x.htm", "file:///srv/a\\b/", "file:///srv/x.htm"},
+        {"../x.htm", "C:\\site\\sub\\", "C:\\site\\x.htm"},
+    };
+    for (const Resolve &r : resolves)
+        EXPECT_EQ(ResolveRelativePath(r.link, r.base, u'/'), QString(r.out)) << r.link << " on " << r.base;
+
+    // A name with a dot before its "\" is a file, not a folder to complete.
+    EXPECT_EQ(AddDefaultFile("/srv/site/v1.0\\notes", "index.html", true), QString("/srv/site/v1.0\\notes"));
+    EXPECT_EQ(AddDefaultFile("/srv/site/a\\b", "index.html", true), QString("/srv/site/a\\b/index.html"));
+    EXPECT_FALSE(AtDomainRoot("/srv\\x/"));
+    EXPECT_TRUE(AtDomainRoot("/srv\\x"));
+}
+
 TEST(LinkRules, ResolveRelativePath) {
     struct Case { const char *link; const char *base; char sep; const char *out; };
     const Case cases[] = {
@@ -216,11 +252,18 @@ TEST(LinkRules, AttributesAndCleaners) {
         {"OPTION value=\"/a.htm\"", "value=", "/a.htm"},
         {"BASE", "href=", ""},
         {"A href=\"tab\tbed.htm\"", "href=", "tabbed.htm"},
+        // The name is found with letter case folded, as QString's search folds it: the first
+        // place wins, a long "s" stands for "s", a name cut off at the end is none.
+        {"A data-HrEf=x.htm href=y.htm", "href=", "x.htm"},
+        {"A hhref=z.htm", "href=", "z.htm"},
+        {"IMG \xC5\xBFRC=long.png", "src=", "long.png"},
+        {"A \xC3\xA9href=e.htm", "href=", "e.htm"},
+        {"A hre", "href=", ""},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(GetAttributeValue(c.tag, QLatin1StringView(c.name)), QString(c.value)) << c.tag;
+        const QString tag = QString::fromUtf8(c.tag);
+        EXPECT_EQ(GetAttributeValue(tag, QLatin1StringView(c.name)), QString(c.value)) << c.tag;
         // The reading in place gives the same value, or says that only a copy can.
-        const QString tag(c.tag);
         QStringView view;
         if (AttributeValueView(tag, QLatin1StringView(c.name), view))
             EXPECT_EQ(view.toString(), QString(c.value)) << c.tag;

@@ -71,6 +71,35 @@ TEST(PathRoutines, AddressTests) {
     }
 }
 
+TEST(PathRoutines, BackslashInLocalFileNames) {
+    // A "\" separates in Windows paths, web addresses and relative links; in a local POSIX path
+    // or its file URL it is a character of the file name.
+    struct Case {
+        const char *address;
+        bool separates;
+        const char *fileName;
+    };
+    const Case cases[] = {
+        {"/srv/site/back\\slash.html", false, "back\\slash.html"},
+        {"/srv/a\\b/c.html", false, "c.html"},
+        {"file:///srv/site/back\\slash.html", false, "back\\slash.html"},
+        {"FILE://localhost/srv/back\\slash.html", false, "back\\slash.html"},
+        {"file:///C|/site\\a.htm", true, "a.htm"},
+        {"file:///C:/site\\a.htm", true, "a.htm"},
+        {"file://server/share\\a.htm", true, "a.htm"},
+        {"C:\\site\\a.htm", true, "a.htm"},
+        {"\\\\server\\share\\a.htm", true, "a.htm"},
+        {"//server/x\\a.htm", true, "a.htm"},
+        {"http://host/dir\\a.htm", true, "a.htm"},
+        {"docs\\a.htm", true, "a.htm"},
+        {"", true, ""},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(BackslashSeparates(u(c.address)), c.separates) << c.address;
+        EXPECT_EQ(FileNameFromPath(u(c.address)), u(c.fileName)) << c.address;
+    }
+}
+
 TEST(PathRoutines, FileUrlRoundTrips) {
     // Local path <-> file URL, both ways, in the POSIX form and the Windows forms of old files.
     const std::pair<const char *, const char *> pairs[] = {
