@@ -126,6 +126,7 @@ void QtHttpClient::execute(const QString &address, const QString &headerLines) {
 void QtHttpClient::start(const QUrl &url) {
     finalUrl_ = url;
     decoder_.reset();
+    bodyBytesRead_ = 0;
     QNetworkRequest request(url);
     // Redirects are followed here (onFinished), not by Qt: Qt's own following, when the
     // redirect came over a kept-alive connection, now and then sends the first request again.
@@ -203,6 +204,7 @@ bool QtHttpClient::takeBodyBytes(const QByteArray &bytes) {
         }
         decoder_ = std::make_unique<ContentDecoder>(header("Content-Encoding"), maxBodyBytes_);
     }
+    bodyBytesRead_ += bytes.size();
     if (!decoder_->feed(bytes, &body_)) {
         failRequest(decoder_->error());
         return false;
@@ -268,12 +270,22 @@ void QtHttpClient::onFinished() {
         }
     }
     takeMetaData();
-    const bool answered = isAnswer(status_, reply_->error());
+    bool answered = isAnswer(status_, reply_->error());
     if (answered) {
         if (!takeBody()) return;
         if (decoder_ && !decoder_->finish()) {
             failRequest(decoder_->error());
             return;
+        }
+        // A body shorter than its declared length lost its connection, whatever the reply says:
+        // it is no page, and it is fetched once more as any lost connection is.
+        bool known = false;
+        const qint64 declared = header("Content-Length").trimmed().toLongLong(&known);
+        if (known && bodyBytesRead_ < declared && !isRedirectStatus(status_) && status_ != 204 && status_ != 304) {
+            answered = false;
+            body_.clear();
+            connectionError_ = QStringLiteral("the connection closed before the whole body");
+            connectionLost_ = true;
         }
     } else {
         body_.clear();

@@ -98,6 +98,7 @@ private:
     QString connectionError_;
     bool bodyRefused_ = false;
     bool connectionLost_ = false;
+    qint64 bodyBytesRead_ = 0;  // bytes of the body as they came, before decoding
     QList<QPair<QByteArray, QByteArray>> headers_;
     QUrl finalUrl_;
     QString headerLines_;             // sent again with every redirected request
