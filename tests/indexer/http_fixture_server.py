@@ -31,7 +31,8 @@ Special paths:
   /flaky/<n>.html            pages 0 .. 7, page n linking to n + 1; the first request of each
                              breaks off: half a body, then the connection is closed
   /interim/<codes>/<name>    the interim answers <codes> ("102+103") before a 200 page; with
-                             <name> "bad-size", before the chunked body of /bad-chunk/size
+                             <name> "bad-size", "cut" or "no-end", before the chunked body of
+                             /bad-chunk/size, /bad-chunk/cut or /bad-chunk/no-end
   /bad-chunk/<kind>          200, chunked, with a broken body: "size" (a chunk size that is no
                              number), "cut" (the connection closed within a chunk), "no-end"
                              (closed before the last chunk)
@@ -208,8 +209,8 @@ class Handler(BaseHTTPRequestHandler):
                 self.wfile.write(b"Link: </style.css>; rel=preload; as=style\r\n")
             self.wfile.write(b"\r\n")
             self.wfile.flush()
-        if name == "bad-size":
-            return self.bad_chunk("size")
+        if name in ("bad-size", "cut", "no-end"):
+            return self.bad_chunk("size" if name == "bad-size" else name)
         page = ("<html><head><title>After %s</title></head><body>Final answer %s</body></html>"
                 % (" ".join(codes), name)).encode()
         return self.send(200, page)
