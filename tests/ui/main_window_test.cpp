@@ -356,7 +356,7 @@ TEST_F(MainWindowTest, PortsAndListenersGoWithTheWindow) {
     EXPECT_EQ(g().ports.messages, outer);
     EXPECT_EQ(g().ports.shell, shell);
     EXPECT_FALSE(bool(IndexAdmin().queue().onChanged));
-    IndexAdmin().queue().append({"http://s/a", CrawlState::ToBeIndexed, false, "internet"});
+    IndexAdmin().queue().append({"http://s/a", CrawlState::ToBeIndexed, false, "internet", {}});
     bool closed = false;
     QTimer::singleShot(50, [&] {
         if (QWidget *box = QApplication::activeModalWidget()) closed = box->close();
@@ -577,7 +577,7 @@ TEST_F(MainWindowTest, ProgressMenuActsOnTheRowUnderThePointer) {
     g().ports.shell = shell;
     CrawlQueue &q = IndexAdmin().queue();
     for (const char *name : {"a", "b", "c"})
-        q.append({QStringLiteral("http://127.0.0.1/%1.html").arg(QLatin1String(name)), CrawlState::ToBeIndexed, false, "internet"});
+        q.append({QStringLiteral("http://127.0.0.1/%1.html").arg(QLatin1String(name)), CrawlState::ToBeIndexed, false, "internet", {}});
     child<QStackedWidget>(QString())->setCurrentIndex(pageNumber(WizardPage::CreateIndexes));
     QApplication::processEvents();
     auto *list = child<QTreeWidget>("ctlListView");
@@ -693,7 +693,7 @@ TEST_F(MainWindowTest, ProgressListFollowsTheNewestRowOnlyFromItsEnd) {
     auto add = [&](int rows) {
         for (int i = 0; i < rows; ++i) {
             const int n = queue.count() + 1;
-            queue.append({QStringLiteral("http://site/p%1.html").arg(n), CrawlState::ToBeIndexed, true, "globe"});
+            queue.append({QStringLiteral("http://site/p%1.html").arg(n), CrawlState::ToBeIndexed, true, "globe", {}});
             QApplication::processEvents();
         }
     };

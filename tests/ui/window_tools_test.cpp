@@ -120,8 +120,8 @@ TEST_F(WindowToolsTest, ExportCommandsAndTheUnindexedReport) {
     for (QAction *a : window->exportMenu()->actions())
         if (a->objectName() == "mnuExportListOfUnindexedPages") report = a;
     ASSERT_NE(report, nullptr);
-    IndexAdmin().queue().append({"/site/a.htm", CrawlState::Indexed, false, ""});
-    IndexAdmin().queue().append({"/site/missing.htm", CrawlState::ErrorOpeningPage, false, ""});
+    IndexAdmin().queue().append({"/site/a.htm", CrawlState::Indexed, false, "", {}});
+    IndexAdmin().queue().append({"/site/missing.htm", CrawlState::ErrorOpeningPage, false, "", {}});
     report->trigger();
     ASSERT_EQ(shell->opened.size(), 1);
     EXPECT_EQ(shell->opened.first(), os::WorkFolder() + "conversionreport.html");

@@ -36,8 +36,6 @@ public:
     QPushButton *removeButton() const { return remove_; }
     QPushButton *alterButton() const { return alter_; }
     QWidget *splitterBar() const { return bar_; }
-    // The tree item showing a node; nullptr when none.
-    QTreeWidgetItem *itemOf(int id) const { return items_.value(id); }
     // Brings the Remove button in line with the controller's state.
     void refreshButtons();
 

@@ -134,7 +134,6 @@ MainWindow::~MainWindow() {
     quoteCount_->disconnect(this);
 }
 
-QWidget *MainWindow::pageFrame(WizardPage page) const { return frames_[pageNumber(page)]; }
 
 void MainWindow::act(const std::function<void()> &f) {
     f();
@@ -272,7 +271,6 @@ void MainWindow::buildPages() {
         QWidget *frame = (this->*builders[i])();
         frame->setObjectName(QStringLiteral("fraW%1").arg(i));
         frame->layout()->setContentsMargins(14, 10, 14, 6);
-        frames_[i] = frame;
         pages_->addWidget(frame);
     }
     outer->addWidget(pages_, 1);

@@ -39,13 +39,9 @@ public:
     ~MainWindow() override;
 
     MainController &controller() { return *main_; }
-    PageList &pageListAdmin() { return *pageList_; }
-    ExcludeList &excludeListAdmin() { return *excludeList_; }
 
     // Shows the controller's and the project's state in the widgets.
     void refresh();
-    // The frame of a page (fraW0 to fraW10, by pageNumber()).
-    QWidget *pageFrame(WizardPage page) const;
     // The place of the index tree editor on "9 - View and Edit Indexes".
     QWidget *treeEditorHolder() const { return treeHolder_; }
     // The Export submenu and "Create Advanced Search Page..." of the Search Engine menu; their
@@ -54,7 +50,6 @@ public:
     QAction *advancedSearchPageAction() const { return advancedSearchPage_; }
     // The formatting rows (1..9) selected in the list of "7 - Font Formatting".
     QList<int> selectedFormattingRows() const;
-    void selectFormattingRows(const QList<int> &rows);
 
     // Dialogs other modules provide. A command whose dialog is not set stays disabled.
     std::function<QStringList()> folderScan;                 // the paths of a folder's files
@@ -111,7 +106,6 @@ private:
     QStringList shownPageList_, shownExcludeList_;
 
     QStackedWidget *pages_ = nullptr;
-    std::array<QWidget *, 11> frames_{};
     QPushButton *back_ = nullptr, *next_ = nullptr, *finish_ = nullptr;
     QAction *restart_ = nullptr;
     QActionGroup *steps_ = nullptr;

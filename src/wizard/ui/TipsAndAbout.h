@@ -19,7 +19,6 @@ class TipDialog : public QDialog {
     Q_OBJECT
 public:
     TipDialog(const QString &key, QWidget *parent = nullptr);
-    QCheckBox *showAgainBox() const { return showAgain_; }
     void accept() override;
 
 private:

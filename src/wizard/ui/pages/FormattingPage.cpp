@@ -52,11 +52,6 @@ QList<int> MainWindow::selectedFormattingRows() const {
     return rows;
 }
 
-void MainWindow::selectFormattingRows(const QList<int> &rows) {
-    for (int r = 0; r < formatting_->topLevelItemCount(); ++r)
-        formatting_->topLevelItem(r)->setSelected(rows.contains(r + 1));
-}
-
 void MainWindow::changeFormatting(bool doubleClick) {
     const QList<int> rows = selectedFormattingRows();
     if (doubleClick) {
