@@ -179,7 +179,7 @@ void Crawler::QueuePage(QString address) {
         if (indexing) leftWaiting_.insert(qHash(key));
         return;
     }
-    queue_.append({address, CrawlState::ToBeIndexed, mark, icon}, key);
+    queue_.append({address, CrawlState::ToBeIndexed, mark, icon, {}}, key);
 }
 
 QString Crawler::IndexFullNotice() const {

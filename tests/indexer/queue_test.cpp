@@ -154,7 +154,7 @@ TEST_F(Queue, NothingIsQueuedWhen) {
     EXPECT_TRUE(rows().empty());
 
     // The list holds at most 32767 rows.
-    for (int i = 0; i < 32767; ++i) admin.queue().append({QString::number(i), CrawlState::ToBeIndexed, false, "internet"});
+    for (int i = 0; i < 32767; ++i) admin.queue().append({QString::number(i), CrawlState::ToBeIndexed, false, "internet", {}});
     follow({"f.htm"});
     EXPECT_EQ(admin.queue().count(), 32767);
 }
@@ -267,10 +267,10 @@ TEST(CrawlQueue, WaitingRowsCountedAsTheyComeAndChange) {
                                  [](const CrawlQueue::Row &r) { return r.status() == "To Be Indexed"; }));
     };
     const std::vector<std::function<void()>> steps = {
-        [&] { queue.append({"a", CrawlState::ToBeIndexed, false, "internet"}); },
-        [&] { queue.append({"b", CrawlState::ToBeIndexed, false, "internet"}); },
-        [&] { queue.append({"c", CrawlState::Indexed, false, "tick"}); },
-        [&] { queue.append({"d", CrawlState::ToBeIndexed, false, "internet"}); },
+        [&] { queue.append({"a", CrawlState::ToBeIndexed, false, "internet", {}}); },
+        [&] { queue.append({"b", CrawlState::ToBeIndexed, false, "internet", {}}); },
+        [&] { queue.append({"c", CrawlState::Indexed, false, "tick", {}}); },
+        [&] { queue.append({"d", CrawlState::ToBeIndexed, false, "internet", {}}); },
         [&] { queue.setState(1, CrawlState::Retrieving); },
         [&] { queue.setState(1, CrawlState::Indexed); },
         [&] { queue.setState(3, CrawlState::ToBeIndexed); },
@@ -279,7 +279,7 @@ TEST(CrawlQueue, WaitingRowsCountedAsTheyComeAndChange) {
         [&] { EXPECT_TRUE(queue.skipRow(2, 0, "cross")); },
         [&] { EXPECT_FALSE(queue.skipRow(2, 0, "cross")); },
         [&] { queue.clear(); },
-        [&] { queue.append({"e", CrawlState::ToBeIndexed, false, "internet"}); },
+        [&] { queue.append({"e", CrawlState::ToBeIndexed, false, "internet", {}}); },
     };
     for (size_t i = 0; i < steps.size(); ++i) {
         steps[i]();

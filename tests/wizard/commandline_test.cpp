@@ -500,7 +500,7 @@ TEST(CommandLineProgress, OneUpdatingLineOnATerminalPlainLinesElsewhere) {
                                                   [&] { return now; });
     auto rows = queue.onChanged.connect([&](int n) { progress->rowChanged(queue, n); });
     for (const char *address : {"http://s/a", "http://s/b", "http://u:pw@s/c"})
-        queue.append({address, CrawlState::ToBeIndexed, false, "internet"});
+        queue.append({address, CrawlState::ToBeIndexed, false, "internet", {}});
     queue.setState(1, CrawlState::Retrieving);
     queue.setState(1, CrawlState::Indexing);
     queue.setState(1, CrawlState::Indexed);
@@ -516,7 +516,7 @@ TEST(CommandLineProgress, OneUpdatingLineOnATerminalPlainLinesElsewhere) {
         << "no password shown, and no progress within the second";
     out.clear();
     now = 1500;
-    queue.append({"http://s/d", CrawlState::ToBeIndexed, false, "internet"});
+    queue.append({"http://s/d", CrawlState::ToBeIndexed, false, "internet", {}});
     queue.setState(4, CrawlState::NotFound);
     EXPECT_EQ(out, "Not indexed: http://s/d (404 Not Found)\n\rIndexing: 2 indexed, 2 not indexed, 0 waiting\x1b[K");
     out.clear();
@@ -532,7 +532,7 @@ TEST(CommandLineProgress, OneUpdatingLineOnATerminalPlainLinesElsewhere) {
         progress = std::make_unique<RunProgress>(quiet, false, [&](const QByteArray &b) { out += b; },
                                                  [&] { return now; });
         for (int n = 1; n <= 250; ++n) {
-            queue.append({QString("/p%1").arg(n), CrawlState::ToBeIndexed, false, ""});
+            queue.append({QString("/p%1").arg(n), CrawlState::ToBeIndexed, false, "", {}});
             now += 5000;
             queue.setState(n, n % 50 ? CrawlState::Indexed : CrawlState::SkippedNoindex);
         }

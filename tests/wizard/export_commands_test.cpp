@@ -34,9 +34,9 @@ protected:
 
 TEST_F(ExportCommandsTest, ReportListsEveryRowNotIndexedAsText) {
     CrawlQueue rows;
-    rows.append({"/site/a.htm", CrawlState::Indexed, false, ""});
-    rows.append({"http://x.example/?a=<b>&c=\"d\"", CrawlState::NotFound, false, ""});
-    rows.append({"/site/c.htm", CrawlState::ToBeIndexed, false, ""});
+    rows.append({"/site/a.htm", CrawlState::Indexed, false, "", {}});
+    rows.append({"http://x.example/?a=<b>&c=\"d\"", CrawlState::NotFound, false, "", {}});
+    rows.append({"/site/c.htm", CrawlState::ToBeIndexed, false, "", {}});
     rows.append({"/site/d.htm", CrawlState::ErrorOpeningPage, false, "", "no <file>"});
 
     const QString path = exportCommands::ListUnindexedPages(rows);
@@ -67,8 +67,8 @@ TEST_F(ExportCommandsTest, NoReportWithoutUnindexedRows) {
     EXPECT_EQ(exportCommands::ListUnindexedPages(rows), "");  // an empty list does nothing
     EXPECT_TRUE(messages->shown.isEmpty());
 
-    rows.append({"/site/a.htm", CrawlState::Indexed, false, ""});
-    rows.append({"/site/b.htm", CrawlState::Indexed, false, ""});
+    rows.append({"/site/a.htm", CrawlState::Indexed, false, "", {}});
+    rows.append({"/site/b.htm", CrawlState::Indexed, false, "", {}});
     EXPECT_EQ(exportCommands::ListUnindexedPages(rows), "");
     ASSERT_EQ(messages->shown.size(), 1);
     EXPECT_EQ(messages->shown[0].text, "There are no unindexed pages. All links were indexed correctly.");

@@ -309,10 +309,10 @@ TEST_F(WindowCommandsTest, TemplateMarkerCheckAndEditCommand) {
 
 TEST_F(WindowCommandsTest, OnlyAWaitingRowOfARunningCrawlCanBeSkipped) {
     CrawlQueue q;
-    q.append({"/s/a.html", CrawlState::Indexed, false, "tick"});
-    q.append({"/s/b.html", CrawlState::Retrieving, false, "internet"});
-    q.append({"/s/c.html", CrawlState::ToBeIndexed, false, "internet"});
-    q.append({"/s/d.html", CrawlState::Skipped, false, "cross"});
+    q.append({"/s/a.html", CrawlState::Indexed, false, "tick", {}});
+    q.append({"/s/b.html", CrawlState::Retrieving, false, "internet", {}});
+    q.append({"/s/c.html", CrawlState::ToBeIndexed, false, "internet", {}});
+    q.append({"/s/d.html", CrawlState::Skipped, false, "cross", {}});
     g().exchange.currentRow = 2;
     g().flags.indexState = RunFlags::Indexing;
     for (int row = 0; row <= 5; ++row) EXPECT_EQ(pageCommands::CanSkipProgressRow(q, row), row == 3) << row;
