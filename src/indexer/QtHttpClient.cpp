@@ -169,6 +169,12 @@ QByteArray QtHttpClient::header(const QByteArray &name) const {
     return {};
 }
 
+qint64 QtHttpClient::declaredLength() const {
+    bool known = false;
+    const qint64 length = header("Content-Length").trimmed().toLongLong(&known);
+    return known ? length : -1;
+}
+
 QByteArray QtHttpClient::getChunk(qint64 maxSize) {
     if (maxSize <= 0 || body_.isEmpty()) return {};
     if (maxSize >= body_.size()) return std::exchange(body_, QByteArray());
@@ -196,9 +202,7 @@ bool QtHttpClient::takeBody() {
 bool QtHttpClient::takeBodyBytes(const QByteArray &bytes) {
     if (!decoder_) {
         // A declared length past the limit is refused before a byte of it is read.
-        bool known = false;
-        const qint64 length = header("Content-Length").trimmed().toLongLong(&known);
-        if (known && length > maxBodyBytes_) {
+        if (declaredLength() > maxBodyBytes_) {
             failRequest(QStringLiteral("larger than %1").arg(userSettings::SizeLimitText(maxBodyBytes_)));
             return false;
         }
@@ -279,9 +283,7 @@ void QtHttpClient::onFinished() {
         }
         // A body shorter than its declared length lost its connection, whatever the reply says:
         // it is no page, and it is fetched once more as any lost connection is.
-        bool known = false;
-        const qint64 declared = header("Content-Length").trimmed().toLongLong(&known);
-        if (known && bodyBytesRead_ < declared && !isRedirectStatus(status_) && status_ != 204 && status_ != 304) {
+        if (bodyBytesRead_ < declaredLength() && !isRedirectStatus(status_) && status_ != 204 && status_ != 304) {
             answered = false;
             body_.clear();
             connectionError_ = QStringLiteral("the connection closed before the whole body");

@@ -55,6 +55,8 @@ private:
     void takeMetaData();
     // Decodes what has arrived of the body into body_; false when the request was failed.
     bool takeBody();
+    // The body's length as its Content-Length header declares it; -1 when none is declared.
+    qint64 declaredLength() const;
     // Decodes body bytes into body_, the limits checked first; false when the request was failed.
     bool takeBodyBytes(const QByteArray &bytes);
     // Ends the outstanding request as failed, for the reason given; byBody: for what its body
