@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "FixtureServer.h"
+#include "QuillappProcess.h"
 #include "indexer/CrawlQueue.h"
 #include "WizardFakes.h"
 #include "generator/SearchScript.h"
@@ -149,12 +150,7 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     int run(const QStringList &args, bool withRuntimeFolder = true) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
-        env.insert("HOME", dir.path());
-        env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
-        env.insert("XDG_DATA_HOME", dir.filePath("data"));
+        QProcessEnvironment env = test::QuillappEnvironment(dir.path());
         for (const QString &setting : environment) env.insert(setting.section('=', 0, 0), setting.section('=', 1));
         if (withRuntimeFolder) {
             env.insert("XDG_RUNTIME_DIR", dir.path());
@@ -162,17 +158,7 @@ protected:
             env.remove("XDG_RUNTIME_DIR");
             env.insert("TMPDIR", dir.path());
         }
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(dir.path());
-        p.start(QStringLiteral(QUILLAPP_PATH), args);
-        p.closeWriteChannel();
-        if (!p.waitForFinished(120000)) {
-            p.kill();
-            return -1;
-        }
-        stdoutText = QString::fromUtf8(p.readAllStandardOutput());
-        stderrText = QString::fromUtf8(p.readAllStandardError());
-        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        return test::RunQuillapp(env, dir.path(), args, &stdoutText, &stderrText);
     }
 
     QTemporaryDir dir;
@@ -393,11 +379,7 @@ TEST_F(QuillappHttpRun, AnInterruptEndsTheConverterAndRemovesTheDownload) {
         SCOPED_TRACE(signal);
         QFile::remove(pids);
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
-        env.insert("HOME", dir.path());
-        env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
-        env.insert("XDG_DATA_HOME", dir.filePath("data"));
+        QProcessEnvironment env = test::QuillappEnvironment(dir.path());
         env.insert("XDG_RUNTIME_DIR", runtime);
         env.insert("PATH", tools + ":" + env.value("PATH"));
         p.setProcessEnvironment(env);
@@ -845,11 +827,7 @@ TEST_F(QuillappRun, TheWizardOpensOnlyOnADisplayThatAnswers) {
     ASSERT_TRUE(QDir().mkpath(dir.filePath("alone")));
     ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLAPP_PATH), alone));
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
-    env.insert("HOME", dir.path());
-    env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
-    env.insert("XDG_DATA_HOME", dir.filePath("data"));
+    QProcessEnvironment env = test::QuillappEnvironment(dir.path());
     env.insert("XDG_RUNTIME_DIR", dir.path());
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(dir.path());

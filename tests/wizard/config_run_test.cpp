@@ -2,6 +2,7 @@
 // describes, written out and run through quillapp itself, with the page it writes (or does not).
 #include <gtest/gtest.h>
 
+#include "QuillappProcess.h"
 #include "wizard/CommandLine.h"
 
 #include <QDir>
@@ -44,24 +45,9 @@ protected:
         return from < 0 || to < from ? QByteArray() : doc.mid(from + start.size(), to - from - start.size());
     }
     int run(const QStringList &args) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
-        env.insert("HOME", dir.path());
-        env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
-        env.insert("XDG_DATA_HOME", dir.filePath("data"));
+        QProcessEnvironment env = test::QuillappEnvironment(dir.path());
         env.insert("XDG_RUNTIME_DIR", dir.path());
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(dir.path());
-        p.start(QStringLiteral(QUILLAPP_PATH), args);
-        p.closeWriteChannel();
-        if (!p.waitForFinished(120000)) {
-            p.kill();
-            return -1;
-        }
-        stdoutText = QString::fromUtf8(p.readAllStandardOutput());
-        stderrText = QString::fromUtf8(p.readAllStandardError());
-        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        return test::RunQuillapp(env, dir.path(), args, &stdoutText, &stderrText);
     }
     // Runs `text` as docs/<name>; the exit status.
     int runConfig(const QByteArray &text, const QString &name = QStringLiteral("docs/site.qmc")) {
