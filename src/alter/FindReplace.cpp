@@ -42,9 +42,12 @@ qint64 ReplaceAll(IndexTable &index, const FindReplaceInput &in) {
         qint64 units = 0;
         for (int f = 1; f <= 4; ++f) {
             if (!in.fields[f - 1]) continue;
-            QString &text = index.page(n)[f];
-            units += text.size();
-            count += matcher.replaceAll(text, in.replacement);
+            StoredText &stored = index.page(n)[f];
+            units += stored.size();
+            QString text = stored;
+            const qint64 replaced = matcher.replaceAll(text, in.replacement);
+            if (replaced > 0) stored = text;
+            count += replaced;
         }
         breaks.pageDone(units);
     }

@@ -71,7 +71,7 @@ int LinkConverterModel::pressOk() {
     int count = 0;
     for (const Row &row : rows_) {
         for (int i = 1; i <= index_.count(); ++i) {
-            QString &url = index_.field(i, IndexTable::Url);
+            StoredText &url = index_.field(i, IndexTable::Url);
             if (url == row.original) {
                 ++count;
                 url = row.converted;

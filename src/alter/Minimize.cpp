@@ -79,7 +79,11 @@ void MinimizeModel::setSizeText(const QString &text) {
 void MinimizeModel::cutContentTo(int limit, qint64 &total) {
     IndexTable &index = g().index;
     for (int i = 1; i <= index.count(); ++i) {
-        total += text::TruncateAtCharacter(index.field(i, IndexTable::Content), limit);
+        StoredText &stored = index.field(i, IndexTable::Content);
+        if (stored.size() <= limit) continue;
+        QString content = stored;
+        total += text::TruncateAtCharacter(content, limit);
+        stored = content;
     }
 }
 
@@ -90,9 +94,9 @@ bool MinimizeModel::ok() {
     bool acted = false;
     if (option == RemoveAllText) {
         for (int i = 1; i <= index.count(); ++i) {
-            QString &content = index.field(i, IndexTable::Content);
+            StoredText &content = index.field(i, IndexTable::Content);
             total += content.size();
-            content = QStringLiteral(" ");
+            content = QLatin1StringView(" ");
         }
         acted = true;
     } else {

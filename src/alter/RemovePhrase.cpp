@@ -48,9 +48,12 @@ qint64 RemovePhraseFrom(IndexTable &index, const QString &phrase, const FieldCho
         qint64 units = 0;
         for (int k = 0; k < 4; ++k) {
             if (!fields[k]) continue;
-            QString &text = index.field(i, Fields[k]);
-            units += text.size();
-            count += matcher.removeRepeatedly(text);
+            StoredText &stored = index.field(i, Fields[k]);
+            units += stored.size();
+            QString text = stored;
+            const qint64 removed = matcher.removeRepeatedly(text);
+            if (removed > 0) stored = text;
+            count += removed;
         }
         breaks.pageDone(units);
     }

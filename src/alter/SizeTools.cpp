@@ -25,9 +25,15 @@ void reportReduction(const ToolContext &ctx, bool applied, qint64 saved) {
 qint64 cutBodies(IndexTable &index, int limit, bool cut) {
     qint64 saved = 0;
     for (int i = 1; i <= index.count(); ++i) {
-        QString &content = index.field(i, IndexTable::Content);
-        saved += cut ? text::TruncateAtCharacter(content, limit)
-                     : content.size() - text::CharacterCut(content, limit);
+        StoredText &stored = index.field(i, IndexTable::Content);
+        if (stored.size() <= limit) continue;
+        QString content = stored;
+        if (!cut) {
+            saved += content.size() - text::CharacterCut(content, limit);
+            continue;
+        }
+        saved += text::TruncateAtCharacter(content, limit);
+        stored = content;
     }
     return saved;
 }
@@ -49,7 +55,7 @@ void removeAllText(ToolContext &ctx, bool apply) {
     for (int i = 1; i <= ctx.index.count(); ++i) {
         for (auto f : {IndexTable::Title, IndexTable::Description, IndexTable::Content}) {
             if (!ctx.in.ticked(f)) continue;
-            QString &text = ctx.index.field(i, f);
+            StoredText &text = ctx.index.field(i, f);
             saved += text.size();
             // The body keeps one blank: the page script expects a non-empty body.
             if (apply) text = f == IndexTable::Content ? QStringLiteral(" ") : QString();

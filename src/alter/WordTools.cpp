@@ -136,7 +136,7 @@ qint64 RemoveDuplicates(IndexTable &index, bool caseSensitive) {
     qint64 saved = 0;
     const int pages = index.count();
     for (int n = 1; n <= pages; ++n) {
-        QString &body = index.page(n)[IndexTable::Content];
+        StoredText &body = index.page(n)[IndexTable::Content];
         const QStringList words = WordsOf(body);
         if (words.isEmpty()) continue;
         QString kept;

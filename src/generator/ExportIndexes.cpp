@@ -22,7 +22,7 @@ void storeOption(const char *key, const QString &value) {
 // Fields 1 to 4 of a page; a removed page has none, whatever its columns hold.
 QString pageField(const IndexTable &index, int n, int field) {
     const IndexTable::Record &r = index.page(n);
-    return IndexTable::isRemoved(r) ? QString() : r[field];
+    return IndexTable::isRemoved(r) ? QString() : r[field].toString();
 }
 
 }  // namespace

@@ -48,6 +48,12 @@ QString &breakBanners(QString &out) {
 // partner becomes "?". Their output needs at most three bytes per UTF-16 unit.
 
 // One character that is not ASCII, at p; returns where the next one starts.
+const uchar *encodeWide(char *&out, const uchar *p, const uchar *) {
+    *out++ = char(0xC0 | (*p >> 6));
+    *out++ = char(0x80 | (*p & 0x3F));
+    return p + 1;
+}
+
 const char16_t *encodeWide(char *&out, const char16_t *p, const char16_t *end) {
     const char16_t c = *p;
     if (c < 0x800) {
@@ -75,13 +81,19 @@ constexpr qsizetype kBlock = 16;
 
 // The kBlock units at p when all are ASCII and, with `stored`, none is one a stored text must be
 // looked at for: stored as their bytes at out, true. Else false, nothing written.
-template <bool stored>
-inline bool plainBlock(char *out, const char16_t *p) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 8));
-    const __m128i high = _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(short(0xFF80)));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF) return false;
-    const __m128i bytes = _mm_packus_epi16(a, b);
+template <bool stored, class Unit>
+inline bool plainBlock(char *out, const Unit *p) {
+    __m128i bytes;
+    if constexpr (sizeof(Unit) == 1) {
+        bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        if (_mm_movemask_epi8(bytes)) return false;
+    } else {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 8));
+        const __m128i high = _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(short(0xFF80)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF) return false;
+        bytes = _mm_packus_epi16(a, b);
+    }
     if constexpr (stored) {
         const auto is = [&](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
         // "<" and ">" are the two bytes that are ">" with bit 1 set.
@@ -96,16 +108,16 @@ inline bool plainBlock(char *out, const char16_t *p) {
 }
 #endif
 
-// Encodes [p, end). With `stored`, it is stored text: nullptr when SafeStoredText would change
-// it (a quote, an angle bracket, a line break, U+2028/U+2029, an odd run of backslashes or a
-// "Quillmaze"), else the end of what was written.
-template <bool stored>
-char *encodeUtf8(char *out, const char16_t *p, const char16_t *end) {
+// Encodes [p, end), UTF-16 or Latin-1 units. With `stored`, it is stored text: nullptr when
+// SafeStoredText would change it (a quote, an angle bracket, a line break, U+2028/U+2029, an odd
+// run of backslashes or a "Quillmaze"), else the end of what was written.
+template <bool stored, class Unit>
+char *encodeUtf8(char *out, const Unit *p, const Unit *end) {
     static constexpr char16_t kName[] = u"Quillmaze";
     while (p < end) {
-        const char16_t *stop = end;
+        const Unit *stop = end;
 #if defined(__SSE2__)
-        while (end - p >= kBlock && plainBlock<stored>(out, p)) p += kBlock, out += kBlock;
+        while (end - p >= kBlock && plainBlock<stored, Unit>(out, p)) p += kBlock, out += kBlock;
         // A block that needs a look is done one unit at a time.
         stop = qMin(end, p + kBlock);
 #endif
@@ -120,7 +132,7 @@ char *encodeUtf8(char *out, const char16_t *p, const char16_t *end) {
                 switch (c) {
                 case u'"': case u'<': case u'>': case u'\r': case u'\n': return nullptr;
                 case u'\\': {
-                    const char16_t *run = p;
+                    const Unit *run = p;
                     while (p < end && *p == u'\\') *out++ = '\\', ++p;
                     if ((p - run) % 2) return nullptr;
                     continue;
@@ -152,6 +164,20 @@ const char16_t *units(QStringView text) { return reinterpret_cast<const char16_t
 void AppendUtf8(QByteArray &out, QStringView text) {
     char *end = encodeUtf8<false>(utf8Room(out, text.size()), units(text), units(text) + text.size());
     out.resize(end - out.constData());
+}
+
+void AppendSafeStoredUtf8(QByteArray &out, const StoredText &stored) {
+    if (!stored.isLatin1()) return AppendSafeStoredUtf8(out, stored.toString());
+    const auto *from = reinterpret_cast<const uchar *>(stored.latin1().data());
+    const qsizetype at = out.size();
+    out.resize(at + 2 * stored.size());
+    char *end = encodeUtf8<true>(out.data() + at, from, from + stored.size());
+    if (end) {
+        out.resize(end - out.constData());
+        return;
+    }
+    out.resize(at);
+    AppendUtf8(out, SafeStoredText(stored.toString()));
 }
 
 void AppendSafeStoredUtf8(QByteArray &out, const QString &stored) {

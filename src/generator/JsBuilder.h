@@ -16,6 +16,7 @@
 #pragma once
 
 #include "generator/ScriptNames.h"
+#include "settings/StoredText.h"
 
 #include <QByteArray>
 #include <QString>
@@ -69,6 +70,7 @@ QString SafeStoredText(const QString &stored);
 void AppendSafeStoredText(QString &out, const QString &stored);
 // The same as UTF-8: the bytes of AppendSafeStoredText's text toUtf8(), appended to `out`.
 void AppendSafeStoredUtf8(QByteArray &out, const QString &stored);
+void AppendSafeStoredUtf8(QByteArray &out, const StoredText &stored);
 // The bytes of text.toUtf8() appended to `out` (a surrogate half without its partner is "?").
 void AppendUtf8(QByteArray &out, QStringView text);
 // A raw text (an address, a title taken from one) in the stored form: quotes and angle

@@ -197,6 +197,7 @@ bool Crawler::IndexCurrentPage() {
     pageTitle.clear();
     pageDescription.clear();
     pageContent.resize(0);  // keeps its storage: the parser prepares the content into it
+    contentParsed_ = false;
     ex.pageFlags.clear();
     ex.failure.clear();
     answeredElsewhere_ = false;
@@ -423,6 +424,8 @@ bool Crawler::TakeLocalPage(LocalPage &page) {
         ex.failure = page.readFailure;
         return false;
     }
+    // The last page's parse goes back to the threads, which parse into it again.
+    readAhead_.recycle(std::move(parsed_));
     parsed_ = std::move(page.parsed);
     pageParsed_ = true;
     return true;
@@ -506,17 +509,11 @@ void Crawler::AddIndexRecord() {
     if (on[Title]) r[IndexTable::Title] = pageTitle;
     if (on[Description]) r[IndexTable::Description] = pageDescription;
     if (on[Content]) {
-        // The record keeps no spare room: it lives as long as the index.
-        QString &content = r[IndexTable::Content];
-        // A page just parsed has its record's content made already, on the parser's thread; a
-        // text with no blanks at its ends is shared, not copied.
-        if (!pageContent.isEmpty() && pageContent.isSharedWith(parsed_.content)) {
-            content = parsed_.recordContent;
-        } else {
-            const QStringView kept = text::TrimBlanks(pageContent);
-            content = kept.size() == pageContent.size() ? pageContent : kept.toString();
-        }
-        if (content.capacity() > content.size()) content.squeeze();
+        // A page parsed as HTML has its record's content made already, on the parser's thread.
+        if (contentParsed_)
+            r[IndexTable::Content] = parsed_.recordContent;
+        else
+            r[IndexTable::Content] = text::TrimBlanks(pageContent);
     }
     gl.index.append(r);
 }

@@ -106,7 +106,7 @@ public:
     // short (the content is then empty).
     bool ParseHTML();
     // Takes the steps of a parsed page in order, letting events run where a parse on this thread
-    // would; the page's text becomes pageContent. False when cut short, as ParseHTML.
+    // would; the page's text becomes its record's content. False when cut short, as ParseHTML.
     bool FollowParsedPage(const ParsedPage &page);
     bool LooksLikePage(const QString &value) const;
     // Returns false when a Stop or Back seen before the call left the content empty.
@@ -125,6 +125,9 @@ public:
     QString pageTitle;
     QString pageDescription;
     QString pageContent;
+    // The page was read as HTML: its record's content is parsed_.recordContent, and pageContent
+    // may be left empty (a page read ahead keeps only that).
+    bool contentParsed_ = false;
     bool linkAbsolute = false;  // the page's address is stored as written, never made relative
 
     bool OfficeWarned = false;

@@ -354,18 +354,12 @@ bool HtmlPageParser::ParseHTML(QStringView text, const ParseSettings &settings, 
     if (withContent) {
         text::PrepareIndexText(contentBuilder_.view(), page.content);
         if (!metaText.isEmpty()) page.content += text::PrepareIndexText(metaText);
-        page.recordContent = text::TrimBlanks(page.content).toString();
+        page.recordContent = text::TrimBlanks(page.content);
     } else {
-        // Prepared straight into the record's own storage: the blanks at its ends are dropped
-        // in place and the spare room given back, so the text is written once.
-        QString &record = page.recordContent;
-        text::PrepareIndexText(contentBuilder_.view(), record);
-        if (!metaText.isEmpty()) record += text::PrepareIndexText(metaText);
-        const QStringView kept = text::TrimBlanks(record);
-        const qsizetype from = kept.data() - record.constData();
-        record.truncate(from + kept.size());
-        if (from > 0) record.remove(0, from);
-        record.squeeze();
+        // Prepared into a buffer kept from page to page, and stored from there once.
+        text::PrepareIndexText(contentBuilder_.view(), recordBuffer_);
+        if (!metaText.isEmpty()) recordBuffer_ += text::PrepareIndexText(metaText);
+        page.recordContent = text::TrimBlanks(recordBuffer_);
     }
     return true;
 }
@@ -585,9 +579,9 @@ bool Crawler::FollowParsedPage(const ParsedPage &page) {
         }
     }
     if (!checksUpTo(page.length - 1)) return false;
-    // A page read without its content gives the record's, which differs only in the blanks at
-    // its ends; the record drops those anyway.
-    pageContent = page.content.isEmpty() ? page.recordContent : page.content;
+    // The record takes the page's content as the parse stored it.
+    pageContent = page.content;
+    contentParsed_ = true;
     return true;
 }
 

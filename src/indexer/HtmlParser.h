@@ -5,6 +5,8 @@
 // thread (Crawler::ParseHTML), exactly where in the text the page had them.
 #pragma once
 
+#include "settings/StoredText.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -83,9 +85,8 @@ struct ParsedPage {
     // The visible text and the labelled META text, prepared for the index (entities decoded,
     // blanks collapsed, escaped); left empty by a parse that makes only recordContent.
     QString content;
-    // That text without the blanks at its ends, in storage of exactly its size: a record's
-    // content.
-    QString recordContent;
+    // That text without the blanks at its ends, as a record holds it.
+    StoredText recordContent;
     QString values;  // the steps' values, one after another
     std::vector<Step> steps;
 
@@ -106,6 +107,7 @@ public:
     void ReleaseBuffers() {
         contentBuilder_.release();
         tagBuilder_.release();
+        recordBuffer_ = QString();
     }
 
     void AppendTag(QStringView text) { tagBuilder_.append(text); }
@@ -140,6 +142,7 @@ private:
     std::unordered_set<LinkKey, SameLink, SameLink> seenLinks_{0, SameLink{nullptr}, SameLink{nullptr}};
     TextBuilder contentBuilder_;
     TextBuilder tagBuilder_;
+    QString recordBuffer_;  // a record's content before it is stored
     QString lastTag;
     QString closingTag;
     QString metaText;

@@ -85,6 +85,9 @@ struct LocalReadAhead::Shared {
     std::condition_variable finished;  // the page the crawl waits for has been read
     const Job *awaited = nullptr;      // the page the crawl waits for, if it waits
     std::deque<std::shared_ptr<Job>> waiting;
+    // Parses the crawl is done with, kept to parse into again: a thread that fills its own
+    // buffers page after page allocates, and the crawl frees, next to nothing while it reads.
+    std::vector<ParsedPage> spare;
     int sleeping = 0;  // threads waiting for work: only they need waking
     bool ending = false;
 
@@ -98,6 +101,10 @@ struct LocalReadAhead::Shared {
             const std::shared_ptr<Job> job = std::move(waiting.front());
             waiting.pop_front();
             const bool wake = !waiting.empty() && sleeping > 0;
+            if (!spare.empty()) {
+                job->page->parsed = std::move(spare.back());
+                spare.pop_back();
+            }
             lock.unlock();
             // Each thread woken wakes the next while pages wait: the crawl's thread wakes one. A
             // thread that is busy takes the next page when it is done, unwoken.
@@ -131,6 +138,7 @@ void LocalReadAhead::release() {
     for (std::thread &t : threads_) t.join();
     threads_.clear();
     shared_->ending = false;
+    shared_->spare.clear();
     leaving_.clear();
     heldBytes_ = 0;
 }
@@ -261,6 +269,11 @@ std::shared_ptr<LocalPage> LocalReadAhead::take(int row, const std::function<boo
     if (it != jobs_.end()) drop(it);
     if (!done) return {};
     return job->page;
+}
+
+void LocalReadAhead::recycle(ParsedPage &&page) {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    if (int(shared_->spare.size()) < capacity()) shared_->spare.push_back(std::move(page));
 }
 
 void LocalReadAhead::clear() {

@@ -66,6 +66,8 @@ public:
     // now and then (it may let events run); when it says no, the page is given up and null
     // returned.
     std::shared_ptr<LocalPage> take(int row, const std::function<bool()> &keepWaiting);
+    // Keeps a parse the crawl is done with, for a later page to be parsed into.
+    void recycle(ParsedPage &&page);
     // Lets go of every page and cancels what is being read.
     void clear();
     // Lets go of every page and ends the threads, and with them the buffers they keep from page to

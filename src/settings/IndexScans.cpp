@@ -77,8 +77,8 @@ bool AnyPagesWithCredentials() { return countPages(HasCredentials, true) > 0; }
 void StripPageCredentials() {
     IndexTable &table = g().index;
     for (int page = 1; page <= table.count(); ++page) {
-        QString &url = table.field(page, IndexTable::Url);
-        if (HasCredentials(url)) url = WithoutCredentials(url);
+        const QString url = table.field(page, IndexTable::Url);
+        if (HasCredentials(url)) table.field(page, IndexTable::Url) = WithoutCredentials(url);
     }
 }
 

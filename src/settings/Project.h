@@ -4,6 +4,7 @@
 #pragma once
 
 #include "settings/Hook.h"
+#include "settings/StoredText.h"
 
 #include <QString>
 #include <QStringList>
@@ -222,14 +223,14 @@ class IndexTable {
 public:
     static constexpr int MaxPages = 32767;
     enum Field { Key = 0, Url = 1, Title = 2, Description = 3, Content = 4 };
-    using Record = std::array<QString, 5>;
+    using Record = std::array<StoredText, 5>;
 
     int count() const { return int(pages.size()); }
     bool isFull() const { return count() >= MaxPages; }
     Record &page(int n) { return pages[n - 1]; }
     const Record &page(int n) const { return pages[n - 1]; }
-    QString &field(int n, Field f) { return pages[n - 1][f]; }
-    const QString &field(int n, Field f) const { return pages[n - 1][f]; }
+    StoredText &field(int n, Field f) { return pages[n - 1][f]; }
+    const StoredText &field(int n, Field f) const { return pages[n - 1][f]; }
     // Appends a record; false when the table is full.
     bool append(const Record &r);
     void clear() { pages.clear(); }

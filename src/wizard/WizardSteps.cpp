@@ -255,9 +255,11 @@ bool WizardSteps::runIndexing() {
     // file name there.
     const bool posixSite = !paths::BackslashSeparates(gl.wizard.startAddress);
     for (int i = 1; i <= gl.index.count(); ++i) {
-        QString &url = gl.index.field(i, IndexTable::Url);
+        StoredText &stored = gl.index.field(i, IndexTable::Url);
+        const QString url = stored;
         if (posixSite && paths::IsRelativeAddress(url)) continue;
-        url = paths::FileUrlFromPath(url);
+        const QString converted = paths::FileUrlFromPath(url);
+        if (converted != url) stored = converted;
     }
     if (f.indexState == RunFlags::Indexing) {
         f.indexState = RunFlags::Finished;

@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return true;
     };
     if (a.recordContent != b.recordContent || a.title != b.title || a.description != b.description ||
-        !b.content.isEmpty() || b.recordContent.capacity() > b.recordContent.size() || !sameSteps())
+        !b.content.isEmpty() || !sameSteps())
         __builtin_trap();
     return 0;
 }

@@ -87,6 +87,10 @@ TEST(TextEscapeTest, Utf8FormsAreTheBytesOfTheTextForms) {
         QString text = "pre:";
         AppendSafeStoredText(text, c);
         EXPECT_EQ(bytes, text.toUtf8()) << c.toStdString();
+        // The same text as the index holds it, one byte a character when it can be.
+        bytes = "pre:";
+        AppendSafeStoredUtf8(bytes, quill::StoredText(c));
+        EXPECT_EQ(bytes, text.toUtf8()) << c.toStdString();
     }
     // A surrogate half without its partner is "?", as toUtf8() writes it.
     QByteArray lone;
@@ -95,7 +99,8 @@ TEST(TextEscapeTest, Utf8FormsAreTheBytesOfTheTextForms) {
 
     // Random texts of the same parts, of every length up to some blocks.
     const QString parts[] = {"a", "b c", "&quot;", "\\", "\\\\", "\"", "<", ">", "\r", "\n",
-                             "Q", "Quillmaze", "Quillmaz", "\u00e9", "\u20ac", QString(QChar(0x2028)),
+                             "Q", "Quillmaze", "Quillmaz", "\u00e9", "\u00ff", "\u0080", "\u00a0",
+                             "\u20ac", QString(QChar(0x2028)),
                              QString(QChar(0x2029)), "\U0001F600", u({0xD83D}), u({0xDE00}), a16};
     std::mt19937 random(12345);
     for (int round = 0; round < 3000; ++round) {
@@ -109,6 +114,9 @@ TEST(TextEscapeTest, Utf8FormsAreTheBytesOfTheTextForms) {
         AppendSafeStoredUtf8(bytes, c);
         QString text;
         AppendSafeStoredText(text, c);
+        ASSERT_EQ(bytes, text.toUtf8()) << c.toStdString();
+        bytes.clear();
+        AppendSafeStoredUtf8(bytes, quill::StoredText(c));
         ASSERT_EQ(bytes, text.toUtf8()) << c.toStdString();
         bytes.clear();
         AppendUtf8(bytes, c);

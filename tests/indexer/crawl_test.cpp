@@ -477,7 +477,7 @@ TEST_F(Crawl, SymbolicLinksOutOfTheStartFolderAreOutsideThisFolderAndBelow) {
                           QString(r.status()).replace(root, "$DIR/").toStdString());
         EXPECT_EQ(got, c.rows) << int(c.scope) << c.readAhead;
         int secrets = 0;
-        for (const auto &p : g().index.pages) secrets += p[IndexTable::Content].contains("SECRET");
+        for (const auto &p : g().index.pages) secrets += p[IndexTable::Content].toString().contains("SECRET");
         EXPECT_EQ(secrets, c.secrets) << int(c.scope) << c.readAhead;
     }
 }

@@ -474,7 +474,7 @@ TEST_F(Documents, TheCrawlIndexesDocumentsOnDisk) {
     for (const IndexTable::Record &r : gl.index.pages) byName.insert(QFileInfo(r[IndexTable::Url]).fileName(), r);
     ASSERT_TRUE(byName.contains(QStringLiteral("paper.pdf")));
     EXPECT_EQ(byName[QStringLiteral("paper.pdf")][IndexTable::Title], QStringLiteral("Paper Title"));
-    EXPECT_TRUE(byName[QStringLiteral("paper.pdf")][IndexTable::Content].startsWith(QStringLiteral("Hello PDF world")));
+    EXPECT_TRUE(byName[QStringLiteral("paper.pdf")][IndexTable::Content].toString().startsWith(QStringLiteral("Hello PDF world")));
     ASSERT_TRUE(byName.contains(QStringLiteral("report.docx")));
     EXPECT_EQ(byName[QStringLiteral("report.docx")][IndexTable::Title], QStringLiteral("Quarterly &quot;Q1&quot; Report"));
     EXPECT_FALSE(byName.contains(QStringLiteral("broken.docx")));

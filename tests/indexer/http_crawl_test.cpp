@@ -129,8 +129,11 @@ TEST_F(HttpCrawl, WholeSiteRowsAndRecords) {
     };
     QList<QStringList> records;
     for (const auto &p : g().index.pages)
+    {
+        const QString content = p[IndexTable::Content];
         records.append({QString(p[IndexTable::Url]).remove(base), p[IndexTable::Title], p[IndexTable::Description],
-                        p[IndexTable::Content].left(p[IndexTable::Content].indexOf(QStringLiteral(" About Forbidden")))});
+                        content.left(content.indexOf(QStringLiteral(" About Forbidden")))});
+    }
     EXPECT_EQ(records, expectedRecords);
 
     const auto seen = server.requests().mid(earlier);
@@ -343,7 +346,7 @@ TEST_F(HttpCrawl, WebPagesCannotNameLocalFiles) {
             {"/moved/sibling.html", "Indexed"},
         };
         EXPECT_EQ(shown(rows()), shown(expected));
-        for (const auto &p : g().index.pages) EXPECT_FALSE(p[IndexTable::Content].contains(QStringLiteral("root:")));
+        for (const auto &p : g().index.pages) EXPECT_FALSE(p[IndexTable::Content].toString().contains(QStringLiteral("root:")));
     }
 }
 

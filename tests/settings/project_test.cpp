@@ -78,6 +78,42 @@ TEST(ProjectModel, IndexTableHoldsAtMost32767Pages) {
     EXPECT_EQ(t.count(), IndexTable::MaxPages);
 }
 
+// The index keeps a text with no character past U+00FF at one byte a character, and any other
+// at two; either way it reads back, counts and compares as the text it was given.
+TEST(ProjectModel, StoredTextsKeepTheirTextInTheLeastRoom) {
+    const auto u = [](std::initializer_list<char16_t> units) {
+        return QString(reinterpret_cast<const QChar *>(units.begin()), qsizetype(units.size()));
+    };
+    struct Case {
+        QString text;
+        qsizetype bytes;
+    };
+    const QString a40(40, 'a');
+    const Case cases[] = {
+        {"", 0},
+        {"plain words", 11},
+        {a40 + "caf\u00e9 \u00ff\u0080\u00a0" + a40, 88},
+        {QString(QChar(0)) + a40, 41},
+        // One character past U+00FF anywhere, also after many that are not, makes it wide.
+        {a40 + "\u20ac", 82},
+        {"\u0100", 2},
+        {a40 + a40 + "\U0001F600", 164},
+        {u({0xD83D}) + "a", 4},
+    };
+    for (const Case &c : cases) {
+        const StoredText stored(c.text);
+        EXPECT_EQ(stored.toString(), c.text) << c.text.toStdString();
+        EXPECT_EQ(stored.size(), c.text.size());
+        EXPECT_EQ(stored.bytesHeld(), c.bytes) << c.text.toStdString();
+        EXPECT_EQ(stored.isLatin1(), c.bytes == c.text.size());
+        EXPECT_TRUE(stored == c.text);
+        EXPECT_FALSE(stored == c.text + "x");
+        EXPECT_EQ(stored, StoredText(QStringView(c.text)));
+    }
+    EXPECT_TRUE(StoredText("(removed)") == QLatin1String("(removed)"));
+    EXPECT_TRUE(IndexTable::isRemoved({"(removed)"}));
+}
+
 TEST(ProjectModel, HandlersSetTheStaleFlags) {
     struct Case {
         const char *name;

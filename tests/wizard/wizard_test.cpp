@@ -606,8 +606,8 @@ TEST_F(RealEngineTest, FinishIndexesTheSiteAndGeneratesThePage) {
     main->pressFinish();
     EXPECT_EQ(main->page(), WizardPage::Finished);
     EXPECT_EQ(g().index.count(), 4);
-    EXPECT_TRUE(g().index.field(1, IndexTable::Url).startsWith("index.html") ||
-                g().index.field(1, IndexTable::Url).startsWith("file:///"));
+    const QString firstUrl = g().index.field(1, IndexTable::Url);
+    EXPECT_TRUE(firstUrl.startsWith("index.html") || firstUrl.startsWith("file:///"));
     EXPECT_TRUE(g().engineText.contains("caraway"));
     EXPECT_EQ(main->sizeLabel, MainController::sizeLabelText(g().engineText.size()));
     EXPECT_TRUE(messages->shown.isEmpty()) << messages->texts().join('|').toStdString();
