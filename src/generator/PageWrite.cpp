@@ -96,7 +96,7 @@ public:
     }
 
 private:
-    static constexpr qsizetype kPieceUnits = 64 * 1024;
+    static constexpr qsizetype kPieceUnits = 256 * 1024;
     // Below some 16 million characters helpers cost about what they save.
     static constexpr qsizetype kHelpedUnits = qsizetype(16) << 20;
     static constexpr int kMostHelpers = 2;

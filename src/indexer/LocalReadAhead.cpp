@@ -37,7 +37,22 @@ qint64 fileSize(const QString &path) {
 
 }  // namespace
 
-void LookAtLocalFile(LocalPage &file, qint64 maxBytes) {
+QString RealFolders::realPathOfFile(const QString &path) {
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0) return QFileInfo(path).canonicalFilePath();
+    const QString folder = path.left(qMax<qsizetype>(slash, 1));
+    auto it = folders_.constFind(folder);
+    if (it == folders_.constEnd()) it = folders_.insert(folder, QFileInfo(folder).canonicalFilePath());
+    if (it->isEmpty()) return {};
+    return it->endsWith(u'/') ? *it + path.mid(slash + 1) : *it + path.mid(slash);
+}
+
+void LookAtLocalFile(LocalPage &file, qint64 maxBytes, RealFolders *folders) {
+    if (folders && LookedAtUnlinkedFile(file.path, maxBytes, &file.unreadable)) {
+        file.exists = file.lookedAt = true;
+        if (file.unreadable.isEmpty()) file.canonical = folders->realPathOfFile(file.path);
+        return;
+    }
     file.exists = QFileInfo::exists(file.path);
     if (!file.exists) return;
     file.unreadable = UnreadableFileReason(file.path, maxBytes);
@@ -56,16 +71,17 @@ struct LocalReadAhead::Job {
     std::shared_ptr<LocalPage> page = std::make_shared<LocalPage>();
 
     // The same looks and reads, in the same order, as the crawl makes of a file it reads itself.
-    void run() {
+    void run(RealFolders &folders) {
         thread_local QByteArray bytes;
         thread_local QString text;
         thread_local HtmlPageParser parser;
         LocalPage &p = *page;
         p.path = path;
         if (cancel.load(std::memory_order_relaxed)) return;
-        LookAtLocalFile(p, maxBytes);
+        LookAtLocalFile(p, maxBytes, &folders);
         if (!p.exists || !p.unreadable.isEmpty()) return;
-        p.read = ReadRegularFile(path, maxBytes, &bytes, &p.readFailure);
+        p.read = ReadRegularFile(path, maxBytes, &bytes, &p.readFailure,
+                                 p.lookedAt ? LookFirst::AlreadyDone : LookFirst::Yes);
         if (p.read) {
             DecodePageBytes(bytes, true, {}, text);
             p.read = parser.ParseHTML(text, settings, p.parsed, &cancel, false);
@@ -92,6 +108,7 @@ struct LocalReadAhead::Shared {
     bool ending = false;
 
     void serve() {
+        RealFolders folders;  // as long as the thread: for one crawl
         std::unique_lock<std::mutex> lock(mutex);
         while (true) {
             ++sleeping;
@@ -110,7 +127,7 @@ struct LocalReadAhead::Shared {
             // thread that is busy takes the next page when it is done, unwoken.
             if (wake) work.notify_one();
             if (onPageBegun) onPageBegun(job->path);
-            job->run();
+            job->run(folders);
             lock.lock();
             job->done = true;
             // Only the crawl waits here, and only for one page: the others finish unannounced.
@@ -139,6 +156,7 @@ void LocalReadAhead::release() {
     threads_.clear();
     shared_->ending = false;
     shared_->spare.clear();
+    hereFolders_.clear();
     leaving_.clear();
     heldBytes_ = 0;
 }
@@ -190,7 +208,7 @@ void LocalReadAhead::prune(const std::function<bool(int row, const QString &addr
 // Several pages per thread may be held, so a large page is started well before the crawl needs
 // it. They are started a batch at a time, once half of them have been taken: the threads are
 // woken for several pages each, not for every page.
-int LocalReadAhead::capacity() const { return 8 * threadCount_; }
+int LocalReadAhead::capacity() const { return 16 * threadCount_; }
 
 bool LocalReadAhead::wantsMore() const { return jobs_.empty() || 2 * int(jobs_.size()) <= capacity(); }
 
@@ -248,7 +266,7 @@ std::shared_ptr<LocalPage> LocalReadAhead::take(int row, const std::function<boo
         if (queued != sh.waiting.end() && job->fileBytes <= kReadHereBytes) {
             sh.waiting.erase(queued);
             lock.unlock();
-            job->run();
+            job->run(hereFolders_);
             lock.lock();
             job->done = true;
         }

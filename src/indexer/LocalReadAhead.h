@@ -7,6 +7,7 @@
 
 #include "indexer/HtmlParser.h"
 
+#include <QHash>
 #include <QString>
 #include <atomic>
 #include <condition_variable>
@@ -25,15 +26,30 @@ struct LocalPage {
     bool exists = false;
     QString unreadable;  // why the file is not to be read; empty when it may be
     QString canonical;   // its canonical path, looked up when it may be read
+    bool lookedAt = false;  // the look needs no repeating before the file is opened
     bool read = false;   // the bytes were read (and parsed)
     QString readFailure;
     ParsedPage parsed;
 };
 
+// The real paths of folders, each looked up once: a crawl reads many files of one folder. Kept
+// for one crawl at most, so a folder changed between two crawls is looked up anew.
+class RealFolders {
+public:
+    // The canonical path of a file that is no symbolic link (its name then adds nothing to
+    // resolve): its folder's canonical path and its name. Empty when the folder is gone.
+    QString realPathOfFile(const QString &path);
+    void clear() { folders_.clear(); }
+
+private:
+    QHash<QString, QString> folders_;
+};
+
 // Looks at the local file at file.path as the crawl does before it reads one: whether it exists,
 // why it may not be read (missing, not a regular file, larger than maxBytes), and, when it may,
-// its canonical path.
-void LookAtLocalFile(LocalPage &file, qint64 maxBytes);
+// its canonical path. With `folders`, a file that is no symbolic link takes one look, and its
+// folder's real path is looked up once.
+void LookAtLocalFile(LocalPage &file, qint64 maxBytes, RealFolders *folders = nullptr);
 
 class LocalReadAhead {
 public:
@@ -95,6 +111,7 @@ private:
     qint64 heldBytes_ = 0;
     std::shared_ptr<Shared> shared_;
     std::vector<std::thread> threads_;  // made when the first page is handed over
+    RealFolders hereFolders_;           // for the pages read on the crawl's thread
 };
 
 }  // namespace quill

@@ -85,15 +85,29 @@ QByteArray charsetIn(const QByteArray &text) {
     return text.mid(i, j - i);
 }
 
-// The charset a page declares in a META tag near its start, lower-cased; empty when none.
+// Where "<meta" starts in text, in any case, from `from` on; -1 when nowhere.
+qsizetype findMetaTag(QByteArrayView text, qsizetype from) {
+    while (true) {
+        const qsizetype at = text.indexOf('<', from);
+        if (at < 0 || text.size() - at < 5) return -1;
+        if ((text[at + 1] | 0x20) == 'm' && (text[at + 2] | 0x20) == 'e' && (text[at + 3] | 0x20) == 't' &&
+            (text[at + 4] | 0x20) == 'a')
+            return at;
+        from = at + 1;
+    }
+}
+
+// The charset a page declares in a META tag near its start, lower-cased; empty when none. Only
+// the tags are copied and lower-cased, not the page's start.
 QByteArray declaredCharset(const QByteArray &bytes) {
-    const QByteArray head = bytes.left(4096).toLower();
+    const QByteArrayView head = QByteArrayView(bytes).first(qMin<qsizetype>(bytes.size(), 4096));
     qsizetype from = 0;
     while (true) {
-        const qsizetype meta = head.indexOf("<meta", from);
+        const qsizetype meta = findMetaTag(head, from);
         if (meta < 0) return {};
         const qsizetype end = head.indexOf('>', meta);
-        const QByteArray label = charsetIn(head.mid(meta, end < 0 ? -1 : end - meta));
+        const QByteArray label =
+            charsetIn(head.sliced(meta, (end < 0 ? head.size() : end) - meta).toByteArray().toLower());
         if (!label.isEmpty()) return label;
         if (end < 0) return {};
         from = end;

@@ -39,14 +39,24 @@ QString UnreadableFileReason(const QString &path, qint64 maxBytes) {
     return statProblem(st, maxBytes);
 }
 
-int OpenRegularFile(const QString &path, qint64 maxBytes, QString *why, qint64 *size) {
+bool LookedAtUnlinkedFile(const QString &path, qint64 maxBytes, QString *why) {
+    struct stat st {};
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISLNK(st.st_mode))
+        return false;
+    *why = statProblem(st, maxBytes);
+    return true;
+}
+
+int OpenRegularFile(const QString &path, qint64 maxBytes, QString *why, qint64 *size, LookFirst look) {
     const auto fail = [&](const QString &reason) {
         if (why) *why = reason;
         return -1;
     };
     // Looked at before it is opened: opening some devices already does something.
-    const QString problem = UnreadableFileReason(path, maxBytes);
-    if (!problem.isEmpty()) return fail(problem);
+    if (look == LookFirst::Yes) {
+        const QString problem = UnreadableFileReason(path, maxBytes);
+        if (!problem.isEmpty()) return fail(problem);
+    }
     // Not blocking, so a pipe put in the file's place meanwhile cannot hold the open either.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return fail(QStringLiteral("the file cannot be opened"));
@@ -61,7 +71,7 @@ int OpenRegularFile(const QString &path, qint64 maxBytes, QString *why, qint64 *
     return fd;
 }
 
-bool ReadRegularFile(const QString &path, qint64 maxBytes, QByteArray *bytes, QString *why) {
+bool ReadRegularFile(const QString &path, qint64 maxBytes, QByteArray *bytes, QString *why, LookFirst look) {
     bytes->resize(0);  // its storage is reused when it is its own and large enough
     const auto fail = [&](const QString &reason) {
         if (why) *why = reason;
@@ -70,7 +80,7 @@ bool ReadRegularFile(const QString &path, qint64 maxBytes, QByteArray *bytes, QS
     };
     QString opened;
     qint64 size = 0;
-    const int fd = OpenRegularFile(path, maxBytes, &opened, &size);
+    const int fd = OpenRegularFile(path, maxBytes, &opened, &size, look);
     if (fd < 0) return fail(opened);
     {
         // The file may grow while it is read: one byte past the limit is enough to know.

@@ -12,16 +12,27 @@ namespace quill {
 // it may be. Only looks, never opens.
 QString UnreadableFileReason(const QString &path, qint64 maxBytes);
 
+// What a look at `path` itself, not following a symbolic link, says of it: whether it names a
+// file that is no symbolic link, and when it does, UnreadableFileReason's answer in `why`. A
+// file found so needs no second look before it is opened.
+bool LookedAtUnlinkedFile(const QString &path, qint64 maxBytes, QString *why);
+
+// Whether OpenRegularFile and ReadRegularFile look at the path before they open it. They always
+// look at what they opened.
+enum class LookFirst { Yes, AlreadyDone };
+
 // Opens a regular file of at most maxBytes for reading, without blocking and without following
 // it past its look: the descriptor (the caller closes it), or -1 with the reason in why when the
 // file is missing, is no regular file (also when it was swapped for one between the look and
 // the open), is larger, or cannot be opened. `size` gets the file's size when it opens.
-int OpenRegularFile(const QString &path, qint64 maxBytes, QString *why = nullptr, qint64 *size = nullptr);
+int OpenRegularFile(const QString &path, qint64 maxBytes, QString *why = nullptr, qint64 *size = nullptr,
+                    LookFirst look = LookFirst::Yes);
 
 // Reads the whole of a regular file of at most maxBytes into bytes. False with the reason (for
 // the user) in why when the file is missing, is no regular file (also when it was swapped for
 // one between the look and the read), is larger, or cannot be read. The storage bytes already
 // has is reused, so a reader of many files can keep one buffer.
-bool ReadRegularFile(const QString &path, qint64 maxBytes, QByteArray *bytes, QString *why = nullptr);
+bool ReadRegularFile(const QString &path, qint64 maxBytes, QByteArray *bytes, QString *why = nullptr,
+                     LookFirst look = LookFirst::Yes);
 
 }  // namespace quill

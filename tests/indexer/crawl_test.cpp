@@ -482,6 +482,53 @@ TEST_F(Crawl, SymbolicLinksOutOfTheStartFolderAreOutsideThisFolderAndBelow) {
     }
 }
 
+// A crawl looks up the real path of each folder once. A folder swapped for a link to the outside
+// between two crawls is looked up anew by the second.
+TEST_F(Crawl, AFolderSwappedForALinkBetweenCrawlsIsLookedUpAnew) {
+    QTemporaryDir dir;
+    const QString root = QFileInfo(dir.path()).canonicalFilePath() + u'/';
+    const auto write = [&](const QString &name, const QByteArray &text) {
+        QFile f(root + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    ASSERT_TRUE(QDir().mkpath(root + "site/sub") && QDir().mkpath(root + "outside"));
+    // The page in the folder is the third: it is read ahead while the second is indexed.
+    write("site/index.html", "<title>Home</title>home <a href=\"a.html\">a</a> <a href=\"sub/page.html\">p</a>");
+    write("site/a.html", "<title>A</title>a");
+    write("site/sub/page.html", "<title>Inner</title>inner");
+    write("outside/page.html", "<title>Secret</title>SECRET");
+    for (const bool readAhead : {true, false}) {
+        // One crawler for both crawls, as the window keeps one.
+        Crawler crawler;
+        crawler.pumpIntervalMs = 0;
+        crawler.readAhead = readAhead;
+        for (const bool swapped : {false, true}) {
+            if (swapped) {
+                ASSERT_TRUE(QDir(root + "site/sub").removeRecursively());
+                ASSERT_TRUE(QFile::link(root + "outside", root + "site/sub"));
+            }
+            pump = test::resetIndexerGlobals();
+            g().wizard.scope = CrawlScope::ThisFolderAndBelow;
+            g().wizard.startAddress = root + "site/index.html";
+            g().wizard.excludeList.clear();
+            crawler.Prepare();
+            crawler.StartIndexing();
+            ASSERT_EQ(crawler.queue().count(), 3);
+            const QString status = QString(crawler.queue().row(3).status()).replace(root, "$DIR/");
+            EXPECT_EQ(status, swapped ? "Error Opening Page (its real path $DIR/outside/page.html is outside "
+                                        "the start folder)"
+                                      : "Indexed")
+                << readAhead;
+            if (swapped) {
+                ASSERT_TRUE(QFile::remove(root + "site/sub"));
+                ASSERT_TRUE(QDir().mkpath(root + "site/sub"));
+                write("site/sub/page.html", "<title>Inner</title>inner");
+            }
+        }
+    }
+}
+
 TEST_F(Crawl, PagesReadAheadEndAsPagesReadInTurn) {
     // Pages from disk are read and parsed ahead on other threads. A generated site of some
     // hundred pages, more than are ever held at once, with large pages that fill what may be

@@ -157,6 +157,12 @@ TEST(PageDecoding, MarkThenHeaderThenDeclarationThenUtf8ThenWindows1252) {
         {latin, "text/html; charset=ISO-8859-1", QStringLiteral("<meta charset=\"koi8-r\"><p>café</p>")},
         {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=koi8-r\">\xf0\xd2", "text/html",
          QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=koi8-r\">Пр")},
+        // The declaration in any case, after a META tag without one; only the page's first
+        // 4096 bytes are looked at, so a tag that begins there but ends later declares nothing.
+        {"<META name=x><Meta Charset='KOI8-R'>\xf0\xd2", "text/html",
+         QStringLiteral("<META name=x><Meta Charset='KOI8-R'>Пр")},
+        {QByteArray(4090, ' ') + "<meta charset=koi8-r>\xf0\xd2", "text/html",
+         QString(4090, u' ') + QStringLiteral("<meta charset=koi8-r>ðÒ")},
         // An unknown charset in the header falls through to the next rule.
         {"caf\xc3\xa9", "text/html; charset=no-such-thing", QStringLiteral("café")},
         {"\x93quoted\x94 \x80", "text/html", QStringLiteral("“quoted” €")},
