@@ -417,17 +417,24 @@ TEST_F(Crawl, LocalReadsTakeOnlyRegularFilesOnce) {
     EXPECT_EQ(g().index.count(), 2);
 }
 
+// A temporary folder, by its canonical path, and files written into it by name.
+struct TempSite {
+    QTemporaryDir dir;
+    const QString root = QFileInfo(dir.path()).canonicalFilePath() + u'/';
+    void write(const QString &name, const QByteArray &text) const {
+        QFile f(root + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+};
+
 // Symbolic links in a site on disk, to a folder and to files outside it and to a folder inside
 // it. "This folder and below" goes by what a file really is: the pages outside end with the
 // reason and leave nothing in the index. The other scopes follow the links.
 TEST_F(Crawl, SymbolicLinksOutOfTheStartFolderAreOutsideThisFolderAndBelow) {
-    QTemporaryDir dir;
-    const QString root = QFileInfo(dir.path()).canonicalFilePath() + u'/';
-    const auto write = [&](const QString &name, const QByteArray &text) {
-        QFile f(root + name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    };
+    const TempSite site;
+    const QString &root = site.root;
+    const auto write = [&](const QString &name, const QByteArray &text) { site.write(name, text); };
     ASSERT_TRUE(QDir().mkpath(root + "site/real") && QDir().mkpath(root + "outside"));
     write("site/index.html", "<title>Home</title>home <a href=\"etclink/secret.html\">e</a> "
                              "<a href=\"out.html\">o</a> <a href=\"inside/page.html\">i</a> "
@@ -485,13 +492,9 @@ TEST_F(Crawl, SymbolicLinksOutOfTheStartFolderAreOutsideThisFolderAndBelow) {
 // A crawl looks up the real path of each folder once. A folder swapped for a link to the outside
 // between two crawls is looked up anew by the second.
 TEST_F(Crawl, AFolderSwappedForALinkBetweenCrawlsIsLookedUpAnew) {
-    QTemporaryDir dir;
-    const QString root = QFileInfo(dir.path()).canonicalFilePath() + u'/';
-    const auto write = [&](const QString &name, const QByteArray &text) {
-        QFile f(root + name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    };
+    const TempSite site;
+    const QString &root = site.root;
+    const auto write = [&](const QString &name, const QByteArray &text) { site.write(name, text); };
     ASSERT_TRUE(QDir().mkpath(root + "site/sub") && QDir().mkpath(root + "outside"));
     // The page in the folder is the third: it is read ahead while the second is indexed.
     write("site/index.html", "<title>Home</title>home <a href=\"a.html\">a</a> <a href=\"sub/page.html\">p</a>");
