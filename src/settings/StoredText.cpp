@@ -1,6 +1,8 @@
 #include "settings/StoredText.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -9,6 +11,25 @@
 namespace quill {
 
 namespace {
+
+// Texts are cut from blocks of this size. (Backing them with huge pages was tried: the faults
+// of 2 MB pages cost more system time than they saved.)
+constexpr qsizetype kBlockBytes = qsizetype(2) << 20;
+// A text larger than this takes storage of its own: a block's end is never wasted on much.
+constexpr qsizetype kOwnStorageBytes = kBlockBytes / 16;
+
+// The block this thread cuts its texts from.
+struct Block {
+    std::shared_ptr<char> storage;
+    qsizetype used = kBlockBytes;  // full: the first text makes a block
+};
+thread_local Block block;
+
+std::shared_ptr<char> newStorage(qsizetype bytes) {
+    char *p = static_cast<char *>(std::malloc(size_t(bytes)));
+    if (!p) throw std::bad_alloc();
+    return std::shared_ptr<char>(p, [](char *q) { std::free(q); });
+}
 
 // Writes each unit of [from, from + n) as one byte at `to` while all are below 0x100; returns
 // how many were written.
@@ -29,16 +50,48 @@ qsizetype narrowWhileLatin1(const char16_t *from, qsizetype n, char *to) {
 
 }  // namespace
 
+char *StoredText::allocate(qsizetype bytes) {
+    if (bytes > kOwnStorageBytes) {
+        std::shared_ptr<char> own = newStorage(bytes);
+        data_ = own;
+        return own.get();
+    }
+    // Cut on a two-byte boundary, so a wide text's units are aligned.
+    const qsizetype at = (block.used + 1) & ~qsizetype(1);
+    if (at + bytes > kBlockBytes) {
+        block.storage = newStorage(kBlockBytes);
+        block.used = 0;
+        return allocate(bytes);
+    }
+    block.used = at + bytes;
+    char *p = block.storage.get() + at;
+    data_ = std::shared_ptr<const char>(block.storage, p);
+    return p;
+}
+
+StoredText::StoredText(QLatin1StringView text) : bytes_(text.size()) {
+    if (bytes_ > 0) std::memcpy(allocate(bytes_), text.data(), bytes_);
+}
+
 void StoredText::assign(QStringView text) {
     const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
-    // Fresh storage of exactly the text's size: the index keeps its texts for as long as the
-    // project lives.
-    bytes_ = QByteArray(text.size(), Qt::Uninitialized);
-    wide_ = narrowWhileLatin1(units, text.size(), bytes_.data()) < text.size();
-    if (wide_) {
-        bytes_ = QByteArray(text.size() * 2, Qt::Uninitialized);
-        std::memcpy(bytes_.data(), units, text.size() * 2);
+    data_.reset();
+    bytes_ = 0;
+    wide_ = false;
+    if (text.isEmpty()) return;
+    // Narrowed into room from the block; if a wide character turns up, that room, the block's
+    // last cut, is given back and the text kept whole.
+    char *narrow = allocate(text.size());
+    if (narrowWhileLatin1(units, text.size(), narrow) == text.size()) {
+        bytes_ = text.size();
+        return;
     }
+    if (block.storage && narrow + text.size() == block.storage.get() + block.used)
+        block.used = narrow - block.storage.get();
+    data_.reset();
+    wide_ = true;
+    bytes_ = text.size() * 2;
+    std::memcpy(allocate(bytes_), units, bytes_);
 }
 
 QString StoredText::toString() const {

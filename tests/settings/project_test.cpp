@@ -3,6 +3,8 @@
 #include "settings/Globals.h"
 
 #include <functional>
+#include <thread>
+#include <vector>
 
 using namespace quill;
 
@@ -112,6 +114,36 @@ TEST(ProjectModel, StoredTextsKeepTheirTextInTheLeastRoom) {
     }
     EXPECT_TRUE(StoredText("(removed)") == QLatin1String("(removed)"));
     EXPECT_TRUE(IndexTable::isRemoved({"(removed)"}));
+}
+
+// Texts are cut from blocks that each thread keeps: a text outlives the thread that made it and
+// every other text of its block, and texts of all sizes, made one after another, keep their own
+// characters.
+TEST(ProjectModel, StoredTextsOutliveTheirThreadAndTheirNeighbours) {
+    const auto textOf = [](int i) {
+        // Sizes from empty to past what a block gives any one text; every seventh is wide.
+        const qsizetype size = (qsizetype(i) * 7919) % 300000 / (i % 5 == 0 ? 1 : 100);
+        QString t(size, QChar(u'a' + i % 26));
+        if (i % 7 == 0 && size > 0) t[size / 2] = QChar(0x4E2D);
+        return t;
+    };
+    std::vector<StoredText> kept;
+    std::thread maker([&] {
+        std::vector<StoredText> made;
+        for (int i = 0; i < 400; ++i) made.emplace_back(textOf(i));
+        // Half are let go on the thread, half kept past its end.
+        for (int i = 0; i < 400; ++i)
+            if (i % 2) kept.push_back(made[i]);
+    });
+    maker.join();
+    for (int i = 1, k = 0; i < 400; i += 2, ++k) {
+        ASSERT_EQ(kept[k], textOf(i)) << i;
+        EXPECT_EQ(kept[k].isLatin1(), i % 7 != 0 || textOf(i).isEmpty()) << i;
+    }
+    // Replacing texts here leaves the others whole.
+    for (std::size_t k = 0; k < kept.size(); k += 3) kept[k] = QStringLiteral("short");
+    for (int i = 1, k = 0; i < 400; i += 2, ++k)
+        ASSERT_EQ(kept[k], k % 3 == 0 ? QStringLiteral("short") : textOf(i)) << i;
 }
 
 TEST(ProjectModel, HandlersSetTheStaleFlags) {
