@@ -290,8 +290,9 @@ std::shared_ptr<LocalPage> LocalReadAhead::take(int row, const std::function<boo
 }
 
 void LocalReadAhead::recycle(ParsedPage &&page) {
+    // The threads take one a page and the crawl gives one back a page: a few are enough.
     std::lock_guard<std::mutex> lock(shared_->mutex);
-    if (int(shared_->spare.size()) < capacity()) shared_->spare.push_back(std::move(page));
+    if (int(shared_->spare.size()) < 2 * threadCount_) shared_->spare.push_back(std::move(page));
 }
 
 void LocalReadAhead::clear() {
