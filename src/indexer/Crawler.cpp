@@ -487,10 +487,13 @@ QString Crawler::IndexLink() const {
         const QString relative = relativeOfPage();
         qsizetype climbs = 0;
         while (relative.mid(climbs * 3, 3) == QLatin1String("../")) ++climbs;
-        if (climbs > foldersBelowRoot(gl.advanced[AdvancedSettings::WebsiteAddress]))
+        const QString &website = gl.advanced[AdvancedSettings::WebsiteAddress];
+        if (climbs > foldersBelowRoot(website))
             link = currentAddress;
-        else
-            link = paths::ToForwardSlashes(ResolveRelativePath(relative, gl.advanced[AdvancedSettings::WebsiteAddress]));
+        else if (paths::BackslashSeparates(currentAddress))
+            link = paths::ToForwardSlashes(ResolveRelativePath(relative, website));
+        else  // a "\" in a file's path on a POSIX disk is part of a name: the result's link encodes it
+            link = links::ResolveRelativePath(relative, paths::ToForwardSlashes(website), u'/', false);
     } else {
         link = currentAddress;  // a marked link, setting 43 "No", or any other value of it
     }

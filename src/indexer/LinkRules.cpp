@@ -216,7 +216,7 @@ QString AddDefaultFile(const QString &address, const QString &defaultFile, bool 
     return result;
 }
 
-QString ResolveRelativePath(const QString &link, const QString &base, QChar separator) {
+QString ResolveRelativePath(const QString &link, const QString &base, QChar separator, bool backslashSeparates) {
     QString result = base;
     QString segment;
     auto apply = [&](const QString &seg) {
@@ -246,7 +246,7 @@ QString ResolveRelativePath(const QString &link, const QString &base, QChar sepa
             result += link.mid(i);
             return result;
         }
-        if (isSeparator(c)) {
+        if (c == u'/' || (backslashSeparates && c == u'\\')) {
             apply(segment);
             segment.clear();
         } else {

@@ -52,7 +52,10 @@ QString AddDefaultFile(const QString &address, const QString &defaultFile, bool 
 // Resolves a relative link against a folder that ends with a separator; new segments are
 // joined with `separator`. Empty and "." segments are dropped and ".." climbs, but only in the
 // path: from the first "?" on the link is kept as written.
-QString ResolveRelativePath(const QString &link, const QString &base, QChar separator);
+// With `backslashSeparates` false, a "\" of the link is part of a name (a file's path on a POSIX
+// disk), not a separator.
+QString ResolveRelativePath(const QString &link, const QString &base, QChar separator,
+                            bool backslashSeparates = true);
 // Decodes %XX escapes of a local path (as UTF-8 when the bytes form it, else Windows-1252);
 // a "%" not followed by two hexadecimal digits stays.
 QString UnescapePath(const QString &address);

@@ -244,6 +244,13 @@ TEST_F(Crawl, StoredLinks) {
         {false, true, false, "No", "", "/s/b/c/p.htm", "/s/a/", "../b/c/p.htm"},
         {false, true, true, "No", "", "http://x/p.htm", "/s/a/", "http://x/p.htm"},
         {false, false, false, "Yes", "http://www.site.test/", "/s/a/d/p.htm", "/s/a/", "http://www.site.test/d/p.htm"},
+        // A "\" is part of a file's name on a POSIX disk, and a separator in a Windows path.
+        {false, false, false, "Yes", "http://www.site.test/", "/s/a/back\\slash.htm", "/s/a/",
+         "http://www.site.test/back\\slash.htm"},
+        {false, false, false, "Yes", "http://www.site.test/docs/", "/s/a/x\\y/p.htm", "/s/a/",
+         "http://www.site.test/docs/x\\y/p.htm"},
+        {false, false, false, "Yes", "http://www.site.test/", "C:\\s\\a\\d\\p.htm", "C:\\s\\a\\",
+         "http://www.site.test/d/p.htm"},
         // Above the start folder: within the website address's folders, or keeping its own
         // address where it would climb above the host.
         {false, false, false, "Yes", "http://www.site.test/docs/", "/s/p.htm", "/s/a/", "http://www.site.test/p.htm"},
