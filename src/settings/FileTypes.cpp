@@ -39,8 +39,20 @@ QString IconExtension(const QString &address) {
     QString ext = os::LastSegmentExtension(address).toLower();
     if (ext.isEmpty() || ext == QLatin1String(".xml")) return ext;
     const FileTypeSettings &ft = g().fileTypes;
-    const QString lists = u' ' + ft.officeExtensions + u' ' + ft.textExtensions + u' ' + ft.imageExtensions + u' ';
-    if (!lists.contains(u' ' + ext.mid(1) + u' ')) ext.clear();
+    // Whether " name " stands in the three lists joined by blanks. A name without blanks can
+    // only stand within one list, so each is looked at where it lies; a crawl asks this for
+    // every address it lists.
+    const QStringView name = QStringView(ext).mid(1);
+    bool listed = false;
+    if (!name.isEmpty() && !name.contains(u' ')) {
+        listed = text::ListHasWord(ft.officeExtensions, name, Qt::CaseSensitive) ||
+                 text::ListHasWord(ft.textExtensions, name, Qt::CaseSensitive) ||
+                 text::ListHasWord(ft.imageExtensions, name, Qt::CaseSensitive);
+    } else {
+        const QString lists = u' ' + ft.officeExtensions + u' ' + ft.textExtensions + u' ' + ft.imageExtensions + u' ';
+        listed = lists.contains(u' ' + name.toString() + u' ');
+    }
+    if (!listed) ext.clear();
     return ext;
 }
 

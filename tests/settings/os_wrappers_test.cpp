@@ -165,6 +165,8 @@ TEST(FileTypes, IconExtension) {
         {"pdf doc", "TXT", "png", "http://h/notes.txt", ""},          // the lists are case-sensitive
         {"pdf doc", "txt", "png", "http://h/odd.", ""},
         {"pdf doc", "txt", "", "http://h/odd.", "."},                 // an empty list holds the empty word
+        {"pdf", "doc txt", "png", "http://h/b.doc", ".doc"},          // in any list, anywhere in it
+        {"pdf do", "c txt", "png", "http://h/b.doc", ""},
     };
     for (const Case &c : cases) {
         resetGlobals();
