@@ -4,6 +4,7 @@
 #include "CountingPump.h"
 #include "FuzzSupport.h"
 #include "indexer/Crawler.h"
+#include "settings/TextRoutines.h"
 
 using namespace quill;
 
@@ -51,7 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
         return true;
     };
-    if (a.recordContent != b.recordContent || a.title != b.title || a.description != b.description ||
+    // The record keeps the content, blanks at its ends dropped, whichever form holds it.
+    const QStringView kept = text::TrimBlanks(a.content);
+    if (a.recordContent != b.recordContent || a.recordContent.toString() != kept ||
+        a.recordContent.size() != kept.size() || a.title != b.title || a.description != b.description ||
         !b.content.isEmpty() || !sameSteps())
         __builtin_trap();
     return 0;
