@@ -351,16 +351,12 @@ bool HtmlPageParser::ParseHTML(QStringView text, const ParseSettings &settings, 
     }
 
     // The builders keep their storage for the next page.
-    if (withContent) {
-        text::PrepareIndexText(contentBuilder_.view(), page.content);
-        if (!metaText.isEmpty()) page.content += text::PrepareIndexText(metaText);
-        page.recordContent = text::TrimBlanks(page.content);
-    } else {
-        // Prepared into a buffer kept from page to page, and stored from there once.
-        text::PrepareIndexText(contentBuilder_.view(), recordBuffer_);
-        if (!metaText.isEmpty()) recordBuffer_ += text::PrepareIndexText(metaText);
-        page.recordContent = text::TrimBlanks(recordBuffer_);
-    }
+    // Without the page's content, the text is prepared into a buffer kept from page to page and
+    // stored from there.
+    QString &prepared = withContent ? page.content : recordBuffer_;
+    text::PrepareIndexText(contentBuilder_.view(), prepared);
+    if (!metaText.isEmpty()) prepared += text::PrepareIndexText(metaText);
+    page.recordContent = text::TrimBlanks(prepared);
     return true;
 }
 
