@@ -159,6 +159,20 @@ char *utf8Room(QByteArray &out, qsizetype units) {
 
 const char16_t *units(QStringView text) { return reinterpret_cast<const char16_t *>(text.utf16()); }
 
+// The stored text [p, p + n) in UTF-8, appended to out as it stands when it needs no repair, else
+// as SafeStoredText makes it of the text `whole` gives. A Latin-1 unit takes at most two bytes.
+template <class Unit, class Whole>
+void appendSafeStoredUnits(QByteArray &out, const Unit *p, qsizetype n, Whole &&whole) {
+    const qsizetype at = out.size();
+    out.resize(at + (sizeof(Unit) == 1 ? 2 : 3) * n);
+    if (char *end = encodeUtf8<true>(out.data() + at, p, p + n)) {
+        out.resize(end - out.constData());
+        return;
+    }
+    out.resize(at);
+    AppendUtf8(out, SafeStoredText(whole()));
+}
+
 }  // namespace
 
 void AppendUtf8(QByteArray &out, QStringView text) {
@@ -167,28 +181,15 @@ void AppendUtf8(QByteArray &out, QStringView text) {
 }
 
 void AppendSafeStoredUtf8(QByteArray &out, const StoredText &stored) {
-    if (!stored.isLatin1()) return AppendSafeStoredUtf8(out, stored.toString());
-    const auto *from = reinterpret_cast<const uchar *>(stored.latin1().data());
-    const qsizetype at = out.size();
-    out.resize(at + 2 * stored.size());
-    char *end = encodeUtf8<true>(out.data() + at, from, from + stored.size());
-    if (end) {
-        out.resize(end - out.constData());
-        return;
-    }
-    out.resize(at);
-    AppendUtf8(out, SafeStoredText(stored.toString()));
+    const auto whole = [&] { return stored.toString(); };
+    if (stored.isLatin1())
+        appendSafeStoredUnits(out, reinterpret_cast<const uchar *>(stored.latin1().data()), stored.size(), whole);
+    else
+        appendSafeStoredUnits(out, units(stored.utf16()), stored.size(), whole);
 }
 
 void AppendSafeStoredUtf8(QByteArray &out, const QString &stored) {
-    const qsizetype at = out.size();
-    char *end = encodeUtf8<true>(utf8Room(out, stored.size()), units(stored), units(stored) + stored.size());
-    if (end) {
-        out.resize(end - out.constData());
-        return;
-    }
-    out.resize(at);
-    AppendUtf8(out, SafeStoredText(stored));
+    appendSafeStoredUnits(out, units(stored), stored.size(), [&] { return stored; });
 }
 
 QString EscapeJSString(const QString &text) {
