@@ -90,6 +90,7 @@ void Crawler::Prepare() {
     readAhead_.clear();
     readAheadFrom_ = 1;
     filesRead_.clear();
+    realFolders_.clear();
     leftWaiting_.clear();
     maxRows_ = userSettings::MaxPages();
     searchFrom_ = 1;
@@ -434,7 +435,7 @@ bool Crawler::TakeLocalPage(LocalPage &page) {
 bool Crawler::LocalFileReadable(const QString &path, qint64 maxBytes) {
     LocalPage file;
     file.path = path;
-    LookAtLocalFile(file, maxBytes);
+    LookAtLocalFile(file, maxBytes, realFolders_);
     return LocalFileAdmitted(file);
 }
 

@@ -180,6 +180,7 @@ private:
     bool seeding_ = false;    // Prepare is queueing the start address or the chosen pages
     qint64 lastPumpMs_;  // when events last ran, on a coarse monotonic clock
     QSet<QString> filesRead_;  // canonical paths of the local files read in this run
+    RealFolders realFolders_;  // the real paths of their folders, for the files read on this thread
     // In a "this folder and below" crawl of the disk, the start folder's canonical path with a
     // "/" at its end: a file whose canonical path is not under it is outside. Else empty.
     QString realStartFolder_;

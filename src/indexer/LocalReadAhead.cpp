@@ -47,10 +47,10 @@ QString RealFolders::realPathOfFile(const QString &path) {
     return it->endsWith(u'/') ? *it + path.mid(slash + 1) : *it + path.mid(slash);
 }
 
-void LookAtLocalFile(LocalPage &file, qint64 maxBytes, RealFolders *folders) {
-    if (folders && LookedAtUnlinkedFile(file.path, maxBytes, &file.unreadable)) {
+void LookAtLocalFile(LocalPage &file, qint64 maxBytes, RealFolders &folders) {
+    if (LookedAtUnlinkedFile(file.path, maxBytes, &file.unreadable)) {
         file.exists = file.lookedAt = true;
-        if (file.unreadable.isEmpty()) file.canonical = folders->realPathOfFile(file.path);
+        if (file.unreadable.isEmpty()) file.canonical = folders.realPathOfFile(file.path);
         return;
     }
     file.exists = QFileInfo::exists(file.path);
@@ -70,7 +70,8 @@ struct LocalReadAhead::Job {
     bool done = false;  // under the shared mutex
     std::shared_ptr<LocalPage> page = std::make_shared<LocalPage>();
 
-    // The same looks and reads, in the same order, as the crawl makes of a file it reads itself.
+    // The same look and read, in the same order, as the crawl makes of a file it reads itself; the
+    // read leaves out the look just made.
     void run(RealFolders &folders) {
         thread_local QByteArray bytes;
         thread_local QString text;
@@ -78,7 +79,7 @@ struct LocalReadAhead::Job {
         LocalPage &p = *page;
         p.path = path;
         if (cancel.load(std::memory_order_relaxed)) return;
-        LookAtLocalFile(p, maxBytes, &folders);
+        LookAtLocalFile(p, maxBytes, folders);
         if (!p.exists || !p.unreadable.isEmpty()) return;
         p.read = ReadRegularFile(path, maxBytes, &bytes, &p.readFailure,
                                  p.lookedAt ? LookFirst::AlreadyDone : LookFirst::Yes);

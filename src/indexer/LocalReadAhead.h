@@ -47,9 +47,9 @@ private:
 
 // Looks at the local file at file.path as the crawl does before it reads one: whether it exists,
 // why it may not be read (missing, not a regular file, larger than maxBytes), and, when it may,
-// its canonical path. With `folders`, a file that is no symbolic link takes one look, and its
-// folder's real path is looked up once.
-void LookAtLocalFile(LocalPage &file, qint64 maxBytes, RealFolders *folders = nullptr);
+// its canonical path. A file that is no symbolic link takes one look, and its folder's real path
+// is looked up once in `folders`.
+void LookAtLocalFile(LocalPage &file, qint64 maxBytes, RealFolders &folders);
 
 class LocalReadAhead {
 public:
