@@ -1,5 +1,6 @@
 // The stop-list editor: adding and removing words, the save question, and the list file.
 #include "AlterDialogFakes.h"
+#include "TestFiles.h"
 #include "alter/StopListEditor.h"
 
 #include <QFile>
@@ -16,11 +17,7 @@ using Answer = MessagePort::Answer;
 
 const QString Question = "The current stop list has been changed.\r\nDo you want to save these changes?";
 
-void writeFile(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+using test::writeFile;
 
 QByteArray readFile(const QString &path) {
     QFile f(path);

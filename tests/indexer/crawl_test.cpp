@@ -5,6 +5,7 @@
 
 #include "FixtureServer.h"
 #include "IndexerTestSupport.h"
+#include "TestFiles.h"
 #include "indexer/LinkRules.h"
 
 #include <QDir>
@@ -23,6 +24,8 @@
 using namespace quill;
 
 namespace {
+
+using test::writeFile;
 
 using Lines = std::vector<std::string>;
 
@@ -386,11 +389,7 @@ TEST_F(Crawl, EmptyQueueAndSkippedRows) {
 TEST_F(Crawl, LocalReadsTakeOnlyRegularFilesOnce) {
     QTemporaryDir dir;
     const QString root = dir.path() + u'/';
-    const auto write = [&](const char *name, const QByteArray &text) {
-        QFile f(root + QString::fromLatin1(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    };
+    const auto write = [&](const char *name, const QByteArray &text) { writeFile(root + QString::fromLatin1(name), text); };
     write("index.html", "<html><head><title>Home</title></head><body>home "
                         "<a href=\"fifo.html\">f</a> <a href=\"zero.html\">z</a> <a href=\"big.html\">b</a> "
                         "<a href=\"loop/index.html\">l</a> <a href=\"same.html\">s</a> "
@@ -428,11 +427,7 @@ TEST_F(Crawl, LocalReadsTakeOnlyRegularFilesOnce) {
 struct TempSite {
     QTemporaryDir dir;
     const QString root = QFileInfo(dir.path()).canonicalFilePath() + u'/';
-    void write(const QString &name, const QByteArray &text) const {
-        QFile f(root + name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
+    void write(const QString &name, const QByteArray &text) const { writeFile(root + name, text); }
 };
 
 // Symbolic links in a site on disk, to a folder and to files outside it and to a folder inside
@@ -634,11 +629,6 @@ struct HeldPage {
     std::condition_variable changed;
     bool begun = false, letGo = false;
 };
-
-void writeFile(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
-}
 
 }  // namespace
 

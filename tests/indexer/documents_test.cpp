@@ -5,6 +5,7 @@
 
 #include "FixtureServer.h"
 #include "IndexerTestSupport.h"
+#include "TestFiles.h"
 #include "indexer/DocumentText.h"
 #include "indexer/OfficeReader.h"
 #include "indexer/PdfConverter.h"
@@ -56,12 +57,8 @@ void setHeaderFooter(const QString &value) {
 }
 
 void writeFile(const QString &path, const QByteArray &data, bool executable = false) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
-    f.close();
-    if (executable)
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    test::writeFile(path, data);
+    if (executable) QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 // Writes a zip container holding the given parts, stored in this order.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ConfigFakes.h"
+#include "TestFiles.h"
 #include "settings/Config.h"
 #include "settings/Globals.h"
 
@@ -22,16 +23,8 @@ namespace {
 const QString Later = QStringLiteral("Quillmaze: This configuration file is from a later version than 3.2.\r\nIt may not load correctly.");
 const QString Errors = QStringLiteral("Warning: There were some errors processing this configuration file.");
 
-QByteArray readFile(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+using test::readFile;
+using test::writeFile;
 
 QString fixture(const char *name) { return QStringLiteral(QUILL_TEST_DIR "/fixtures/") + name; }
 

@@ -5,6 +5,7 @@
 
 #include "FixtureServer.h"
 #include "QuillappProcess.h"
+#include "TestFiles.h"
 #include "indexer/CrawlQueue.h"
 #include "WizardFakes.h"
 #include "generator/SearchScript.h"
@@ -140,15 +141,8 @@ protected:
         write(config, text);
         output = dir.filePath("out.html");
     }
-    static void write(const QString &path, const QByteArray &bytes) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-    static QByteArray read(const QString &path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    static void write(const QString &path, const QByteArray &bytes) { test::writeFile(path, bytes); }
+    static QByteArray read(const QString &path) { return test::readFile(path); }
     int run(const QStringList &args, bool withRuntimeFolder = true) {
         QProcessEnvironment env = test::QuillappEnvironment(dir.path());
         for (const QString &setting : environment) env.insert(setting.section('=', 0, 0), setting.section('=', 1));

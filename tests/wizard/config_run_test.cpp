@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "QuillappProcess.h"
+#include "TestFiles.h"
 #include "wizard/CommandLine.h"
 
 #include <QDir>
@@ -26,15 +27,8 @@ protected:
         ASSERT_TRUE(QFile::link(QStringLiteral(QUILL_SOURCE_DIR "/examples/site"), dir.filePath("docs/site")));
         output = dir.filePath("out.html");
     }
-    static void write(const QString &path, const QByteArray &bytes) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-    static QByteArray read(const QString &path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    static void write(const QString &path, const QByteArray &bytes) { test::writeFile(path, bytes); }
+    static QByteArray read(const QString &path) { return test::readFile(path); }
     // The example between "<!-- name -->" and "<!-- end of name -->" in docs/configuration.md.
     static QByteArray docExample(const char *name) {
         const QByteArray doc = read(QStringLiteral(QUILL_SOURCE_DIR "/docs/configuration.md"));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ScriptedMessages.h"
+#include "TestFiles.h"
 #include "generator/ExportFile.h"
 #include "settings/Config.h"
 #include "settings/Globals.h"
@@ -26,10 +27,7 @@ bool isFifo(const QString &path) {
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
 }
 
-QByteArray read(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+QByteArray read(const QString &path) { return test::readFile(path); }
 
 TEST(SaveTarget, OnlyRegularFilesAreReplaced) {
     QTemporaryDir dir;
