@@ -125,9 +125,6 @@ public:
     QString pageTitle;
     QString pageDescription;
     QString pageContent;
-    // The page was read as HTML: its record's content is parsed_.recordContent, and pageContent
-    // may be left empty (a page read ahead keeps only that).
-    bool contentParsed_ = false;
     bool linkAbsolute = false;  // the page's address is stored as written, never made relative
 
     bool OfficeWarned = false;
@@ -175,6 +172,9 @@ private:
     HtmlPageParser parser_;    // reads the pages not read ahead
     ParsedPage parsed_;        // the current page as read
     bool pageParsed_ = false;  // parsed_ holds the current page, read ahead
+    // The current page was read as HTML: its record's content is parsed_.recordContent, and
+    // pageContent may be empty (a page read ahead keeps only the record's).
+    bool contentParsed_ = false;
     bool pageCutShort_ = false;  // the run ended while the page read ahead was waited for
     int searchFrom_ = 1;      // rows before this one are no longer waiting
     bool seeding_ = false;    // Prepare is queueing the start address or the chosen pages
