@@ -15,43 +15,13 @@ QString sizeChange(const FindReplaceInput &in, qint64 count) {
 
 qint64 CountFindHits(const IndexTable &index, const FindReplaceInput &in) {
     if (in.find.isEmpty()) return 0;
-    const PhraseMatcher matcher(in.find);
-    EventBreaks breaks;
-    qint64 count = 0;
-    const int pages = index.count();
-    for (int n = 1; n <= pages; ++n) {
-        qint64 units = 0;
-        for (int f = 1; f <= 4; ++f) {
-            if (!in.fields[f - 1]) continue;
-            const QString &text = index.page(n)[f];
-            count += matcher.countOverlapping(text);
-            units += text.size();
-        }
-        breaks.pageDone(units);
-    }
-    return count;
+    return CountInFields(index, PhraseMatcher(in.find), in.fields);
 }
 
 qint64 ReplaceAll(IndexTable &index, const FindReplaceInput &in) {
     if (in.find.isEmpty()) return 0;
     const PhraseMatcher matcher(in.find);
-    EventBreaks breaks;
-    qint64 count = 0;
-    const int pages = index.count();
-    for (int n = 1; n <= pages; ++n) {
-        qint64 units = 0;
-        for (int f = 1; f <= 4; ++f) {
-            if (!in.fields[f - 1]) continue;
-            StoredText &stored = index.page(n)[f];
-            units += stored.size();
-            QString text = stored;
-            const qint64 replaced = matcher.replaceAll(text, in.replacement);
-            if (replaced > 0) stored = text;
-            count += replaced;
-        }
-        breaks.pageDone(units);
-    }
-    return count;
+    return EditFields(index, in.fields, [&](QString &text) { return matcher.replaceAll(text, in.replacement); });
 }
 
 void TestFindAndReplace(const IndexTable &index, const FindReplaceInput &in) {

@@ -114,4 +114,45 @@ void EventBreaks::pageDone(qint64 units) {
     pumpEvents();
 }
 
+namespace {
+
+// The field that the tools' field box k stands for.
+constexpr IndexTable::Field ChosenField[] = {IndexTable::Url, IndexTable::Title, IndexTable::Description,
+                                            IndexTable::Content};
+
+// Calls visit(stored text) for each chosen field of every page and adds up what it returns.
+template <typename Index, typename Visit>
+qint64 walkChosenFields(Index &index, const FieldChoice &fields, Visit &&visit) {
+    EventBreaks breaks;
+    qint64 total = 0;
+    for (int n = 1; n <= index.count(); ++n) {
+        qint64 units = 0;
+        for (size_t k = 0; k < fields.size(); ++k) {
+            if (!fields[k]) continue;
+            auto &stored = index.field(n, ChosenField[k]);
+            units += stored.size();
+            total += visit(stored);
+        }
+        breaks.pageDone(units);
+    }
+    return total;
+}
+
+}  // namespace
+
+qint64 CountInFields(const IndexTable &index, const PhraseMatcher &matcher, const FieldChoice &fields) {
+    return walkChosenFields(index, fields, [&](const StoredText &stored) {
+        return matcher.countOverlapping(stored.toString());
+    });
+}
+
+qint64 EditFields(IndexTable &index, const FieldChoice &fields, const std::function<qint64(QString &)> &edit) {
+    return walkChosenFields(index, fields, [&](StoredText &stored) {
+        QString text = stored;
+        const qint64 changes = edit(text);
+        if (changes > 0) stored = text;
+        return changes;
+    });
+}
+
 }  // namespace quill::alter

@@ -4,8 +4,11 @@
 // against one, as QString's case-insensitive search compares them.
 #pragma once
 
+#include "alter/ToolReports.h"
+
 #include <QString>
 #include <QStringView>
+#include <functional>
 #include <vector>
 
 namespace quill::alter {
@@ -51,5 +54,15 @@ public:
 private:
     qint64 read_ = 0;
 };
+
+// The phrase tools' one walk over the index: the chosen fields of every page, in page order,
+// with events let run now and then between pages. The page count is read again after each
+// page, so a list emptied while events ran ends the walk.
+//
+// Occurrences of the matcher's phrase in the chosen fields, overlapping ones each counted.
+qint64 CountInFields(const IndexTable &index, const PhraseMatcher &matcher, const FieldChoice &fields);
+// Hands each chosen field to `edit` as text it may change, and stores the text back only when
+// `edit` says it made changes (returns more than 0). Returns the sum of what `edit` returned.
+qint64 EditFields(IndexTable &index, const FieldChoice &fields, const std::function<qint64(QString &)> &edit);
 
 }  // namespace quill::alter
