@@ -345,57 +345,129 @@ TEST_F(QuillappHttpRun, WritesTheServedSiteWithEachReduction) {
     }
 }
 
-// Ctrl-C or SIGTERM while a downloaded document is converted: the converter (in a process group
-// of its own) and what it started end with the program, the downloaded document is removed, and
-// the program ends as the signal ends a program.
-TEST_F(QuillappHttpRun, AnInterruptEndsTheConverterAndRemovesTheDownload) {
-    const QString tools = dir.filePath("tools"), runtime = dir.filePath("runtime");
-    ASSERT_TRUE(QDir().mkpath(tools) && QDir().mkpath(runtime));
-    // A PDF converter that never ends, nor does the process it starts; each writes its ids.
-    const QString pids = dir.filePath("converter.pids");
-    write(tools + "/pdftotext", "#!/bin/sh\nsleep 300 &\necho \"$PPID $$ $!\" > " + QFile::encodeName(pids) +
-                                    ".part\nmv " + QFile::encodeName(pids) + ".part " + QFile::encodeName(pids) +
-                                    "\nwait\n");
-    ASSERT_TRUE(QFile::setPermissions(tools + "/pdftotext", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    const auto ended = [](qint64 pid) {
-        if (::kill(pid_t(pid), 0) != 0) return true;
-        // A process ended but not yet reaped by its new parent counts as ended.
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        return stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z ");
-    };
-    const auto waitFor = [](const std::function<bool()> &done, int ms) {
+// Runs on the fixture server whose PDF converter is a script of the test's own, found first on
+// PATH. The runtime folder is the test's folder: the work folder is its "qmz".
+class QuillappConverterRun : public QuillappHttpRun {
+protected:
+    void SetUp() override {
+        QuillappHttpRun::SetUp();
+        ASSERT_TRUE(QDir().mkpath(tools));
+        environment << "PATH=" + tools + ":" + qEnvironmentVariable("PATH");
+    }
+    void TearDown() override {
+        for (qint64 group : groups) ::kill(-pid_t(group), SIGKILL);  // should a fault leave one
+    }
+    void converter(const QByteArray &script) {
+        write(tools + "/pdftotext", "#!/bin/sh\n" + script);
+        ASSERT_TRUE(QFile::setPermissions(tools + "/pdftotext", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    // A converter that never ends, nor does the process it starts. Once both run, it writes the
+    // program's id, its own (its group's) and that of the process it started to `pids`.
+    void endlessConverter() {
+        const QByteArray to = QFile::encodeName(pids);
+        converter("sleep 300 &\necho \"$PPID $$ $!\" > " + to + ".part\nmv " + to + ".part " + to + "\nwait\n");
+    }
+    // Starts quillapp through a shell, which says on stdout how the program ended, and waits
+    // until the endless converter runs. The ids it wrote, empty when it never ran.
+    QStringList startConverting(QProcess &p) {
+        QFile::remove(pids);
+        QProcessEnvironment env = test::QuillappEnvironment(dir.path());
+        env.insert("XDG_RUNTIME_DIR", dir.path());
+        for (const QString &setting : environment) env.insert(setting.section('=', 0, 0), setting.section('=', 1));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path());
+        p.start("/bin/sh", {"-c", "\"$0\" \"$@\"; echo \"status $?\"", QStringLiteral(QUILLAPP_PATH), "/O", config,
+                            "/S", output});
+        if (!p.waitForStarted() || !waitFor([&] { return QFileInfo::exists(pids); }, 90000)) return {};
+        const QStringList ids = QString::fromLatin1(read(pids)).simplified().split(' ');
+        if (ids.size() == 3) groups << ids[1].toLongLong();
+        return ids;
+    }
+    static bool waitFor(const std::function<bool()> &done, int ms) {
         QElapsedTimer clock;
         clock.start();
         while (!done() && clock.elapsed() < ms) QThread::msleep(50);
         return done();
-    };
-    for (const auto &[signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+    }
+    // A process ended but not yet reaped by its new parent counts as ended.
+    static bool ended(qint64 pid) {
+        if (::kill(pid_t(pid), 0) != 0) return true;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        return stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z ");
+    }
+    // The live processes of a process group.
+    static QStringList groupMembers(qint64 group) {
+        QStringList alive;
+        for (const QString &pid : QDir("/proc").entryList(QDir::Dirs)) {
+            QFile stat("/proc/" + pid + "/stat");
+            if (!stat.open(QIODevice::ReadOnly)) continue;
+            const QByteArray text = stat.readAll();
+            // After the name: state, parent, group.
+            const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 2 && fields[2].toLongLong() == group && fields[0] != "Z") alive << pid;
+        }
+        return alive;
+    }
+    QStringList workFiles() const {
+        return QDir(dir.filePath("qmz")).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    }
+
+    const QString tools = dir.filePath("tools"), pids = dir.filePath("converter.pids");
+    QList<qint64> groups;  // of the converters the test started
+};
+
+// Ctrl-C, SIGTERM or SIGHUP (a closed terminal or SSH connection) while a downloaded document is
+// converted: the converter's process group (its own, which the signal does not reach) ends with
+// the program, the downloaded document is removed with the work folder, and the program ends as
+// the signal ends a program.
+TEST_F(QuillappConverterRun, ASignalEndsTheConverterAndRemovesTheDownload) {
+    endlessConverter();
+    for (const auto &[signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}}) {
         SCOPED_TRACE(signal);
-        QFile::remove(pids);
         QProcess p;
-        QProcessEnvironment env = test::QuillappEnvironment(dir.path());
-        env.insert("XDG_RUNTIME_DIR", runtime);
-        env.insert("PATH", tools + ":" + env.value("PATH"));
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(dir.path());
-        // Through a shell, which says how the program ended.
-        p.start("/bin/sh", {"-c", "\"$0\" \"$@\"; echo \"status $?\"", QStringLiteral(QUILLAPP_PATH), "/O", config,
-                            "/S", output});
-        ASSERT_TRUE(p.waitForStarted());
-        const bool converting = waitFor([&] { return QFileInfo::exists(pids); }, 90000);
-        QStringList ids;
-        if (converting) ids = QString::fromLatin1(read(pids)).simplified().split(' ');
+        const QStringList ids = startConverting(p);
         ASSERT_EQ(ids.size(), 3) << "the converter never ran";
-        const qint64 program = ids[0].toLongLong(), converter = ids[1].toLongLong(), started = ids[2].toLongLong();
-        const QStringList downloads = QDir(runtime + "/qmz").entryList({"VBN*.pdf"}, QDir::Files);
-        EXPECT_EQ(downloads.size(), 1) << "the document waits in the runtime folder while it is converted";
+        const qint64 program = ids[0].toLongLong(), group = ids[1].toLongLong();
+        ASSERT_GE(groupMembers(group).size(), 2) << "the converter and the process it started";
+        EXPECT_EQ(QDir(dir.filePath("qmz")).entryList({"VBN*.pdf"}, QDir::Files).size(), 1)
+            << "the document waits in the work folder while it is converted";
 
         ASSERT_EQ(::kill(pid_t(program), signal), 0);
         EXPECT_TRUE(p.waitForFinished(30000));
         EXPECT_TRUE(p.readAllStandardOutput().contains("status " + QByteArray::number(status)));
-        EXPECT_TRUE(waitFor([&] { return ended(converter) && ended(started); }, 10000));
-        EXPECT_EQ(QDir(runtime + "/qmz").entryList({"VBN*"}, QDir::Files), QStringList());
-        for (qint64 pid : {converter, started}) ::kill(pid_t(pid), SIGKILL);  // should a fault leave them
+        EXPECT_TRUE(waitFor([&] { return groupMembers(group).isEmpty(); }, 10000))
+            << "left running: " << groupMembers(group).join(' ').toStdString();
+        EXPECT_EQ(workFiles().join(' '), "");
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("qmz"))) << "the empty work folder goes as well";
+    }
+}
+
+// What nothing can clean up at once, a run killed outright, the next run does as soon as it holds
+// the one-copy lock. A converter that ends well but leaves a process running in the background
+// does not leave it behind.
+TEST_F(QuillappConverterRun, TheNextRunClearsWhatAKilledRunLeftAndConvertersLeaveNothingRunning) {
+    endlessConverter();
+    QProcess p;
+    const QStringList ids = startConverting(p);
+    ASSERT_EQ(ids.size(), 3) << "the converter never ran";
+    ASSERT_EQ(::kill(pid_t(ids[0].toLongLong()), SIGKILL), 0);
+    EXPECT_TRUE(p.waitForFinished(30000));
+    ::kill(-pid_t(ids[1].toLongLong()), SIGKILL);
+    const QStringList left = workFiles();
+    ASSERT_EQ(left.size(), 1) << "the killed run's download";
+    EXPECT_TRUE(left[0].startsWith("VBN") && left[0].endsWith(".pdf")) << left[0].toStdString();
+
+    // Each run of this converter notes the process it leaves in the background.
+    const QString started = dir.filePath("started.pids");
+    converter("sleep 300 &\necho \"$!\" >> " + QFile::encodeName(started) + "\necho 'Zanzibar quokka text'\n");
+    ASSERT_EQ(run({"/O", config, "/S", output}), 0) << stderrText.toStdString();
+    EXPECT_TRUE(read(output).contains("Zanzibar quokka")) << "the converter's text was indexed";
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("qmz"))) << "left: " << workFiles().join(' ').toStdString();
+    const QStringList background = QString::fromLatin1(read(started)).split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(background.isEmpty()) << "the converter never ran";
+    for (const QString &pid : background) {
+        EXPECT_TRUE(waitFor([&] { return ended(pid.toLongLong()); }, 10000)) << pid.toStdString();
+        ::kill(pid_t(pid.toLongLong()), SIGKILL);  // should a fault leave it
     }
 }
 
