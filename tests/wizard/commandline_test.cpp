@@ -27,6 +27,8 @@
 
 #include <csignal>
 #include <functional>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -669,6 +671,78 @@ TEST_F(QuillappRun, FailuresLeaveTheOldFileAndSayWhy) {
     EXPECT_EQ(run({"/O", config, "/S", output}), ExitAlreadyRunning);
     EXPECT_TRUE(stderrText.contains("already running")) << stderrText.toStdString();
     EXPECT_EQ(read(output), old);
+}
+
+// The page is written under a temporary name beside the old one, which it replaces at the end.
+// SIGTERM while it is written under that name: the old page stays as it was and nothing else is
+// left beside it. The site is large enough that writing its page takes a while; the signal goes
+// as soon as the temporary file appears. Should it come too late all the same (the new page in
+// place), the run is made again, a bounded number of times.
+TEST_F(QuillappRun, ASignalWhileThePageIsWrittenLeavesTheOldPageAlone) {
+    // 24 pages of 1 MB of distinct words, linked from the start page.
+    const QString site = dir.filePath("big");
+    ASSERT_TRUE(QDir().mkpath(site));
+    QByteArray index = "<html><body>";
+    quint32 seed = 12345;
+    for (int page = 0; page < 24; ++page) {
+        QByteArray text = "<html><head><title>Page " + QByteArray::number(page) + "</title></head><body><p>";
+        while (text.size() < 1024 * 1024) {
+            seed = seed * 1103515245u + 12345u;
+            text += "w" + QByteArray::number(seed >> 8, 36) + ' ';
+        }
+        write(site + QString("/p%1.html").arg(page), text + "</p></body></html>");
+        index += "<a href=\"p" + QByteArray::number(page) + ".html\">p</a> ";
+    }
+    write(site + "/index.html", index + "</body></html>");
+    QByteArray text = read(config);
+    text.replace(QUILL_SOURCE_DIR "/examples/site/index.html", (site + "/index.html").toUtf8());
+    write(config, text);
+    const QString folder = dir.filePath("out"), page = folder + "/search.html";
+    ASSERT_TRUE(QDir().mkpath(folder));
+
+    const QByteArray old = "<html>the page of last week</html>\r\n";
+    bool caught = false;
+    for (int attempt = 0; attempt < 4 && !caught; ++attempt) {
+        SCOPED_TRACE(attempt);
+        write(page, old);
+        const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_CREATE), 0);
+        QProcess p;
+        QProcessEnvironment env = test::QuillappEnvironment(dir.path());
+        env.insert("XDG_RUNTIME_DIR", dir.path());
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path());
+        p.start(QStringLiteral(QUILLAPP_PATH), {"/O", config, "/S", page});
+        ASSERT_TRUE(p.waitForStarted());
+        // Waits for the temporary file, and sends the signal the moment it is there.
+        bool signalled = false;
+        QElapsedTimer clock;
+        clock.start();
+        while (!signalled && clock.elapsed() < 120000 && !p.waitForFinished(0)) {
+            pollfd ready{watch, POLLIN, 0};
+            if (::poll(&ready, 1, 50) <= 0) continue;
+            alignas(inotify_event) char events[4096];
+            const ssize_t n = ::read(watch, events, sizeof events);
+            for (ssize_t at = 0; at < n && !signalled;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+                if (event->len > 0 && QByteArray(event->name).startsWith("search.html."))
+                    signalled = ::kill(pid_t(p.processId()), SIGTERM) == 0;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        ::close(watch);
+        if (!p.waitForFinished(60000)) p.kill();
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).join(' '), "search.html");
+        // The old page, or the new one whole when the signal came after it was in place.
+        const QByteArray now = read(page);
+        EXPECT_TRUE(now == old || now.endsWith("</html>\r\n")) << now.right(40).toStdString();
+        if (signalled && p.exitStatus() == QProcess::CrashExit) {
+            EXPECT_EQ(p.exitCode(), SIGTERM);
+            caught = now == old;
+        }
+    }
+    EXPECT_TRUE(caught) << "no signal came while the page was written under its temporary name";
 }
 
 TEST_F(QuillappRun, MissingKeysWithDefaultsAreNamedAndThePageIsBuilt) {
