@@ -15,9 +15,9 @@ void NameApplication();
 // Who starts: the command-line run, or the window.
 enum class Front { CommandLine, Window };
 
-// Takes the one-copy lock and runs the start routines; the window also registers the
-// configuration file type (a command-line run changes nothing on the desktop). Returns ExitOk
-// when ready. When another copy holds the lock it says so on stderr and returns
+// Takes the one-copy lock, clears what a killed run left in the work folder and runs the start
+// routines; the window also registers the configuration file type (a command-line run changes
+// nothing on the desktop). Returns ExitOk when ready. When another copy holds the lock it says so on stderr and returns
 // ExitAlreadyRunning: the caller must end without creating anything.
 int Start(InstanceLock &lock, Front front);
 

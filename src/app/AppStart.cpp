@@ -2,6 +2,8 @@
 // it, like the rest of the engine, in the program that loads it.
 #include "AppNames.h"
 #include "settings/FileAssociation.h"
+#include "settings/InterruptCleanup.h"
+#include "settings/OsWrappers.h"
 #include "settings/Startup.h"
 #include "wizard/CommandLine.h"
 
@@ -20,6 +22,10 @@ int Start(InstanceLock &lock, Front front) {
         QTextStream(stderr) << startup::AlreadyRunningMessage << '\n';
         return ExitAlreadyRunning;
     }
+    // With the lock held no other copy is at work: what the work folder still holds was left by
+    // a run that was killed outright.
+    os::ClearWorkFolder();
+    interrupt::NoteWorkFolder(os::WorkFolderPath());
     if (front == Front::Window) fileAssociation::AssociateConfigFiles();
     startup::RunStartupRoutines();
     return ExitOk;

@@ -3,8 +3,9 @@
 // configuration file alone, it opens the wizard's window when a display is there; the window
 // lives in a module beside the program, loaded only then, and it uses this program's engine.
 #include "AppNames.h"
-#include "indexer/InterruptCleanup.h"
 #include "settings/Globals.h"
+#include "settings/InterruptCleanup.h"
+#include "settings/OsWrappers.h"
 #include "settings/Startup.h"
 #include "wizard/CommandLine.h"
 #include "wizard/MainController.h"
@@ -136,7 +137,7 @@ int runWindow(int argc, char **argv) {
 
 int main(int argc, char **argv) {
     using namespace quill;
-    // Ctrl-C and SIGTERM end the converters and remove the temporary files first.
+    // Ctrl-C, SIGTERM and SIGHUP end the converters and remove the temporary files first.
     interrupt::InstallHandlers();
 #if defined(__GLIBC__)
     // A crawl frees and takes again buffers of every page's size, on several threads. They are
@@ -177,5 +178,8 @@ int main(int argc, char **argv) {
     if (const int refused = app::Start(lock, app::Front::CommandLine)) return refused;
     // The page is only written: its builds keep it as a frame around the index.
     MainController main(engineServices(PageForm::Framed));
-    return RunCommandLine(parsed, main);
+    const int status = RunCommandLine(parsed, main);
+    // Nothing of the run stays in the work folder, nor the folder itself.
+    os::ClearWorkFolder();
+    return status;
 }

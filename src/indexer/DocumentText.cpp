@@ -1,10 +1,10 @@
 #include "indexer/DocumentText.h"
 
 #include "indexer/Crawler.h"
-#include "indexer/InterruptCleanup.h"
 #include "indexer/OfficeReader.h"
 #include "indexer/PdfConverter.h"
 #include "settings/Globals.h"
+#include "settings/InterruptCleanup.h"
 #include "settings/OsWrappers.h"
 #include "settings/PathRoutines.h"
 #include "settings/SettingsStore.h"
@@ -58,9 +58,10 @@ DocumentText mapProperties(const ExtractedDocument &doc, ConverterKind kind) {
     return out;
 }
 
-void killProcessGroup(QProcess &proc) {
-    const qint64 pid = proc.processId();
-    if (pid > 0) ::kill(-pid_t(pid), SIGKILL);  // the converter and anything it started
+// `group` is the id the converter had when it started: the process may have ended meanwhile,
+// leaving what it started.
+void killProcessGroup(QProcess &proc, qint64 group) {
+    if (group > 0) ::kill(-pid_t(group), SIGKILL);  // the converter and anything it started
     proc.kill();
     proc.waitForFinished(3000);
 }
@@ -145,8 +146,10 @@ ToolResult RunTool(const QString &program, const QStringList &arguments,
     proc.start();
     if (!proc.waitForStarted(10000)) return result;
     result.started = true;
-    // Ctrl-C or SIGTERM ends the converter's group with the program.
-    const interrupt::ConverterNoted noted(proc.processId());
+    // The group keeps its leader's id after the leader has gone.
+    const qint64 group = proc.processId();
+    // Ctrl-C, SIGTERM or SIGHUP ends the converter's group with the program.
+    const interrupt::ConverterNoted noted(group);
 
     // The output is taken as it comes, so a converter that writes without end is stopped at the
     // limit instead of filling the memory.
@@ -162,10 +165,12 @@ ToolResult RunTool(const QString &program, const QStringList &arguments,
         proc.waitForReadyRead(25);
         if (!takeOutput()) {
             result.tooLarge = true;
-            killProcessGroup(proc);
+            killProcessGroup(proc, group);
             break;
         }
         if (proc.state() == QProcess::NotRunning) {
+            // Whatever the converter left running in the background ends with it.
+            if (group > 0) ::kill(-pid_t(group), SIGKILL);
             if (!takeOutput()) {
                 result.tooLarge = true;
                 break;
@@ -177,12 +182,12 @@ ToolResult RunTool(const QString &program, const QStringList &arguments,
         pumpEvents();
         if (StopRequested(options)) {
             result.stopped = true;
-            killProcessGroup(proc);
+            killProcessGroup(proc, group);
             break;
         }
         if (clock.elapsed() > options.timeoutMs) {
             result.timedOut = true;
-            killProcessGroup(proc);
+            killProcessGroup(proc, group);
             break;
         }
     }

@@ -1,8 +1,8 @@
 #include "indexer/WebFetch.h"
 
 #include "indexer/HttpControl.h"
-#include "indexer/InterruptCleanup.h"
 #include "settings/Globals.h"
+#include "settings/InterruptCleanup.h"
 #include "settings/OsWrappers.h"
 #include "settings/SettingsStore.h"
 
@@ -166,7 +166,7 @@ bool fetchWebDocument(const QString &address, const std::function<void(const QSt
     }
     file.close();
     gl.exchange.downloadFile = file.fileName();
-    // Removed by Ctrl-C or SIGTERM as well.
+    // Removed by Ctrl-C, SIGTERM or SIGHUP as well.
     const interrupt::TemporaryFileNoted noted(file.fileName());
 
     startRequest(http, address, true);

@@ -15,8 +15,12 @@
 #include <QTimer>
 
 #include <bitset>
+#include <cstring>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quill {
@@ -103,13 +107,17 @@ QString GetTempFolder() {
     return folder;
 }
 
-QString WorkFolder() {
+QString WorkFolderPath() {
     // The user's runtime folder when the session has one of its own, else the temporary folder.
     QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
     const QFileInfo runtime(base);
     if (base.isEmpty() || !runtime.isDir() || runtime.ownerId() != uint(::geteuid()))
         base = QDir::tempPath();
-    const QString folder = QDir(base).filePath(QStringLiteral("qmz"));
+    return QDir(base).filePath(QStringLiteral("qmz"));
+}
+
+QString WorkFolder() {
+    const QString folder = WorkFolderPath();
     QDir().mkdir(folder);
     // Refuse a folder that someone else could have put there for us to write into.
     const QFileInfo info(folder);
@@ -118,6 +126,30 @@ QString WorkFolder() {
                              QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
     if (!QFile::setPermissions(folder, privateMode)) return {};
     return folder + QLatin1Char('/');
+}
+
+void ClearWorkFolder() {
+    const QByteArray folder = QFile::encodeName(WorkFolderPath());
+    // Only a folder of our own, reached without a symbolic link; its files are removed where they
+    // lie, links themselves and not what they point at.
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        return;
+    }
+    if (DIR *entries = ::fdopendir(fd)) {
+        while (const dirent *entry = ::readdir(entries)) {
+            const char *name = entry->d_name;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+            ::unlinkat(fd, name, 0);  // fails on a folder, which is left as it is
+        }
+        ::closedir(entries);  // closes fd as well
+    } else {
+        ::close(fd);
+    }
+    ::rmdir(folder.constData());  // only when nothing is left in it
 }
 
 QString GetTempFile() {

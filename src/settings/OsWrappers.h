@@ -22,6 +22,12 @@ QString GetTempFolder();
 // the temporary folder when there is none, with its trailing "/"; created when missing. Empty
 // when it cannot be made safely (for example a "qmz" owned by another user or a symbolic link).
 QString WorkFolder();
+// The work folder's path, without its trailing "/" and without creating it.
+QString WorkFolderPath();
+// Removes the files in the work folder and then the folder, when it is left empty. Only one copy
+// of the program runs for a user: once it holds that lock, whatever the folder holds was left
+// by a run that was killed outright (a downloaded document, say) or by an earlier window.
+void ClearWorkFolder();
 // Full path of a new, empty, uniquely named file ("VBN" prefix, owner-only) in the work folder
 // (in the temporary folder when the work folder cannot be had), left for the caller to delete;
 // empty on failure.

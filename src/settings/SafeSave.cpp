@@ -1,12 +1,19 @@
 #include "settings/SafeSave.h"
 
+#include "settings/InterruptCleanup.h"
 #include "settings/TextRoutines.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace quill {
 
@@ -23,22 +30,89 @@ QString NotRegularFileReason(const QString &path) {
     return path + QStringLiteral(" is ") + kind + QStringLiteral(", not a regular file");
 }
 
+namespace {
+
+// The file a save replaces: behind symbolic links, the file they lead to (one that does not
+// exist yet is created), so a link stays a link and its target gets the new content.
+QString finalTarget(const QString &path) {
+    QFileInfo info(path);
+    for (int depth = 0; depth < 128 && info.isSymLink(); ++depth) info.setFile(info.symLinkTarget());
+    return info.isSymLink() ? path : info.filePath();
+}
+
+// The system's reason; the caller names the file.
+QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// A new file beside `target`, named after it with six random characters; open for writing, its
+// name noted for the clean-up on a signal before it exists, so there is no moment a signal could
+// leave it behind. -1 on failure, with the reason in `error`.
+int createBeside(const QString &target, mode_t mode, QString *name,
+                 std::optional<interrupt::TemporaryFileNoted> *noted, QString *error) {
+    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString candidate = target + QLatin1Char('.');
+        for (int i = 0; i < 6; ++i)
+            candidate += QLatin1Char(kChars[QRandomGenerator::global()->bounded(int(sizeof kChars) - 1)]);
+        noted->emplace(candidate);
+        const int fd = ::open(QFile::encodeName(candidate).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            *name = candidate;
+            return fd;
+        }
+        if (errno != EEXIST) {
+            *error = systemError(errno);
+            break;
+        }
+    }
+    noted->reset();
+    if (error->isEmpty()) *error = QStringLiteral("no free name for a temporary file beside it");
+    return -1;
+}
+
+}  // namespace
+
 bool SaveWholeWith(const QString &path, const std::function<bool(QIODevice &)> &write, QString *error) {
-    const QString refused = NotRegularFileReason(path);
-    if (!refused.isEmpty()) {
-        if (error) *error = refused;
+    QString reason = NotRegularFileReason(path);
+    const QString target = finalTarget(path);
+    struct stat existing {};
+    const bool exists = reason.isEmpty() && ::stat(QFile::encodeName(target).constData(), &existing) == 0;
+    if (reason.isEmpty() && exists && !QFileInfo(target).isWritable())
+        reason = QStringLiteral("Existing file %1 is not writable").arg(target);
+    if (!reason.isEmpty()) {
+        if (error) *error = reason;
         return false;
     }
-    QSaveFile file(path);
-    // Unbuffered, so a short write (a full disk) shows in write()'s count and the cut file is
-    // never committed.
-    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    if (ok && !write(file)) {
-        file.cancelWriting();
+    // The content goes to a file of its own beside the target, which then takes the target's
+    // place in one step: until then the old file is whole, and afterwards the new one. A new
+    // file gets the usual permissions, a replaced one keeps those it had.
+    QString temporary;
+    std::optional<interrupt::TemporaryFileNoted> noted;
+    const int fd = createBeside(target, exists ? 0600 : 0666, &temporary, &noted, &reason);
+    bool ok = fd >= 0;
+    if (ok && exists && ::fchmod(fd, existing.st_mode & 0777) != 0) {
+        reason = systemError(errno);
         ok = false;
     }
-    ok = ok && file.commit();
-    if (!ok && error) *error = file.errorString();
+    if (ok) {
+        QFile file;
+        // Unbuffered, so a short write (a full disk) shows in write()'s count.
+        ok = file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle) &&
+             write(file);
+        if (!ok) reason = file.errorString();
+        file.close();
+    }
+    if (ok) ::fsync(fd);  // on the disk where the file system can; the rename follows either way
+    if (fd >= 0 && ::close(fd) != 0 && ok) {
+        reason = systemError(errno);
+        ok = false;
+    }
+    if (ok && ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
+        reason = systemError(errno);
+        ok = false;
+    }
+    if (!ok && fd >= 0) ::unlink(QFile::encodeName(temporary).constData());
+    if (!ok && error) *error = reason;
     return ok;
 }
 

@@ -1,5 +1,6 @@
 // Saving a whole file the user named. The text goes to a temporary file beside the target and
-// replaces it only once everything is written, so a failed save leaves the old file as it was.
+// replaces it only once everything is written, so a failed save leaves the old file as it was; a
+// signal that ends the program meanwhile (Ctrl-C, SIGTERM, SIGHUP) removes the temporary file.
 // Only a regular file is ever replaced: a rename over a device, a pipe or a socket would put a
 // plain file in its place (for /dev/null, run as root, the whole system would feel it).
 #pragma once

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "RoutineFakes.h"
+#include "TestFiles.h"
 #include "settings/FileTypes.h"
 #include "settings/Globals.h"
 #include "settings/OsWrappers.h"
@@ -81,6 +82,35 @@ TEST(OsWrappers, WorkFolderRefusesASymbolicLink) {
     QFile::remove(path);
     QDir(aside + u("-target")).removeRecursively();
     ASSERT_TRUE(QDir().rename(aside, path));
+    EXPECT_EQ(os::WorkFolder(), folder);
+}
+
+// What a run killed outright left in the work folder goes, files and links (not what they point
+// at), then the folder once empty; a "qmz" that is a link is no folder of ours.
+TEST(OsWrappers, ClearWorkFolderEmptiesOnlyItsOwnFolder) {
+    const QString folder = os::WorkFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    const QString path = folder.chopped(1), elsewhere = path + u("-elsewhere");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    for (const QString &name : {u("VBNa1b2c3.pdf"), u(".hidden"), u("search.html")})
+        test::writeFile(folder + name, "left");
+    test::writeFile(elsewhere + u("/kept.txt"), "kept");
+    ASSERT_TRUE(QFile::link(elsewhere + u("/kept.txt"), folder + u("link")));
+    ASSERT_TRUE(QDir().mkpath(folder + u("sub")));
+    os::ClearWorkFolder();
+    EXPECT_EQ(QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{u("sub")}) << "a folder inside is not ours to empty";
+    EXPECT_TRUE(QFileInfo::exists(elsewhere + u("/kept.txt")));
+    ASSERT_TRUE(QDir().rmdir(folder + u("sub")));
+    os::ClearWorkFolder();
+    EXPECT_FALSE(QFileInfo::exists(path));
+
+    ASSERT_TRUE(QFile::link(elsewhere, path));
+    os::ClearWorkFolder();
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(elsewhere + u("/kept.txt")));
+    QFile::remove(path);
+    QDir(elsewhere).removeRecursively();
     EXPECT_EQ(os::WorkFolder(), folder);
 }
 

@@ -27,6 +27,8 @@
 
 #include <csignal>
 #include <functional>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -345,57 +347,129 @@ TEST_F(QuillappHttpRun, WritesTheServedSiteWithEachReduction) {
     }
 }
 
-// Ctrl-C or SIGTERM while a downloaded document is converted: the converter (in a process group
-// of its own) and what it started end with the program, the downloaded document is removed, and
-// the program ends as the signal ends a program.
-TEST_F(QuillappHttpRun, AnInterruptEndsTheConverterAndRemovesTheDownload) {
-    const QString tools = dir.filePath("tools"), runtime = dir.filePath("runtime");
-    ASSERT_TRUE(QDir().mkpath(tools) && QDir().mkpath(runtime));
-    // A PDF converter that never ends, nor does the process it starts; each writes its ids.
-    const QString pids = dir.filePath("converter.pids");
-    write(tools + "/pdftotext", "#!/bin/sh\nsleep 300 &\necho \"$PPID $$ $!\" > " + QFile::encodeName(pids) +
-                                    ".part\nmv " + QFile::encodeName(pids) + ".part " + QFile::encodeName(pids) +
-                                    "\nwait\n");
-    ASSERT_TRUE(QFile::setPermissions(tools + "/pdftotext", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    const auto ended = [](qint64 pid) {
-        if (::kill(pid_t(pid), 0) != 0) return true;
-        // A process ended but not yet reaped by its new parent counts as ended.
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        return stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z ");
-    };
-    const auto waitFor = [](const std::function<bool()> &done, int ms) {
+// Runs on the fixture server whose PDF converter is a script of the test's own, found first on
+// PATH. The runtime folder is the test's folder: the work folder is its "qmz".
+class QuillappConverterRun : public QuillappHttpRun {
+protected:
+    void SetUp() override {
+        QuillappHttpRun::SetUp();
+        ASSERT_TRUE(QDir().mkpath(tools));
+        environment << "PATH=" + tools + ":" + qEnvironmentVariable("PATH");
+    }
+    void TearDown() override {
+        for (qint64 group : groups) ::kill(-pid_t(group), SIGKILL);  // should a fault leave one
+    }
+    void converter(const QByteArray &script) {
+        write(tools + "/pdftotext", "#!/bin/sh\n" + script);
+        ASSERT_TRUE(QFile::setPermissions(tools + "/pdftotext", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    // A converter that never ends, nor does the process it starts. Once both run, it writes the
+    // program's id, its own (its group's) and that of the process it started to `pids`.
+    void endlessConverter() {
+        const QByteArray to = QFile::encodeName(pids);
+        converter("sleep 300 &\necho \"$PPID $$ $!\" > " + to + ".part\nmv " + to + ".part " + to + "\nwait\n");
+    }
+    // Starts quillapp through a shell, which says on stdout how the program ended, and waits
+    // until the endless converter runs. The ids it wrote, empty when it never ran.
+    QStringList startConverting(QProcess &p) {
+        QFile::remove(pids);
+        QProcessEnvironment env = test::QuillappEnvironment(dir.path());
+        env.insert("XDG_RUNTIME_DIR", dir.path());
+        for (const QString &setting : environment) env.insert(setting.section('=', 0, 0), setting.section('=', 1));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path());
+        p.start("/bin/sh", {"-c", "\"$0\" \"$@\"; echo \"status $?\"", QStringLiteral(QUILLAPP_PATH), "/O", config,
+                            "/S", output});
+        if (!p.waitForStarted() || !waitFor([&] { return QFileInfo::exists(pids); }, 90000)) return {};
+        const QStringList ids = QString::fromLatin1(read(pids)).simplified().split(' ');
+        if (ids.size() == 3) groups << ids[1].toLongLong();
+        return ids;
+    }
+    static bool waitFor(const std::function<bool()> &done, int ms) {
         QElapsedTimer clock;
         clock.start();
         while (!done() && clock.elapsed() < ms) QThread::msleep(50);
         return done();
-    };
-    for (const auto &[signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+    }
+    // A process ended but not yet reaped by its new parent counts as ended.
+    static bool ended(qint64 pid) {
+        if (::kill(pid_t(pid), 0) != 0) return true;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        return stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z ");
+    }
+    // The live processes of a process group.
+    static QStringList groupMembers(qint64 group) {
+        QStringList alive;
+        for (const QString &pid : QDir("/proc").entryList(QDir::Dirs)) {
+            QFile stat("/proc/" + pid + "/stat");
+            if (!stat.open(QIODevice::ReadOnly)) continue;
+            const QByteArray text = stat.readAll();
+            // After the name: state, parent, group.
+            const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 2 && fields[2].toLongLong() == group && fields[0] != "Z") alive << pid;
+        }
+        return alive;
+    }
+    QStringList workFiles() const {
+        return QDir(dir.filePath("qmz")).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    }
+
+    const QString tools = dir.filePath("tools"), pids = dir.filePath("converter.pids");
+    QList<qint64> groups;  // of the converters the test started
+};
+
+// Ctrl-C, SIGTERM or SIGHUP (a closed terminal or SSH connection) while a downloaded document is
+// converted: the converter's process group (its own, which the signal does not reach) ends with
+// the program, the downloaded document is removed with the work folder, and the program ends as
+// the signal ends a program.
+TEST_F(QuillappConverterRun, ASignalEndsTheConverterAndRemovesTheDownload) {
+    endlessConverter();
+    for (const auto &[signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}}) {
         SCOPED_TRACE(signal);
-        QFile::remove(pids);
         QProcess p;
-        QProcessEnvironment env = test::QuillappEnvironment(dir.path());
-        env.insert("XDG_RUNTIME_DIR", runtime);
-        env.insert("PATH", tools + ":" + env.value("PATH"));
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(dir.path());
-        // Through a shell, which says how the program ended.
-        p.start("/bin/sh", {"-c", "\"$0\" \"$@\"; echo \"status $?\"", QStringLiteral(QUILLAPP_PATH), "/O", config,
-                            "/S", output});
-        ASSERT_TRUE(p.waitForStarted());
-        const bool converting = waitFor([&] { return QFileInfo::exists(pids); }, 90000);
-        QStringList ids;
-        if (converting) ids = QString::fromLatin1(read(pids)).simplified().split(' ');
+        const QStringList ids = startConverting(p);
         ASSERT_EQ(ids.size(), 3) << "the converter never ran";
-        const qint64 program = ids[0].toLongLong(), converter = ids[1].toLongLong(), started = ids[2].toLongLong();
-        const QStringList downloads = QDir(runtime + "/qmz").entryList({"VBN*.pdf"}, QDir::Files);
-        EXPECT_EQ(downloads.size(), 1) << "the document waits in the runtime folder while it is converted";
+        const qint64 program = ids[0].toLongLong(), group = ids[1].toLongLong();
+        ASSERT_GE(groupMembers(group).size(), 2) << "the converter and the process it started";
+        EXPECT_EQ(QDir(dir.filePath("qmz")).entryList({"VBN*.pdf"}, QDir::Files).size(), 1)
+            << "the document waits in the work folder while it is converted";
 
         ASSERT_EQ(::kill(pid_t(program), signal), 0);
         EXPECT_TRUE(p.waitForFinished(30000));
         EXPECT_TRUE(p.readAllStandardOutput().contains("status " + QByteArray::number(status)));
-        EXPECT_TRUE(waitFor([&] { return ended(converter) && ended(started); }, 10000));
-        EXPECT_EQ(QDir(runtime + "/qmz").entryList({"VBN*"}, QDir::Files), QStringList());
-        for (qint64 pid : {converter, started}) ::kill(pid_t(pid), SIGKILL);  // should a fault leave them
+        EXPECT_TRUE(waitFor([&] { return groupMembers(group).isEmpty(); }, 10000))
+            << "left running: " << groupMembers(group).join(' ').toStdString();
+        EXPECT_EQ(workFiles().join(' '), "");
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("qmz"))) << "the empty work folder goes as well";
+    }
+}
+
+// What nothing can clean up at once, a run killed outright, the next run does as soon as it holds
+// the one-copy lock. A converter that ends well but leaves a process running in the background
+// does not leave it behind.
+TEST_F(QuillappConverterRun, TheNextRunClearsWhatAKilledRunLeftAndConvertersLeaveNothingRunning) {
+    endlessConverter();
+    QProcess p;
+    const QStringList ids = startConverting(p);
+    ASSERT_EQ(ids.size(), 3) << "the converter never ran";
+    ASSERT_EQ(::kill(pid_t(ids[0].toLongLong()), SIGKILL), 0);
+    EXPECT_TRUE(p.waitForFinished(30000));
+    ::kill(-pid_t(ids[1].toLongLong()), SIGKILL);
+    const QStringList left = workFiles();
+    ASSERT_EQ(left.size(), 1) << "the killed run's download";
+    EXPECT_TRUE(left[0].startsWith("VBN") && left[0].endsWith(".pdf")) << left[0].toStdString();
+
+    // Each run of this converter notes the process it leaves in the background.
+    const QString started = dir.filePath("started.pids");
+    converter("sleep 300 &\necho \"$!\" >> " + QFile::encodeName(started) + "\necho 'Zanzibar quokka text'\n");
+    ASSERT_EQ(run({"/O", config, "/S", output}), 0) << stderrText.toStdString();
+    EXPECT_TRUE(read(output).contains("Zanzibar quokka")) << "the converter's text was indexed";
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("qmz"))) << "left: " << workFiles().join(' ').toStdString();
+    const QStringList background = QString::fromLatin1(read(started)).split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(background.isEmpty()) << "the converter never ran";
+    for (const QString &pid : background) {
+        EXPECT_TRUE(waitFor([&] { return ended(pid.toLongLong()); }, 10000)) << pid.toStdString();
+        ::kill(pid_t(pid.toLongLong()), SIGKILL);  // should a fault leave it
     }
 }
 
@@ -597,6 +671,78 @@ TEST_F(QuillappRun, FailuresLeaveTheOldFileAndSayWhy) {
     EXPECT_EQ(run({"/O", config, "/S", output}), ExitAlreadyRunning);
     EXPECT_TRUE(stderrText.contains("already running")) << stderrText.toStdString();
     EXPECT_EQ(read(output), old);
+}
+
+// The page is written under a temporary name beside the old one, which it replaces at the end.
+// SIGTERM while it is written under that name: the old page stays as it was and nothing else is
+// left beside it. The site is large enough that writing its page takes a while; the signal goes
+// as soon as the temporary file appears. Should it come too late all the same (the new page in
+// place), the run is made again, a bounded number of times.
+TEST_F(QuillappRun, ASignalWhileThePageIsWrittenLeavesTheOldPageAlone) {
+    // 24 pages of 1 MB of distinct words, linked from the start page.
+    const QString site = dir.filePath("big");
+    ASSERT_TRUE(QDir().mkpath(site));
+    QByteArray index = "<html><body>";
+    quint32 seed = 12345;
+    for (int page = 0; page < 24; ++page) {
+        QByteArray text = "<html><head><title>Page " + QByteArray::number(page) + "</title></head><body><p>";
+        while (text.size() < 1024 * 1024) {
+            seed = seed * 1103515245u + 12345u;
+            text += "w" + QByteArray::number(seed >> 8, 36) + ' ';
+        }
+        write(site + QString("/p%1.html").arg(page), text + "</p></body></html>");
+        index += "<a href=\"p" + QByteArray::number(page) + ".html\">p</a> ";
+    }
+    write(site + "/index.html", index + "</body></html>");
+    QByteArray text = read(config);
+    text.replace(QUILL_SOURCE_DIR "/examples/site/index.html", (site + "/index.html").toUtf8());
+    write(config, text);
+    const QString folder = dir.filePath("out"), page = folder + "/search.html";
+    ASSERT_TRUE(QDir().mkpath(folder));
+
+    const QByteArray old = "<html>the page of last week</html>\r\n";
+    bool caught = false;
+    for (int attempt = 0; attempt < 4 && !caught; ++attempt) {
+        SCOPED_TRACE(attempt);
+        write(page, old);
+        const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_CREATE), 0);
+        QProcess p;
+        QProcessEnvironment env = test::QuillappEnvironment(dir.path());
+        env.insert("XDG_RUNTIME_DIR", dir.path());
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path());
+        p.start(QStringLiteral(QUILLAPP_PATH), {"/O", config, "/S", page});
+        ASSERT_TRUE(p.waitForStarted());
+        // Waits for the temporary file, and sends the signal the moment it is there.
+        bool signalled = false;
+        QElapsedTimer clock;
+        clock.start();
+        while (!signalled && clock.elapsed() < 120000 && !p.waitForFinished(0)) {
+            pollfd ready{watch, POLLIN, 0};
+            if (::poll(&ready, 1, 50) <= 0) continue;
+            alignas(inotify_event) char events[4096];
+            const ssize_t n = ::read(watch, events, sizeof events);
+            for (ssize_t at = 0; at < n && !signalled;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+                if (event->len > 0 && QByteArray(event->name).startsWith("search.html."))
+                    signalled = ::kill(pid_t(p.processId()), SIGTERM) == 0;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        ::close(watch);
+        if (!p.waitForFinished(60000)) p.kill();
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).join(' '), "search.html");
+        // The old page, or the new one whole when the signal came after it was in place.
+        const QByteArray now = read(page);
+        EXPECT_TRUE(now == old || now.endsWith("</html>\r\n")) << now.right(40).toStdString();
+        if (signalled && p.exitStatus() == QProcess::CrashExit) {
+            EXPECT_EQ(p.exitCode(), SIGTERM);
+            caught = now == old;
+        }
+    }
+    EXPECT_TRUE(caught) << "no signal came while the page was written under its temporary name";
 }
 
 TEST_F(QuillappRun, MissingKeysWithDefaultsAreNamedAndThePageIsBuilt) {

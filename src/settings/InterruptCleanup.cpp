@@ -1,4 +1,4 @@
-#include "indexer/InterruptCleanup.h"
+#include "settings/InterruptCleanup.h"
 
 #include <QFile>
 
@@ -13,7 +13,8 @@ namespace quill::interrupt {
 namespace {
 
 // Fixed slots, so the handler reads them without a lock or an allocation. A converter runs at a
-// time and a document is downloaded at a time; the room to spare covers the helpers' own runs.
+// time, a document is downloaded and a page saved at a time; the room to spare covers the
+// helpers' own runs.
 constexpr int kGroups = 16;
 constexpr int kFiles = 8;
 
@@ -25,6 +26,9 @@ struct FileSlot {
 };
 FileSlot files[kFiles];
 
+std::atomic<bool> workFolderNoted{false};
+char workFolder[PATH_MAX];
+
 static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void onInterrupt(int signal) {
@@ -34,6 +38,7 @@ extern "C" void onInterrupt(int signal) {
     }
     for (FileSlot &file : files)
         if (file.state.load() == 2) ::unlink(file.path);
+    if (workFolderNoted.load()) ::rmdir(workFolder);  // only when empty
     // Ends the program as the signal itself would, so the caller sees the usual status.
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
@@ -48,15 +53,23 @@ void InstallHandlers() {
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
-    // Both signals wait while either is handled: the cleanup runs once.
-    sigaddset(&action.sa_mask, SIGINT);
-    sigaddset(&action.sa_mask, SIGTERM);
-    for (int signal : {SIGINT, SIGTERM}) {
-        // A signal the caller ignored (a run in the background of a shell) stays ignored.
+    // Each of them waits while one is handled: the cleanup runs once.
+    constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+    for (int signal : kSignals) sigaddset(&action.sa_mask, signal);
+    for (int signal : kSignals) {
+        // A signal the caller ignored (a run in the background of a shell, SIGHUP under nohup)
+        // stays ignored.
         struct sigaction before {};
         if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
         ::sigaction(signal, &action, nullptr);
     }
+}
+
+void NoteWorkFolder(const QString &path) {
+    const QByteArray name = QFile::encodeName(path);
+    if (name.isEmpty() || name.size() >= PATH_MAX || workFolderNoted.load()) return;
+    std::memcpy(workFolder, name.constData(), size_t(name.size()) + 1);
+    workFolderNoted.store(true);
 }
 
 ConverterNoted::ConverterNoted(qint64 groupLeader) {
