@@ -171,7 +171,8 @@ test('a crawled site: no-break phrases, odd file names and "<" text are found an
       { query: 'docid<$limit AND x', title: 'Text' },
       { query: 'b<>0', title: 'Text' },
     ];
-    for (const c of cases) {
+    // The start address's form bears only on the file names' links.
+    for (const c of form === 'absolute' ? cases : cases.filter((k) => k.name)) {
       await t.test(`${form} start address: ${JSON.stringify(c.query)}`, async () => {
         const { page, errors } = await openPage(browser.context, url);
         await submitQuery(page, c.query);
