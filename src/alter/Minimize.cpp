@@ -31,7 +31,10 @@ std::optional<int> MinimizeModel::estimateForChars(qint64 chars, int pages) {
 
 std::optional<int> MinimizeModel::charsForSize(qint64 sizeKB, int pages) {
     if (pages == 0) return std::nullopt;
-    return roundToInt32(double(sizeKB - 11) / pages * 1024.0 - 100.0);
+    const double chars = double(sizeKB - 11) / pages * 1024.0 - 100.0;
+    // A target above what any page's text can hold cuts nothing: every text fits it whole.
+    if (chars >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    return roundToInt32(chars);
 }
 
 QString MinimizeModel::reductionMessage(int chars) {

@@ -39,7 +39,9 @@ public:
     // The size model: a fixed 11 KB, 100 characters per page besides its content.
     static std::optional<int> estimateWithoutText(int pages);          // E0
     static std::optional<int> estimateForChars(qint64 chars, int pages);  // E1(c)
-    static std::optional<int> charsForSize(qint64 sizeKB, int pages);    // L(s)
+    // L(s): the characters each page may keep for the page to take sizeKB; nothing without
+    // pages, and the largest int for a target no text reaches.
+    static std::optional<int> charsForSize(qint64 sizeKB, int pages);
     static QString reductionMessage(int chars);
 
 private:

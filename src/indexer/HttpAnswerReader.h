@@ -39,6 +39,9 @@ public:
     // closed before the answer was whole (another try may fare better).
     const QString &error() const { return error_; }
     bool brokenOff() const { return brokenOff_; }
+    // Of a whole answer, how many of the bytes taken came after its end: a connection that sent
+    // them cannot be trusted with another request.
+    qsizetype bytesAfterEnd() const { return state_ == State::Done ? pending_.size() : 0; }
 
     static constexpr qsizetype kMaxHead = 64 * 1024;
     static constexpr qsizetype kMaxChunkLine = 4096;

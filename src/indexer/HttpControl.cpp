@@ -56,6 +56,7 @@ void HttpControl::cancel() {
 
 void HttpControl::fail() {
     cancel();
+    completed_ = false;  // an answer that could not be kept is no success, whole or not
     g().exchange.requestBusy = false;
     g().flags.errorOccurred = true;
 }

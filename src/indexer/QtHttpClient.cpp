@@ -3,60 +3,51 @@
 #include "settings/SettingsStore.h"
 
 #include <QNetworkCookie>
-#include <QNetworkCookieJar>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSslSocket>
 #include <utility>
 
 namespace quill {
 
 namespace {
-// An answer came back from the server when the reply carries a status code and its error, if
-// any, is the one Qt derives from that status: the body is then the server's own.
-bool isAnswer(int status, QNetworkReply::NetworkError error) {
-    if (status <= 0) return false;
-    const int e = int(error);
-    return error == QNetworkReply::NoError || (e >= 201 && e <= 299) || (e >= 401 && e <= 499) ||
-           error == QNetworkReply::TooManyRedirectsError ||
-           error == QNetworkReply::InsecureRedirectError;
-}
 
-// The errors of a connection refused, reset or closed before the answer was whole; not those of
-// time, a name that does not resolve, or a certificate, which another try would meet again.
-bool isLostConnection(QNetworkReply::NetworkError error) {
-    switch (error) {
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::UnknownNetworkError:
-        return true;
-    default:
-        return false;
-    }
-}
-
+// Bytes read from the connection at a time: a server that sends without pause cannot keep the
+// client reading, and the limits, the deadline and a cancel get their turn between reads.
 constexpr qint64 ReadAhead = 256 * 1024;
+
+// What a refused redirect's target is called in its reason, at most this long.
+constexpr qsizetype ShownTargetLength = 200;
 
 bool isRedirectStatus(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// An interim answer, which Qt takes for the answer itself (all but 100 Continue and the switch
-// of protocols).
-bool isInterimStatus(int status) { return status >= 102 && status <= 199; }
+bool isWebScheme(const QString &scheme) {
+    return scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 ||
+           scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
 
-// Where a redirect answer leads, when it is to be followed.
-QUrl redirectFrom(int status, const QByteArray &location, const QUrl &from) {
-    if (!isRedirectStatus(status) || location.isEmpty()) return {};
-    const QUrl target = from.resolved(QUrl(QString::fromUtf8(location), QUrl::TolerantMode));
-    const QString scheme = target.scheme().toLower();
-    if (!target.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) return {};
-    // Following a redirect from https to http would leak what the secure page asked for.
-    if (from.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 && scheme == QLatin1String("http"))
-        return {};
-    return target;
+bool isSecure(const QUrl &url) { return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0; }
+
+// The server a connection leads to: requests to the same one may share it.
+QString serverOf(const QUrl &url) {
+    return url.scheme().toLower() + QStringLiteral("://") + url.host().toLower() + u':' +
+           QString::number(url.port(isSecure(url) ? 443 : 80));
+}
+
+// Where a redirect leads, when it may be followed: to the web only, and never from https down
+// to http, which would leak what the secure page asked for.
+bool mayFollow(const QUrl &target, const QUrl &from) {
+    if (!target.isValid() || !isWebScheme(target.scheme()) || target.host().isEmpty()) return false;
+    return !isSecure(from) || isSecure(target);
+}
+
+// A redirect's target as a reason shows it: encoded, so no control character reaches the text,
+// and cut short when long.
+QString shownTarget(const QUrl &target, const QByteArray &location) {
+    QString shown = target.isValid() ? target.toString(QUrl::FullyEncoded)
+                                     : QString::fromLatin1(location.toPercentEncoding("/:?#[]@!$&'()*+,;=%"));
+    if (shown.size() > ShownTargetLength) shown = shown.left(ShownTargetLength) + QStringLiteral("...");
+    return shown;
 }
 
 // The extra header lines of a request, "name:value" each, CR LF or LF apart.
@@ -71,21 +62,20 @@ QList<QPair<QByteArray, QByteArray>> headerPairs(const QString &headerLines) {
     }
     return pairs;
 }
+
 }  // namespace
 
 QtHttpClient::QtHttpClient(QObject *parent)
     : QObject(parent),
       maxBodyBytes_(qint64(userSettings::defaults::MaxPageSizeMB) * 1024 * 1024),
       deadlineSeconds_(userSettings::defaults::FetchDeadline) {
-    // Pages must come from the server every time; a crawl is a snapshot of now.
-    manager_.setCache(nullptr);
     deadline_.setSingleShot(true);
     connect(&deadline_, &QTimer::timeout, this, [this] {
         if (stillExecuting()) failRequest(QStringLiteral("no complete answer within %1 s").arg(deadlineSeconds_), false);
     });
     idle_.setSingleShot(true);
     connect(&idle_, &QTimer::timeout, this, [this] {
-        if (socket_) endWithoutAnswer(QStringLiteral("no answer within the time-out"), false);
+        if (stillExecuting()) endWithoutAnswer(QStringLiteral("no answer within the time-out"), false);
     });
 }
 
@@ -96,12 +86,11 @@ void QtHttpClient::setLimits(qint64 maxBodyBytes, int deadlineSeconds) {
 
 QtHttpClient::~QtHttpClient() {
     cancel();
+    releaseSocket();
     deleteRetired();
 }
 
 void QtHttpClient::deleteRetired() {
-    qDeleteAll(retired_);
-    retired_.clear();
     qDeleteAll(retiredSockets_);
     retiredSockets_.clear();
 }
@@ -125,42 +114,92 @@ void QtHttpClient::execute(const QString &address, const QString &headerLines) {
 
 void QtHttpClient::start(const QUrl &url) {
     finalUrl_ = url;
+    status_ = 0;
+    headers_.clear();
+    headerText_.clear();
     decoder_.reset();
-    bodyBytesRead_ = 0;
-    QNetworkRequest request(url);
-    // Redirects are followed here (onFinished), not by Qt: Qt's own following, when the
-    // redirect came over a kept-alive connection, now and then sends the first request again.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(timeoutSeconds_ > 0 ? timeoutSeconds_ * 1000 : 0);
-    for (const auto &[name, value] : headerPairs(headerLines_)) request.setRawHeader(name, value);
-    // Named by us, so Qt leaves the body as it came and takeBody decodes it within the limit.
-    request.setRawHeader("Accept-Encoding", "gzip, deflate");
+    answer_ = std::make_unique<HttpAnswerReader>();
+    answerHeadTaken_ = false;
+    answerBegun_ = false;
+    const quint64 request = ++requestNumber_;
+    if (!url.isValid() || !isWebScheme(url.scheme()) || url.host().isEmpty()) {
+        // Said once the caller waits, as any other end of a request is.
+        QTimer::singleShot(0, this, [this, request] {
+            if (answer_ && requestNumber_ == request)
+                endWithoutAnswer(QStringLiteral("not a web address with a server"), false);
+        });
+        return;
+    }
+    const bool kept = socket_ && socketServer_ == serverOf(url) &&
+                      socket_->state() == QAbstractSocket::ConnectedState &&
+                      (!isSecure(url) || socket_->isEncrypted()) && socket_->bytesAvailable() == 0;
+    onKeptConnection_ = kept;
+    if (kept)
+        sendRequest();
+    else
+        connectTo(url);
+}
 
-    reply_ = manager_.get(request);
-    // Qt reads no further ahead than this; without it a server that sends without pause keeps
-    // Qt's network thread reading, and neither the limits nor a cancel get their turn.
-    reply_->setReadBufferSize(ReadAhead);
-    connect(reply_, &QNetworkReply::readyRead, this, &QtHttpClient::onReadyRead);
-    connect(reply_, &QNetworkReply::finished, this, &QtHttpClient::onFinished);
+void QtHttpClient::connectTo(const QUrl &url) {
+    releaseSocket();
+    socket_ = new QSslSocket;
+    socketServer_ = serverOf(url);
+    socket_->setReadBufferSize(ReadAhead);
+    connect(socket_, &QSslSocket::readyRead, this, &QtHttpClient::onSocketReadyRead);
+    connect(socket_, &QSslSocket::disconnected, this, &QtHttpClient::onSocketClosed);
+    connect(socket_, &QSslSocket::errorOccurred, this, &QtHttpClient::onSocketError);
+    const auto send = [this, socket = socket_] {
+        if (socket_ == socket && answer_) sendRequest();
+    };
+    const int port = url.port(isSecure(url) ? 443 : 80);
+    if (isSecure(url)) {
+        connect(socket_, &QSslSocket::encrypted, this, send);
+        socket_->connectToHostEncrypted(url.host(), quint16(port));
+    } else {
+        connect(socket_, &QSslSocket::connected, this, send);
+        socket_->connectToHost(url.host(), quint16(port));
+    }
+    if (timeoutSeconds_ > 0) idle_.start(timeoutSeconds_ * 1000);
+}
+
+void QtHttpClient::sendRequest() {
+    const QUrl &url = finalUrl_;
+    QByteArray target = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+    if (target.isEmpty()) target = "/";
+    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':')) host = '[' + host + ']';
+    if (url.port() != -1) host += ':' + QByteArray::number(url.port());
+    QByteArray request = "GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
+    for (const auto &[name, value] : headerPairs(headerLines_)) request += name + ": " + value + "\r\n";
+    QByteArray cookies;
+    for (const QNetworkCookie &c : cookies_.cookiesForUrl(url))
+        cookies += (cookies.isEmpty() ? "" : "; ") + c.toRawForm(QNetworkCookie::NameAndValueOnly);
+    if (!cookies.isEmpty()) request += "Cookie: " + cookies + "\r\n";
+    // Named by us, so the body comes as the server codes it and takeBodyBytes decodes it within
+    // the limit.
+    request += "Accept-Encoding: gzip, deflate\r\n\r\n";
+    socket_->write(request);
+    if (timeoutSeconds_ > 0) idle_.start(timeoutSeconds_ * 1000);
 }
 
 void QtHttpClient::cancel() {
     deadline_.stop();
+    idle_.stop();
     decoder_.reset();
+    if (!answer_) return;
+    // A connection left within an answer cannot carry another request.
+    answer_.reset();
     releaseSocket();
-    if (!reply_) return;
-    QNetworkReply *reply = reply_;
-    reply_ = nullptr;
-    disconnect(reply, nullptr, this, nullptr);
-    reply->abort();
-    retired_.append(reply);
 }
 
-void QtHttpClient::release() {
-    if (!reply_) return;
-    disconnect(reply_, nullptr, this, nullptr);
-    retired_.append(reply_);
-    reply_ = nullptr;
+void QtHttpClient::releaseSocket() {
+    idle_.stop();
+    if (!socket_) return;
+    QSslSocket *socket = std::exchange(socket_, nullptr);
+    socketServer_.clear();
+    disconnect(socket, nullptr, this, nullptr);
+    socket->abort();
+    retiredSockets_.append(socket);
 }
 
 QByteArray QtHttpClient::header(const QByteArray &name) const {
@@ -191,12 +230,13 @@ void QtHttpClient::failRequest(const QString &reason, bool byBody) {
     notify(RequestError);
 }
 
-bool QtHttpClient::takeBody() {
-    if (isRedirectStatus(status_) && !reply_->header(QNetworkRequest::LocationHeader).isNull()) {
-        reply_->readAll();  // the body of a redirect is never used
-        return true;
-    }
-    return takeBodyBytes(reply_->readAll());
+void QtHttpClient::endWithoutAnswer(const QString &reason, bool lost) {
+    connectionError_ = reason;
+    connectionLost_ = lost;
+    body_.clear();
+    cancel();
+    releaseSocket();
+    notify(RequestError);
 }
 
 bool QtHttpClient::takeBodyBytes(const QByteArray &bytes) {
@@ -208,7 +248,6 @@ bool QtHttpClient::takeBodyBytes(const QByteArray &bytes) {
         }
         decoder_ = std::make_unique<ContentDecoder>(header("Content-Encoding"), maxBodyBytes_);
     }
-    bodyBytesRead_ += bytes.size();
     if (!decoder_->feed(bytes, &body_)) {
         failRequest(decoder_->error());
         return false;
@@ -216,191 +255,64 @@ bool QtHttpClient::takeBodyBytes(const QByteArray &bytes) {
     return true;
 }
 
-void QtHttpClient::takeMetaData() {
-    status_ = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    headers_ = reply_->rawHeaderPairs();
-    finalUrl_ = reply_->url();
-    headerText_.clear();
-    if (status_ > 0) {
-        const bool http2 = reply_->attribute(QNetworkRequest::Http2WasUsedAttribute).toBool();
-        headerText_ = QStringLiteral("HTTP/%1 %2 %3\r\n")
-                          .arg(http2 ? QStringLiteral("2") : QStringLiteral("1.1"))
-                          .arg(status_)
-                          .arg(reply_->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
-    }
-    for (const auto &h : headers_)
-        headerText_ += QString::fromLatin1(h.first) + QStringLiteral(": ") + QString::fromLatin1(h.second) +
-                       QStringLiteral("\r\n");
-}
-
-void QtHttpClient::onReadyRead() {
-    if (!reply_) return;
-    takeMetaData();
-    if (isInterimStatus(status_)) return;  // made again once Qt is done with it
-    if (!takeBody()) return;
-    notify(ReceivingResponse);
-}
-
-QUrl QtHttpClient::redirectTarget() const {
-    return redirectFrom(reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                        reply_->rawHeader("Location"), reply_->url());
-}
-
-void QtHttpClient::onFinished() {
-    if (!reply_) return;
-    if (reply_->error() != QNetworkReply::OperationCanceledError &&
-        isInterimStatus(reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt())) {
-        // The answer itself is still to come on that connection, where Qt would take it for
-        // the next request's: the connection goes, and the request is made again on our own.
-        const QUrl url = reply_->url();
-        release();
-        manager_.clearConnectionCache();
-        readAfterInterim(url);
-        return;
-    }
-    if (reply_->error() == QNetworkReply::NoError) {
-        const QUrl next = redirectTarget();
-        if (!next.isEmpty()) {
-            if (redirectsLeft_ <= 0) {
-                takeMetaData();
-                // A chain of redirects past the limit ends the same way whenever it is asked.
-                failRequest(QStringLiteral("too many redirects"));
-                return;
-            }
-            --redirectsLeft_;
-            release();
-            start(next);
-            return;
-        }
-    }
-    takeMetaData();
-    bool answered = isAnswer(status_, reply_->error());
-    if (answered) {
-        if (!takeBody()) return;
-        if (decoder_ && !decoder_->finish()) {
-            failRequest(decoder_->error());
-            return;
-        }
-        // A body shorter than its declared length lost its connection, whatever the reply says:
-        // it is no page, and it is fetched once more as any lost connection is.
-        if (bodyBytesRead_ < declaredLength() && !isRedirectStatus(status_) && status_ != 204 && status_ != 304) {
-            answered = false;
-            body_.clear();
-            connectionError_ = QStringLiteral("the connection closed before the whole body");
-            connectionLost_ = true;
-        }
-    } else {
-        body_.clear();
-        // Our own cancel sends no event: a cancelled reply here is the transfer time-out's.
-        // A chunked body whose connection closed before its last chunk says so.
-        const bool chunksCut = reply_->error() == QNetworkReply::RemoteHostClosedError && status_ > 0 &&
-                               header("Transfer-Encoding").toLower().contains("chunked");
-        connectionError_ = reply_->error() == QNetworkReply::OperationCanceledError
-                               ? QStringLiteral("no answer within the time-out")
-                           : chunksCut ? QStringLiteral("the connection closed before the last chunk")
-                                       : reply_->errorString();
-        connectionLost_ = isLostConnection(reply_->error());
-    }
-    deadline_.stop();
-    decoder_.reset();
-    release();
-    notify(answered ? ResponseCompleted : RequestError);
-}
-
-// ---------------------------------------------------------------------------------------------
-// A request made again on a connection of our own, after an interim answer
-
-void QtHttpClient::readAfterInterim(const QUrl &url) {
-    finalUrl_ = url;
-    status_ = 0;
-    headers_.clear();
-    headerText_.clear();
-    body_.clear();
-    decoder_.reset();
-    answer_ = std::make_unique<HttpAnswerReader>();
-    answerHeadTaken_ = false;
-    const bool tls = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
-    socket_ = new QSslSocket;
-    socket_->setReadBufferSize(ReadAhead);
-    connect(socket_, &QSslSocket::readyRead, this, &QtHttpClient::onSocketReadyRead);
-    connect(socket_, &QSslSocket::disconnected, this, &QtHttpClient::onSocketClosed);
-    connect(socket_, &QSslSocket::errorOccurred, this, &QtHttpClient::onSocketError);
-    const auto send = [this, url, socket = socket_] {
-        if (socket_ != socket) return;
-        QByteArray target = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
-        if (target.isEmpty()) target = "/";
-        QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
-        if (host.contains(':')) host = '[' + host + ']';
-        if (url.port() != -1) host += ':' + QByteArray::number(url.port());
-        QByteArray request = "GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
-        for (const auto &[name, value] : headerPairs(headerLines_)) request += name + ": " + value + "\r\n";
-        QByteArray cookies;
-        for (const QNetworkCookie &c : manager_.cookieJar()->cookiesForUrl(url))
-            cookies += (cookies.isEmpty() ? "" : "; ") + c.toRawForm(QNetworkCookie::NameAndValueOnly);
-        if (!cookies.isEmpty()) request += "Cookie: " + cookies + "\r\n";
-        request += "Accept-Encoding: gzip, deflate\r\nConnection: close\r\n\r\n";
-        socket_->write(request);
-        if (timeoutSeconds_ > 0) idle_.start(timeoutSeconds_ * 1000);
-    };
-    const int port = url.port(tls ? 443 : 80);
-    if (tls) {
-        connect(socket_, &QSslSocket::encrypted, this, send);
-        socket_->connectToHostEncrypted(url.host(), quint16(port));
-    } else {
-        connect(socket_, &QSslSocket::connected, this, send);
-        socket_->connectToHost(url.host(), quint16(port));
-    }
-    if (timeoutSeconds_ > 0) idle_.start(timeoutSeconds_ * 1000);
-}
-
-void QtHttpClient::releaseSocket() {
-    idle_.stop();
-    answer_.reset();
-    if (!socket_) return;
-    QSslSocket *socket = std::exchange(socket_, nullptr);
-    disconnect(socket, nullptr, this, nullptr);
-    socket->abort();
-    retiredSockets_.append(socket);
-}
-
-void QtHttpClient::endWithoutAnswer(const QString &reason, bool lost) {
-    connectionError_ = reason;
-    connectionLost_ = lost;
-    body_.clear();
-    deadline_.stop();
-    decoder_.reset();
-    releaseSocket();
-    notify(RequestError);
-}
-
 void QtHttpClient::onSocketReadyRead() {
     if (!socket_ || sender() != socket_) return;
+    if (!answer_) {
+        // Bytes on a kept connection that owes no answer: it can carry no further request.
+        releaseSocket();
+        return;
+    }
+    const QByteArray bytes = socket_->readAll();
+    if (bytes.isEmpty()) return;
+    answerBegun_ = true;
     if (timeoutSeconds_ > 0) idle_.start(timeoutSeconds_ * 1000);
-    answer_->feed(socket_->readAll());
-    takeSocketAnswer();
+    answer_->feed(bytes);
+    takeAnswer();
 }
 
 void QtHttpClient::onSocketClosed() {
     if (!socket_ || sender() != socket_) return;
-    answer_->feed(socket_->readAll());
-    answer_->closed();
-    takeSocketAnswer();
+    if (!answer_) {
+        releaseSocket();  // the server ended a kept connection
+        return;
+    }
+    takeClose();
 }
 
 void QtHttpClient::onSocketError() {
     if (!socket_ || sender() != socket_) return;
-    const QAbstractSocket::SocketError error = socket_->error();
-    if (error == QAbstractSocket::RemoteHostClosedError) {
-        answer_->feed(socket_->readAll());
-        answer_->closed();
-        takeSocketAnswer();
+    if (!answer_) {
+        releaseSocket();
         return;
     }
-    endWithoutAnswer(socket_->errorString(), error == QAbstractSocket::ConnectionRefusedError ||
-                                                 error == QAbstractSocket::NetworkError);
+    const QAbstractSocket::SocketError error = socket_->error();
+    const bool lost = error == QAbstractSocket::RemoteHostClosedError || error == QAbstractSocket::NetworkError;
+    if (lost && onKeptConnection_ && !answerBegun_ && socket_->bytesAvailable() == 0) {
+        // The server had ended the kept connection before the request reached it: the request
+        // goes again on a new one, as it would have gone had the end been seen first.
+        onKeptConnection_ = false;
+        connectTo(finalUrl_);
+        return;
+    }
+    if (error == QAbstractSocket::RemoteHostClosedError) {
+        takeClose();
+        return;
+    }
+    endWithoutAnswer(socket_->errorString(), lost || error == QAbstractSocket::ConnectionRefusedError);
 }
 
-void QtHttpClient::takeSocketAnswer() {
+void QtHttpClient::takeClose() {
+    if (onKeptConnection_ && !answerBegun_ && socket_->bytesAvailable() == 0) {
+        onKeptConnection_ = false;
+        connectTo(finalUrl_);
+        return;
+    }
+    answer_->feed(socket_->readAll());
+    answer_->closed();
+    takeAnswer();
+}
+
+void QtHttpClient::takeAnswer() {
     if (!answer_) return;
     HttpAnswerReader &answer = *answer_;
     if (answer.state() == HttpAnswerReader::State::Failed) {
@@ -423,15 +335,31 @@ void QtHttpClient::takeSocketAnswer() {
             headerText_ += QString::fromLatin1(h.first) + QStringLiteral(": ") + QString::fromLatin1(h.second) +
                            QStringLiteral("\r\n");
             if (h.first.compare("Set-Cookie", Qt::CaseInsensitive) == 0)
-                manager_.cookieJar()->setCookiesFromUrl(QNetworkCookie::parseCookies(h.second), finalUrl_);
+                cookies_.setCookiesFromUrl(QNetworkCookie::parseCookies(h.second), finalUrl_);
         }
     }
-    const QUrl next = redirectFrom(status_, header("Location"), finalUrl_);
-    if (!next.isEmpty()) {
+    const bool done = answer.state() == HttpAnswerReader::State::Done;
+    // The connection may carry the next request when the answer ended as it was framed.
+    const auto keepOrRelease = [&] {
+        // Both a length and chunks is a sign of a smuggled answer, and after 101 the connection
+        // speaks another protocol: the connection goes too.
+        if (answer.bytesAfterEnd() > 0 || status_ == 101 || header("Connection").toLower().contains("close") ||
+            (!header("Transfer-Encoding").isEmpty() && !header("Content-Length").isEmpty()))
+            releaseSocket();
+    };
+    const QByteArray location = header("Location");
+    if (isRedirectStatus(status_) && !location.isEmpty()) {
+        const QUrl next = finalUrl_.resolved(QUrl(QString::fromUtf8(location), QUrl::TolerantMode));
+        if (!mayFollow(next, finalUrl_)) {
+            failRequest(QStringLiteral("redirect to %1 refused").arg(shownTarget(next, location)));
+            return;
+        }
         answer.takeBody();  // the body of a redirect is never used
-        if (answer.state() != HttpAnswerReader::State::Done) return;
-        releaseSocket();
+        if (!done) return;
+        keepOrRelease();
+        answer_.reset();
         if (redirectsLeft_ <= 0) {
+            // A chain of redirects past the limit ends the same way whenever it is asked.
             failRequest(QStringLiteral("too many redirects"));
             return;
         }
@@ -441,7 +369,7 @@ void QtHttpClient::takeSocketAnswer() {
     }
     const QByteArray bytes = answer.takeBody();
     if (!takeBodyBytes(bytes)) return;
-    if (answer.state() != HttpAnswerReader::State::Done) {
+    if (!done) {
         if (!bytes.isEmpty() || !body_.isEmpty()) notify(ReceivingResponse);
         return;
     }
@@ -450,8 +378,10 @@ void QtHttpClient::takeSocketAnswer() {
         return;
     }
     deadline_.stop();
+    idle_.stop();
     decoder_.reset();
-    releaseSocket();
+    keepOrRelease();
+    answer_.reset();
     notify(ResponseCompleted);
 }
 

@@ -1,10 +1,11 @@
-// The HTTP client on Qt Network: redirects followed within a small limit, certificates
-// verified, a transfer time-out so a stalled server cannot hold a crawl, a deadline for the whole
-// request so a trickling one cannot either, and a bound on the decoded body. Compressed bodies
-// are decoded here, not by Qt, so that one that cannot be decoded is an error and a small one
-// cannot inflate without end. Qt reads an interim answer (102 Processing, 103 Early Hints) as
-// the answer itself; such a request is made again on a connection of our own, whose reader
-// passes interim answers over.
+// The HTTP client on Qt Network's sockets: every answer is read by the program's own reader
+// (HttpAnswerReader), so an answer framed wrongly fails with its reason instead of passing for
+// whole, and a head that never ends is given up on within a bound. Redirects are followed within
+// a small limit, certificates verified, a transfer time-out so a stalled server cannot hold a
+// crawl, a deadline for the whole request so a trickling one cannot either, and a bound on the
+// decoded body. Compressed bodies are decoded here, so that one that cannot be decoded is an
+// error and a small one cannot inflate without end. A connection whose answer ended as framed is
+// kept for the next request to the same server.
 #pragma once
 
 #include "indexer/ContentDecoder.h"
@@ -12,14 +13,13 @@
 #include "indexer/HttpPort.h"
 
 #include <QList>
-#include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
 #include <QObject>
 #include <QPair>
 #include <QTimer>
 #include <QUrl>
 #include <memory>
 
-class QNetworkReply;
 class QSslSocket;
 
 namespace quill {
@@ -33,7 +33,7 @@ public:
     ~QtHttpClient() override;
 
     void execute(const QString &address, const QString &headerLines) override;
-    bool stillExecuting() const override { return reply_ != nullptr || socket_ != nullptr; }
+    bool stillExecuting() const override { return answer_ != nullptr; }
     void cancel() override;
     void setTransferTimeout(int seconds) override { timeoutSeconds_ = seconds; }
     void setLimits(qint64 maxBodyBytes, int deadlineSeconds) override;
@@ -49,12 +49,10 @@ public:
     bool connectionLost() const override { return connectionLost_; }
 
 private:
+    // Sends the request for url, on the kept connection when it leads to the same server.
     void start(const QUrl &url);
-    // Where a redirect answer of the outstanding request leads, when it is to be followed.
-    QUrl redirectTarget() const;
-    void takeMetaData();
-    // Decodes what has arrived of the body into body_; false when the request was failed.
-    bool takeBody();
+    void connectTo(const QUrl &url);
+    void sendRequest();
     // The body's length as its Content-Length header declares it; -1 when none is declared.
     qint64 declaredLength() const;
     // Decodes body bytes into body_, the limits checked first; false when the request was failed.
@@ -62,34 +60,31 @@ private:
     // Ends the outstanding request as failed, for the reason given; byBody: for what its body
     // holds rather than for its time.
     void failRequest(const QString &reason, bool byBody = true);
-    void onReadyRead();
-    void onFinished();
-    void release();
-    void deleteRetired();
-
-    // The request made again on a connection of our own, after Qt took an interim answer for
-    // the answer: its reader's progress taken as Qt's reply's would be.
-    void readAfterInterim(const QUrl &url);
+    // Ends the outstanding request as having had no answer, for the reason given.
+    void endWithoutAnswer(const QString &reason, bool lost);
     void onSocketReadyRead();
     void onSocketClosed();
     void onSocketError();
-    void takeSocketAnswer();
-    // Ends the outstanding request as having had no answer, for the reason given.
-    void endWithoutAnswer(const QString &reason, bool lost);
+    // The connection ended under the outstanding request: what came is read to its end.
+    void takeClose();
+    void takeAnswer();
     void releaseSocket();
+    void deleteRetired();
 
-    QNetworkAccessManager manager_;
-    QNetworkReply *reply_ = nullptr;  // the outstanding request
-    // Replies done with, deleted at the next request: they may still be inside their own signal
-    // when we let go of them, and a crawl that never returns to the event loop would pile them up.
-    QList<QNetworkReply *> retired_;
+    QNetworkCookieJar cookies_;
+    QSslSocket *socket_ = nullptr;  // the connection, outstanding or kept for the next request
+    QString socketServer_;          // "scheme://host:port" of that connection
+    // Sockets done with, deleted at the next request: they may still be inside their own signal
+    // when we let go of them.
     QList<QSslSocket *> retiredSockets_;
-    QSslSocket *socket_ = nullptr;              // the connection of our own, while it is read
-    std::unique_ptr<HttpAnswerReader> answer_;  // of that connection
+    std::unique_ptr<HttpAnswerReader> answer_;  // of the outstanding request
+    quint64 requestNumber_ = 0;                 // of the last request sent, redirects counted
     bool answerHeadTaken_ = false;
-    QTimer idle_;                               // the transfer time-out of that connection
-    QByteArray body_;                 // decoded body bytes not yet taken by getChunk
-    std::unique_ptr<ContentDecoder> decoder_;  // of the outstanding reply's body
+    bool onKeptConnection_ = false;  // the request went out on a connection kept from before
+    bool answerBegun_ = false;       // a byte of its answer has come
+    QTimer idle_;                    // the transfer time-out
+    QByteArray body_;                // decoded body bytes not yet taken by getChunk
+    std::unique_ptr<ContentDecoder> decoder_;  // of the outstanding answer's body
     QTimer deadline_;
     QString errorText_;
     qint64 maxBodyBytes_;
@@ -100,10 +95,9 @@ private:
     QString connectionError_;
     bool bodyRefused_ = false;
     bool connectionLost_ = false;
-    qint64 bodyBytesRead_ = 0;  // bytes of the body as they came, before decoding
     QList<QPair<QByteArray, QByteArray>> headers_;
     QUrl finalUrl_;
-    QString headerLines_;             // sent again with every redirected request
+    QString headerLines_;  // sent again with every redirected request
     int redirectsLeft_ = 0;
 };
 

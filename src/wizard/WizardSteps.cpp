@@ -252,8 +252,9 @@ bool WizardSteps::runIndexing() {
     if (f.closing) return false;
 
     // A relative address of a site read from a POSIX folder keeps its "\": it belongs to a
-    // file name there.
-    const bool posixSite = !paths::BackslashSeparates(gl.wizard.startAddress);
+    // file name there. The start address as crawled decides: one written relative to the
+    // configuration names a POSIX folder as much as an absolute one does.
+    const bool posixSite = !paths::BackslashSeparates(config::StartAddressToCrawl());
     for (int i = 1; i <= gl.index.count(); ++i) {
         StoredText &stored = gl.index.field(i, IndexTable::Url);
         const QString url = stored;

@@ -130,7 +130,8 @@ test('the functions before the mend fail the cases above', async () => {
   }
 });
 
-// The whole way: a site on disk crawled by quillapp, its page searched and its links followed.
+// The whole way: a site on disk crawled by quillapp, its page searched and its links followed;
+// with the start address written as users write it, relative to the configuration, and absolute.
 test('a crawled site: no-break phrases, odd file names and "<" text are found and open', async (t) => {
   const app = process.env.QUILLAPP;
   if (!app || !fs.existsSync(app)) throw new Error('QUILLAPP must name the built quillapp program');
@@ -147,36 +148,43 @@ test('a crawled site: no-break phrases, odd file names and "<" text are found an
     `two&nbsp;&nbsp;spaces here and a raw\u00a0nbsp phrase.</p>${links}<a href="text.html">text</a></body></html>`);
   put('text.html', '<html><head><title>Text</title></head><body><p>It holds when a < b, as ' +
     'docid<$limit AND x says, and b<>0 too.</p></body></html>');
-  const config = fs.readFileSync(path.join(here, '..', '..', 'examples', 'site.qmc'), 'utf8')
-    .replace('\r\nsite/index.html\r\n', `\r\n${path.join(site, 'index.html')}\r\n`);
-  fs.writeFileSync(path.join(work, 'site.qmc'), config);
   const env = { ...process.env, HOME: work, XDG_CONFIG_HOME: path.join(work, 'config'),
     XDG_DATA_HOME: path.join(work, 'data'), XDG_RUNTIME_DIR: work };
   for (const name of ['DISPLAY', 'WAYLAND_DISPLAY', 'QT_QPA_PLATFORM']) delete env[name];
-  execFileSync(app, ['/O', path.join(work, 'site.qmc'), '/S', path.join(work, 'out.html')],
-    { env, cwd: work, stdio: ['ignore', 'pipe', 'pipe'] });
-  // Served in a folder of its own: the page's links are relative to it.
-  for (const [name, text] of files) server.put(`crawl/${name}`, text);
-  const url = server.put('crawl/search.html', fs.readFileSync(path.join(work, 'out.html'), 'utf8'));
-  const cases = [
-    { query: 'References: column-def', title: 'Home' },
-    { query: 'two spaces here', title: 'Home' },
-    { query: 'raw nbsp phrase', title: 'Home' },
-    ...ODD_NAMES.map((name, k) => ({ query: `oddword${k}`, title: `Odd ${k}` })),
-    { query: 'a < b', title: 'Text' },
-    { query: 'docid<$limit AND x', title: 'Text' },
-    { query: 'b<>0', title: 'Text' },
-  ];
-  for (const c of cases) {
-    await t.test(JSON.stringify(c.query), { skip: c.skip }, async () => {
-      const { page, errors } = await openPage(browser.context, url);
-      await submitQuery(page, c.query);
-      await page.waitForFunction(() => !document.forms.formSearch);
-      const titles = (await readResults(page)).entries.map((e) => /^\d+\. (.*?) <[^>]*>/.exec(e)?.[1]);
-      assert.deepEqual(titles, [c.title], `results for ${c.query}`);
-      assert.equal(await openResult(page, c.title), c.title, `the link of ${c.query}`);
-      assert.deepEqual(errors, []);
-      await page.close();
-    });
+  const starts = [['absolute', path.join(site, 'index.html')], ['relative', 'site/index.html']];
+  for (const [form, start] of starts) {
+    const config = fs.readFileSync(path.join(here, '..', '..', 'examples', 'site.qmc'), 'utf8')
+      .replace('\r\nsite/index.html\r\n', `\r\n${start}\r\n`);
+    fs.writeFileSync(path.join(work, `site-${form}.qmc`), config);
+    const output = path.join(work, `out-${form}.html`);
+    execFileSync(app, ['/O', path.join(work, `site-${form}.qmc`), '/S', output],
+      { env, cwd: work, stdio: ['ignore', 'pipe', 'pipe'] });
+    // Served in a folder of its own: the page's links are relative to it.
+    for (const [name, text] of files) server.put(`crawl-${form}/${name}`, text);
+    const url = server.put(`crawl-${form}/search.html`, fs.readFileSync(output, 'utf8'));
+    const cases = [
+      { query: 'References: column-def', title: 'Home' },
+      { query: 'two spaces here', title: 'Home' },
+      { query: 'raw nbsp phrase', title: 'Home' },
+      ...ODD_NAMES.map((name, k) => ({ query: `oddword${k}`, title: `Odd ${k}`, name })),
+      { query: 'a < b', title: 'Text' },
+      { query: 'docid<$limit AND x', title: 'Text' },
+      { query: 'b<>0', title: 'Text' },
+    ];
+    // The start address's form bears only on the file names' links.
+    for (const c of form === 'absolute' ? cases : cases.filter((k) => k.name)) {
+      await t.test(`${form} start address: ${JSON.stringify(c.query)}`, async () => {
+        const { page, errors } = await openPage(browser.context, url);
+        await submitQuery(page, c.query);
+        await page.waitForFunction(() => !document.forms.formSearch);
+        const found = (await readResults(page)).entries.map((e) => /^\d+\. (.*?) <([^>]*)>/.exec(e));
+        assert.deepEqual(found.map((m) => m?.[1]), [c.title], `results for ${c.query}`);
+        // A "\" is a character of the file's name: kept, and encoded in the link.
+        if (c.name?.includes('\\')) assert.equal(found[0][2], c.name.replace(/\\/g, '%5C'));
+        assert.equal(await openResult(page, c.title), c.title, `the link of ${c.query}`);
+        assert.deepEqual(errors, []);
+        await page.close();
+      });
+    }
   }
 });

@@ -1,7 +1,7 @@
 // Fuzz target: the bytes of a connection read as an HTTP/1.1 answer, arriving in pieces, the
 // connection perhaps closing after them. Besides what the sanitizers catch, it checks that no
-// more body comes out than went in, that a failure says why and is final, and that an answer
-// read whole stays whole.
+// more body, and bytes after the answer's end, come out than went in, that a failure says why
+// and is final, and that an answer read whole stays whole.
 //
 // Input: byte 0 picks the size of the pieces (and, in its top bit, whether the connection
 // closes after the bytes); the rest is what the server sent.
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         body += reader.takeBody().size();
         if (before == State::Done && reader.state() != State::Done) broken("a whole answer was broken off");
     }
-    if (body > bytes.size()) broken("more body than bytes");
+    if (body + reader.bytesAfterEnd() > bytes.size()) broken("more body and bytes after it than bytes");
     if ((reader.state() == State::Failed) == reader.error().isEmpty()) broken("a failure without its reason");
     if (reader.brokenOff() && reader.state() != State::Failed) broken("broken off yet not failed");
     return 0;

@@ -266,11 +266,39 @@ TEST_F(HttpCrawl, HostilePagesEndWithTheirReason) {
   for (const char *key : {"MaxPageSize", "FetchDeadline", "ConnectionsPerHost"}) setOption(QString::fromLatin1(key), {});
 }
 
+// Answers whose framing breaks HTTP/1.1 are never read as whole pages, each row ends with its
+// reason; a head that never ends is given up on at once, not at the deadline. The same on one
+// connection as with pages fetched ahead.
+TEST_F(HttpCrawl, BrokenFramingEndsEachPageWithItsReason) {
+  for (const char *connections : {"1", "4"}) {
+    SCOPED_TRACE(std::string("connections per host: ") + connections);
+    SetUp();
+    setOption(QStringLiteral("ConnectionsPerHost"), QString::fromLatin1(connections));
+    setOption(QStringLiteral("FetchDeadline"), 20);
+    g().wizard.startAddress = server.url(QStringLiteral("/broken.html"));
+    IndexAdmin().Prepare();
+    QElapsedTimer clock;
+    clock.start();
+    IndexAdmin().StartIndexing();
+    EXPECT_LT(clock.elapsed(), 15000);
+    const QList<QStringList> expected = {
+        {"/broken.html", "Indexed"},
+        {"/broken/chunk-size", "Error Opening Page (the chunked body is damaged)"},
+        {"/broken/chunk-overflow", "Error Opening Page (the chunked body is damaged)"},
+        {"/broken/two-lengths", "Error Opening Page (the answer's length cannot be read)"},
+        {"/broken/negative-length", "Error Opening Page (the answer's length cannot be read)"},
+        {"/long-header", "Error Opening Page (the answer's header is too long)"},
+        {"/endless-header", "Error Opening Page (the answer's header is too long)"},
+    };
+    EXPECT_EQ(shown(rows()), shown(expected));
+    EXPECT_EQ(g().index.count(), 1);
+  }
+  for (const char *key : {"FetchDeadline", "ConnectionsPerHost"}) setOption(QString::fromLatin1(key), {});
+}
+
 // Answers the client must read past or name: interim 1xx answers before the page, a redirect
-// chain past the limit, a chunked body that cannot be read, and chunked bodies that break off.
-// The broken bodies come after an interim answer, so they are read by the program's own reader:
-// Qt's, handed the last bytes and the close in one read, now and then takes a chunked body cut
-// short for a whole one, which no test could then tell apart.
+// chain past the limit, a chunked body that cannot be read, and chunked bodies that break off,
+// each after an interim answer.
 TEST_F(HttpCrawl, InterimAnswersRedirectLoopsAndBrokenChunks) {
   for (const char *connections : {"1", "4"}) {
     SCOPED_TRACE(std::string("connections per host: ") + connections);
@@ -330,8 +358,8 @@ TEST_F(HttpCrawl, APageWhoseConnectionBrokeIsFetchedOnceMore) {
 }
 
 // A crawl that starts on the web never reads the disk, in any scope, whether a link, a frame, a
-// refresh or a redirect names the local file; links whose decoded scheme is not web are never
-// followed.
+// refresh or a redirect names the local file (the redirect's row says where it led); links whose
+// decoded scheme is not web are never followed.
 TEST_F(HttpCrawl, WebPagesCannotNameLocalFiles) {
     for (CrawlScope scope : {CrawlScope::ThisDomain, CrawlScope::ThisFolderAndBelow, CrawlScope::AllPages}) {
         SCOPED_TRACE(int(scope));
@@ -342,7 +370,7 @@ TEST_F(HttpCrawl, WebPagesCannotNameLocalFiles) {
         IndexAdmin().StartIndexing();
         const QList<QStringList> expected = {
             {"/local-links.html", "Indexed"},
-            {"/go-to?u=file:///etc/passwd", "Error Opening Page"},
+            {"/go-to?u=file:///etc/passwd", "Error Opening Page (redirect to file:///etc/passwd refused)"},
             {"/moved/sibling.html", "Indexed"},
         };
         EXPECT_EQ(shown(rows()), shown(expected));

@@ -100,6 +100,17 @@ TEST_F(HttpFetch, ARedirectChainPastTheLimitSaysSo) {
     EXPECT_EQ(server.requests().size(), 6);
 }
 
+// A connection is kept for the next request while the server keeps it; one the server ended
+// without a word is no failure of the next page, even when that page has no other try.
+TEST_F(HttpFetch, AConnectionIsKeptWhileTheServerKeepsIt) {
+    for (const char *path : {"/index.html", "/about.html", "/then-close", "/then-close", "/index.html", "/then-close"}) {
+        SCOPED_TRACE(path);
+        EXPECT_TRUE(fetchWebPage(server.url(QString::fromLatin1(path)), nullptr, false));
+    }
+    EXPECT_EQ(server.requests().size(), 6);
+    EXPECT_EQ(server.peaks().connections, 1);
+}
+
 TEST_F(HttpFetch, RefusedConnectionIsNotFetched) {
     int freePort;
     {

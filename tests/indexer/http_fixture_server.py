@@ -20,12 +20,15 @@ Special paths:
   /slow                      waits --slow-seconds before answering
   /stall[/<name>]            sends the headers and half a body, then waits --slow-seconds
   /empty                     200 with an empty body
+  /then-close                200 with a page, then the connection closed without a word
   /charset/<where>/<enc>.html  a page in encoding <enc>; <where> is "header" (charset in the
                              Content-Type header), "meta" (only in the page) or "none"
   /gen/<n>.html              generated pages 0 .. --gen-pages - 1, page n linking to 2n+1, 2n+2
   /calendar/<n>.html         a calendar trap: day n (any whole number) linking to the day before,
                              the day after, a month and a year on, so the pages never run out
   /endless                   200, chunked, a page that never ends
+  /long-header               200 with a header line of 16 MB before a whole page
+  /endless-header            200 whose header lines never end
   /huge                      200 announcing a 2 GB body, then sending it
   /trickle                   200 with a 1000-byte page, one byte every --trickle-seconds
   /flaky/<n>.html            pages 0 .. 7, page n linking to n + 1; the first request of each
@@ -36,6 +39,8 @@ Special paths:
   /bad-chunk/<kind>          200, chunked, with a broken body: "size" (a chunk size that is no
                              number), "cut" (the connection closed within a chunk), "no-end"
                              (closed before the last chunk)
+  /broken/<kind>             a 200 page whose framing is broken, written byte for byte (see
+                             BROKEN below), then the connection closed
   /coded/<kind>              200 with a Content-Encoding: "gzip", "deflate", "raw-deflate" (raw
                              stream), "gzip-twice" ("gzip, gzip"), "bomb-<MB>" (gzip of MB
                              megabytes of zeros), "bad-gzip" (plain bytes said to be gzip),
@@ -58,6 +63,18 @@ TEXTS = {
     "utf-8": "Grüße aus Köln, 日本語",
     "shift_jis": "日本語のページ",
     "koi8-r": "Привет, мир",
+}
+
+# Answers whose framing breaks HTTP/1.1, each a whole page if its framing were taken at its word:
+# the head's lines after the status line, then the body as sent.
+BROKEN_PAGE = b"<html><head><title>Broken framing</title></head><body>Broken framing page</body></html>"
+BROKEN = {
+    "chunk-size": (b"Transfer-Encoding: chunked\r\n",
+                   b"%x\r\n%s\r\nzz\r\nnot a chunk\r\n0\r\n\r\n" % (len(BROKEN_PAGE), BROKEN_PAGE)),
+    "chunk-overflow": (b"Transfer-Encoding: chunked\r\n",
+                       b"%x\r\n%s\r\n10000000000000000\r\nx\r\n0\r\n\r\n" % (len(BROKEN_PAGE), BROKEN_PAGE)),
+    "two-lengths": (b"Content-Length: 10\r\nContent-Length: %d\r\n" % len(BROKEN_PAGE), BROKEN_PAGE),
+    "negative-length": (b"Content-Length: -1\r\n", BROKEN_PAGE),
 }
 
 TYPES = {".html": "text/html", ".htm": "text/html", ".txt": "text/plain", ".pdf": "application/pdf",
@@ -158,6 +175,11 @@ class Handler(BaseHTTPRequestHandler):
             return None
         if path == "/empty":
             return self.send(200, b"")
+        if path == "/then-close":
+            # A whole answer that does not say the connection ends, then its end.
+            self.send(200, b"<html><head><title>Then close</title></head><body>Closed after</body></html>")
+            self.close_connection = True
+            return None
         if len(parts) == 3 and parts[0] == "charset" and parts[2].endswith(".html"):
             return self.charset_page(parts[1], parts[2][:-5])
         if len(parts) == 2 and parts[0] == "gen" and parts[1].endswith(".html"):
@@ -178,6 +200,12 @@ class Handler(BaseHTTPRequestHandler):
             return self.interim(parts[1].split("+"), parts[2])
         if len(parts) == 2 and parts[0] == "bad-chunk":
             return self.bad_chunk(parts[1])
+        if len(parts) == 2 and parts[0] == "broken" and parts[1] in BROKEN:
+            return self.broken(*BROKEN[parts[1]])
+        if path == "/long-header":
+            return self.long_header()
+        if path == "/endless-header":
+            return self.endless_header()
         return self.static_file(path)
 
     def flaky(self, path, stem):
@@ -230,6 +258,30 @@ class Handler(BaseHTTPRequestHandler):
         self.wfile.flush()
         self.close_connection = True
         return None
+
+    def broken(self, head, body):
+        self.wfile.write(b"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n" + head + b"\r\n" + body)
+        self.wfile.flush()
+        self.close_connection = True
+
+    def long_header(self):
+        # One header line of 16 MB, then a page that would be whole.
+        self.wfile.write(b"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nX-Long: ")
+        block = b"a" * (1 << 20)
+        for _ in range(16):
+            self.wfile.write(block)
+        self.wfile.write(b"\r\nContent-Length: %d\r\n\r\n%s" % (len(BROKEN_PAGE), BROKEN_PAGE))
+        self.wfile.flush()
+        self.close_connection = True
+
+    def endless_header(self):
+        # Header lines without end, until the client gives up (a broken pipe ends the handler),
+        # but never past 1 GB.
+        self.wfile.write(b"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n")
+        lines = b"".join(b"X-Field-%d: value\r\n" % n for n in range(4096))
+        for _ in range((1 << 30) // len(lines)):
+            self.wfile.write(lines)
+        self.close_connection = True
 
     def endless(self):
         self.send_response(200)

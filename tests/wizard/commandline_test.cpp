@@ -932,6 +932,18 @@ TEST_F(QuillappRun, SaysWhenASizeTargetCannotBeReachedAndCountsPages) {
     EXPECT_TRUE(stderrText.contains(QRegularExpression("Done in \\d+\\.\\d s: 1 page indexed, 0 not indexed")))
         << stderrText.toStdString();
     EXPECT_TRUE(stdoutText.endsWith(" (1 page indexed)\n")) << stdoutText.toStdString();
+
+    // The largest target the switch takes is one the pages already fit: no warning, no cut, the
+    // page as written without it. On a single page its figure passes what 32 bits count.
+    for (const char *site : {"one", "many"}) {
+        SCOPED_TRACE(site);
+        const QString config = dir.filePath(QString(site) + ".qmc");
+        ASSERT_EQ(run({"/O", config, "/S", output}), ExitOk) << stderrText.toStdString();
+        const QByteArray plain = read(output);
+        ASSERT_EQ(run({"/O", config, "/S", output, "/M3", "9999999"}), ExitOk) << stderrText.toStdString();
+        EXPECT_FALSE(stderrText.contains("Warning")) << stderrText.toStdString();
+        EXPECT_EQ(read(output), plain);
+    }
 }
 
 // The wizard opens only on a display that answers. Without one, with one that cannot be

@@ -4,6 +4,9 @@
 #include "WizardFakes.h"
 #include "alter/Minimize.h"
 
+#include <limits>
+#include <string>
+
 namespace quill {
 namespace {
 
@@ -84,7 +87,8 @@ TEST_F(MinimizeTest, OkCutsContentByTheChosenOption) {
         {"zero chars", [](MinimizeModel &m) { m.setCharsText("0"); }, {1000, 300, 0}, 0, false},
         // L(12) with 3 pages = 1/3 * 1024 - 100 = 241
         {"12 KB", [](MinimizeModel &m) { m.setSizeText("12"); }, {241, 241, 0}, 759 + 59, true},
-        {"huge size", [](MinimizeModel &m) { m.setSizeText("9999999"); }, {1000, 300, 0}, 0, false},
+        // A target the pages already fit cuts nothing, as any other such target.
+        {"huge size", [](MinimizeModel &m) { m.setSizeText("9999999"); }, {1000, 300, 0}, 0, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,6 +111,43 @@ TEST_F(MinimizeTest, OkCutsContentByTheChosenOption) {
             EXPECT_TRUE(messages->shown.isEmpty());
         }
         EXPECT_EQ(g().index.field(1, IndexTable::Title), "t") << "only the content is cut";
+    }
+}
+
+// Targets past what a 32-bit count of characters holds are reached by every page whole, never
+// read as unreachable; below that, the figure is the model's.
+TEST_F(MinimizeTest, LargeSizeTargetsKeepEveryPageWhole) {
+    constexpr int most = std::numeric_limits<int>::max();
+    const struct {
+        qint64 sizeKB;
+        int pages;
+        int chars;
+    } cases[] = {
+        {9999999, 1, most},
+        {9999999, 3, most},
+        {9999999, 4, most},
+        {2097164, 1, most},              // the first target past the count on one page
+        {2097163, 1, 2147483548},        // the last one within it
+        {9999999, 5, 2047997442},
+        {12, 3, 241},
+        {11, 1, -100},                   // not reachable at all
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.sizeKB) + " KB, " + std::to_string(c.pages) + " pages");
+        EXPECT_EQ(MinimizeModel::charsForSize(c.sizeKB, c.pages), c.chars);
+        if (c.chars <= 0 || c.sizeKB > 9999999) continue;
+        // What the size box makes of it: every page kept whole, the estimate a number.
+        fillIndex(c.pages, QString(5000, 'x'));
+        g().flags.batchRun = true;
+        MinimizeModel m;
+        m.setSizeText(QString::number(c.sizeKB));
+        EXPECT_EQ(m.estimatePerPage.toStdString(),
+                  QStringLiteral("Up to %1 characters will be indexed from each page.").arg(c.chars).toStdString());
+        EXPECT_TRUE(m.ok());
+        if (c.chars >= 5000) {
+            EXPECT_EQ(m.lastReduction, 0);
+            for (int i = 1; i <= c.pages; ++i) EXPECT_EQ(g().index.field(i, IndexTable::Content).size(), 5000);
+        }
     }
 }
 
