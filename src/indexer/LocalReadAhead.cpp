@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <exception>
+#include <new>
 #include <sys/stat.h>
 
 namespace quill {
@@ -70,14 +72,34 @@ struct LocalReadAhead::Job {
     bool done = false;  // under the shared mutex
     std::shared_ptr<LocalPage> page = std::make_shared<LocalPage>();
 
-    // The same look and read, in the same order, as the crawl makes of a file it reads itself; the
-    // read leaves out the look just made.
-    void run(RealFolders &folders) {
+    // Reads the page, on a reading thread (onThread) or on the crawl's. Nothing it throws leaves
+    // it: a thread would end the program with it, and the crawl would wait for the page for ever.
+    // The page fails with the reason, and the crawl goes on to the next.
+    void run(RealFolders &folders, bool onThread) {
         thread_local QByteArray bytes;
         thread_local QString text;
         thread_local HtmlPageParser parser;
         LocalPage &p = *page;
         p.path = path;
+        try {
+            if (onThread && onPageBegun) onPageBegun(path);
+            read(folders, bytes, text, parser);
+        } catch (...) {
+            // What was half made is let go of: the buffers kept for the next page too.
+            bytes = QByteArray();
+            text = QString();
+            parser.ReleaseBuffers();
+            p.parsed = ParsedPage();
+            p.exists = true;
+            p.read = false;
+            p.unreadable = failureText(std::current_exception());
+        }
+    }
+
+    // The same look and read, in the same order, as the crawl makes of a file it reads itself; the
+    // read leaves out the look just made.
+    void read(RealFolders &folders, QByteArray &bytes, QString &text, HtmlPageParser &parser) {
+        LocalPage &p = *page;
         if (cancel.load(std::memory_order_relaxed)) return;
         LookAtLocalFile(p, maxBytes, folders);
         if (!p.exists || !p.unreadable.isEmpty()) return;
@@ -92,6 +114,18 @@ struct LocalReadAhead::Job {
             text = QString();
             parser.ReleaseBuffers();
         }
+    }
+
+    static QString failureText(const std::exception_ptr &thrown) {
+        try {
+            std::rethrow_exception(thrown);
+        } catch (const std::bad_alloc &) {
+            return QStringLiteral("there was not enough memory to read it");
+        } catch (const std::exception &e) {
+            return QStringLiteral("it could not be read (%1)").arg(QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+        }
+        return QStringLiteral("it could not be read");
     }
 };
 
@@ -127,8 +161,7 @@ struct LocalReadAhead::Shared {
             // Each thread woken wakes the next while pages wait: the crawl's thread wakes one. A
             // thread that is busy takes the next page when it is done, unwoken.
             if (wake) work.notify_one();
-            if (onPageBegun) onPageBegun(job->path);
-            job->run(folders);
+            job->run(folders, true);
             lock.lock();
             job->done = true;
             // Only the crawl waits here, and only for one page: the others finish unannounced.
@@ -267,7 +300,7 @@ std::shared_ptr<LocalPage> LocalReadAhead::take(int row, const std::function<boo
         if (queued != sh.waiting.end() && job->fileBytes <= kReadHereBytes) {
             sh.waiting.erase(queued);
             lock.unlock();
-            job->run(hereFolders_);
+            job->run(hereFolders_, false);
             lock.lock();
             job->done = true;
         }

@@ -94,7 +94,7 @@ public:
     qint64 heldBytes();
 
     // Called on a reading thread with a page's path as it begins the page: tests hold a page
-    // there. Set it only while no page is read.
+    // there, or make it fail by throwing. Set it only while no page is read.
     static std::function<void(const QString &path)> onPageBegun;
 
 private:
