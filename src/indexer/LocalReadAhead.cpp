@@ -12,7 +12,9 @@
 #include <deque>
 #include <exception>
 #include <new>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 namespace quill {
 
@@ -39,26 +41,62 @@ qint64 fileSize(const QString &path) {
 
 }  // namespace
 
-QString RealFolders::realPathOfFile(const QString &path) {
+QString KernelFolderReason(const QString &realFolder) {
+    if (realFolder == QLatin1String("/dev") || realFolder.startsWith(QLatin1String("/dev/")))
+        return QStringLiteral("a file under /dev, not a page");
+    struct statfs fs {};
+    if (realFolder.isEmpty() || ::statfs(QFile::encodeName(realFolder).constData(), &fs) != 0) return {};
+    // The file systems whose files the kernel makes up as they are read.
+    static const struct {
+        unsigned long magic;
+        const char *name;
+    } kernelSystems[] = {
+        {PROC_SUPER_MAGIC, "proc"},      {SYSFS_MAGIC, "sysfs"},           {DEVPTS_SUPER_MAGIC, "devpts"},
+        {DEBUGFS_MAGIC, "debugfs"},      {TRACEFS_MAGIC, "tracefs"},       {SECURITYFS_MAGIC, "securityfs"},
+        {CGROUP_SUPER_MAGIC, "cgroup"},  {CGROUP2_SUPER_MAGIC, "cgroup2"}, {BPF_FS_MAGIC, "bpf"},
+        {PSTOREFS_MAGIC, "pstore"},      {EFIVARFS_MAGIC, "efivarfs"},     {BINFMTFS_MAGIC, "binfmt_misc"},
+        {SELINUX_MAGIC, "selinuxfs"},
+    };
+    for (const auto &k : kernelSystems)
+        if ((unsigned long)(fs.f_type) == k.magic)
+            return QStringLiteral("a file of the kernel's %1 file system, not a page").arg(QLatin1String(k.name));
+    return {};
+}
+
+QString RealFolders::realPathOfFile(const QString &path, QString *kernelFile) {
     const qsizetype slash = path.lastIndexOf(u'/');
-    if (slash < 0) return QFileInfo(path).canonicalFilePath();
+    if (slash < 0) {
+        const QString real = QFileInfo(path).canonicalFilePath();
+        if (kernelFile) *kernelFile = KernelFolderReason(QFileInfo(real).path());
+        return real;
+    }
     const QString folder = path.left(qMax<qsizetype>(slash, 1));
     auto it = folders_.constFind(folder);
-    if (it == folders_.constEnd()) it = folders_.insert(folder, QFileInfo(folder).canonicalFilePath());
-    if (it->isEmpty()) return {};
-    return it->endsWith(u'/') ? *it + path.mid(slash + 1) : *it + path.mid(slash);
+    if (it == folders_.constEnd()) {
+        const QString real = QFileInfo(folder).canonicalFilePath();
+        it = folders_.insert(folder, {real, KernelFolderReason(real)});
+    }
+    if (kernelFile) *kernelFile = it->kernel;
+    if (it->real.isEmpty()) return {};
+    return it->real.endsWith(u'/') ? it->real + path.mid(slash + 1) : it->real + path.mid(slash);
 }
 
 void LookAtLocalFile(LocalPage &file, qint64 maxBytes, RealFolders &folders) {
     if (LookedAtUnlinkedFile(file.path, maxBytes, &file.unreadable)) {
         file.exists = file.lookedAt = true;
-        if (file.unreadable.isEmpty()) file.canonical = folders.realPathOfFile(file.path);
+        if (file.unreadable.isEmpty()) file.canonical = folders.realPathOfFile(file.path, &file.unreadable);
         return;
     }
     file.exists = QFileInfo::exists(file.path);
     if (!file.exists) return;
     file.unreadable = UnreadableFileReason(file.path, maxBytes);
-    if (file.unreadable.isEmpty()) file.canonical = QFileInfo(file.path).canonicalFilePath();
+    if (!file.unreadable.isEmpty()) return;
+    file.canonical = QFileInfo(file.path).canonicalFilePath();
+    // A symbolic link: both the folder it is named in (/proc/self/fd/...) and the one its file
+    // really is in (a link in the site to /proc/self/environ) are looked at.
+    folders.realPathOfFile(file.path, &file.unreadable);
+    if (file.unreadable.isEmpty() && !file.canonical.isEmpty())
+        folders.realPathOfFile(file.canonical, &file.unreadable);
 }
 
 struct LocalReadAhead::Job {

@@ -745,6 +745,41 @@ TEST_F(QuillappRun, TheOutputNeverReplacesAnInput) {
     EXPECT_TRUE(stderrText.startsWith("Indexing 1 chosen page\n")) << stderrText.toStdString();
 }
 
+// The kernel's own files are never pages, however a site on disk reaches them: a file:// link, a
+// symbolic link in the site, or a path through /proc/self/root. The run's environment (with its
+// secrets) never lands in the page, in the default scope nor in every scope.
+TEST_F(QuillappRun, KernelFilesAreNeverReadAsPages) {
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("site")));
+    ASSERT_TRUE(QFile::link("/proc/self/environ", dir.filePath("site/env.html")));
+    ASSERT_TRUE(QFile::link("/proc/self/cmdline", dir.filePath("site/cmdline.txt")));
+    const QStringList links{"file:///proc/self/environ", "env.html", "cmdline.txt", "file:///proc/self/cmdline",
+                            "file:///proc/self/root/proc/self/environ", "file:///proc/self/root/sys/kernel/notes",
+                            "file:///sys/kernel/notes", "file:///proc/self/root/proc/version"};
+    QByteArray index = "<html><head><title>Home</title></head><body>HOMEPAGE\n";
+    for (const QString &link : links) index += "<a href=\"" + link.toUtf8() + "\">x</a>\n";
+    write(dir.filePath("site/index.html"), index + "</body></html>\n");
+    environment << "SECRET_TOKEN=hunter2";
+    QByteArray text = read(config);
+    text.replace(QUILL_SOURCE_DIR "/examples/site/index.html", "site/index.html");
+    for (const QByteArray scope : {"ThisDomain", "AllPages"}) {
+        SCOPED_TRACE(scope.constData());
+        QByteArray scoped = text;
+        scoped.replace("[HowManyPages]\r\nThisDomain\r\n", "[HowManyPages]\r\n" + scope + "\r\n");
+        write(config, scoped);
+        QFile::remove(output);
+        ASSERT_EQ(run({"/O", config, "/S", output}), ExitOk) << stderrText.toStdString();
+        const QByteArray page = read(output);
+        EXPECT_TRUE(page.contains("HOMEPAGE"));
+        for (const char *secret : {"hunter2", "SECRET_TOKEN", "XDG_CONFIG_HOME", "Linux version", "site.qmc"})
+            EXPECT_FALSE(page.contains(secret)) << secret;
+        // Each is a row not indexed, with the reason.
+        for (const char *reason : {"a file of the kernel's proc file system, not a page",
+                                   "a file of the kernel's sysfs file system, not a page"})
+            EXPECT_TRUE(stderrText.contains(reason)) << reason << "\n" << stderrText.toStdString();
+        EXPECT_TRUE(stderrText.contains(": 1 page indexed, ")) << stderrText.toStdString();
+    }
+}
+
 // What the run says of its pages and its targets: one page is "1 page"; a size target that the
 // pages found cannot reach is said, and the page is written with its text as it was.
 TEST_F(QuillappRun, SaysWhenASizeTargetCannotBeReachedAndCountsPages) {
