@@ -745,6 +745,49 @@ TEST_F(QuillappRun, TheOutputNeverReplacesAnInput) {
     EXPECT_TRUE(stderrText.startsWith("Indexing 1 chosen page\n")) << stderrText.toStdString();
 }
 
+// Nor does it replace a page the crawl read, which only the crawl finds: by its own path, another
+// spelling, a symbolic link or a hard link, the run ends with status 5 naming the page, and every
+// page stays as it was.
+TEST_F(QuillappRun, TheOutputNeverReplacesAPageTheCrawlRead) {
+    const QStringList pages{"index.html", "about.html", "menu.html", "visit/hours.html"};
+    for (const QString &page : pages) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(dir.filePath("site/" + page)).path()));
+        write(dir.filePath("site/" + page), read(QString(QUILL_SOURCE_DIR "/examples/site/") + page));
+    }
+    QByteArray text = read(config);
+    text.replace(QUILL_SOURCE_DIR "/examples/site/index.html", "site/index.html");
+    write(config, text);
+    ASSERT_TRUE(QFile::link(dir.filePath("site/menu.html"), dir.filePath("to-menu.html")));
+    ASSERT_EQ(::link(QFile::encodeName(dir.filePath("site/visit/hours.html")).constData(),
+                     QFile::encodeName(dir.filePath("same-as-hours.html")).constData()),
+              0);
+    QList<QByteArray> before;
+    for (const QString &page : pages) before << read(dir.filePath("site/" + page));
+
+    const struct {
+        QString output, page;
+    } cases[] = {
+        {dir.filePath("site/about.html"), "site/about.html"},
+        {"site/visit/../about.html", "site/about.html"},
+        {dir.filePath("to-menu.html"), "site/menu.html"},
+        {dir.filePath("same-as-hours.html"), "site/visit/hours.html"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.output.toStdString());
+        EXPECT_EQ(run({"/O", config, "/S", c.output}), ExitWriteFailed) << stderrText.toStdString();
+        EXPECT_TRUE(stderrText.contains("/S " + c.output + " is " + dir.filePath(c.page) +
+                                        ", a page the crawl read: the search page would replace it; "
+                                        "nothing was written."))
+            << stderrText.toStdString();
+        EXPECT_TRUE(stdoutText.isEmpty()) << stdoutText.toStdString();
+        for (qsizetype i = 0; i < pages.size(); ++i) EXPECT_EQ(read(dir.filePath("site/" + pages[i])), before[i]) << i;
+    }
+    EXPECT_TRUE(QFileInfo(dir.filePath("to-menu.html")).isSymLink());
+    // A file beside the pages that the crawl did not read is written.
+    ASSERT_EQ(run({"/O", config, "/S", dir.filePath("site/search.html")}), ExitOk) << stderrText.toStdString();
+    EXPECT_TRUE(read(dir.filePath("site/search.html")).contains("caraway"));
+}
+
 // The kernel's own files are never pages, however a site on disk reaches them: a file:// link, a
 // symbolic link in the site, or a path through /proc/self/root. The run's environment (with its
 // secrets) never lands in the page, in the default scope nor in every scope.
