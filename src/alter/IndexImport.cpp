@@ -2,8 +2,7 @@
 
 #include "settings/Config.h"
 #include "settings/Globals.h"
-
-#include <QFile>
+#include "settings/RegularFile.h"
 
 namespace quill::alter {
 
@@ -76,13 +75,19 @@ QStringList csvRecord(const QString &text, qsizetype &at, QChar sep, bool quoted
 ImportOutcome ImportIndexFile(IndexTable &index, const QString &path,
                               const std::function<void(int)> &pageAdded) {
     ImportOutcome out;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Read whole before a record is appended: a file that cannot be read adds nothing.
+    QByteArray bytes;
+    QString why;
+    if (!ReadRegularFile(path, MaxImportFileSize, &bytes, &why)) {
         out.failed = true;
+        // "a pipe, not a regular file" -> "it is a pipe, not a regular file";
+        // "the file cannot be read" -> "it cannot be read".
+        out.refused = why.startsWith(QLatin1String("the file ")) ? QStringLiteral("it") + why.mid(8)
+                                                                  : QStringLiteral("it is ") + why;
         return out;
     }
-    const QString text = config::DecodeConfigBytes(file.readAll());
-    file.close();
+    const QString text = config::DecodeConfigBytes(bytes);
+    bytes = QByteArray();
 
     const QString sep = csvSeparator(text.section(QLatin1Char('\n'), 0, 0).remove(QLatin1Char('\r')));
     if (!sep.isEmpty()) {
@@ -135,8 +140,15 @@ void ImportSearchEngineIndexes(IndexTable &index, const ImportHooks &hooks) {
 
     const ImportOutcome out = ImportIndexFile(index, path, hooks.addTreeNode);
     if (out.failed) {
-        showMessage(QStringLiteral("There was an error importing the text indexes."),
-                    QStringLiteral("Quillmaze"), MessagePort::Icon::Exclamation);
+        QString text;
+        if (!out.refused.isEmpty())
+            text = QStringLiteral("Could not import ") + path + QStringLiteral(": ") + out.refused;
+        else
+            text = QStringLiteral("There was an error importing the text indexes.");
+        // The records before the error stay: say so, so a partial import is not taken for none.
+        if (out.count > 0)
+            text += QStringLiteral(" The %1 index entries before it were imported.").arg(out.count);
+        showMessage(text, QStringLiteral("Quillmaze"), MessagePort::Icon::Exclamation);
         return;
     }
     if (hooks.hideDialog) hooks.hideDialog();

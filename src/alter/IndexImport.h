@@ -13,10 +13,16 @@ namespace quill::alter {
 struct ImportOutcome {
     int count = 0;        // records appended
     bool failed = false;  // the file could not be read, ended inside a record, or the table is full
+    QString refused;      // why the file was not read at all ("it is a pipe, not a regular file")
 };
 
+// The largest file the import reads. Only a regular file is read, so a pipe or a device chosen
+// under "All Files" cannot hold the window.
+inline constexpr qint64 MaxImportFileSize = qint64(1024) * 1024 * 1024;
+
 // Appends the records of `path` to the table; `pageAdded` runs for each new page number.
-// Records appended before a failure stay.
+// A file that cannot be read appends nothing; records appended before a later failure (a
+// record cut short, the table full) stay, and `count` says how many.
 ImportOutcome ImportIndexFile(IndexTable &index, const QString &path,
                               const std::function<void(int page)> &pageAdded = {});
 

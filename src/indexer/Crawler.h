@@ -96,6 +96,9 @@ public:
     // What the progress view and the command line say of a run whose list filled: "Index full:
     // 32767 pages; 120 addresses left waiting"; empty otherwise.
     QString IndexFullNotice() const;
+    // The canonical paths of the local files the last crawl took as pages (read, or handed to a
+    // converter), until the next crawl begins.
+    const QSet<QString> &FilesRead() const { return filesRead_; }
     QString ResolveRelativePath(const QString &link, const QString &base) const;
     QString IndexLink() const;
     void AddIndexRecord();

@@ -10,7 +10,11 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <exception>
+#include <new>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 namespace quill {
 
@@ -37,26 +41,62 @@ qint64 fileSize(const QString &path) {
 
 }  // namespace
 
-QString RealFolders::realPathOfFile(const QString &path) {
+QString KernelFolderReason(const QString &realFolder) {
+    if (realFolder == QLatin1String("/dev") || realFolder.startsWith(QLatin1String("/dev/")))
+        return QStringLiteral("a file under /dev, not a page");
+    struct statfs fs {};
+    if (realFolder.isEmpty() || ::statfs(QFile::encodeName(realFolder).constData(), &fs) != 0) return {};
+    // The file systems whose files the kernel makes up as they are read.
+    static const struct {
+        unsigned long magic;
+        const char *name;
+    } kernelSystems[] = {
+        {PROC_SUPER_MAGIC, "proc"},      {SYSFS_MAGIC, "sysfs"},           {DEVPTS_SUPER_MAGIC, "devpts"},
+        {DEBUGFS_MAGIC, "debugfs"},      {TRACEFS_MAGIC, "tracefs"},       {SECURITYFS_MAGIC, "securityfs"},
+        {CGROUP_SUPER_MAGIC, "cgroup"},  {CGROUP2_SUPER_MAGIC, "cgroup2"}, {BPF_FS_MAGIC, "bpf"},
+        {PSTOREFS_MAGIC, "pstore"},      {EFIVARFS_MAGIC, "efivarfs"},     {BINFMTFS_MAGIC, "binfmt_misc"},
+        {SELINUX_MAGIC, "selinuxfs"},
+    };
+    for (const auto &k : kernelSystems)
+        if ((unsigned long)(fs.f_type) == k.magic)
+            return QStringLiteral("a file of the kernel's %1 file system, not a page").arg(QLatin1String(k.name));
+    return {};
+}
+
+QString RealFolders::realPathOfFile(const QString &path, QString *kernelFile) {
     const qsizetype slash = path.lastIndexOf(u'/');
-    if (slash < 0) return QFileInfo(path).canonicalFilePath();
+    if (slash < 0) {
+        const QString real = QFileInfo(path).canonicalFilePath();
+        if (kernelFile) *kernelFile = KernelFolderReason(QFileInfo(real).path());
+        return real;
+    }
     const QString folder = path.left(qMax<qsizetype>(slash, 1));
     auto it = folders_.constFind(folder);
-    if (it == folders_.constEnd()) it = folders_.insert(folder, QFileInfo(folder).canonicalFilePath());
-    if (it->isEmpty()) return {};
-    return it->endsWith(u'/') ? *it + path.mid(slash + 1) : *it + path.mid(slash);
+    if (it == folders_.constEnd()) {
+        const QString real = QFileInfo(folder).canonicalFilePath();
+        it = folders_.insert(folder, {real, KernelFolderReason(real)});
+    }
+    if (kernelFile) *kernelFile = it->kernel;
+    if (it->real.isEmpty()) return {};
+    return it->real.endsWith(u'/') ? it->real + path.mid(slash + 1) : it->real + path.mid(slash);
 }
 
 void LookAtLocalFile(LocalPage &file, qint64 maxBytes, RealFolders &folders) {
     if (LookedAtUnlinkedFile(file.path, maxBytes, &file.unreadable)) {
         file.exists = file.lookedAt = true;
-        if (file.unreadable.isEmpty()) file.canonical = folders.realPathOfFile(file.path);
+        if (file.unreadable.isEmpty()) file.canonical = folders.realPathOfFile(file.path, &file.unreadable);
         return;
     }
     file.exists = QFileInfo::exists(file.path);
     if (!file.exists) return;
     file.unreadable = UnreadableFileReason(file.path, maxBytes);
-    if (file.unreadable.isEmpty()) file.canonical = QFileInfo(file.path).canonicalFilePath();
+    if (!file.unreadable.isEmpty()) return;
+    file.canonical = QFileInfo(file.path).canonicalFilePath();
+    // A symbolic link: both the folder it is named in (/proc/self/fd/...) and the one its file
+    // really is in (a link in the site to /proc/self/environ) are looked at.
+    folders.realPathOfFile(file.path, &file.unreadable);
+    if (file.unreadable.isEmpty() && !file.canonical.isEmpty())
+        folders.realPathOfFile(file.canonical, &file.unreadable);
 }
 
 struct LocalReadAhead::Job {
@@ -70,14 +110,34 @@ struct LocalReadAhead::Job {
     bool done = false;  // under the shared mutex
     std::shared_ptr<LocalPage> page = std::make_shared<LocalPage>();
 
-    // The same look and read, in the same order, as the crawl makes of a file it reads itself; the
-    // read leaves out the look just made.
-    void run(RealFolders &folders) {
+    // Reads the page, on a reading thread (onThread) or on the crawl's. Nothing it throws leaves
+    // it: a thread would end the program with it, and the crawl would wait for the page for ever.
+    // The page fails with the reason, and the crawl goes on to the next.
+    void run(RealFolders &folders, bool onThread) {
         thread_local QByteArray bytes;
         thread_local QString text;
         thread_local HtmlPageParser parser;
         LocalPage &p = *page;
         p.path = path;
+        try {
+            if (onThread && onPageBegun) onPageBegun(path);
+            read(folders, bytes, text, parser);
+        } catch (...) {
+            // What was half made is let go of: the buffers kept for the next page too.
+            bytes = QByteArray();
+            text = QString();
+            parser.ReleaseBuffers();
+            p.parsed = ParsedPage();
+            p.exists = true;
+            p.read = false;
+            p.unreadable = failureText(std::current_exception());
+        }
+    }
+
+    // The same look and read, in the same order, as the crawl makes of a file it reads itself; the
+    // read leaves out the look just made.
+    void read(RealFolders &folders, QByteArray &bytes, QString &text, HtmlPageParser &parser) {
+        LocalPage &p = *page;
         if (cancel.load(std::memory_order_relaxed)) return;
         LookAtLocalFile(p, maxBytes, folders);
         if (!p.exists || !p.unreadable.isEmpty()) return;
@@ -92,6 +152,18 @@ struct LocalReadAhead::Job {
             text = QString();
             parser.ReleaseBuffers();
         }
+    }
+
+    static QString failureText(const std::exception_ptr &thrown) {
+        try {
+            std::rethrow_exception(thrown);
+        } catch (const std::bad_alloc &) {
+            return QStringLiteral("there was not enough memory to read it");
+        } catch (const std::exception &e) {
+            return QStringLiteral("it could not be read (%1)").arg(QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+        }
+        return QStringLiteral("it could not be read");
     }
 };
 
@@ -127,8 +199,7 @@ struct LocalReadAhead::Shared {
             // Each thread woken wakes the next while pages wait: the crawl's thread wakes one. A
             // thread that is busy takes the next page when it is done, unwoken.
             if (wake) work.notify_one();
-            if (onPageBegun) onPageBegun(job->path);
-            job->run(folders);
+            job->run(folders, true);
             lock.lock();
             job->done = true;
             // Only the crawl waits here, and only for one page: the others finish unannounced.
@@ -267,7 +338,7 @@ std::shared_ptr<LocalPage> LocalReadAhead::take(int row, const std::function<boo
         if (queued != sh.waiting.end() && job->fileBytes <= kReadHereBytes) {
             sh.waiting.erase(queued);
             lock.unlock();
-            job->run(hereFolders_);
+            job->run(hereFolders_, false);
             lock.lock();
             job->done = true;
         }

@@ -38,17 +38,30 @@ class RealFolders {
 public:
     // The canonical path of a file that is no symbolic link (its name then adds nothing to
     // resolve): its folder's canonical path and its name. Empty when the folder is gone.
-    QString realPathOfFile(const QString &path);
+    // `kernelFile`, when given, gets why no file of that folder is read as a page: the folder is
+    // on one of the kernel's own file systems (/proc, /sys, ...) or under /dev, where files
+    // stat() calls regular hold the state of the machine and of this run (its environment);
+    // empty when it is an ordinary folder.
+    QString realPathOfFile(const QString &path, QString *kernelFile = nullptr);
     void clear() { folders_.clear(); }
 
 private:
-    QHash<QString, QString> folders_;
+    struct Folder {
+        QString real;    // canonical path; empty when gone
+        QString kernel;  // why its files are not read; empty for an ordinary folder
+    };
+    QHash<QString, Folder> folders_;
 };
 
+// Why no file in the folder `realFolder` (a canonical path) is read as a page: it is on a
+// file system of the kernel's, or under /dev. Empty for an ordinary folder. One statfs().
+QString KernelFolderReason(const QString &realFolder);
+
 // Looks at the local file at file.path as the crawl does before it reads one: whether it exists,
-// why it may not be read (missing, not a regular file, larger than maxBytes), and, when it may,
-// its canonical path. A file that is no symbolic link takes one look, and its folder's real path
-// is looked up once in `folders`.
+// why it may not be read (missing, not a regular file, larger than maxBytes, a file of the
+// kernel's own file systems however it is reached), and, when it may, its canonical path. A
+// file that is no symbolic link takes one look, and its folder's real path and file system are
+// looked up once in `folders`.
 void LookAtLocalFile(LocalPage &file, qint64 maxBytes, RealFolders &folders);
 
 class LocalReadAhead {
@@ -94,7 +107,7 @@ public:
     qint64 heldBytes();
 
     // Called on a reading thread with a page's path as it begins the page: tests hold a page
-    // there. Set it only while no page is read.
+    // there, or make it fail by throwing. Set it only while no page is read.
     static std::function<void(const QString &path)> onPageBegun;
 
 private:

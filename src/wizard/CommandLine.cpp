@@ -137,6 +137,19 @@ QString inputNamedBy(const QString &output, const QString &configPath) {
     return {};
 }
 
+// The page of the crawl that the output path names, followed through symbolic and hard links;
+// empty when it names none.
+QString pageReadNamedBy(const QString &output, const QSet<QString> &filesRead) {
+    struct stat out {};
+    if (filesRead.isEmpty() || ::stat(QFile::encodeName(output).constData(), &out) != 0) return {};
+    for (const QString &path : filesRead) {
+        struct stat in {};
+        if (::stat(QFile::encodeName(path).constData(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+            return path;
+    }
+    return {};
+}
+
 QString kilobytes(qint64 bytes) { return QString::number(double(bytes) / 1024.0, 'f', 1) + QStringLiteral(" KB"); }
 
 }  // namespace
@@ -492,6 +505,13 @@ int RunCommandLine(const CommandLineArgs &args, MainController &main) {
     if (!completePage(gl.engineFrame ? gl.engineFrame->head + gl.engineFrame->tail : gl.engineText))
         return fail(ExitNothingBuilt,
                     QStringLiteral("The search page could not be built; nothing was written."));
+
+    // Nor a page the crawl read: which pages those are is known only now.
+    if (const QString page = pageReadNamedBy(args.outputPath, IndexAdmin().FilesRead()); !page.isEmpty())
+        return fail(ExitWriteFailed, QStringLiteral("/S ") + args.outputPath + QStringLiteral(" is ") + page +
+                                         QStringLiteral(", a page the crawl read: the search page would replace "
+                                                        "it; nothing was written."),
+                    QStringLiteral("Error"));
 
     QString why;
     if (!script::SaveBuiltPage(args.outputPath, u"\r\n", &why))

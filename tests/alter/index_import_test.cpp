@@ -1,4 +1,5 @@
 #include "ToolTestSupport.h"
+#include "alter/AlterIndexes.h"
 #include "alter/IndexImport.h"
 #include "generator/ExportFile.h"
 #include "generator/ExportIndexes.h"
@@ -6,6 +7,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace quill;
 using namespace quill::alter;
@@ -74,8 +79,9 @@ TEST(IndexImport, IncompleteRecordKeepsThePagesBeforeIt) {
         {"", 0, "Imported 0 index entries"},
         {"1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n", 2, "Imported 2 index entries"},
         {"1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n", 2,
-         "There was an error importing the text indexes."},
-        {"1\r\n2\r\n3\r\n4\r\n\r\n", 1, "There was an error importing the text indexes."},
+         "There was an error importing the text indexes. The 2 index entries before it were imported."},
+        {"1\r\n2\r\n3\r\n4\r\n\r\n", 1,
+         "There was an error importing the text indexes. The 1 index entries before it were imported."},
     };
     for (const auto &c : cases) {
         auto port = test::freshToolState();
@@ -104,7 +110,7 @@ TEST(IndexImport, CancelMissingFileAndFullTable) {
 
     QTemporaryDir dir;
     ImportSearchEngineIndexes(t, hooksFor(dir.filePath("missing.txt"), tree));
-    EXPECT_EQ(port->texts(), QStringList{"There was an error importing the text indexes."});
+    EXPECT_EQ(port->texts(), QStringList{"Could not import " + dir.filePath("missing.txt") + ": it cannot be found"});
     EXPECT_EQ(port->shown[0].icon, MessagePort::Icon::Exclamation);
     EXPECT_EQ(t.count(), 10);
 
@@ -115,6 +121,56 @@ TEST(IndexImport, CancelMissingFileAndFullTable) {
     EXPECT_TRUE(out.failed);
     EXPECT_EQ(out.count, 1);
     EXPECT_EQ(full.count(), IndexTable::MaxPages);
+}
+
+// "All Files" lets any file be chosen: only a regular file within the bound is read, and the
+// message says why another is refused, the index as it was.
+TEST(IndexImport, RefusesWhatIsNoRegularFileOrTooLarge) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("pipe.txt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // A writer holds the pipe open, so a reader that blocked would wait for ever.
+    const int writer = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    const QString large = dir.filePath("large.txt");
+    {
+        QFile f(large);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(MaxImportFileSize + 1));  // sparse: nothing is written
+    }
+    const struct {
+        QString path, why;
+    } cases[] = {
+        {fifo, "it is a pipe, not a regular file"},
+        {large, "it is larger than 1024 MB"},
+        {dir.path(), "it is a folder, not a file"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        // Through the tool's engine.
+        auto port = test::freshToolState();
+        IndexTable t = tenPages();
+        Tree tree;
+        ImportSearchEngineIndexes(t, hooksFor(c.path, tree));
+        EXPECT_EQ(t, tenPages());
+        EXPECT_TRUE(tree.nodes.isEmpty());
+        EXPECT_FALSE(tree.hidden);
+        const QString shown = "Could not import " + c.path + ": " + c.why;
+        EXPECT_EQ(port->texts(), QStringList{shown});
+        ASSERT_EQ(port->shown.size(), 1);
+        EXPECT_EQ(port->shown[0].icon, MessagePort::Icon::Exclamation);
+
+        // Through the dialog's Apply with the program's own tool table.
+        port = test::freshToolState();
+        g().index = tenPages();
+        AlterHooks hooks;
+        hooks.chooseOpenFile = [&c](const QString &) { return c.path; };
+        AlterIndexesModel m(ToolImport, hooks);
+        m.pressApply();
+        EXPECT_EQ(g().index, tenPages());
+        EXPECT_EQ(port->texts(), QStringList{shown});
+    }
+    ::close(writer);
 }
 
 TEST(IndexImport, PagesComeBackFromTheTextExportAsStored) {

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -703,4 +704,35 @@ TEST_F(Crawl, StopWhileWaitingForAPageReadAhead) {
     for (int n = 1; n <= 4; ++n) EXPECT_EQ(admin.queue().row(n).status(), statuses[n - 1]) << n;
     EXPECT_EQ(g().index.count(), 2);
     EXPECT_TRUE(g().exchange.receivedText.isEmpty()) << "read on the crawl's thread";
+}
+
+TEST_F(Crawl, AReadingThreadThatThrowsFailsOnlyItsPage) {
+    // A page whose reading throws on a reading thread (memory running out while a large page is
+    // parsed) fails with the reason; the crawl goes on, and the thread reads the pages after it.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = dir.path() + "/";
+    writeFile(root + "index.html",
+              "<title>Home</title><a href=\"first.html\">f</a> <a href=\"big.html\">b</a> <a href=\"after.html\">a</a>");
+    writeFile(root + "first.html", "<title>First</title>");
+    // Larger than a page the crawl reads itself when no thread has begun it: read on a thread.
+    writeFile(root + "big.html", "<title>Big</title>" + QByteArray(6 * 1024 * 1024, 'w'));
+    writeFile(root + "after.html", "<title>After</title><a href=\"last.html\">l</a>");
+    writeFile(root + "last.html", "<title>Last</title>");
+    g().wizard.startAddress = root + "index.html";
+    std::atomic<int> thrown{0};
+    LocalReadAhead::onPageBegun = [&](const QString &p) {
+        if (p != root + "big.html") return;
+        ++thrown;
+        throw std::bad_alloc();
+    };
+    run();
+    LocalReadAhead::onPageBegun = nullptr;
+    EXPECT_EQ(thrown, 1);
+    const QStringList statuses = {"Indexed", "Indexed", "Error Opening Page (there was not enough memory to read it)",
+                                  "Indexed", "Indexed"};
+    ASSERT_EQ(admin.queue().count(), 5);
+    for (int n = 1; n <= 5; ++n) EXPECT_EQ(admin.queue().row(n).status(), statuses[n - 1]) << n;
+    ASSERT_EQ(g().index.count(), 4);
+    EXPECT_EQ(g().index.page(4)[IndexTable::Title], "Last");
 }

@@ -891,6 +891,84 @@ TEST_F(QuillappRun, TheOutputNeverReplacesAnInput) {
     EXPECT_TRUE(stderrText.startsWith("Indexing 1 chosen page\n")) << stderrText.toStdString();
 }
 
+// Nor does it replace a page the crawl read, which only the crawl finds: by its own path, another
+// spelling, a symbolic link or a hard link, the run ends with status 5 naming the page, and every
+// page stays as it was.
+TEST_F(QuillappRun, TheOutputNeverReplacesAPageTheCrawlRead) {
+    const QStringList pages{"index.html", "about.html", "menu.html", "visit/hours.html"};
+    for (const QString &page : pages) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(dir.filePath("site/" + page)).path()));
+        write(dir.filePath("site/" + page), read(QString(QUILL_SOURCE_DIR "/examples/site/") + page));
+    }
+    QByteArray text = read(config);
+    text.replace(QUILL_SOURCE_DIR "/examples/site/index.html", "site/index.html");
+    write(config, text);
+    ASSERT_TRUE(QFile::link(dir.filePath("site/menu.html"), dir.filePath("to-menu.html")));
+    ASSERT_EQ(::link(QFile::encodeName(dir.filePath("site/visit/hours.html")).constData(),
+                     QFile::encodeName(dir.filePath("same-as-hours.html")).constData()),
+              0);
+    QList<QByteArray> before;
+    for (const QString &page : pages) before << read(dir.filePath("site/" + page));
+
+    const struct {
+        QString output, page;
+    } cases[] = {
+        {dir.filePath("site/about.html"), "site/about.html"},
+        {"site/visit/../about.html", "site/about.html"},
+        {dir.filePath("to-menu.html"), "site/menu.html"},
+        {dir.filePath("same-as-hours.html"), "site/visit/hours.html"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.output.toStdString());
+        EXPECT_EQ(run({"/O", config, "/S", c.output}), ExitWriteFailed) << stderrText.toStdString();
+        EXPECT_TRUE(stderrText.contains("/S " + c.output + " is " + dir.filePath(c.page) +
+                                        ", a page the crawl read: the search page would replace it; "
+                                        "nothing was written."))
+            << stderrText.toStdString();
+        EXPECT_TRUE(stdoutText.isEmpty()) << stdoutText.toStdString();
+        for (qsizetype i = 0; i < pages.size(); ++i) EXPECT_EQ(read(dir.filePath("site/" + pages[i])), before[i]) << i;
+    }
+    EXPECT_TRUE(QFileInfo(dir.filePath("to-menu.html")).isSymLink());
+    // A file beside the pages that the crawl did not read is written.
+    ASSERT_EQ(run({"/O", config, "/S", dir.filePath("site/search.html")}), ExitOk) << stderrText.toStdString();
+    EXPECT_TRUE(read(dir.filePath("site/search.html")).contains("caraway"));
+}
+
+// The kernel's own files are never pages, however a site on disk reaches them: a file:// link, a
+// symbolic link in the site, or a path through /proc/self/root. The run's environment (with its
+// secrets) never lands in the page, in the default scope nor in every scope.
+TEST_F(QuillappRun, KernelFilesAreNeverReadAsPages) {
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("site")));
+    ASSERT_TRUE(QFile::link("/proc/self/environ", dir.filePath("site/env.html")));
+    ASSERT_TRUE(QFile::link("/proc/self/cmdline", dir.filePath("site/cmdline.txt")));
+    const QStringList links{"file:///proc/self/environ", "env.html", "cmdline.txt", "file:///proc/self/cmdline",
+                            "file:///proc/self/root/proc/self/environ", "file:///proc/self/root/sys/kernel/notes",
+                            "file:///sys/kernel/notes", "file:///proc/self/root/proc/version"};
+    QByteArray index = "<html><head><title>Home</title></head><body>HOMEPAGE\n";
+    for (const QString &link : links) index += "<a href=\"" + link.toUtf8() + "\">x</a>\n";
+    write(dir.filePath("site/index.html"), index + "</body></html>\n");
+    environment << "SECRET_TOKEN=hunter2";
+    QByteArray text = read(config);
+    text.replace(QUILL_SOURCE_DIR "/examples/site/index.html", "site/index.html");
+    for (const QByteArray scope : {"ThisDomain", "AllPages"}) {
+        SCOPED_TRACE(scope.constData());
+        QByteArray scoped = text;
+        scoped.replace("[HowManyPages]\r\nThisDomain\r\n", "[HowManyPages]\r\n" + scope + "\r\n");
+        write(config, scoped);
+        QFile::remove(output);
+        ASSERT_EQ(run({"/O", config, "/S", output}), ExitOk) << stderrText.toStdString();
+        const QByteArray page = read(output);
+        EXPECT_TRUE(page.contains("HOMEPAGE"));
+        for (const char *secret : {"hunter2", "SECRET_TOKEN", "XDG_CONFIG_HOME", "Linux version", "site.qmc"})
+            EXPECT_FALSE(page.contains(secret)) << secret;
+        // Each is a row not indexed, with the reason.
+        for (const char *reason : {"a file of the kernel's proc file system, not a page",
+                                   "a file of the kernel's sysfs file system, not a page"})
+            EXPECT_TRUE(stderrText.contains(reason)) << reason << "\n" << stderrText.toStdString();
+        EXPECT_TRUE(stderrText.contains(": 1 page indexed, ")) << stderrText.toStdString();
+    }
+}
+
 // What the run says of its pages and its targets: one page is "1 page"; a size target that the
 // pages found cannot reach is said, and the page is written with its text as it was.
 TEST_F(QuillappRun, SaysWhenASizeTargetCannotBeReachedAndCountsPages) {
