@@ -182,7 +182,8 @@ TEST_F(QuillappRun, WritesTheSearchPageWithEachReduction) {
         EXPECT_TRUE(page.endsWith("\r\n"));
         for (const QString &t : c.present) EXPECT_TRUE(page.contains(t.toUtf8())) << t.toStdString();
         for (const QString &t : c.absent) EXPECT_FALSE(page.contains(t.toUtf8())) << t.toStdString();
-        EXPECT_TRUE(stdoutText.contains(output)) << "says where the page went";
+        // The path alone, as `page=$(quillapp /O ...)` needs it; the count is in the summary.
+        EXPECT_EQ(stdoutText, output + "\n") << "says where the page went";
         if (c.extra.isEmpty()) fullSize = page.size();
         else EXPECT_LT(page.size(), fullSize);
     }
@@ -457,7 +458,8 @@ TEST_F(QuillappHttpRun, AFullListIsNamedInTheSummary) {
     ASSERT_TRUE(m.hasMatch()) << stderrText.toStdString();
     EXPECT_GT(m.captured(1).toInt(), 0);
     EXPECT_TRUE(lines.value(lines.size() - 2).startsWith("Done in ")) << stderrText.toStdString();
-    EXPECT_TRUE(stdoutText.contains("(40 pages indexed)")) << stdoutText.toStdString();
+    EXPECT_TRUE(stderrText.contains(": 40 pages indexed, ")) << stderrText.toStdString();
+    EXPECT_EQ(stdoutText, output + "\n");
 
     // With room to spare nothing is said of it.
     write(dir.filePath("config/Quillmaze/Quillmaze.ini"), "[Options]\nMaxPages=32767\n");
@@ -785,33 +787,41 @@ TEST_F(QuillappRun, SaysWhenASizeTargetCannotBeReachedAndCountsPages) {
     ASSERT_EQ(run({"/O", dir.filePath("one.qmc"), "/S", output}), ExitOk) << stderrText.toStdString();
     EXPECT_TRUE(stderrText.contains(QRegularExpression("Done in \\d+\\.\\d s: 1 page indexed, 0 not indexed")))
         << stderrText.toStdString();
-    EXPECT_TRUE(stdoutText.endsWith(" (1 page indexed)\n")) << stdoutText.toStdString();
+    EXPECT_EQ(stdoutText, output + "\n");
 }
 
 // The wizard opens only on a display that answers. Without one, with one that cannot be
-// reached, or on a platform that shows no window, the run says so and ends at once with the
-// usage; on a display the window's module opens the window, and without the module the program
-// says what is missing.
+// reached, or on a platform that shows no window, the run says why, names the run without the
+// window and ends at once with the usage; on a display the window's module opens the window,
+// and without the module the program says what is missing.
 TEST_F(QuillappRun, TheWizardOpensOnlyOnADisplayThatAnswers) {
     struct Case {
         QStringList environment, args;
         QString says;
     };
+    const QString none = "No display is set (neither DISPLAY nor WAYLAND_DISPLAY), so the wizard cannot be shown.\n";
+    const QString unreachable = "The display :97531 cannot be opened, so the wizard cannot be shown.\n";
+    const QString spaced = dir.filePath("my site.qmc");
     const QList<Case> cases{
-        {{}, {}, ""},
-        {{}, {config}, ""},
-        {{"DISPLAY=:97531"}, {}, "The display :97531 cannot be opened, so the wizard cannot be shown.\n"},
-        {{"DISPLAY=:97531"}, {config}, "The display :97531 cannot be opened, so the wizard cannot be shown.\n"},
+        {{}, {}, none},
+        {{}, {config}, none},
+        {{}, {spaced}, none},
+        {{"DISPLAY=:97531"}, {}, unreachable},
+        {{"DISPLAY=:97531"}, {config}, unreachable},
         {{"WAYLAND_DISPLAY=nowhere"}, {}, "The display nowhere cannot be opened, so the wizard cannot be shown.\n"},
-        {{"QT_QPA_PLATFORM=xcb", "DISPLAY=:97531"}, {}, "The display :97531 cannot be opened, so the wizard cannot be shown.\n"},
+        {{"QT_QPA_PLATFORM=xcb", "DISPLAY=:97531"}, {}, unreachable},
         {{"QT_QPA_PLATFORM=offscreen"}, {}, "The platform offscreen shows no window, so the wizard is not opened.\n"},
         {{"QT_QPA_PLATFORM=minimal"}, {config}, "The platform minimal shows no window, so the wizard is not opened.\n"},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.environment.join(' ').toStdString());
+        SCOPED_TRACE((c.environment + c.args).join(' ').toStdString());
         environment = c.environment;
         EXPECT_EQ(run(c.args), ExitBadArguments) << stderrText.toStdString();
-        EXPECT_TRUE(stderrText.startsWith(c.says + "Usage: quillapp /O")) << stderrText.toStdString();
+        const QString named = c.args.isEmpty() ? "configuration.qmc"
+                              : c.args[0] == spaced ? '"' + spaced + '"' : c.args[0];
+        EXPECT_TRUE(stderrText.startsWith(c.says + "To build the search page without the window: quillapp /O " +
+                                          named + "\nUsage: quillapp /O"))
+            << stderrText.toStdString();
         EXPECT_EQ(stdoutText, "");
     }
 
