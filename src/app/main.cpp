@@ -158,13 +158,17 @@ int main(int argc, char **argv) {
     const QStringList args = QCoreApplication::arguments().mid(1);
 
     if (wizardArgs) {
-        // The wizard needs a display that can be opened.
+        // The wizard needs a display that can be opened; the run without it is named.
         QTextStream err(stderr);
         if (display.state == Display::Unreachable)
             err << "The display " << display.name << " cannot be opened, so the wizard cannot be shown.\n";
         else if (display.state == Display::Headless)
             err << "The platform " << display.name << " shows no window, so the wizard is not opened.\n";
-        err << usageText();
+        else
+            err << "No display is set (neither DISPLAY nor WAYLAND_DISPLAY), so the wizard cannot be shown.\n";
+        QString config = args.isEmpty() ? QStringLiteral("configuration.qmc") : args[0];
+        if (config.contains(u' ')) config = u'"' + config + u'"';
+        err << "To build the search page without the window: quillapp /O " << config << '\n' << usageText();
         return ExitBadArguments;
     }
     const CommandLineArgs parsed = ParseCommandLine(args);

@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
+#include <QSet>
 #include <QStringDecoder>
 #include <array>
 #include <cmath>
@@ -101,10 +103,24 @@ struct ConfigReader {
     bool literal = false;  // the last text() was written quoted
     qsizetype keyLine = 0, valueLine = 0;  // 1-based lines of the last key and value read
     bool keyFound = false;  // the last key looked for was found
+    bool outOfOrder = false;  // ... but only before the key it must follow, and said so
     QString currentKey;     // the key whose value is being converted
     QList<ConfigProblem> problems;
     QString majorVersion = QStringLiteral("Unknown");
     QString minorVersion = QStringLiteral("Unknown");
+    // The lines of each key line ("[MaxQuotes]": 12, 40), for the note on a key written twice.
+    QHash<QString, QList<qsizetype>> keyLines;
+    QSet<QString> repeatsNoted;
+    // Where the keys of the fixed order at the top stopped: the position after the last of them
+    // found, and its key line. [IndexType] is looked for from there.
+    qsizetype orderFrom = 0;
+    QString orderAfter;
+    qsizetype orderAfterLine = 0;
+
+    void indexKeyLines() {
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (!lines[i].isEmpty() && lines[i][0] == '[') keyLines[trimSpaces(lines[i])].append(i + 1);
+    }
 
     bool atEnd() const { return position >= lines.size(); }
     void toTop() { position = 0; }
@@ -115,11 +131,13 @@ struct ConfigReader {
         const QString wanted = '[' + key + ']';
         currentKey = key;
         keyFound = false;
+        outOfOrder = false;
         while (!atEnd()) {
             const QString &line = lines[position++];
             if (!line.isEmpty() && line[0] == '[' && trimSpaces(line) == wanted) {
                 keyLine = position;
                 keyFound = true;
+                noteRepeats(wanted);
                 return true;
             }
         }
@@ -128,6 +146,28 @@ struct ConfigReader {
     bool findFromTop(const QString &key) {
         toTop();
         return findSection(key);
+    }
+    // A key that must come after another (`after`, with its value, whose key line is at
+    // `afterLine`): looked for from `from`. One found only before it is not taken, and named as
+    // out of order rather than as missing.
+    bool findAfter(const QString &key, qsizetype from, const QString &after, qsizetype afterLine) {
+        position = from;
+        if (findSection(key)) return true;
+        if (!after.isEmpty() && findFromTop(key)) {
+            problems.append({currentKey, int(keyLine), ConfigProblem::Kind::OutOfOrder, {}, {}, after, int(afterLine)});
+            outOfOrder = true;
+        }
+        return false;
+    }
+
+    // Every other copy of the key just found: the reader uses only the one it found.
+    void noteRepeats(const QString &wanted) {
+        const QList<qsizetype> at = keyLines.value(wanted);
+        if (at.size() < 2 || repeatsNoted.contains(wanted)) return;
+        repeatsNoted.insert(wanted);
+        for (const qsizetype line : at)
+            if (line != keyLine)
+                problems.append({currentKey, int(line), ConfigProblem::Kind::Repeated, {}, {}, {}, int(keyLine)});
     }
 
     // The next value line: empty lines and comments are skipped, a key line ends the values
@@ -139,6 +179,11 @@ struct ConfigReader {
             if (line[0] == '[') return false;
             value = trimSpaces(line);
             valueLine = position;
+            // No value holds a NUL character: it is named, and the rest of the value read.
+            if (value.contains(QChar(0))) {
+                problems.append({currentKey, int(valueLine), ConfigProblem::Kind::NulCharacter, {}, {}, {}});
+                value.remove(QChar(0));
+            }
             return true;
         }
         return false;
@@ -167,6 +212,7 @@ struct ConfigReader {
     // The key last looked for is missing, or its key line has no value; `required` when no
     // default can stand in for a missing key, and `neededBy` the key and value that need it.
     void absent(bool required = false, const QString &neededBy = {}) {
+        if (outOfOrder) return;  // named already
         if (keyFound) problems.append({currentKey, int(keyLine), ConfigProblem::Kind::NoValue, {}, {}, {}});
         else problems.append({currentKey, 0, required ? ConfigProblem::Kind::MissingRequired
                                                       : ConfigProblem::Kind::Missing, {}, {}, neededBy});
@@ -336,21 +382,21 @@ QString noneText(ConfigReader &r) {
 void readVersion(ConfigReader &r) {
     // The first three keys are found only in this order at the top of the file. Each is looked
     // for from just after the key line of the one before, so a key that is missing, or whose
-    // value line is missing, is named as itself and does not hide the keys after it.
-    qsizetype from = 0;
+    // value line is missing, is named as itself and does not hide the keys after it. A key found
+    // only before the one it must follow is named so.
     const auto versionKey = [&](const QString &key, QString &into) {
-        r.position = from;
-        if (!r.findSection(key)) {
+        if (!r.findAfter(key, r.orderFrom, r.orderAfter, r.orderAfterLine)) {
             r.absent(true);
             return;
         }
-        from = r.position;
+        r.orderFrom = r.position;
+        r.orderAfter = '[' + key + ']';
+        r.orderAfterLine = r.keyLine;
         if (r.readValue()) into = r.value;
         else r.absent(true);
     };
     versionKey(QStringLiteral("MajorVersion"), r.majorVersion);
     versionKey(QStringLiteral("MinorVersion"), r.minorVersion);
-    r.position = from;
     const std::optional<double> major = numericValue(r.majorVersion);
     const std::optional<double> minor = numericValue(r.minorVersion);
     if (major && minor && (roundHalfEven(*major) > 3 || (*major == 3 && *minor > 2))) {
@@ -362,7 +408,8 @@ void readVersion(ConfigReader &r) {
 
 void readIndexType(ConfigReader &r) {
     Globals &gl = g();
-    const bool found = r.findSection(QStringLiteral("IndexType")) && r.readValue();
+    const bool found =
+        r.findAfter(QStringLiteral("IndexType"), r.orderFrom, r.orderAfter, r.orderAfterLine) && r.readValue();
     if (found && r.value == QLatin1String("PagesSpecified")) {
         gl.wizard.setMethod(IndexMethod::IndividualPages, gl.flags);
         gl.flags.individualPages = true;
@@ -444,7 +491,8 @@ void readWindowOptions(ConfigReader &r) {
     } else if (where && *where == QLatin1String("2")) {
         ws.setResultsWindow(ResultsWindow::Frame, gl.flags);
         // The frame name follows the value of "[NewWindow]".
-        if (r.findSection(QStringLiteral("FrameName")) && r.readValue()) {
+        if (r.findAfter(QStringLiteral("FrameName"), r.position, QStringLiteral("[NewWindow] 2"), r.keyLine) &&
+            r.readValue()) {
             ws.setFrameName(noneText(r), gl.flags);
         } else {
             ws.setResultsWindow(ResultsWindow::Same, gl.flags);
@@ -466,9 +514,11 @@ void readWindowOptions(ConfigReader &r) {
         else r.absent();
         action = 0;
     }
+    const qsizetype clickLine = r.keyLine, afterClick = r.position;
     ws.setClickAction(ClickAction(action), gl.flags);
     if (ws.clickAction == ClickAction::Named) {
-        if (r.findSection(QStringLiteral("ClickedFrameName")) && r.readValue()) {
+        if (r.findAfter(QStringLiteral("ClickedFrameName"), afterClick, QStringLiteral("[ClickedLink] 3"), clickLine) &&
+            r.readValue()) {
             ws.setNewWindowName(noneText(r), gl.flags);
         } else {
             ws.setClickAction(ClickAction::Default, gl.flags);
@@ -505,17 +555,85 @@ void readQuoteOptions(ConfigReader &r) {
     }
 }
 
-// A font value with its words in the case the program writes them; empty for a value that is
-// none of the forms a formatting row takes.
-QString fontValueInCanonicalCase(const QString &v, bool background) {
+// A font value checked against the forms a formatting row takes, as the formatting dialogs write
+// them: its words in the case the program writes them, or, for a value of none of the forms, what
+// it must be.
+struct FontValue {
+    QString value;    // empty when the value cannot be used
+    QString allowed;  // then what the value must be
+};
+
+bool isColorCode(QStringView code) {
+    if (code.size() != 7 || code.front() != u'#') return false;
+    for (const QChar c : code.mid(1)) {
+        const char16_t u = c.unicode();
+        if (!((u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F'))) return false;
+    }
+    return true;
+}
+
+const QString kColorForm = QStringLiteral("Color=#rrggbb, with six hexadecimal digits");
+
+// "Font=face,style,Size=n" with its face, one of the styles the font dialog writes and an HTML
+// font size; empty when it is not one.
+QString fontPart(QStringView font) {
+    const QList<QStringView> parts = font.split(u',');
+    if (parts.size() != 3 || parts[0].trimmed().isEmpty()) return QString();
+    QString style;
+    for (const QString &known : {QStringLiteral("Regular"), QStringLiteral("Bold"), QStringLiteral("Italic"),
+                                 QStringLiteral("Bold Italic")})
+        if (parts[1].compare(known, Qt::CaseInsensitive) == 0) style = known;
+    const QStringView size = parts[2];
+    if (style.isEmpty() || size.size() != 6 || !size.startsWith(u"Size=", Qt::CaseInsensitive) ||
+        size[5] < u'1' || size[5] > u'7')
+        return QString();
+    return QStringLiteral("Font=") + parts[0].toString() + u',' + style + QStringLiteral(",Size=") + size[5];
+}
+
+FontValue checkFontValue(const QString &v, bool background) {
     for (const QString &word : {QStringLiteral("None"), QStringLiteral("Preset")})
-        if (v.compare(word, Qt::CaseInsensitive) == 0) return word;
-    const QStringList prefixes = background
-        ? QStringList{QStringLiteral("Style="), QStringLiteral("Image="), QStringLiteral("Color=")}
-        : QStringList{QStringLiteral("Style="), QStringLiteral("Font="), QStringLiteral("Color=")};
-    for (const QString &prefix : prefixes)
-        if (v.startsWith(prefix, Qt::CaseInsensitive)) return prefix + v.mid(prefix.size());
-    return QString();
+        if (v.compare(word, Qt::CaseInsensitive) == 0) return {word, {}};
+    const auto prefixed = [&v](QLatin1StringView prefix) { return v.startsWith(prefix, Qt::CaseInsensitive); };
+    if (prefixed(QLatin1StringView("Style="))) {
+        if (v.size() == 6) return {{}, QStringLiteral("Style=name, with a class name")};
+        return {QStringLiteral("Style=") + v.mid(6), {}};
+    }
+    if (prefixed(QLatin1StringView("Color="))) {
+        if (!isColorCode(QStringView(v).mid(6))) return {{}, kColorForm};
+        return {QStringLiteral("Color=") + v.mid(6), {}};
+    }
+    if (background && prefixed(QLatin1StringView("Image="))) {
+        // Image=picture[,Watermark][,Color=#rrggbb]. Older saves of the dialog left a ticked box
+        // empty: "Image=,Color=#rrggbb" is the colour alone, "Image=picture,Color=" the picture.
+        const QString form = QStringLiteral("Image=picture, then optionally ,Watermark and ,") + kColorForm;
+        const QList<QStringView> parts = QStringView(v).mid(6).split(u',');
+        const QStringView picture = parts[0];
+        qsizetype next = 1;
+        const bool watermark = next < parts.size() && parts[next].compare(u"Watermark", Qt::CaseInsensitive) == 0;
+        if (watermark) ++next;
+        QStringView color;
+        if (next < parts.size() && parts[next].startsWith(u"Color=", Qt::CaseInsensitive)) color = parts[next++].mid(6);
+        if (next < parts.size()) return {{}, form};
+        if (!color.isEmpty() && !isColorCode(color)) return {{}, kColorForm};
+        if (picture.isEmpty() && color.isEmpty()) return {{}, form};
+        return {QStringLiteral("Image=") + picture.toString() + (watermark ? QStringLiteral(",Watermark") : QString()) +
+                    (next > 1 + int(watermark) ? QStringLiteral(",Color=") + color.toString() : QString()),
+                {}};
+    }
+    if (!background && prefixed(QLatin1StringView("Font="))) {
+        // Font=face,style,Size=n, then optionally a blank and Color=#rrggbb.
+        const QString form = QStringLiteral("Font=face,style,Size=n, the style Regular, Bold, Italic or Bold "
+                                            "Italic and n from 1 to 7, then optionally a blank and ") + kColorForm;
+        const qsizetype colorAt = v.indexOf(QLatin1StringView(" Color="), 5, Qt::CaseInsensitive);
+        const QString font = fontPart(QStringView(v).mid(5, colorAt < 0 ? -1 : colorAt - 5));
+        if (font.isEmpty()) return {{}, form};
+        if (colorAt < 0) return {font, {}};
+        const QStringView color = QStringView(v).mid(colorAt + 7);
+        if (!isColorCode(color)) return {{}, kColorForm};
+        return {font + QStringLiteral(" Color=") + color.toString(), {}};
+    }
+    return {{}, background ? QStringLiteral("Preset, None, Style=name, Image=picture or Color=#rrggbb")
+                           : QStringLiteral("Preset, None, Style=name, Font=face,style,Size=n or Color=#rrggbb")};
 }
 
 void readFontSettings(ConfigReader &r) {
@@ -531,13 +649,11 @@ void readFontSettings(ConfigReader &r) {
             }
             // The words are read in any letter case; "Specify" values are a font, a colour or
             // (for the background) a picture, as the formatting dialogs write them.
-            const QString value = fontValueInCanonicalCase(v, n == FormattingRows::Count);
+            const auto [value, allowed] = checkFontValue(v, n == FormattingRows::Count);
             if (value.isEmpty()) {
                 row.setting = QStringLiteral("Preset");
                 row.details.clear();
-                r.badValue(n == FormattingRows::Count
-                               ? QStringLiteral("Preset, None, Style=name, Image=picture or Color=#rrggbb")
-                               : QStringLiteral("Preset, None, Style=name, Font=face,style,Size=n or Color=#rrggbb"));
+                r.badValue(allowed);
                 continue;
             }
             ApplyFontSetting(n, value);
@@ -628,9 +744,19 @@ void readAdvancedSettings(ConfigReader &r) {
     if (a.sortMode == 2) {
         // The custom order is what order 2 sorts by.
         if (r.findFromTop(QStringLiteral("CustomSortOrder"))) {
-            for (int &position : a.sortPosition) {
-                if (r.readValue()) numberUpTo(r, 3, position);
-                else r.absent();
+            // One line for each field; a list of another length is no order (and keeps the
+            // default), whatever its lines hold.
+            QList<std::pair<QString, qsizetype>> values;
+            const qsizetype keyLine = r.keyLine;
+            while (r.readValue()) values.append({r.value, r.valueLine});
+            if (values.size() != qsizetype(a.sortPosition.size())) {
+                r.problems.append({r.currentKey, int(keyLine), ConfigProblem::Kind::LineCount, {}, {}, {}, 0,
+                                   int(values.size())});
+            } else {
+                for (size_t i = 0; i < a.sortPosition.size(); ++i) {
+                    std::tie(r.value, r.valueLine) = values[qsizetype(i)];
+                    numberUpTo(r, 3, a.sortPosition[i]);
+                }
             }
         } else {
             r.absent(true, QStringLiteral("[SortOrder] 2"));
@@ -691,6 +817,17 @@ QString ConfigProblem::describe() const {
         return name + QStringLiteral(" is missing") +
                (neededBy.isEmpty() ? QString() : QStringLiteral("; ") + neededBy + QStringLiteral(" needs it"));
     case Kind::NoValue: return where + name + QStringLiteral(" has no value");
+    case Kind::OutOfOrder:
+        return where + name + QStringLiteral(" comes before ") + neededBy +
+               QStringLiteral(" (line %1); it must come after it").arg(otherLine);
+    case Kind::Repeated:
+        return where + name +
+               QStringLiteral(" is written again and ignored here; the one on line %1 is used").arg(otherLine);
+    case Kind::NulCharacter: return where + name + QStringLiteral(" has a NUL character in its value");
+    case Kind::LineCount:
+        return where + name +
+               QStringLiteral(" needs four lines, the ranks of title, description, URL and content; it has ") +
+               (count == 0 ? QStringLiteral("none") : QString::number(count));
     case Kind::BadValue:
         if (value.isEmpty()) return where + name + QStringLiteral(" has no value");
         // A value of a whole page is not repeated back whole.
@@ -828,9 +965,23 @@ bool LoadConfig(const QString &path) {
         why = QStringLiteral("it is larger than the 16 MB limit");
         return false;
     }
+    // Text of two or four bytes a character would read as no key at all: its byte-order mark
+    // names it instead.
+    const auto startsWith = [&bytes](const char *mark, qsizetype size) {
+        return bytes.startsWith(QByteArrayView(mark, size));
+    };
+    const QString wide = startsWith("\xFF\xFE\0\0", 4) || startsWith("\0\0\xFE\xFF", 4) ? QStringLiteral("UTF-32")
+                         : startsWith("\xFF\xFE", 2) || startsWith("\xFE\xFF", 2)       ? QStringLiteral("UTF-16")
+                                                                                      : QString();
+    if (!wide.isEmpty()) {
+        why = QStringLiteral("it is encoded as ") + wide +
+              QStringLiteral("; a configuration is read as UTF-8 or Windows-1252 (save it as UTF-8)");
+        return false;
+    }
 
     ConfigReader r;
     r.lines = splitLines(DecodeConfigBytes(bytes));
+    r.indexKeyLines();
     ResetConfig();
     g().configFolder = info.absolutePath();
     using Reader = void (*)(ConfigReader &);

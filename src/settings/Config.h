@@ -1,7 +1,7 @@
 // Configuration files (*.qmc): one project per file, written and read as key lines "[Key]"
 // followed by value lines. Written as UTF-8 with CR LF line ends; each line read as UTF-8 when
 // its bytes are valid UTF-8, else as Windows-1252 (files of older versions), with CR LF or LF
-// line ends. A text value that a plain line would not give back (blanks at its ends, empty, a
+// line ends; a file with a UTF-16 or UTF-32 byte-order mark is not read. A text value that a plain line would not give back (blanks at its ends, empty, a
 // word the key reserves) is written between double quotes.
 #pragma once
 
@@ -22,15 +22,21 @@ struct ConfigProblem {
         MissingRequired,  // not in the file, and nothing can stand in (the site, the pages)
         NoValue,          // the key line has no value line
         BadValue,         // a value that is not allowed, or not a number where one must be
+        OutOfOrder,       // found before the key it must follow (`neededBy`, at `otherLine`)
+        Repeated,         // a later copy of a key, ignored: the one at `otherLine` is used
+        NulCharacter,     // a NUL character in the value
+        LineCount,        // a key of several value lines with `count` lines, not as many as it takes
     };
     QString key;
     int line = 0;  // 1-based line of the key or value; 0 for a missing key
     Kind kind = Kind::Missing;
     QString value;  // the value that could not be used
     QString allowed;   // what the key takes, for a bad value ("a number from 1 to 99")
-    QString neededBy;  // the key and value that need a missing key ("[NewWindow] 2")
-    // Only a key that is missing and has a default leaves a usable project.
-    bool unreadable() const { return kind != Kind::Missing; }
+    QString neededBy;  // the key and value that need a missing key, or that it must follow ("[NewWindow] 2")
+    int otherLine = 0;  // the line of that key, or of the copy of a repeated key that is used
+    int count = 0;      // the value lines found, for a wrong number of them
+    // Only a key that is missing and has a default, or a repeated one, leaves a usable project.
+    bool unreadable() const { return kind != Kind::Missing && kind != Kind::Repeated; }
     // "line 12: [MaxQuotes] has a value that cannot be used: 100; it must be a number from 1 to 99"
     QString describe() const;
 };
@@ -41,7 +47,7 @@ struct ConfigProblem {
 bool LoadConfig(const QString &path);
 
 // Why the last LoadConfig could not open its file ("there is no such file", "it is a folder",
-// ...); empty after a load that opened it.
+// "it is encoded as UTF-16; ...", ...); empty after a load that opened it.
 QString LastOpenFailure();
 
 // What the last LoadConfig found wrong, in the order read; empty after a clean load (and for

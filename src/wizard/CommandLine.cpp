@@ -526,8 +526,8 @@ int RunCommandLine(const CommandLineArgs &args, MainController &main) {
                     .arg(kilobytes(QFileInfo(args.outputPath).size())));
     const QString slow = script::SlowPageNotice(QFileInfo(args.outputPath).size());
     if (!slow.isEmpty()) report.line(slow);
-    QTextStream(stdout) << "Search page written to " << QFileInfo(args.outputPath).absoluteFilePath()
-                        << " (" << pages(gl.index.count()) << " indexed)\n";
+    // The path alone, so that a script can take it: the count is in the summary above.
+    QTextStream(stdout) << QFileInfo(args.outputPath).absoluteFilePath() << '\n';
     return ExitOk;
 }
 

@@ -666,15 +666,29 @@ void randomProject(RandomText &r) {
     w.searchStylesheet = r.text();
     w.resultsStylesheet = r.text();
     static const char *settings[] = {"None", "Preset", "Style", "Specify"};
+    static const char *styles[] = {"Regular", "Bold", "Italic", "Bold Italic"};
+    const auto colour = [&r] {
+        QString code = "#";
+        for (int i = 0; i < 6; ++i) code += "0123456789ABCDEFabcdef"[r.below(22)];
+        return code;
+    };
     for (int n = 1; n <= FormattingRows::Count; ++n) {
         FormattingRows::Row &row = gl.formatting.row(n);
         row.setting = settings[r.below(4)];
         row.details = row.setting == "None" || row.setting == "Preset" ? QString() : r.text();
-        // A font, a colour or a picture, as the formatting dialogs write them.
-        // (or nothing: the writer quotes empty details)
-        if (row.setting == "Specify")
-            row.details = r.below(4) == 0 ? QString()
-                                          : (r.below(2) ? "Color=" : n == FormattingRows::Count ? "Image=" : "Font=") + row.details;
+        // A class name of any text but none.
+        if (row.setting == "Style" && row.details.isEmpty()) row.details = "s";
+        // A font, a colour or a picture, as the formatting dialogs write them, with any face or
+        // picture name (without the comma that separates the parts), or nothing: the writer
+        // quotes empty details.
+        const QString name = QString(row.details).remove(QLatin1Char(','));
+        if (row.setting == "Specify" && r.below(4) == 0) row.details.clear();
+        else if (row.setting == "Specify" && r.below(3) == 0) row.details = "Color=" + colour();
+        else if (row.setting == "Specify" && n == FormattingRows::Count)
+            row.details = "Image=p" + name + (r.below(2) ? ",Watermark" : "") + (r.below(2) ? ",Color=" + colour() : "");
+        else if (row.setting == "Specify")
+            row.details = QString("Font=f%1,%2,Size=%3").arg(name, styles[r.below(4)]).arg(1 + r.below(7)) +
+                          (r.below(2) ? " Color=" + colour() : "");
     }
     // Any text where a setting takes free text; a value it takes elsewhere.
     for (int n = 1; n <= AdvancedSettings::Count; ++n) {
@@ -816,7 +830,7 @@ TEST(ConfigFile, ProblemsNameTheKeyAndItsLine) {
         {"an out-of-range number", edited(base, "[MaxQuotes]\n7\n", "[MaxQuotes]\n100\n"),
          {"line 24: [MaxQuotes] has a value that cannot be used: 100; it must be a number from 1 to 99"}, false},
         {"a damaged sort list",
-         base + "[SortOrder]\n2\n[CustomSortOrder]\n1\n0\nthree\n",
+         base + "[SortOrder]\n2\n[CustomSortOrder]\n1\n0\nthree\n3\n",
          {"line 48: [CustomSortOrder] has a value that cannot be used: three; it must be 0, 1, 2 or 3"}, false},
         {"a key without a value", base + "[SearchTemplate]\n;\n\n[SearchStyle]\ns.css\n",
          {"line 43: [SearchTemplate] has no value"}, false},

@@ -184,7 +184,8 @@ TEST_F(QuillappRun, WritesTheSearchPageWithEachReduction) {
         EXPECT_TRUE(page.endsWith("\r\n"));
         for (const QString &t : c.present) EXPECT_TRUE(page.contains(t.toUtf8())) << t.toStdString();
         for (const QString &t : c.absent) EXPECT_FALSE(page.contains(t.toUtf8())) << t.toStdString();
-        EXPECT_TRUE(stdoutText.contains(output)) << "says where the page went";
+        // The path alone, as `page=$(quillapp /O ...)` needs it; the count is in the summary.
+        EXPECT_EQ(stdoutText, output + "\n") << "says where the page went";
         if (c.extra.isEmpty()) fullSize = page.size();
         else EXPECT_LT(page.size(), fullSize);
     }
@@ -531,7 +532,8 @@ TEST_F(QuillappHttpRun, AFullListIsNamedInTheSummary) {
     ASSERT_TRUE(m.hasMatch()) << stderrText.toStdString();
     EXPECT_GT(m.captured(1).toInt(), 0);
     EXPECT_TRUE(lines.value(lines.size() - 2).startsWith("Done in ")) << stderrText.toStdString();
-    EXPECT_TRUE(stdoutText.contains("(40 pages indexed)")) << stdoutText.toStdString();
+    EXPECT_TRUE(stderrText.contains(": 40 pages indexed, ")) << stderrText.toStdString();
+    EXPECT_EQ(stdoutText, output + "\n");
 
     // With room to spare nothing is said of it.
     write(dir.filePath("config/Quillmaze/Quillmaze.ini"), "[Options]\nMaxPages=32767\n");
@@ -756,6 +758,117 @@ TEST_F(QuillappRun, MissingKeysWithDefaultsAreNamedAndThePageIsBuilt) {
         EXPECT_TRUE(stderrText.contains(minimal + ": " + key + " is missing; its default is used"))
             << key << "\n" << stderrText.toStdString();
     EXPECT_FALSE(stderrText.contains("There were some errors")) << "each key is named instead";
+}
+
+// What is wrong with a configuration is said with the key and its line: a key before the one it
+// must follow, a custom order of another length than four, a font value of none of the forms, a
+// NUL in a value; a file in UTF-16 is named as such. A key written twice is a note, and the run
+// goes on with the first.
+TEST_F(QuillappRun, ConfigurationProblemsNameTheKeyAndTheLine) {
+    const QByteArray base = read(config);
+    using Edits = QList<std::pair<QByteArray, QByteArray>>;
+    struct Case {
+        const char *name;
+        Edits edits;
+        int exitCode;
+        QStringList said;  // each after "<config>: "
+    };
+    const QByteArray fontUrl = "[Font URL]\r\nPreset\r\n", background = "[Font Background]\r\nPreset\r\n";
+    const auto badFont = [&](const QByteArray &value, const QString &allowed) {
+        return Case{"font", {{fontUrl, "[Font URL]\r\n" + value + "\r\n"}}, ExitConfigUnusable,
+                    {"line 30: [Font URL] has a value that cannot be used: " + value + "; it must be " + allowed}};
+    };
+    const QString colour = "Color=#rrggbb, with six hexadecimal digits";
+    const QString font = "Font=face,style,Size=n, the style Regular, Bold, Italic or Bold Italic and n from 1 to 7, "
+                         "then optionally a blank and " + colour;
+    const QString image = "Image=picture, then optionally ,Watermark and ," + colour;
+    const QList<Case> cases{
+        {"minor version first",
+         {{"[MajorVersion]\r\n3\r\n[MinorVersion]\r\n2\r\n", "[MinorVersion]\r\n2\r\n[MajorVersion]\r\n3\r\n"}},
+         ExitConfigUnusable, {"line 1: [MinorVersion] comes before [MajorVersion] (line 3); it must come after it"}},
+        {"index type first",
+         {{"[IndexType]\r\nWholeSite\r\n", ""}, {"[MajorVersion]", "[IndexType]\r\nWholeSite\r\n[MajorVersion]"}},
+         ExitConfigUnusable, {"line 1: [IndexType] comes before [MinorVersion] (line 5); it must come after it"}},
+        {"frame name first",
+         {{"[NewWindow]\r\n0\r\n", "[FrameName]\r\nresults\r\n[NewWindow]\r\n2\r\n"}},
+         ExitConfigUnusable, {"line 15: [FrameName] comes before [NewWindow] 2 (line 17); it must come after it"}},
+        {"clicked frame name first",
+         {{"[ClickedLink]\r\n0\r\n", "[ClickedFrameName]\r\nw\r\n[ClickedLink]\r\n3\r\n"}},
+         ExitConfigUnusable, {"line 17: [ClickedFrameName] comes before [ClickedLink] 3 (line 19); it must come after it"}},
+        {"custom order of three",
+         {{"[SortOrder]\r\n 0 \r\n", "[SortOrder]\r\n2\r\n[CustomSortOrder]\r\n3\r\n2\r\n1\r\n"}},
+         ExitConfigUnusable,
+         {"line 153: [CustomSortOrder] needs four lines, the ranks of title, description, URL and content; it has 3"}},
+        {"custom order of five",
+         {{"[SortOrder]\r\n 0 \r\n", "[SortOrder]\r\n2\r\n[CustomSortOrder]\r\n3\r\n2\r\n1\r\n0\r\n0\r\n"}},
+         ExitConfigUnusable,
+         {"line 153: [CustomSortOrder] needs four lines, the ranks of title, description, URL and content; it has 5"}},
+        {"custom order of four", {{"[SortOrder]\r\n 0 \r\n", "[SortOrder]\r\n2\r\n[CustomSortOrder]\r\n3\r\n2\r\n1\r\n0\r\n"}},
+         ExitOk, {}},
+        badFont("Color=red", colour),
+        badFont("Color=#12", colour),
+        badFont("Color=#12345G", colour),
+        badFont("Font=", font),
+        badFont("Font=Arial,Bold,Size=abc", font),
+        badFont("Font=Arial,Heavy,Size=2", font),
+        badFont("Font=Arial,Bold,Size=2 Color=blue", colour),
+        badFont("Style=", "Style=name, with a class name"),
+        badFont("Image=back.gif", "Preset, None, Style=name, Font=face,style,Size=n or Color=#rrggbb"),
+        {"empty picture", {{background, "[Font Background]\r\nImage=\r\n"}}, ExitConfigUnusable,
+         {"line 42: [Font Background] has a value that cannot be used: Image=; it must be " + image}},
+        {"picture and more", {{background, "[Font Background]\r\nImage=a.gif,Tiled\r\n"}}, ExitConfigUnusable,
+         {"line 42: [Font Background] has a value that cannot be used: Image=a.gif,Tiled; it must be " + image}},
+        {"picture and a colour name", {{background, "[Font Background]\r\nImage=a.gif,Color=red\r\n"}},
+         ExitConfigUnusable, {"line 42: [Font Background] has a value that cannot be used: Image=a.gif,Color=red; "
+                              "it must be " + colour}},
+        // The forms the formatting dialogs write, older saves' empty boxes among them.
+        {"the dialogs' forms",
+         {{fontUrl, "[Font URL]\r\nfont=Times New Roman,bold italic,size=2 color=#00aa00\r\n"},
+          {"[Font Quoted Text]\r\nPreset", "[Font Quoted Text]\r\nColor=#AA0000"},
+          {"[Font Numbering]\r\nPreset", "[Font Numbering]\r\nFont=Verdana,Regular,Size=7"},
+          {background, "[Font Background]\r\nImage=,Color=#FFFFEE\r\n"}},
+         ExitOk, {}},
+        {"picture with an empty colour", {{background, "[Font Background]\r\nimage=back.gif,watermark,color=\r\n"}},
+         ExitOk, {}},
+        {"NUL in a value", {{"[DefaultFile]\r\nindex.html", "[DefaultFile]\r\nindex" + QByteArray(1, '\0') + ".html"}},
+         ExitConfigUnusable, {"line 12: [DefaultFile] has a NUL character in its value"}},
+        {"a key twice", {{"[SearchMode]", "[MaxQuotes]\r\n100\r\n[SearchMode]"}}, ExitOk,
+         {"line 153: [MaxQuotes] is written again and ignored here; the one on line 23 is used"}},
+    };
+    for (const Case &c : cases) {
+        QByteArray text = base;
+        for (const auto &[from, to] : c.edits) {
+            ASSERT_TRUE(text.contains(from)) << c.name << ": " << from.toStdString();
+            text.replace(from, to);
+        }
+        SCOPED_TRACE(c.name + (" " + text.mid(text.indexOf("[Font URL]"), 40).toStdString()));
+        write(config, text);
+        QFile::remove(output);
+        EXPECT_EQ(run({"/O", config, "/S", output}), c.exitCode) << stderrText.toStdString();
+        for (const QString &said : c.said)
+            EXPECT_TRUE(stderrText.contains(config + ": " + said + "\n")) << stderrText.toStdString();
+        // Each problem is named once, as itself.
+        EXPECT_FALSE(stderrText.contains("is missing")) << stderrText.toStdString();
+        EXPECT_EQ(stderrText.count(config + ": "), c.said.size()) << stderrText.toStdString();
+        EXPECT_EQ(QFileInfo::exists(output), c.exitCode == ExitOk);
+        if (QLatin1String(c.name) == QLatin1String("the dialogs' forms")) {
+            const QByteArray page = read(output);
+            for (const char *tag : {"face=\\\"Times New Roman\\\" size=\\\"2\\\" color=\\\"#00aa00\\\"><b><i>",
+                                    "color=\\\"#AA0000\\\">", "bgcolor=\\\"#FFFFEE\\\""})
+                EXPECT_TRUE(page.contains(tag)) << tag;
+        }
+    }
+
+    // A file in UTF-16 is named as such, with the encodings that are read, and nothing else.
+    QByteArray wide("\xFF\xFE");
+    for (const char c : base) wide.append(c).append('\0');
+    write(config, wide);
+    EXPECT_EQ(run({"/O", config, "/S", output}), ExitConfigUnusable);
+    EXPECT_TRUE(stderrText.contains("Could not open file " + config +
+                                    ": it is encoded as UTF-16; a configuration is read as UTF-8 or Windows-1252 "
+                                    "(save it as UTF-8)\n"))
+        << stderrText.toStdString();
+    EXPECT_FALSE(stderrText.contains("is missing")) << stderrText.toStdString();
 }
 
 // The run inside one process, with a recording port: no box ever waits for an answer, and a
@@ -1009,7 +1122,7 @@ TEST_F(QuillappRun, SaysWhenASizeTargetCannotBeReachedAndCountsPages) {
     ASSERT_EQ(run({"/O", dir.filePath("one.qmc"), "/S", output}), ExitOk) << stderrText.toStdString();
     EXPECT_TRUE(stderrText.contains(QRegularExpression("Done in \\d+\\.\\d s: 1 page indexed, 0 not indexed")))
         << stderrText.toStdString();
-    EXPECT_TRUE(stdoutText.endsWith(" (1 page indexed)\n")) << stdoutText.toStdString();
+    EXPECT_EQ(stdoutText, output + "\n");
 
     // The largest target the switch takes is one the pages already fit: no warning, no cut, the
     // page as written without it. On a single page its figure passes what 32 bits count.
@@ -1025,29 +1138,37 @@ TEST_F(QuillappRun, SaysWhenASizeTargetCannotBeReachedAndCountsPages) {
 }
 
 // The wizard opens only on a display that answers. Without one, with one that cannot be
-// reached, or on a platform that shows no window, the run says so and ends at once with the
-// usage; on a display the window's module opens the window, and without the module the program
-// says what is missing.
+// reached, or on a platform that shows no window, the run says why, names the run without the
+// window and ends at once with the usage; on a display the window's module opens the window,
+// and without the module the program says what is missing.
 TEST_F(QuillappRun, TheWizardOpensOnlyOnADisplayThatAnswers) {
     struct Case {
         QStringList environment, args;
         QString says;
     };
+    const QString none = "No display is set (neither DISPLAY nor WAYLAND_DISPLAY), so the wizard cannot be shown.\n";
+    const QString unreachable = "The display :97531 cannot be opened, so the wizard cannot be shown.\n";
+    const QString spaced = dir.filePath("my site.qmc");
     const QList<Case> cases{
-        {{}, {}, ""},
-        {{}, {config}, ""},
-        {{"DISPLAY=:97531"}, {}, "The display :97531 cannot be opened, so the wizard cannot be shown.\n"},
-        {{"DISPLAY=:97531"}, {config}, "The display :97531 cannot be opened, so the wizard cannot be shown.\n"},
+        {{}, {}, none},
+        {{}, {config}, none},
+        {{}, {spaced}, none},
+        {{"DISPLAY=:97531"}, {}, unreachable},
+        {{"DISPLAY=:97531"}, {config}, unreachable},
         {{"WAYLAND_DISPLAY=nowhere"}, {}, "The display nowhere cannot be opened, so the wizard cannot be shown.\n"},
-        {{"QT_QPA_PLATFORM=xcb", "DISPLAY=:97531"}, {}, "The display :97531 cannot be opened, so the wizard cannot be shown.\n"},
+        {{"QT_QPA_PLATFORM=xcb", "DISPLAY=:97531"}, {}, unreachable},
         {{"QT_QPA_PLATFORM=offscreen"}, {}, "The platform offscreen shows no window, so the wizard is not opened.\n"},
         {{"QT_QPA_PLATFORM=minimal"}, {config}, "The platform minimal shows no window, so the wizard is not opened.\n"},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.environment.join(' ').toStdString());
+        SCOPED_TRACE((c.environment + c.args).join(' ').toStdString());
         environment = c.environment;
         EXPECT_EQ(run(c.args), ExitBadArguments) << stderrText.toStdString();
-        EXPECT_TRUE(stderrText.startsWith(c.says + "Usage: quillapp /O")) << stderrText.toStdString();
+        const QString named = c.args.isEmpty() ? "configuration.qmc"
+                              : c.args[0] == spaced ? '"' + spaced + '"' : c.args[0];
+        EXPECT_TRUE(stderrText.startsWith(c.says + "To build the search page without the window: quillapp /O " +
+                                          named + "\nUsage: quillapp /O"))
+            << stderrText.toStdString();
         EXPECT_EQ(stdoutText, "");
     }
 
