@@ -372,18 +372,16 @@ CommandLineArgs ParseCommandLine(const QStringList &args) {
     return parsed;
 }
 
-int RunCommandLine(const CommandLineArgs &args, MainController &main) {
-    Globals &gl = g();
-    if (args.help || args.version) {
-        QTextStream(stdout) << (args.help ? usageText() : versionText());
-        return ExitOk;
-    }
-    if (!args.error.isEmpty()) {
-        QTextStream(stderr) << args.error << '\n' << usageText();
-        return fail(ExitBadArguments, kInvalid);
-    }
+namespace {
 
-    // The configuration is loaded before BatchRun is set, so its own messages appear.
+// The stages of a command-line run, in their order. A stage that ends the run returns its exit
+// status; one that lets the run go on returns nothing.
+using StageEnd = std::optional<int>;
+
+// Loads the configuration and names each problem of it. The configuration is loaded before
+// BatchRun is set, so its own messages appear.
+StageEnd loadConfiguration(const CommandLineArgs &args, MainController &main) {
+    Globals &gl = g();
     main.setConfigPath(args.configPath);
     {
         Ports watch;
@@ -410,7 +408,13 @@ int RunCommandLine(const CommandLineArgs &args, MainController &main) {
                     QStringLiteral("The configuration file ") + args.configPath +
                         QStringLiteral(" has errors; no search page was written."),
                     QStringLiteral("Error"));
+    return std::nullopt;
+}
 
+// What can be known wrong before the crawl: an output that is one of the run's inputs, a start
+// address of a scheme that cannot be read, a template that will be left out.
+StageEnd checkBeforeCrawl(const CommandLineArgs &args) {
+    const Globals &gl = g();
     // The page never replaces a file the run reads, as a compiler never writes over its source.
     const QString input = inputNamedBy(args.outputPath, args.configPath);
     if (!input.isEmpty()) {
@@ -439,10 +443,12 @@ int RunCommandLine(const CommandLineArgs &args, MainController &main) {
                         QStringLiteral(" is not used: ") + why,
                     QStringLiteral("Warning"), MessagePort::Icon::Exclamation);
     }
+    return std::nullopt;
+}
 
-    QElapsedTimer clock;
-    clock.start();
-    RunProgress report(args.quiet, ::isatty(STDERR_FILENO) == 1);
+// Crawls the site and builds the page, reporting each row on the way.
+StageEnd crawlSite(MainController &main, RunProgress &report) {
+    Globals &gl = g();
     if (gl.wizard.method == IndexMethod::IndividualPages)
         report.line(QStringLiteral("Indexing %1 chosen %2")
                         .arg(gl.wizard.pageList.size())
@@ -466,7 +472,13 @@ int RunCommandLine(const CommandLineArgs &args, MainController &main) {
                                           (why.isEmpty() ? QString() : QStringLiteral(": ") + why) +
                                           QStringLiteral("; the search page was not written."));
     }
+    return std::nullopt;
+}
 
+// The reductions the switches ask for, in their fixed order, each followed by a rebuild of the
+// page. A size the pages found cannot be brought down to is said, and the text kept as it is.
+void reducePageText(const CommandLineArgs &args, MainController &main) {
+    Globals &gl = g();
     struct Reduction {
         bool wanted;
         std::function<void(MinimizeModel &)> choose;
@@ -476,7 +488,6 @@ int RunCommandLine(const CommandLineArgs &args, MainController &main) {
         {args.charsPerPage.has_value(), [&](MinimizeModel &m) { m.setCharsText(*args.charsPerPage); }},
         {args.maximumSizeKB.has_value(), [&](MinimizeModel &m) { m.setSizeText(*args.maximumSizeKB); }},
     };
-    // A size the pages found cannot be brought down to is said, and the text kept as it is.
     if (args.maximumSizeKB &&
         MinimizeModel::charsForSize(args.maximumSizeKB->toLongLong(), gl.index.count()).value_or(0) <= 0) {
         qint64 reachable = kFixedPageKB + 1;
@@ -501,7 +512,11 @@ int RunCommandLine(const CommandLineArgs &args, MainController &main) {
         gl.flags.batchRun = false;
     }
     gl.flags.batchRun = true;
+}
 
+// Writes the page built, unless it is incomplete or would replace a page the crawl read.
+StageEnd writePage(const CommandLineArgs &args) {
+    const Globals &gl = g();
     if (!completePage(gl.engineFrame ? gl.engineFrame->head + gl.engineFrame->tail : gl.engineText))
         return fail(ExitNothingBuilt,
                     QStringLiteral("The search page could not be built; nothing was written."));
@@ -518,16 +533,42 @@ int RunCommandLine(const CommandLineArgs &args, MainController &main) {
         return fail(ExitWriteFailed, QStringLiteral("Could not write ") + args.outputPath +
                                          QStringLiteral(": ") + why + QStringLiteral("; nothing was written."),
                     QStringLiteral("Error"));
-    if (args.quiet) return ExitOk;
+    return std::nullopt;
+}
+
+// The summary on stderr, and the path of the page alone on stdout, so that a script can take it.
+void reportWritten(const CommandLineArgs &args, RunProgress &report, const QElapsedTimer &clock) {
+    const qint64 size = QFileInfo(args.outputPath).size();
     report.line(QStringLiteral("Done in %1 s: %2 indexed, %3 not indexed, search page %4")
                     .arg(QString::number(double(clock.elapsed()) / 1000.0, 'f', 1))
-                    .arg(pages(gl.index.count()))
+                    .arg(pages(g().index.count()))
                     .arg(report.failed())
-                    .arg(kilobytes(QFileInfo(args.outputPath).size())));
-    const QString slow = script::SlowPageNotice(QFileInfo(args.outputPath).size());
+                    .arg(kilobytes(size)));
+    const QString slow = script::SlowPageNotice(size);
     if (!slow.isEmpty()) report.line(slow);
-    // The path alone, so that a script can take it: the count is in the summary above.
     QTextStream(stdout) << QFileInfo(args.outputPath).absoluteFilePath() << '\n';
+}
+
+}  // namespace
+
+int RunCommandLine(const CommandLineArgs &args, MainController &main) {
+    if (args.help || args.version) {
+        QTextStream(stdout) << (args.help ? usageText() : versionText());
+        return ExitOk;
+    }
+    if (!args.error.isEmpty()) {
+        QTextStream(stderr) << args.error << '\n' << usageText();
+        return fail(ExitBadArguments, kInvalid);
+    }
+    if (const StageEnd end = loadConfiguration(args, main)) return *end;
+    if (const StageEnd end = checkBeforeCrawl(args)) return *end;
+    QElapsedTimer clock;
+    clock.start();
+    RunProgress report(args.quiet, ::isatty(STDERR_FILENO) == 1);
+    if (const StageEnd end = crawlSite(main, report)) return *end;
+    reducePageText(args, main);
+    if (const StageEnd end = writePage(args)) return *end;
+    if (!args.quiet) reportWritten(args, report, clock);
     return ExitOk;
 }
 
