@@ -7,11 +7,13 @@
 #include "wizard/ui/pages/PageWidgets.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -87,6 +89,17 @@ QWidget *MainWindow::buildProgressPage() {
         IndexAdmin().queue().selectedRow = sel.isEmpty() ? 0 : progress_->indexOfTopLevelItem(sel.first()) + 1;
     });
     l->addWidget(progress_, 1);
+
+    // A crawl from disk that meets a link from the site's root ("/b.html") explains once per run,
+    // in a tip, why such pages may not be found.
+    IndexAdmin().showHybridHint = [window = QPointer<MainWindow>(this)] {
+        if (!window || !window->showTip) return;
+        // The tip shows the ordinary pointer, not the run's busy one.
+        const bool busy = QApplication::overrideCursor() != nullptr;
+        if (busy) QApplication::setOverrideCursor(Qt::ArrowCursor);
+        window->showTip(QStringLiteral("HybridAbsRelLinkWarningMessage"));
+        if (busy) QApplication::restoreOverrideCursor();
+    };
     return page;
 }
 
