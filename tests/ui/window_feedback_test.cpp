@@ -1,6 +1,6 @@
 // What the window tells the user while it works, driven as a user drives it on the offscreen
-// platform: the tip about links from a site's root met in a crawl from disk, and the Finished
-// step's line while the page is finalized.
+// platform: the tip about links from a site's root met in a crawl from disk, the Finished step's
+// line while the page is finalized, and a browser that fails only after a while.
 #include <gtest/gtest.h>
 
 #include "FixtureServer.h"
@@ -127,6 +127,16 @@ private:
     std::function<void()> look_;
 };
 
+void waitFor(const std::function<bool()> &done, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms) {
+        QEventLoop turn;
+        QTimer::singleShot(10, &turn, &QEventLoop::quit);
+        turn.exec();
+    }
+}
+
 // The root-relative link tip: once in a crawl from disk while its switch reads "Yes", and its
 // box switches it off; never from a web site nor in a command-line run.
 TEST(WindowFeedback, TheRootLinkTipShowsOnceInACrawlFromDisk) {
@@ -199,6 +209,30 @@ TEST(WindowFeedback, TheFinishedStepSaysSoWhileThePageIsFinalized) {
     EXPECT_TRUE(seen.contains(QStringLiteral("Finalizing HTML code ..."))) << seen.join('|').toStdString();
     EXPECT_TRUE(status->text().startsWith("Quillmaze has successfully created the \"search.html\" search engine file."))
         << status->text().toStdString();
+}
+
+// Preview when the desktop's opener hands the page on and only later ends in failure (a browser
+// that refused to start): the window goes on meanwhile, and the same box as for a browser that
+// cannot start at all says so when the opener ends.
+TEST(WindowFeedback, PreviewSaysSoWhenTheBrowserFailsAfterAWhile) {
+    QTemporaryDir site;
+    writeSite(site, kRootLinkSite);
+    Window w;
+    w.window->showTip = [](const QString &) {};
+    w.crawl(site.filePath(QStringLiteral("a.html")));
+    ASSERT_EQ(w.page(), pageNumber(WizardPage::Finished)) << w.messages->texts().join('|').toStdString();
+    g().ports.shell = std::make_shared<DesktopShellPort>(
+        QStringList{"sh", "-c", "sleep 0.6; echo 'the browser refused to start' >&2; exit 4", "opener"}, 200);
+    w.messages->shown.clear();
+    w.click(QStringLiteral("cmdPreviewXP"));
+    EXPECT_TRUE(w.messages->shown.isEmpty()) << "the opener was still at work when the press returned";
+    waitFor([&] { return !w.messages->shown.isEmpty(); }, 5000);
+    ASSERT_EQ(w.messages->shown.size(), 1) << w.messages->texts().join('|').toStdString();
+    const QString text = w.messages->shown[0].text;
+    EXPECT_TRUE(text.startsWith("The browser could not be started to preview the search engine:\r\n\r\n"))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith("ended with exit code 4: the browser refused to start")) << text.toStdString();
+    EXPECT_EQ(w.messages->shown[0].icon, MessagePort::Icon::Exclamation);
 }
 
 }  // namespace
