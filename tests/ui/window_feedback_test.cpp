@@ -1,6 +1,7 @@
 // What the window tells the user while it works, driven as a user drives it on the offscreen
 // platform: the tip about links from a site's root met in a crawl from disk, the Finished step's
-// line while the page is finalized, and a browser that fails only after a while.
+// line while the page is finalized, a browser that fails only after a while, and the progress
+// list's pictures of each page's file type and outcome.
 #include <gtest/gtest.h>
 
 #include "FixtureServer.h"
@@ -233,6 +234,99 @@ TEST(WindowFeedback, PreviewSaysSoWhenTheBrowserFailsAfterAWhile) {
         << text.toStdString();
     EXPECT_TRUE(text.endsWith("ended with exit code 4: the browser refused to start")) << text.toStdString();
     EXPECT_EQ(w.messages->shown[0].icon, MessagePort::Icon::Exclamation);
+}
+
+QImage picture(const QIcon &icon) {
+    return icon.pixmap(QSize(16, 16), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// The part of a 16-pixel picture that a tick or cross drawn over its lower right corner leaves
+// alone.
+bool outsideMark(int x, int y) { return x < 7 || y < 7; }
+
+// The progress list shows each page's file-type picture, the one the index tree shows for it;
+// once the page has its outcome, with a green tick or a red cross drawn over it.
+TEST(WindowFeedback, ProgressRowsShowTheirFileTypeWithTheOutcomeOverIt) {
+    QTemporaryDir site;
+    writeSite(site, {{QStringLiteral("a.html"),
+                      "<html><head><title>A</title></head><body>alpha <a href=\"notes.txt\">notes</a> "
+                      "<a href=\"missing.pdf\">report</a> <a href=\"gone.html\">gone</a></body></html>"},
+                     {QStringLiteral("notes.txt"), "gamma notes"}});
+    Window w;
+    auto *list = w.child<QTreeWidget>(QStringLiteral("ctlListView"));
+    QHash<QString, QImage> waiting;  // each row's picture while it waited, by its file name
+    // Connected after the window's own listener: the list shows the row's change already.
+    const auto looking = IndexAdmin().queue().onChanged.connect([&](int n) {
+        const QTreeWidgetItem *item = n >= 1 ? list->topLevelItem(n - 1) : nullptr;
+        if (item && item->text(1) == QLatin1String("To Be Indexed"))
+            waiting.insert(item->text(0).section(u'/', -1), picture(item->icon(0)));
+    });
+    w.crawl(site.filePath(QStringLiteral("a.html")));
+    ASSERT_EQ(w.page(), pageNumber(WizardPage::Finished)) << w.messages->texts().join('|').toStdString();
+
+    // The tree's pictures of the two pages indexed: a web page and a text file.
+    IndexTreeView *view = indexTreeOf(*w.window);
+    view->model().BuildNodes();
+    w.child<QStackedWidget>(QString())->setCurrentIndex(pageNumber(WizardPage::EditIndexes));
+    QApplication::processEvents();
+    QHash<QString, QImage> tree;
+    std::function<void(QTreeWidgetItem *)> walk = [&](QTreeWidgetItem *item) {
+        // A page's node reads "Page 1: a.html".
+        tree.insert(item->text(0).section(u' ', -1).section(u'/', -1), picture(item->icon(0)));
+        for (int i = 0; i < item->childCount(); ++i) walk(item->child(i));
+    };
+    for (int i = 0; i < view->tree()->topLevelItemCount(); ++i) walk(view->tree()->topLevelItem(i));
+    const QImage webPage = tree.value(QStringLiteral("a.html")), textFile = tree.value(QStringLiteral("notes.txt"));
+    ASSERT_FALSE(webPage.isNull()) << QStringList(tree.keys()).join('|').toStdString();
+    ASSERT_FALSE(textFile.isNull());
+    bool differ = false;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            if (outsideMark(x, y) && webPage.pixel(x, y) != textFile.pixel(x, y)) differ = true;
+    ASSERT_TRUE(differ) << "the two file types have pictures of their own";
+
+    // A waiting row shows the tree's picture of its type as it is.
+    ASSERT_TRUE(waiting.contains(QStringLiteral("notes.txt"))) << QStringList(waiting.keys()).join('|').toStdString();
+    EXPECT_TRUE(waiting.value(QStringLiteral("notes.txt")) == textFile) << "the text file's picture, as the tree shows it";
+
+    enum class Mark { Tick, Cross };
+    struct Row {
+        const char *name;
+        const char *status;
+        QImage type;
+        Mark mark;
+    };
+    const Row rows[] = {
+        {"a.html", "Indexed", webPage, Mark::Tick},
+        {"notes.txt", "Indexed", textFile, Mark::Tick},
+        {"gone.html", "Error Opening Page", webPage, Mark::Cross},
+        {"missing.pdf", "Error Opening Page", {}, Mark::Cross},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QList<QTreeWidgetItem *> found = list->findItems(QString::fromLatin1(row.name), Qt::MatchEndsWith, 0);
+        ASSERT_EQ(found.size(), 1);
+        EXPECT_TRUE(found[0]->text(1).startsWith(QString::fromLatin1(row.status))) << found[0]->text(1).toStdString();
+        const QImage shown = picture(found[0]->icon(0));
+        // A file type the tree has no page of is compared with its picture while it waited.
+        const QImage type = row.type.isNull() ? waiting.value(QString::fromLatin1(row.name)) : row.type;
+        ASSERT_FALSE(type.isNull());
+        bool marked = false, same = true;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                if (outsideMark(x, y)) {
+                    same = same && shown.pixel(x, y) == type.pixel(x, y);
+                } else if (row.mark == Mark::Tick ? c.green() > c.red() + 80 && c.green() > c.blue() + 80
+                                                  : c.red() > c.green() + 80 && c.red() > c.blue() + 80) {
+                    marked = true;
+                }
+            }
+        EXPECT_TRUE(same) << "the file type's picture shows around the mark";
+        EXPECT_TRUE(marked) << "the mark of the outcome is drawn";
+    }
+    // A pdf is not a web page: its picture is the desktop's for its type.
+    EXPECT_FALSE(waiting.value(QStringLiteral("missing.pdf")) == webPage);
 }
 
 }  // namespace
