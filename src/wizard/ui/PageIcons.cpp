@@ -26,7 +26,7 @@ QIcon baseIcon(const QString &key) {
     return s->standardIcon(QStyle::SP_DirLinkIcon);
 }
 
-// The icon's own pictures at the list's sizes, each with the mark drawn over its lower right
+// The icon's own pictures at the sizes a list asks for, each with the mark drawn over its lower right
 // corner, on a white rim so it stands out on any picture. Nothing of the mark reaches the upper
 // or left 7/16 of the picture.
 QIcon withMark(const QIcon &base, Mark mark) {
@@ -35,7 +35,10 @@ QIcon withMark(const QIcon &base, Mark mark) {
         QPixmap pm(size, size);
         pm.fill(Qt::transparent);
         QPainter p(&pm);
-        p.drawPixmap(0, 0, base.pixmap(QSize(size, size), 1.0));
+        // An icon without a picture this large gives a smaller one: it stands in the middle, as
+        // a view shows it.
+        const QPixmap picture = base.pixmap(QSize(size, size), 1.0);
+        p.drawPixmap((size - picture.width()) / 2, (size - picture.height()) / 2, picture);
         p.setRenderHint(QPainter::Antialiasing);
         p.scale(size / 16.0, size / 16.0);
         QPolygonF tick({QPointF(9, 12), QPointF(11.2, 14.3), QPointF(15, 9.2)});
