@@ -48,7 +48,8 @@ public:
     const WebPrefetch &fetchedAhead() const { return ahead_; }
     ViewState view;
 
-    // Shows the tip about root-relative links on disk (key HybridAbsRelLinkWarningMessage), modally. Set by the window.
+    // Shows the tip about root-relative links on disk (key HybridAbsRelLinkWarningMessage),
+    // modally; the window's progress step sets it. Empty: no tip (the command-line run).
     std::function<void()> showHybridHint;
     // Cancels a request running on the HTTP control (the Stop button); set by its owner.
     std::function<void()> cancelRequest;

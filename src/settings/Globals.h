@@ -115,8 +115,8 @@ struct Globals {
     // of the progress list and the index tree empty them here.
     Hook<> onProjectReset;
     // The status line of the Finished step: the page build shows "Finalizing HTML code ..."
-    // there while it runs; the window sets it, tests may record it.
-    std::function<void(const QString &)> onFinishedStatus;
+    // there while it runs. The wizard's controller puts it in the line the window shows.
+    Hook<const QString &> onFinishedStatus;
 };
 
 Globals &g();

@@ -99,6 +99,15 @@ bool ShellOpenChecked(const QString &fileOrAddress) {
     return ok;
 }
 
+bool ShellOpenFollowed(const QString &fileOrAddress, std::function<void(const QString &failure)> failedLater) {
+    const bool ok = shell().openFollowed(fileOrAddress, [failedLater = std::move(failedLater)](const QString &why) {
+        g().flags.errorOccurred = true;
+        if (failedLater) failedLater(why);
+    });
+    if (!ok) g().flags.errorOccurred = true;
+    return ok;
+}
+
 void ShellOpenFromMain(const QString &file) { shell().open(file); }
 
 QString GetTempFolder() {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -39,6 +40,15 @@ public:
     virtual ~ShellPort() = default;
     // True when the desktop accepted the file or address.
     virtual bool open(const QString &fileOrAddress) = 0;
+    // As open(), for a caller that wants to hear of a failure that comes too late for open() to
+    // return it: a port that takes an opener still at work for an accepted open follows it to
+    // its end, and calls failedLater, on this thread, with what lastFailure() would say when it
+    // ends in failure. A port that knows at once never calls it.
+    using LateFailure = std::function<void(const QString &failure)>;
+    virtual bool openFollowed(const QString &fileOrAddress, LateFailure failedLater) {
+        (void)failedLater;
+        return open(fileOrAddress);
+    }
     // After an open that failed: the command it ran and how that ended, for the user to read.
     // Empty when the port cannot tell.
     virtual QString lastFailure() const { return {}; }

@@ -22,6 +22,9 @@ MainController::MainController(WizardServices services)
         if (services_.clearProgressRows) services_.clearProgressRows();
         if (services_.clearTree) services_.clearTree();
     });
+    // What a page build is doing shows in the Finished step's line until the build's caller puts
+    // the page's size there.
+    finishedStatus_ = gl.onFinishedStatus.connect([this](const QString &status) { sizeLabel = status; });
     wizard_.initialise();
 }
 

@@ -27,7 +27,6 @@ struct WizardServices {
     std::function<void()> clearProgressRows;
     std::function<bool()> requestStillExecuting;
     std::function<void()> cancelRequest;
-    std::function<void()> loadExtensionIcons;
     // What the last run says when its list filled ("Index full: ..."); empty otherwise.
     std::function<QString()> indexFullNotice;
     // The generator: fills g().engineText (or g().engineFrame, see engineServices).
@@ -134,7 +133,7 @@ public:
     TreeEditorState treeEditor;
     QString caption;
     QString statusLabel;   // page 7
-    QString sizeLabel;     // page 9
+    QString sizeLabel;     // page 9: the page's size, or what a build is doing
     bool restartEnabled = true;
     bool busyPointer = false;
     QString focus;         // the control that has the focus: "next", "preview"
@@ -154,6 +153,7 @@ private:
     WizardServices services_;
     WizardSteps wizard_;
     Hook<>::Connection menusChanged_, projectReset_;
+    Hook<const QString &>::Connection finishedStatus_;
     friend class WizardSteps;
 };
 

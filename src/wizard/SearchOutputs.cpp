@@ -54,12 +54,14 @@ QStringList tipsBefore(bool save) {
 }
 
 // Opens a work file in the desktop's program for it, and says so, with the command that failed,
-// when none starts.
+// when none starts: at once, or when the opener ends in failure after handing the file on.
 void openOrSay(const QString &file, const QString &failed) {
-    if (os::ShellOpenChecked(file)) return;
+    const auto say = [file, failed](const QString &why) {
+        showMessage(failed + kCrLf + kCrLf + (why.isEmpty() ? file : why), kTitle, MessagePort::Icon::Exclamation);
+    };
+    if (os::ShellOpenFollowed(file, say)) return;
     const auto &port = g().ports.shell;
-    const QString why = port ? port->lastFailure() : QString();
-    showMessage(failed + kCrLf + kCrLf + (why.isEmpty() ? file : why), kTitle, MessagePort::Icon::Exclamation);
+    say(port ? port->lastFailure() : QString());
 }
 
 const QString kPreviewFailed = QStringLiteral("The browser could not be started to preview the search engine:");

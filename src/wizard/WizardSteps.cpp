@@ -239,7 +239,6 @@ bool WizardSteps::runIndexing() {
     WizardServices &s = main_.services_;
     main_.restartEnabled = false;
     pumpEvents();
-    if (s.loadExtensionIcons) s.loadExtensionIcons();
     main_.buttons.rebuild = false;
     main_.buttons.stop = true;
     main_.busyPointer = true;

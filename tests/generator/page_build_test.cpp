@@ -527,7 +527,7 @@ TEST_F(PageBuildTest, FailureInTheSearchFunctionsLeavesNoPage) {
 
 TEST_F(PageBuildTest, StatusLineAndRepeatability) {
     QStringList statuses;
-    g().onFinishedStatus = [&](const QString &s) { statuses << s; };
+    const auto listening = g().onFinishedStatus.connect([&](const QString &s) { statuses << s; });
     g().index.append(test::Page("k", "u", "", "", ""));
     script::BuildSearchPage();
     const QString first = g().engineText;

@@ -618,15 +618,14 @@ TEST_F(MainWindowTest, ProgressListShowsStatusAndMarksOutcome) {
     const struct {
         CrawlState state;
         const char *icon, *failure, *shown;
-        int mark;  // 0 plain, 1 tick, 2 cross
     } rows[] = {
-        {CrawlState::ToBeIndexed, "internet", "", "To Be Indexed", 0},
-        {CrawlState::Retrieving, "x.pdf", "", "Retrieving ...", 0},
-        {CrawlState::Indexed, "tick", "", "Indexed", 1},
-        {CrawlState::Indexed, "x.pdf-tick", "", "Indexed", 1},
-        {CrawlState::Skipped, "cross", "", "Skipped", 2},
-        {CrawlState::ErrorOpeningPage, "x.pdf-cross", "too large", "Error Opening Page (too large)", 2},
-        {CrawlState::NotFound, "cross", "", "404 Not Found", 2},
+        {CrawlState::ToBeIndexed, "internet", "", "To Be Indexed"},
+        {CrawlState::Retrieving, "x.pdf", "", "Retrieving ..."},
+        {CrawlState::Indexed, "tick", "", "Indexed"},
+        {CrawlState::Indexed, "x.pdf-tick", "", "Indexed"},
+        {CrawlState::Skipped, "cross", "", "Skipped"},
+        {CrawlState::ErrorOpeningPage, "x.pdf-cross", "too large", "Error Opening Page (too large)"},
+        {CrawlState::NotFound, "cross", "", "404 Not Found"},
     };
     for (const auto &r : rows) q.append({"/s/p.html", r.state, false, r.icon, r.failure});
     child<QStackedWidget>(QString())->setCurrentIndex(pageNumber(WizardPage::CreateIndexes));
@@ -634,19 +633,18 @@ TEST_F(MainWindowTest, ProgressListShowsStatusAndMarksOutcome) {
     auto *list = child<QTreeWidget>("ctlListView");
     ASSERT_EQ(list->topLevelItemCount(), int(std::size(rows)));
     auto drawn = [&](int n) { return list->topLevelItem(n)->icon(0).pixmap(16, 16).toImage(); };
-    const QImage marks[] = {drawn(0), drawn(2), drawn(4)};
-    EXPECT_NE(marks[0], marks[1]);
-    EXPECT_NE(marks[0], marks[2]);
-    EXPECT_NE(marks[1], marks[2]);
+    // Each row shows the picture of its icon key: rows with one key look alike, and the six keys
+    // (a web page and a pdf, each plain, ticked and crossed) all differ.
     for (int n = 0; n < int(std::size(rows)); ++n) {
         EXPECT_EQ(list->topLevelItem(n)->text(1), QString(rows[n].shown)) << n;
-        EXPECT_EQ(drawn(n), marks[rows[n].mark]) << n;
+        for (int m = 0; m < n; ++m)
+            EXPECT_EQ(drawn(n) == drawn(m), QString(rows[n].icon) == QString(rows[m].icon)) << n << " " << m;
     }
     // A row that comes to its end is redrawn with its mark.
     q.setState(1, CrawlState::Indexed);
     q.setIconKey(1, "tick");
     EXPECT_EQ(list->topLevelItem(0)->text(1), "Indexed");
-    EXPECT_EQ(drawn(0), marks[1]);
+    EXPECT_EQ(drawn(0), drawn(2));
 }
 
 TEST_F(MainWindowTest, TreePageKeepsEveryNodeInReachAfterADragAndAShrink) {

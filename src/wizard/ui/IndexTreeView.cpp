@@ -1,12 +1,12 @@
 #include "wizard/ui/IndexTreeView.h"
 
 #include "wizard/MainController.h"
+#include "wizard/ui/PageIcons.h"
 
 #include <QApplication>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QMimeDatabase>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -166,15 +166,9 @@ QIcon IndexTreeView::loadIcon(const QString &image) const {
     if (image == QLatin1String("globe")) return s->standardIcon(QStyle::SP_DriveNetIcon);
     if (image == QLatin1String("field")) return s->standardIcon(QStyle::SP_FileDialogDetailedView);
     if (image == QLatin1String("content")) return s->standardIcon(QStyle::SP_FileDialogContentsView);
-    if (image.startsWith(u'x')) {
-        // "x.pdf": the desktop's icon of that file type, when it has one.
-        const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("a") + image.mid(1),
-                                                                QMimeDatabase::MatchExtension);
-        const QIcon themed = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
-        if (!themed.isNull()) return themed;
-        return s->standardIcon(QStyle::SP_FileIcon);
-    }
-    return s->standardIcon(QStyle::SP_DirLinkIcon);  // "internet": a page on the web
+    // "x.pdf", the desktop's icon of that file type, or "internet", a page on the web: the
+    // pictures the progress list shows for the same pages.
+    return ui::PageIcon(image);
 }
 
 QTreeWidgetItem *IndexTreeView::makeItem(const IndexTreeModel::Node &n) {

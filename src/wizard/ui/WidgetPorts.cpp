@@ -53,7 +53,27 @@ MessagePort::Answer BoxMessagePort::show(const QString &text, const QString &tit
     }
 }
 
-bool DesktopShellPort::open(const QString &fileOrAddress) {
+namespace {
+
+// How an opener ended, for the user: the command, its exit and its last words (its own, or the
+// browser's it passed on).
+QString openerFailure(const QString &command, QProcess::ExitStatus status, int code, const QByteArray &errors) {
+    const QStringList said = QString::fromLocal8Bit(errors).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QString text = command + QStringLiteral("\r\n") +
+                   (status == QProcess::NormalExit ? QStringLiteral("ended with exit code %1").arg(code)
+                                                   : QStringLiteral("ended abnormally"));
+    if (!said.isEmpty()) text += QStringLiteral(": ") + said.last().trimmed().left(300);
+    return text;
+}
+
+// The most of an opener's error output kept while it runs: only its last line is shown.
+constexpr qsizetype kOpenerWordsKept = 4096;
+
+}  // namespace
+
+bool DesktopShellPort::open(const QString &fileOrAddress) { return openFollowed(fileOrAddress, {}); }
+
+bool DesktopShellPort::openFollowed(const QString &fileOrAddress, LateFailure failedLater) {
     failure_.clear();
     const bool web = fileOrAddress.contains(QLatin1String("://"));
     const QUrl url = web ? QUrl(fileOrAddress) : QUrl::fromLocalFile(QFileInfo(fileOrAddress).absoluteFilePath());
@@ -89,22 +109,29 @@ bool DesktopShellPort::open(const QString &fileOrAddress) {
     QObject::connect(process.get(), &QProcess::finished, &wait, &QEventLoop::quit);
     if (process->state() != QProcess::NotRunning) wait.exec(QEventLoop::ExcludeUserInputEvents);
     if (process->state() != QProcess::NotRunning) {
-        // Still running: it has handed the file on (some openers wait for the program they
-        // started). It is let go once it ends.
+        // Still running: it has handed the file on, or is still trying (some openers wait for the
+        // program they started, some give up only after a while). It is followed to its end
+        // without holding the window up, its last words kept, and let go then; an end in failure
+        // is told to the caller that asked.
         QProcess *running = process.release();
         running->setParent(qApp);
-        QObject::connect(running, &QProcess::finished, running, &QObject::deleteLater);
+        auto words = std::make_shared<QByteArray>();
+        QObject::connect(running, &QProcess::readyReadStandardError, running, [running, words] {
+            *words += running->readAllStandardError();
+            if (words->size() > kOpenerWordsKept) *words = words->right(kOpenerWordsKept);
+        });
+        QObject::connect(running, &QProcess::finished, running,
+                         [running, words, command, failedLater = std::move(failedLater)](int code, QProcess::ExitStatus status) {
+                             running->deleteLater();
+                             // An opener killed as the program ends has not failed to open anything.
+                             if (status != QProcess::NormalExit || code == 0 || !failedLater) return;
+                             *words += running->readAllStandardError();
+                             failedLater(openerFailure(command, status, code, *words));
+                         });
         return true;
     }
     if (process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0) return true;
-    // The opener's last words say what went wrong (its own, or the browser's it passed on).
-    const QStringList said = QString::fromLocal8Bit(process->readAllStandardError())
-                                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    failure_ = command + QStringLiteral("\r\n") +
-               (process->exitStatus() == QProcess::NormalExit
-                    ? QStringLiteral("ended with exit code %1").arg(process->exitCode())
-                    : QStringLiteral("ended abnormally"));
-    if (!said.isEmpty()) failure_ += QStringLiteral(": ") + said.last().trimmed().left(300);
+    failure_ = openerFailure(command, process->exitStatus(), process->exitCode(), process->readAllStandardError());
     return false;
 }
 

@@ -22,15 +22,17 @@ private:
 };
 
 // Opens files and addresses with the desktop's opener ("xdg-open"), run with an argument list.
-// An opener that ends at once with a failure (no program for the file, a browser that would not
-// start) is a failed open, and lastFailure() names the command and its error; one still running
-// after a short wait has handed the file on. Without the opener on the path the desktop
-// services of Qt are asked instead.
+// An opener that ends within a short wait with a failure (no program for the file, a browser
+// that would not start) is a failed open, and lastFailure() names the command and its error. One
+// still running then counts as an accepted open and is followed to its end without holding the
+// window up: openFollowed's caller hears when it ends in failure after all. Without the opener on
+// the path the desktop services of Qt are asked instead.
 class DesktopShellPort : public ShellPort {
 public:
     explicit DesktopShellPort(QStringList opener = {QStringLiteral("xdg-open")}, int waitMs = 2000)
         : opener_(std::move(opener)), waitMs_(waitMs) {}
     bool open(const QString &fileOrAddress) override;
+    bool openFollowed(const QString &fileOrAddress, LateFailure failedLater) override;
     QString lastFailure() const override { return failure_; }
 
 private:

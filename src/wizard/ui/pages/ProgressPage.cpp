@@ -1,17 +1,21 @@
-// The window's page "8 - Create Indexes": the progress list, its row icons and menu, Go and Stop.
+// The window's page "8 - Create Indexes": the progress list, its menu, Go and Stop. A row's icon
+// is its page's file type, the web page's for pages without one, with the tick or cross of its
+// outcome once it has one.
 #include "wizard/ui/MainWindow.h"
 
 #include "indexer/Crawler.h"
 #include "settings/OsWrappers.h"
 #include "wizard/PageCommands.h"
+#include "wizard/ui/PageIcons.h"
 #include "wizard/ui/pages/PageWidgets.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -20,38 +24,6 @@
 namespace quill {
 
 using namespace pageWidgets;
-
-namespace {
-
-// Row icons of the progress list, drawn from a row's state: a page while it waits or is read, a
-// ticked page once indexed, a crossed page for any other outcome. The file type the row's icon
-// key names does not change the drawing.
-QIcon rowIcon(CrawlState state) {
-    static QHash<int, QIcon> cache;
-    const int kind = state == CrawlState::Indexed ? 1 : CrawlStateUnderWay(state) ? 0 : 2;
-    if (cache.contains(kind)) return cache[kind];
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QColor(0x60, 0x70, 0x90));
-    p.setBrush(Qt::white);
-    p.drawRect(QRectF(2.5, 1.5, 10, 13));
-    p.setPen(QColor(0xa0, 0xb0, 0xd0));
-    for (int y = 5; y <= 11; y += 3) p.drawLine(5, y, 10, y);
-    if (kind == 1) {
-        p.setPen(QPen(QColor(0x20, 0xa0, 0x30), 2.2));
-        p.drawPolyline(QPolygonF({QPointF(6, 10), QPointF(9, 13), QPointF(15, 5)}));
-    } else if (kind == 2) {
-        p.setPen(QPen(QColor(0xd0, 0x20, 0x20), 2.2));
-        p.drawLine(QPointF(7, 7), QPointF(14, 14));
-        p.drawLine(QPointF(14, 7), QPointF(7, 14));
-    }
-    p.end();
-    return cache[kind] = QIcon(pm);
-}
-
-}  // namespace
 
 QWidget *MainWindow::buildProgressPage() {
     auto *page = new QWidget;
@@ -87,6 +59,17 @@ QWidget *MainWindow::buildProgressPage() {
         IndexAdmin().queue().selectedRow = sel.isEmpty() ? 0 : progress_->indexOfTopLevelItem(sel.first()) + 1;
     });
     l->addWidget(progress_, 1);
+
+    // A crawl from disk that meets a link from the site's root ("/b.html") explains once per run,
+    // in a tip, why such pages may not be found.
+    IndexAdmin().showHybridHint = [window = QPointer<MainWindow>(this)] {
+        if (!window || !window->showTip) return;
+        // The tip shows the ordinary pointer, not the run's busy one.
+        const bool busy = QApplication::overrideCursor() != nullptr;
+        if (busy) QApplication::setOverrideCursor(Qt::ArrowCursor);
+        window->showTip(QStringLiteral("HybridAbsRelLinkWarningMessage"));
+        if (busy) QApplication::restoreOverrideCursor();
+    };
     return page;
 }
 
@@ -103,7 +86,7 @@ void MainWindow::refreshProgressRow(int n) {
     while (progress_->topLevelItemCount() < q.count()) {
         const int row = progress_->topLevelItemCount() + 1;
         auto *item = new QTreeWidgetItem({q.row(row).address, q.row(row).status()});
-        item->setIcon(0, rowIcon(q.row(row).state));
+        item->setIcon(0, ui::PageIcon(q.row(row).iconKey));
         progress_->addTopLevelItem(item);
         if (row == q.count() && atEnd) progress_->scrollToItem(item);
     }
@@ -111,7 +94,7 @@ void MainWindow::refreshProgressRow(int n) {
         QTreeWidgetItem *item = progress_->topLevelItem(n - 1);
         item->setText(0, q.row(n).address);
         item->setText(1, q.row(n).status());
-        item->setIcon(0, rowIcon(q.row(n).state));
+        item->setIcon(0, ui::PageIcon(q.row(n).iconKey));
     }
 }
 

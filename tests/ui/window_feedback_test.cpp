@@ -1,0 +1,333 @@
+// What the window tells the user while it works, driven as a user drives it on the offscreen
+// platform: the tip about links from a site's root met in a crawl from disk, the Finished step's
+// line while the page is finalized, a browser that fails only after a while, and the progress
+// list's pictures of each page's file type and outcome.
+#include <gtest/gtest.h>
+
+#include "FixtureServer.h"
+#include "KeyInput.h"
+#include "ScriptedMessages.h"
+#include "TestFiles.h"
+#include "indexer/Crawler.h"
+#include "settings/Globals.h"
+#include "settings/SettingsStore.h"
+#include "settings/Startup.h"
+#include "wizard/CommandLine.h"
+#include "wizard/ui/IndexTreeView.h"
+#include "wizard/ui/MainWindow.h"
+#include "wizard/ui/WidgetPorts.h"
+#include "wizard/ui/WindowTools.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <functional>
+#include <memory>
+
+namespace quill {
+namespace {
+
+// A window as the program opens it, with the message boxes recorded (No to a question).
+struct Window {
+    Window() {
+        resetGlobals();
+        IndexAdmin().queue().clear();
+        startup::RunStartupRoutines();
+        window = std::make_unique<MainWindow>();
+        messages = std::make_shared<test::ScriptedMessagePort>(test::ScriptedMessagePort::Otherwise::NoToYesNo);
+        g().ports.messages = messages;
+        window->resize(640, 470);
+        window->show();
+        QApplication::processEvents();
+    }
+    template <class T> T *child(const QString &name) {
+        T *w = window->findChild<T *>(name);
+        EXPECT_NE(w, nullptr) << name.toStdString();
+        return w;
+    }
+    void click(const QString &name) {
+        auto *b = child<QAbstractButton>(name);
+        ASSERT_TRUE(b->isEnabled()) << name.toStdString();
+        b->click();
+    }
+    // From the first step: the whole site from this start address, Finish.
+    void crawl(const QString &start) {
+        click(QStringLiteral("cmdNext"));
+        test::typeInto(child<QComboBox>(QStringLiteral("w2cmb"))->lineEdit(), start);
+        click(QStringLiteral("cmdFinish"));
+    }
+    int page() { return child<QStackedWidget>(QString())->currentIndex(); }
+
+    std::unique_ptr<MainWindow> window;
+    std::shared_ptr<test::ScriptedMessagePort> messages;
+};
+
+// Writes the files of a site into dir.
+void writeSite(const QTemporaryDir &dir, const QList<std::pair<QString, QByteArray>> &files) {
+    for (const auto &[name, text] : files) test::writeFile(dir.filePath(name), text);
+}
+
+// Page a links to b from the site's root, twice, and once relatively.
+const QList<std::pair<QString, QByteArray>> kRootLinkSite{
+    {QStringLiteral("a.html"),
+     "<html><head><title>A</title></head><body>alpha <a href=\"/b.html\">B</a> <a href=\"/b.html?again\">B</a> "
+     "<a href=\"b.html\">B</a></body></html>"},
+    {QStringLiteral("b.html"), "<html><head><title>B</title></head><body>beta</body></html>"},
+};
+
+// Answers every "Quillmaze Tip" window as it opens: keeps its text, ticks "Don't show this
+// message again" when asked to, and presses OK.
+class TipWatcher {
+public:
+    explicit TipWatcher(bool dontShowAgain) {
+        QObject::connect(&timer_, &QTimer::timeout, [this, dontShowAgain] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *tip = qobject_cast<QDialog *>(w);
+                if (!tip || !tip->isVisible() || tip->windowTitle() != QLatin1String("Quillmaze Tip")) continue;
+                QStringList lines;
+                for (const QLabel *l : tip->findChildren<QLabel *>())
+                    if (!l->text().isEmpty()) lines << l->text();
+                shown << lines.join(u' ');
+                if (auto *box = tip->findChild<QCheckBox *>()) box->setChecked(dontShowAgain);
+                for (QPushButton *b : tip->findChildren<QPushButton *>())
+                    if (b->text() == QLatin1String("OK")) b->click();
+            }
+        });
+        timer_.start(5);
+    }
+    QStringList shown;
+
+private:
+    QTimer timer_;
+};
+
+// Lets events run as the window's pump does, then looks at what the window shows.
+class LookingPump : public EventPump {
+public:
+    LookingPump(std::shared_ptr<EventPump> inner, std::function<void()> look)
+        : inner_(std::move(inner)), look_(std::move(look)) {}
+    void pump() override {
+        inner_->pump();
+        look_();
+    }
+
+private:
+    std::shared_ptr<EventPump> inner_;
+    std::function<void()> look_;
+};
+
+void waitFor(const std::function<bool()> &done, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms) {
+        QEventLoop turn;
+        QTimer::singleShot(10, &turn, &QEventLoop::quit);
+        turn.exec();
+    }
+}
+
+// The root-relative link tip: once in a crawl from disk while its switch reads "Yes", and its
+// box switches it off; never from a web site nor in a command-line run.
+TEST(WindowFeedback, TheRootLinkTipShowsOnceInACrawlFromDisk) {
+    QTemporaryDir site;
+    writeSite(site, kRootLinkSite);
+    test::FixtureServer server;
+    ASSERT_TRUE(server.running());
+    enum class Start { Disk, Web, CommandLine };
+    struct Row {
+        const char *name;
+        const char *setting;
+        Start start;
+        bool dontShowAgain;
+        int tips;
+        const char *settingAfter;
+    };
+    const Row rows[] = {
+        {"disk, tip on", "Yes", Start::Disk, false, 1, "Yes"},
+        {"disk, tip on, not again", "Yes", Start::Disk, true, 1, "No"},
+        {"disk, tip off", "No", Start::Disk, false, 0, "No"},
+        {"web start address", "Yes", Start::Web, false, 0, "Yes"},
+        {"command-line run", "Yes", Start::CommandLine, false, 0, "Yes"},
+    };
+    const QString tipKey = QStringLiteral("HybridAbsRelLinkWarningMessage");
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Window w;
+        test::setOption(tipKey, QString::fromLatin1(row.setting));
+        TipWatcher watcher(row.dontShowAgain);
+        if (row.start == Start::CommandLine) {
+            const QString config = site.filePath(QStringLiteral("site.qmc"));
+            test::writeFile(config, "[MajorVersion]\r\n3\r\n[MinorVersion]\r\n2\r\n[IndexType]\r\nWholeSite\r\n"
+                                    "[SiteToIndex]\r\n" + site.filePath(QStringLiteral("a.html")).toUtf8() + "\r\n");
+            EXPECT_EQ(RunCommandLine(ParseCommandLine({"/O", config, "/S", site.filePath("out.html"), "/Q"}),
+                                     w.window->controller()),
+                      ExitOk);
+        } else {
+            w.crawl(row.start == Start::Web ? server.url(QStringLiteral("/relocated/index.html"))
+                                            : site.filePath(QStringLiteral("a.html")));
+            EXPECT_EQ(w.page(), pageNumber(WizardPage::Finished)) << w.messages->texts().join('|').toStdString();
+        }
+        EXPECT_GE(g().index.count(), 1);
+        ASSERT_EQ(watcher.shown.size(), row.tips) << watcher.shown.join('|').toStdString();
+        if (row.tips) {
+            EXPECT_TRUE(watcher.shown[0].startsWith("Found an absolute link of the form")) << watcher.shown[0].toStdString();
+        }
+        EXPECT_EQ(userSettings::ReadSetting(QString::fromLatin1(userSettings::Options), tipKey, QStringLiteral("Yes")),
+                  QString::fromLatin1(row.settingAfter));
+    }
+    test::setOption(tipKey, {});
+}
+
+// While the page is finalized the Finished step's line says so; then it gives the page's size.
+TEST(WindowFeedback, TheFinishedStepSaysSoWhileThePageIsFinalized) {
+    QTemporaryDir site;
+    writeSite(site, kRootLinkSite);
+    test::setOption(QStringLiteral("HybridAbsRelLinkWarningMessage"), QStringLiteral("No"));
+    Window w;
+    QLabel *status = w.child<QLabel>(QStringLiteral("w1lbl7"));
+    QStringList seen;  // the line at each event turn while the Finished step shows
+    const std::shared_ptr<EventPump> windowPump = g().ports.events;
+    g().ports.events = std::make_shared<LookingPump>(windowPump, [&] {
+        if (w.page() == pageNumber(WizardPage::Finished) && (seen.isEmpty() || seen.last() != status->text()))
+            seen << status->text();
+    });
+    w.crawl(site.filePath(QStringLiteral("a.html")));
+    g().ports.events = windowPump;
+    test::setOption(QStringLiteral("HybridAbsRelLinkWarningMessage"), {});
+    EXPECT_EQ(w.page(), pageNumber(WizardPage::Finished));
+    EXPECT_TRUE(seen.contains(QStringLiteral("Finalizing HTML code ..."))) << seen.join('|').toStdString();
+    EXPECT_TRUE(status->text().startsWith("Quillmaze has successfully created the \"search.html\" search engine file."))
+        << status->text().toStdString();
+}
+
+// Preview when the desktop's opener hands the page on and only later ends in failure (a browser
+// that refused to start): the window goes on meanwhile, and the same box as for a browser that
+// cannot start at all says so when the opener ends.
+TEST(WindowFeedback, PreviewSaysSoWhenTheBrowserFailsAfterAWhile) {
+    QTemporaryDir site;
+    writeSite(site, kRootLinkSite);
+    Window w;
+    w.window->showTip = [](const QString &) {};
+    w.crawl(site.filePath(QStringLiteral("a.html")));
+    ASSERT_EQ(w.page(), pageNumber(WizardPage::Finished)) << w.messages->texts().join('|').toStdString();
+    g().ports.shell = std::make_shared<DesktopShellPort>(
+        QStringList{"sh", "-c", "sleep 0.6; echo 'the browser refused to start' >&2; exit 4", "opener"}, 200);
+    w.messages->shown.clear();
+    w.click(QStringLiteral("cmdPreviewXP"));
+    EXPECT_TRUE(w.messages->shown.isEmpty()) << "the opener was still at work when the press returned";
+    waitFor([&] { return !w.messages->shown.isEmpty(); }, 5000);
+    ASSERT_EQ(w.messages->shown.size(), 1) << w.messages->texts().join('|').toStdString();
+    const QString text = w.messages->shown[0].text;
+    EXPECT_TRUE(text.startsWith("The browser could not be started to preview the search engine:\r\n\r\n"))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith("ended with exit code 4: the browser refused to start")) << text.toStdString();
+    EXPECT_EQ(w.messages->shown[0].icon, MessagePort::Icon::Exclamation);
+}
+
+QImage picture(const QIcon &icon) {
+    return icon.pixmap(QSize(16, 16), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// The part of a 16-pixel picture that a tick or cross drawn over its lower right corner leaves
+// alone.
+bool outsideMark(int x, int y) { return x < 7 || y < 7; }
+
+// The progress list shows each page's file-type picture, the one the index tree shows for it;
+// once the page has its outcome, with a green tick or a red cross drawn over it.
+TEST(WindowFeedback, ProgressRowsShowTheirFileTypeWithTheOutcomeOverIt) {
+    QTemporaryDir site;
+    writeSite(site, {{QStringLiteral("a.html"),
+                      "<html><head><title>A</title></head><body>alpha <a href=\"notes.txt\">notes</a> "
+                      "<a href=\"missing.pdf\">report</a> <a href=\"gone.html\">gone</a></body></html>"},
+                     {QStringLiteral("notes.txt"), "gamma notes"}});
+    Window w;
+    auto *list = w.child<QTreeWidget>(QStringLiteral("ctlListView"));
+    QHash<QString, QImage> waiting;  // each row's picture while it waited, by its file name
+    // Connected after the window's own listener: the list shows the row's change already.
+    const auto looking = IndexAdmin().queue().onChanged.connect([&](int n) {
+        const QTreeWidgetItem *item = n >= 1 ? list->topLevelItem(n - 1) : nullptr;
+        if (item && item->text(1) == QLatin1String("To Be Indexed"))
+            waiting.insert(item->text(0).section(u'/', -1), picture(item->icon(0)));
+    });
+    w.crawl(site.filePath(QStringLiteral("a.html")));
+    ASSERT_EQ(w.page(), pageNumber(WizardPage::Finished)) << w.messages->texts().join('|').toStdString();
+
+    // The tree's pictures of the two pages indexed: a web page and a text file.
+    IndexTreeView *view = indexTreeOf(*w.window);
+    view->model().BuildNodes();
+    w.child<QStackedWidget>(QString())->setCurrentIndex(pageNumber(WizardPage::EditIndexes));
+    QApplication::processEvents();
+    QHash<QString, QImage> tree;
+    std::function<void(QTreeWidgetItem *)> walk = [&](QTreeWidgetItem *item) {
+        // A page's node reads "Page 1: a.html".
+        tree.insert(item->text(0).section(u' ', -1).section(u'/', -1), picture(item->icon(0)));
+        for (int i = 0; i < item->childCount(); ++i) walk(item->child(i));
+    };
+    for (int i = 0; i < view->tree()->topLevelItemCount(); ++i) walk(view->tree()->topLevelItem(i));
+    const QImage webPage = tree.value(QStringLiteral("a.html")), textFile = tree.value(QStringLiteral("notes.txt"));
+    ASSERT_FALSE(webPage.isNull()) << QStringList(tree.keys()).join('|').toStdString();
+    ASSERT_FALSE(textFile.isNull());
+    bool differ = false;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            if (outsideMark(x, y) && webPage.pixel(x, y) != textFile.pixel(x, y)) differ = true;
+    ASSERT_TRUE(differ) << "the two file types have pictures of their own";
+
+    // A waiting row shows the tree's picture of its type as it is.
+    ASSERT_TRUE(waiting.contains(QStringLiteral("notes.txt"))) << QStringList(waiting.keys()).join('|').toStdString();
+    EXPECT_TRUE(waiting.value(QStringLiteral("notes.txt")) == textFile) << "the text file's picture, as the tree shows it";
+
+    enum class Mark { Tick, Cross };
+    struct Row {
+        const char *name;
+        const char *status;
+        QImage type;
+        Mark mark;
+    };
+    const Row rows[] = {
+        {"a.html", "Indexed", webPage, Mark::Tick},
+        {"notes.txt", "Indexed", textFile, Mark::Tick},
+        {"gone.html", "Error Opening Page", webPage, Mark::Cross},
+        {"missing.pdf", "Error Opening Page", {}, Mark::Cross},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QList<QTreeWidgetItem *> found = list->findItems(QString::fromLatin1(row.name), Qt::MatchEndsWith, 0);
+        ASSERT_EQ(found.size(), 1);
+        EXPECT_TRUE(found[0]->text(1).startsWith(QString::fromLatin1(row.status))) << found[0]->text(1).toStdString();
+        const QImage shown = picture(found[0]->icon(0));
+        // A file type the tree has no page of is compared with its picture while it waited.
+        const QImage type = row.type.isNull() ? waiting.value(QString::fromLatin1(row.name)) : row.type;
+        ASSERT_FALSE(type.isNull());
+        bool marked = false, same = true;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                if (outsideMark(x, y)) {
+                    same = same && shown.pixel(x, y) == type.pixel(x, y);
+                } else if (row.mark == Mark::Tick ? c.green() > c.red() + 80 && c.green() > c.blue() + 80
+                                                  : c.red() > c.green() + 80 && c.red() > c.blue() + 80) {
+                    marked = true;
+                }
+            }
+        EXPECT_TRUE(same) << "the file type's picture shows around the mark";
+        EXPECT_TRUE(marked) << "the mark of the outcome is drawn";
+    }
+    // A pdf is not a web page: its picture is the desktop's for its type.
+    EXPECT_FALSE(waiting.value(QStringLiteral("missing.pdf")) == webPage);
+}
+
+}  // namespace
+}  // namespace quill
