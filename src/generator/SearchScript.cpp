@@ -211,7 +211,9 @@ QString EmitTextHelpers(PageContext &ctx) {
 // A search word with a blank in it is matched through a pattern wherever the text holds such a
 // run; elsewhere, and for words without a blank, the plain search gives the same matches. A
 // match found through the pattern may be longer than the word: its length is kept for the
-// highlighting.
+// highlighting. Such a run is white space only (blanks, tabs, line breaks, the no-break space,
+// the line and paragraph separators): never a control character, so never the stand-in for "ß"
+// of the folded texts.
 QString EmitSearchElement(PageContext &ctx) {
     const Names js(ctx);
     const bool wild = ctx.advancedOn(AdvancedSettings::WildcardSearch);
@@ -229,7 +231,7 @@ QString EmitSearchElement(PageContext &ctx) {
         R"(var @iFound@=true,@iWord@,@iFoundElement@,@iPos@,@iCurrentPos@,@bPreChar@,@bPostChar@,@sChar@,@sEncoded@,@iStart@,@iEnd@,@iElement@=@page@[@i@];)"
         R"(@iElement@[@MatchCount@]=0;if(@matchLengths@[@i@])@matchLengths@[@i@]=null;)"
         R"(for(@iWord@=0;@iWord@<@Words@.length;@iWord@++){@sChar@=@Words@[@iWord@];if(@sChar@=="")continue;)"
-        R"(@sEncoded@=@wordPatterns@[@iWord@];if(@sEncoded@){if(@iStart@===undefined)@iStart@=/[\x00-\x1f\u00a0\u2028\u2029]|  /.test(@sText@);if(!@iStart@)@sEncoded@=null;})"
+        R"(@sEncoded@=@wordPatterns@[@iWord@];if(@sEncoded@){if(@iStart@===undefined)@iStart@=/[\t-\r\u00a0\u2028\u2029]|  /.test(@sText@);if(!@iStart@)@sEncoded@=null;})"
         R"(@iFoundElement@=@iElement@[@MatchCount@];@iCurrentPos@=0;)") + next +
         js(R"(while(@iPos@>=0){)") +
         js("@bPreChar@=") + pre + js(R"((@iPos@==@iCurrentPos@?false:@isChar@(@sText@.charAt(@iPos@-1)));)") +
@@ -631,7 +633,7 @@ QString EmitStartSearch(PageContext &ctx) {
         R"(@sTargetUpper@=@CaseSensitive@?@sTarget@:@fold@(@sTarget@);)"
         R"(@Words@=@SearchMode@!=0?@sTargetUpper@.split(" "):[@sTargetUpper@];)"
         R"(@wordPatterns@=[];for(@i@=0;@i@<@Words@.length;@i@++)@wordPatterns@[@i@]=@Words@[@i@].indexOf(" ")<0?null:)"
-        R"(new RegExp(@Words@[@i@].replace(/[\\^$.*+?()[\]{}|\/]/g,"\\$&").replace(/ /g,"[\\x00-\\x20\\u00a0\\u2028\\u2029]+"),"g");)"
+        R"(new RegExp(@Words@[@i@].replace(/[\\^$.*+?()[\]{}|\/]/g,"\\$&").replace(/ /g,"[\\t-\\r \\u00a0\\u2028\\u2029]+"),"g");)"
         R"(@matchLengths@=[];@searchState@={n:1,w:0,t:@sTargetUpper@};)");
     if (wild) body += js("if(@bWildcardError@)@searchState@.n=0;");
     body += js("@busy@(0);@searchRun@(@searchState@);");
