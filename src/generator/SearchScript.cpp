@@ -211,7 +211,9 @@ QString EmitTextHelpers(PageContext &ctx) {
 // A search word with a blank in it is matched through a pattern wherever the text holds such a
 // run; elsewhere, and for words without a blank, the plain search gives the same matches. A
 // match found through the pattern may be longer than the word: its length is kept for the
-// highlighting.
+// highlighting. Such a run is white space only (blanks, tabs, line breaks, the no-break space,
+// the line and paragraph separators): never a control character, so never the stand-in for "ß"
+// of the folded texts.
 QString EmitSearchElement(PageContext &ctx) {
     const Names js(ctx);
     const bool wild = ctx.advancedOn(AdvancedSettings::WildcardSearch);
@@ -229,7 +231,7 @@ QString EmitSearchElement(PageContext &ctx) {
         R"(var @iFound@=true,@iWord@,@iFoundElement@,@iPos@,@iCurrentPos@,@bPreChar@,@bPostChar@,@sChar@,@sEncoded@,@iStart@,@iEnd@,@iElement@=@page@[@i@];)"
         R"(@iElement@[@MatchCount@]=0;if(@matchLengths@[@i@])@matchLengths@[@i@]=null;)"
         R"(for(@iWord@=0;@iWord@<@Words@.length;@iWord@++){@sChar@=@Words@[@iWord@];if(@sChar@=="")continue;)"
-        R"(@sEncoded@=@wordPatterns@[@iWord@];if(@sEncoded@){if(@iStart@===undefined)@iStart@=/[\x00-\x1f\u00a0\u2028\u2029]|  /.test(@sText@);if(!@iStart@)@sEncoded@=null;})"
+        R"(@sEncoded@=@wordPatterns@[@iWord@];if(@sEncoded@){if(@iStart@===undefined)@iStart@=/[\t-\r\u00a0\u2028\u2029]|  /.test(@sText@);if(!@iStart@)@sEncoded@=null;})"
         R"(@iFoundElement@=@iElement@[@MatchCount@];@iCurrentPos@=0;)") + next +
         js(R"(while(@iPos@>=0){)") +
         js("@bPreChar@=") + pre + js(R"((@iPos@==@iCurrentPos@?false:@isChar@(@sText@.charAt(@iPos@-1)));)") +
@@ -395,19 +397,27 @@ QString EmitWritePage(PageContext &ctx) {
 }
 
 // The entries in ranked order. Within a search run it writes for one slice of time at most and
-// says whether it is done; the run calls it again for the rest.
+// says whether it is done; the run calls it again for the rest. More than 100 entries are
+// written in groups of 100, each in a "div": the browser lays out a block's children anew
+// whenever one is added, so entries added to a long flat list cost more the longer it grows,
+// and groups keep that cost to the last group's.
 QString EmitWriteMatchedPages(PageContext &ctx) {
     const Names js(ctx);
-    QString body = js("var @i@,@j@,@iStart@=Date.now(),@iElement@=@searchState@;if(!@iElement@||@iElement@.w==1){@iMatched@=0;");
+    QString body = js("var @i@,@j@,@iStart@=Date.now(),@iElement@=@searchState@,@iEnd@=@iElement@?@iElement@.g:0;"
+                      "if(!@iElement@||@iElement@.w==1){@iMatched@=0;");
     if (ctx.advancedOn(AdvancedSettings::WildcardSearch)) {
         const Tags t = tags(ctx, 8);
         body += js(R"(if(@bWildcardError@){@sOutput@+="<BR>"+)") + t.open + QLatin1Char('+') +
                 lit(ctx.translation(14)) + QLatin1Char('+') + t.close + QLatin1String(";return true;}");
     }
     body += js(
-        R"(}for(@i@=@iElement@?@iElement@.w:1;@i@<@page@.length;@i@++){if(@MaxResults@!=-1&&@iMatched@>=@MaxResults@)break;)"
-        R"(@j@=@page@[@i@][@SortPointer@];if(@page@[@j@][@MatchCount@]>0){@iMatched@++;@WritePage@(@j@,@iMatched@);})"
-        R"(if(@iElement@&&@i@+1<@page@.length&&Date.now()-@iStart@>=@sliceTime@){@iElement@.w=@i@+1;return false;}}return true;)");
+        R"(for(@iEnd@=0,@i@=1;@i@<@page@.length;@i@++)if(@page@[@i@][@MatchCount@]>0)@iEnd@++;)"
+        R"(@iEnd@=(@MaxResults@==-1||@iEnd@<=@MaxResults@?@iEnd@:@MaxResults@)>100;if(@iElement@)@iElement@.g=@iEnd@;})"
+        R"(for(@i@=@iElement@?@iElement@.w:1;@i@<@page@.length;@i@++){if(@MaxResults@!=-1&&@iMatched@>=@MaxResults@)break;)"
+        R"(@j@=@page@[@i@][@SortPointer@];if(@page@[@j@][@MatchCount@]>0){@iMatched@++;)"
+        R"(if(@iEnd@&&@iMatched@%100==1)@sOutput@+=@iMatched@>1?"</div><div>":"<div>";@WritePage@(@j@,@iMatched@);})"
+        R"(if(@iElement@&&@i@+1<@page@.length&&Date.now()-@iStart@>=@sliceTime@){@iElement@.w=@i@+1;return false;}})"
+        R"(if(@iEnd@)@sOutput@+="</div>";return true;)");
     return ctx.function(Role::WriteMatchedPages, {}, body);
 }
 
@@ -481,32 +491,40 @@ QString EmitWriteDocEnd(PageContext &ctx) {
 QString EmitSearchAgain(PageContext &ctx) {
     const Names js(ctx);
     const HelperNames h = MakeHelperNames(ctx);
-    // A large results document is written in pieces of 128K characters, one per task: the
-    // browser parses what was written in tasks of its own, while closing the document makes it
-    // parse all that is left at once. So a document written in pieces is closed only when the
-    // count of its elements has stopped growing (the parser has caught up), or after some
-    // seconds. A document that the browser parses within a slice of time is written and closed
-    // at once. A failure of the first piece reaches the caller (which then writes the results
-    // in place); a later one ends the writing. The search counts as under way until the
+    // A large results document is written in pieces, one per task, each laid out in its task
+    // (reading the body's height), so the task that writes a piece also pays for its layout and
+    // the browser's next frame has little left to do. The pieces start at 16K characters and are
+    // sized after the last one's time, for half a slice a task: the layout of results costs
+    // several times their parsing, and its rate differs much between browsers and machines.
+    // Some browsers parse what was written in tasks of their own, while closing the document
+    // makes them parse all that is left at once. So a document written in pieces is closed only
+    // when the count of its elements has stopped growing (the parser has caught up), or after
+    // some seconds. A document that the browser parses within a slice of time is written and
+    // closed at once. A failure of the first piece reaches the caller (which then writes the
+    // results in place); a later one ends the writing. The search counts as under way until the
     // document is closed, and a new search ends the writing of the old one.
     QString text = helperFunction(ctx, h.writePieces, js("@iElement@,@sText@,@caught@"), js(
-        R"(var @i@=0,@iPos@=-1,@iWord@=0,@sChar@=@searchState@,@iFound@,@j@,@iEnd@;)"
+        R"(var @i@=0,@iPos@=-1,@iWord@=0,@iQuoteNumber@=16384,@sChar@=@searchState@,@iFound@,@j@,@iEnd@;)"
         R"(@iEnd@=function(){@iElement@.close();if(@sChar@===@searchState@)@searchState@=null;if(@caught@)@caught@();};)"
         R"(@iFound@=function(){try{@j@();}catch(@iStart@){if(@sChar@===@searchState@)@searchState@=null;}};)"
         R"(@j@=function(){var @iCurrentPos@;if(@sChar@!==@searchState@){@iElement@.close();return;})"
         R"(if(@i@>=@sText@.length){@iCurrentPos@=@iElement@.getElementsByTagName("*").length;)"
         R"(if(@iCurrentPos@==@iPos@||++@iWord@>400){@iEnd@();return;}@iPos@=@iCurrentPos@;setTimeout(@iFound@,10);return;})"
-        R"(@iElement@.write(@sText@.substring(@i@,@i@+131072));@i@+=131072;@later@(@iFound@);};)"
+        R"(@iCurrentPos@=Date.now();@iElement@.write(@sText@.substring(@i@,@i@+@iQuoteNumber@));@i@+=@iQuoteNumber@;)"
+        R"(if(@iElement@.body)@iElement@.body.offsetHeight;@iCurrentPos@=Date.now()-@iCurrentPos@;)"
+        R"(@iQuoteNumber@=Math.max(4096,Math.min(2*@iQuoteNumber@,Math.round(@iQuoteNumber@*@sliceTime@/2/Math.max(@iCurrentPos@,1))));)"
+        R"(@later@(@iFound@);};)"
         R"(@iElement@.open();if(@sText@.length>@sliceTime@*4096){@j@();return;})"
         R"(@iElement@.write(@sText@);@iEnd@();)"));
     text += helperFunction(ctx, h.writeHere, js("@sText@"), js(
-        R"(var @i@,@iElement@,@sChar@;)"
+        R"(var @iElement@,@sChar@;)"
         R"(if(!@savedPage@&&document.forms["formSearch"]){@savedPage@=document.documentElement;)"
         R"(@docType@=document.doctype&&window.XMLSerializer?new XMLSerializer().serializeToString(document.doctype):"";})"
         R"(@writePieces@(document,@sText@,function(){)"
         R"(if(!@savedPage@||!window.addEventListener)return;)"
-        R"(@iElement@=document.links;@sChar@=location.href.split("#")[0];)"
-        R"(for(@i@=0;@i@<@iElement@.length;@i@++)if(@iElement@[@i@].href==@sChar@)@iElement@[@i@].addEventListener("click",@searchAgain@);)"
+        R"(@sChar@=location.href.split("#")[0];document.documentElement.addEventListener("click",function(@caught@){)"
+        R"(for(@iElement@=@caught@.target;@iElement@&&@iElement@.nodeName!="A";)@iElement@=@iElement@.parentNode;)"
+        R"(if(@iElement@&&@iElement@.href==@sChar@)@searchAgain@(@caught@);});)"
         R"(window.addEventListener("pageshow",function(@caught@){if(@caught@.persisted)@searchAgain@();});});)"));
     text += helperFunction(ctx, h.searchAgain, js("@caught@"), js(
         R"(if(!document.forms["formSearch"]){try{document.open();document.write(@docType@);document.close();)"
@@ -596,7 +614,7 @@ QString EmitSearchRun(PageContext &ctx) {
         R"(@DoSortResults@();@caught@.n=0;@later@(function(){@searchRun@(@caught@);});return;})"
         R"(if(!@caught@.w){@WriteDocTop@();@caught@.w=1;})"
         R"(if(!@WriteMatchedPages@()){@busy@(1);@later@(function(){@searchRun@(@caught@);});return;})"
-        R"(@WriteDocEnd@();@busy@(-1);@WriteHTML@();)"));
+        R"(@WriteDocEnd@();@busy@(-1);@later@(function(){if(@caught@===@searchState@)@WriteHTML@();});)"));
     return text;
 }
 
@@ -631,7 +649,7 @@ QString EmitStartSearch(PageContext &ctx) {
         R"(@sTargetUpper@=@CaseSensitive@?@sTarget@:@fold@(@sTarget@);)"
         R"(@Words@=@SearchMode@!=0?@sTargetUpper@.split(" "):[@sTargetUpper@];)"
         R"(@wordPatterns@=[];for(@i@=0;@i@<@Words@.length;@i@++)@wordPatterns@[@i@]=@Words@[@i@].indexOf(" ")<0?null:)"
-        R"(new RegExp(@Words@[@i@].replace(/[\\^$.*+?()[\]{}|\/]/g,"\\$&").replace(/ /g,"[\\x00-\\x20\\u00a0\\u2028\\u2029]+"),"g");)"
+        R"(new RegExp(@Words@[@i@].replace(/[\\^$.*+?()[\]{}|\/]/g,"\\$&").replace(/ /g,"[\\t-\\r \\u00a0\\u2028\\u2029]+"),"g");)"
         R"(@matchLengths@=[];@searchState@={n:1,w:0,t:@sTargetUpper@};)");
     if (wild) body += js("if(@bWildcardError@)@searchState@.n=0;");
     body += js("@busy@(0);@searchRun@(@searchState@);");

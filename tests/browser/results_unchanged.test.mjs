@@ -5,7 +5,8 @@
 // match lines, sorting and the number of results); both run on one generated index, rare and
 // common words, phrases, wildcards, references and accented text, with each of those settings.
 // The new functions are made to yield after every millisecond, so every search and every
-// larger results document runs over many tasks.
+// larger results document runs over many tasks. They write more than 100 entries in groups of
+// 100, each in a "div" of its own; without those the documents are equal.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -103,9 +104,18 @@ for (const [name, fixture, functions] of [
     const nowUrl = server.put(`now-${slug}.html`, html);
     const beforeUrl = server.put(`before-${slug}.html`, withFunctions(html, kept));
     let matched = 0;
+    let grouped = 0;
     for (const settings of SETTINGS) {
       const was = await run(beforeUrl, settings, false);
-      const now = await run(nowUrl, settings, true);
+      const now = await run(nowUrl, settings, true).then((docs) => docs.map((doc, k) => {
+        // One link an entry, and the "Search Again" link.
+        const entries = (doc.match(/<a href="[^"]*">/g) || []).length - 1;
+        const groups = (doc.match(/<div>/g) || []).length;
+        assert.equal(groups, entries > 100 ? Math.ceil(entries / 100) : 0, `groups of ${JSON.stringify(QUERIES[k])}: ${entries} entries`);
+        if (groups) assert.match(doc, /^(?:(?!<div>)[\s\S])*(?:<div>(?:<p>(?:(?!<\/?div>)[\s\S])*){1,100}<\/div>)+(?:(?!<\/?div>)[\s\S])*$/);
+        grouped += groups;
+        return doc.replace(/<\/?div>/g, '');
+      }));
       QUERIES.forEach((query, k) => {
         let at = 0;
         while (at < was[k].length && now[k][at] === was[k][at]) at += 1;
@@ -116,6 +126,7 @@ for (const [name, fixture, functions] of [
     }
     // The table finds plenty: the comparison is not one of empty documents.
     assert.ok(matched > 2000, `${matched} entries compared`);
+    assert.ok(grouped > 10, `${grouped} groups of entries`);
   });
 }
 

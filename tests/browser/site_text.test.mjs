@@ -68,6 +68,27 @@ test('a phrase typed with single blanks finds the blank runs a reader sees as on
   await page.close();
 });
 
+// Case folding stands a control character in for "ß"; a blank of the query never matches it.
+// The second page holds a no-break space too, so its phrases go through the blank-run pattern.
+test('a blank in a phrase matches white space only, never an "ß"', async () => {
+  const url = server.put('sharp-s.html', buildPage({ pages: [
+    ['Page 1', 'strasse.html', 'Strasse', '', 'Die Straße, Fuß und Maß'],
+    ['Page 2', 'fuss.html', 'Fuss', '', 'Ein Fuß\u00a0und eine Straße'],
+  ] }, work));
+  const found = (...names) => names.map((name) => new RegExp(`^\\d+\\. \\S+ <${name}>`));
+  const rows = [
+    { query: 'stra e', entries: [] },
+    { query: 'fu und', entries: [] },
+    { query: 'straße', entries: found('strasse.html', 'fuss.html') },
+    { query: 'fuß und', entries: found('strasse.html', 'fuss.html') },
+  ];
+  for (const row of rows) {
+    const { entries } = await searchOnce(browser.context, url, row.query);
+    assert.equal(entries.length, row.entries.length, `entries for ${JSON.stringify(row.query)}: ${entries}`);
+    row.entries.forEach((re, k) => assert.match(entries[k], re, JSON.stringify(row.query)));
+  }
+});
+
 test('a result link opens the file whose name holds "#", "%", "?", "\\", a blank or a line break', async () => {
   const pages = ODD_NAMES.map((name, k) => [`Page ${k + 1}`, name, `Odd ${k}`, '', `oddword${k} here`]);
   // Pages stored with their file names, as a crawl from disk stores them.

@@ -11,14 +11,19 @@
 //   - load: navigation until the search box works, beside the floor measured in the same tab
 //     right after: the same text (every page line's four texts) as one JSON string, parsed with
 //     JSON.parse;
-//   - for each query: the search's total time (until the results document is written) and the
+//   - for each query: the search's total time (until the results document is written), the
 //     longest main-thread task seen by a long-task observer from the search's start until the
-//     results are shown;
+//     results are shown, and the longest answer: the tab as the visitor feels it, measured from
+//     outside the page. The driver has the tab run a trivial script every 5 ms (over the
+//     DevTools protocol, as a click or a key would be handled: after whatever the tab is busy
+//     with) from the search's start until the results are laid out and painted, and takes the
+//     longest wait for an answer. Unlike the long-task observer it counts the layout, style and
+//     paint of the results document and the garbage collection between tasks;
 //   - the JS heap after ten searches (after a forced collection), against the page's size.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { buildPage, startServer, launchBrowser, withFunctions, here } from '../lib.mjs';
+import { buildPage, startServer, launchBrowser, withFunctions, here, sleep } from '../lib.mjs';
 
 const pages = Number(process.argv[2]) > 0 ? Number(process.argv[2]) : 10000;
 const ROUNDS = Number(process.argv[3]) > 0 ? Number(process.argv[3]) : 3;
@@ -62,6 +67,23 @@ const QUERIES = [
   { q: 'the', what: 'most common word' },
 ];
 
+// The tab's answers from outside: a trivial script run in the page every 5 ms (or as soon as the
+// last one answered, when that took longer) until stop(), which gives the longest wait.
+function probe(cdp) {
+  let running = true;
+  let longest = 0;
+  const loop = (async () => {
+    while (running) {
+      const t = performance.now();
+      await cdp.send('Runtime.evaluate', { expression: '0' });
+      longest = Math.max(longest, performance.now() - t);
+      const rest = 5 - (performance.now() - t);
+      if (rest > 0) await sleep(rest);
+    }
+  })();
+  return { async stop() { running = false; await loop; return longest; } };
+}
+
 const median = (a) => { const s = [...a].sort((x, y) => x - y); return s[Math.floor(s.length / 2)]; };
 const mb = (bytes) => `${(bytes / 1024 / 1024).toFixed(1)} MB`;
 
@@ -81,7 +103,7 @@ try {
   console.log(`${pages} pages: page ${mb(size)}, text of the floor ${mb(Buffer.byteLength(floorText))}`);
 
   const stats = {};
-  for (const name of Object.keys(versions)) stats[name] = { load: [], floor: [], heap: [], queries: QUERIES.map(() => ({ total: [], longest: [] })) };
+  for (const name of Object.keys(versions)) stats[name] = { load: [], floor: [], heap: [], queries: QUERIES.map(() => ({ total: [], longest: [], answer: [] })) };
 
   for (let round = 0; round < ROUNDS; round++) {
     const order = round % 2 ? ['now', 'before'] : ['before', 'now'];
@@ -111,6 +133,7 @@ try {
       }));
       for (let r = 0; r < 10; r++) {
         const k = r % QUERIES.length;
+        const answers = probe(cdp);
         const m = await frame.evaluate(async (query) => {
           document.forms.formSearch.txtSearch.value = query;
           const write = WriteHTML;
@@ -129,9 +152,10 @@ try {
           // Let the results lay out and paint, then bring the form back.
           await new Promise((resolve) => setTimeout(resolve, 300));
           const longest = window.__longTasks.filter(([start]) => start >= t - 1).reduce((a, [, d]) => Math.max(a, d), 0);
-          SearchAgain();
-          return { total: end - t, longest, form: !!document.forms.formSearch };
+          return { total: end - t, longest };
         }, QUERIES[k].q);
+        s.queries[k].answer.push(await answers.stop());
+        await frame.evaluate(() => SearchAgain());
         s.queries[k].total.push(m.total);
         s.queries[k].longest.push(m.longest);
       }
@@ -149,7 +173,8 @@ try {
       `(fetch and parse ${floorTotal.toFixed(0)} ms); load / floor ${(median(s.load) / floorTotal).toFixed(2)}`);
     QUERIES.forEach(({ q, what }, k) => {
       console.log(`  ${what.padEnd(17)} ${JSON.stringify(q).padEnd(20)} search ${median(s.queries[k].total).toFixed(0).padStart(6)} ms, ` +
-        `longest task ${median(s.queries[k].longest).toFixed(0).padStart(6)} ms (worst ${Math.max(...s.queries[k].longest).toFixed(0)} ms)`);
+        `longest task ${median(s.queries[k].longest).toFixed(0).padStart(5)} ms (worst ${Math.max(...s.queries[k].longest).toFixed(0).padStart(4)}), ` +
+        `longest answer ${median(s.queries[k].answer).toFixed(0).padStart(5)} ms (worst ${Math.max(...s.queries[k].answer).toFixed(0)})`);
     });
     console.log(`  JS heap after ten searches ${mb(median(s.heap))} = ${(median(s.heap) / size).toFixed(2)} x the page's size`);
   }
