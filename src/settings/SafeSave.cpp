@@ -32,14 +32,25 @@ bool SaveWholeWith(const QString &path, const std::function<bool(QIODevice &)> &
     QSaveFile file(path);
     // Unbuffered, so a short write (a full disk) shows in write()'s count and the cut file is
     // never committed.
-    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    if (ok && !write(file)) {
-        file.cancelWriting();
-        ok = false;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        if (error) *error = file.errorString();
+        return false;
     }
-    ok = ok && file.commit();
-    if (!ok && error) *error = file.errorString();
-    return ok;
+    if (!write(file)) {
+        // The device's own reason when it gave one, which cancelling would replace; a short
+        // write gives none.
+        if (error)
+            *error = file.error() != QFileDevice::NoError
+                         ? file.errorString()
+                         : QStringLiteral("it could not be written whole (the disk may be full)");
+        file.cancelWriting();  // the temporary file goes with `file`
+        return false;
+    }
+    if (!file.commit()) {
+        if (error) *error = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 bool SaveWholeFile(const QString &path, const QByteArray &bytes, QString *error) {
