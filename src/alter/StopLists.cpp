@@ -1,7 +1,5 @@
 #include "alter/StopLists.h"
 
-#include "settings/WindowsVersion.h"
-
 namespace quill::alter {
 
 namespace {
@@ -127,13 +125,10 @@ const QStringList &BuiltInStopList(int which) {
     }
 }
 
-void ShowStopList(StopListPanel &panel, bool winXPOrLater) {
+void ShowStopList(StopListPanel &panel) {
     panel.listVisible = true;
-    panel.textButtonsVisible = winXPOrLater;
-    panel.pictureButtonsVisible = !winXPOrLater;
+    panel.fileButtonsVisible = true;
 }
-
-void ShowStopList(StopListPanel &panel) { ShowStopList(panel, windowsVersion::IsWinXPOrLater()); }
 
 void HideStopList(StopListPanel &panel) { panel = StopListPanel{}; }
 

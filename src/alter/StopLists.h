@@ -19,13 +19,11 @@ const QStringList &BuiltInStopList(int which);
 
 // What of the stop-list panel is visible. The list keeps its items while hidden.
 struct StopListPanel {
-    bool listVisible = false;             // lstStop, Add Word and Remove Word
-    bool textButtonsVisible = false;      // "Save List", "Open List", "Reset"
-    bool pictureButtonsVisible = false;   // the same three as picture buttons
+    bool listVisible = false;         // lstStop, Add Word and Remove Word
+    bool fileButtonsVisible = false;  // "Save List", "Open List", "Reset"
 };
-// Shows the list and its buttons: the text buttons on Windows XP or later, else the pictures.
-void ShowStopList(StopListPanel &panel, bool winXPOrLater);
-void ShowStopList(StopListPanel &panel);  // asks the version anew
+// Shows the list and its buttons.
+void ShowStopList(StopListPanel &panel);
 void HideStopList(StopListPanel &panel);
 
 // "Reset Stop List": three options, the small list chosen when the dialog opens.

@@ -79,7 +79,7 @@ void BackgroundFormatModel::chooseColor() {
     const auto chosen = port->chooseColor(start);
     if (!chosen) return;
     colorLabel.setByUser(ColorValueToCode(*chosen));
-    colorLabel.textColor = *chosen;
+    colorLabel.swatch = *chosen;
     colorTicked = true;
 }
 

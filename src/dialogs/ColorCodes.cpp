@@ -26,12 +26,12 @@ QString ColorValueToCode(std::uint32_t value) {
 
 void ColorLabel::load(const QString &code) {
     caption = code;
-    if (const auto v = ColorCodeToValue(code)) textColor = v;
+    if (const auto v = ColorCodeToValue(code)) swatch = v;
 }
 
 void ColorLabel::setByUser(const QString &digits) {
     caption = QLatin1Char('#') + digits;
-    if (const auto v = ColorCodeToValue(digits)) textColor = v;
+    if (const auto v = ColorCodeToValue(digits)) swatch = v;
     tip = tipFor(digits);
 }
 

@@ -1,6 +1,6 @@
 // Colour codes ("#RRGGBB", as the formatting rows store them) and colour values (red in the
-// lowest byte, as the colour dialog and a label's text colour take them), the colour label of
-// the formatting dialogs, and the small dialog in which a code is typed (ColorCodeModel).
+// lowest byte, as the colour dialog takes them), the colour label of the formatting dialogs,
+// and the small dialog in which a code is typed (ColorCodeModel).
 #pragma once
 
 #include <QChar>
@@ -20,13 +20,13 @@ QString ColorValueToCode(std::uint32_t value);
 // The colour label beside the colour buttons: empty caption while no colour is set.
 struct ColorLabel {
     QString caption;                        // "" or "#RRGGBB"
-    std::optional<std::uint32_t> textColor;  // the caption drawn in its own colour
+    std::optional<std::uint32_t> swatch;    // the colour shown beside the caption
     QString tip;
 
     // A stored code, as a dialog loads it: caption and colour, no tip.
     void load(const QString &code);
     // A colour the user set in the open dialog: caption, tip and (when the digits have a value)
-    // the text colour; digits that have none leave the text colour as it was.
+    // the swatch; digits that have none leave the swatch as it was.
     void setByUser(const QString &digits);
     static QString tipFor(const QString &digits) {
         return QLatin1Char('#') + digits + QLatin1String(" - Click to set Hex color value");

@@ -113,7 +113,7 @@ void FontFormatModel::specifyColor() {
     const auto chosen = port->chooseColor(start);
     if (!chosen) return;
     colorLabel.setByUser(ColorValueToCode(*chosen));
-    colorLabel.textColor = *chosen;
+    colorLabel.swatch = *chosen;
 }
 
 void FontFormatModel::colorLabelClick() {

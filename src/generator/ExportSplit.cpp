@@ -83,15 +83,9 @@ ExportSplitModel::Outcome ExportSplitModel::save() {
 
     Globals &gl = g();
     if (!gl.ports.files) return Outcome::StayOpen;
-    const QString chosen = gl.ports.files->saveFile(QStringLiteral("Select Folder"), QStringLiteral("|"),
-                                                    QStringLiteral("Both Files"));
+    const QString chosen = gl.ports.files->chooseFolder(QStringLiteral("Select Folder"), QString());
     if (chosen.isEmpty()) return Outcome::StayOpen;
-    const QString folder = paths::FolderOfPath(chosen);
-    // A folder we cannot name would write nothing; that is no finished export.
-    if (folder.isEmpty()) {
-        exports::ShowSaveError();
-        return Outcome::StayOpen;
-    }
+    const QString folder = chosen.endsWith(u'/') ? chosen : chosen + u'/';
 
     const auto writeOne = [&](const QString &name, bool html) {
         const QString path = folder + name;

@@ -8,7 +8,6 @@
 #include "settings/SafeSave.h"
 #include "settings/SettingsStore.h"
 #include "settings/TextRoutines.h"
-#include "settings/WindowsVersion.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -491,8 +490,7 @@ void BuildSearchPage(const PageBuild &how) {
 
         QString page = scriptHead(ctx);
         // Only a page no later step edits as a whole can be kept as a frame (see SaveBuiltPage).
-        const bool framed = how.form == PageForm::Framed && !ctx.usesSearchTemplate() && !windowsVersion::IsWinXPSP2() &&
-                            !windowsVersion::IsNTVersion6();
+        const bool framed = how.form == PageForm::Framed && !ctx.usesSearchTemplate();
         const qsizetype arraysAt = page.size();
         if (framed) {
             for (IndexTable::Record &record : gl.index.pages)
@@ -523,13 +521,6 @@ void BuildSearchPage(const PageBuild &how) {
         page += rest;
 
         if (ctx.usesSearchTemplate()) placeIntoTemplateHead(page, ctx);
-        // The "saved from url" comment of the old Windows versions (none on the version this
-        // program behaves as, see settings/WindowsVersion.h).
-        if (windowsVersion::IsWinXPSP2() || windowsVersion::IsNTVersion6()) {
-            const qsizetype html = page.indexOf(QLatin1String("<html"), 0, Qt::CaseInsensitive);
-            if (html >= 0)
-                page.insert(html, QStringLiteral("<!-- saved from url=(0014)about:internet -->\r\n"));
-        }
         if (ctx.usesSearchTemplate())
             declareInTemplate(page, !HasViewportMeta(ctx.searchHead) && !HasViewportMeta(ctx.searchTail));
 

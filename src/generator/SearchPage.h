@@ -40,8 +40,8 @@ constexpr int kCharsetScanBytes = 1024;
 struct PageBuild {
     // Framed: the page without its page arrays, nearly all of a page, into g().engineFrame, and
     // engineText stays empty; SaveBuiltPage writes the arrays straight from the index. A search
-    // template's placement and the old "saved from url" comment edit the whole page: with them
-    // the build makes the whole page into engineText all the same.
+    // template's placement edits the whole page: with a template the build makes the whole page
+    // into engineText all the same.
     PageForm form = PageForm::Whole;
     // Makes the random identifier scheme repeatable (tests, golden pages); nullopt: the clock.
     std::optional<std::uint64_t> randomSeed;

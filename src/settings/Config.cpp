@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QSet>
 #include <QStringDecoder>
 #include <array>
@@ -916,26 +915,8 @@ QString ConfigText() {
     return w.text();
 }
 
-void SaveConfig(const QString &path) {
-    // The text goes to a temporary file beside the target, which replaces the target only when
-    // everything was written: a failed save leaves the old file as it was.
-    // Unbuffered, so a short write (a full disk) shows in write()'s count: a buffered flush can
-    // drop the rest silently and the temporary file would then be committed cut short.
-    // A device, a pipe or a folder is never replaced by the saved file.
-    QSaveFile file(path);
-    if (path.isEmpty() || !NotRegularFileReason(path).isEmpty() ||
-        !file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        showMessage(QStringLiteral("File was not saved."), QStringLiteral("Error"), MessagePort::Icon::Exclamation);
-        return;
-    }
-    const QByteArray bytes = ConfigText().toUtf8();
-    const bool written = file.write(bytes) == bytes.size();
-    if (!written) file.cancelWriting();
-    if (!file.commit() || !written) {
-        g().flags.errorOccurred = true;
-        showMessage(QStringLiteral("File may not have saved properly."), QStringLiteral("Error"),
-                    MessagePort::Icon::Exclamation);
-    }
+bool SaveConfig(const QString &path, QString *error) {
+    return SaveWholeText(path, ConfigText(), {}, error);
 }
 
 bool LoadConfig(const QString &path) {

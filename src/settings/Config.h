@@ -12,8 +12,9 @@
 namespace quill::config {
 
 // Writes the current project to `path`, replacing the file there only once the whole text has
-// been written. Failures are reported through the message port.
-void SaveConfig(const QString &path);
+// been written (see SaveWholeFile). False when it was not saved, with the reason in `error`
+// when given; the file there is then as it was. Shows no message: the caller says what failed.
+[[nodiscard]] bool SaveConfig(const QString &path, QString *error = nullptr);
 
 // A key of the last configuration read that was missing or could not be used.
 struct ConfigProblem {

@@ -1,11 +1,12 @@
 #include "settings/FileAssociation.h"
 
+#include "settings/SafeSave.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace quill::fileAssociation {
@@ -33,11 +34,7 @@ bool writeIfChanged(const QString &path, const QString &text) {
     QFile existing(path);
     if (existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes) return false;
     existing.close();
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
-    if (file.write(bytes) != bytes.size()) file.cancelWriting();  // never commit a short file
-    return file.commit();
+    return QDir().mkpath(QFileInfo(path).absolutePath()) && SaveWholeFile(path, bytes);
 }
 
 // The program an existing desktop entry opens files with: the first argument of its Exec key,

@@ -65,6 +65,8 @@ public:
     // The chosen path; the dialog itself asks before an existing file is replaced.
     virtual QString saveFile(const QString &title, const QString &filter,
                              const QString &fileName) = 0;
+    // A folder, chosen in a folder chooser that opens at `folder` (empty: where it likes).
+    virtual QString chooseFolder(const QString &title, const QString &folder) = 0;
 };
 
 // The common colour dialog. A colour value holds red in the lowest byte, green in the second

@@ -99,7 +99,11 @@ bool SaveWholeWith(const QString &path, const std::function<bool(QIODevice &)> &
         // Unbuffered, so a short write (a full disk) shows in write()'s count.
         ok = file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle) &&
              write(file);
-        if (!ok) reason = file.errorString();
+        // The device's own reason when it gave one; a short write gives none.
+        if (!ok)
+            reason = file.error() != QFileDevice::NoError
+                         ? file.errorString()
+                         : QStringLiteral("it could not be written whole (the disk may be full)");
         file.close();
     }
     if (ok) ::fsync(fd);  // on the disk where the file system can; the rename follows either way

@@ -216,7 +216,10 @@ void SaveConfiguration() {
                         MessagePort::Buttons::YesNo) != MessagePort::Answer::Yes)
             return;
     }
-    config::SaveConfig(path);
+    QString why;
+    if (!config::SaveConfig(path, &why))
+        showMessage(QStringLiteral("The configuration was not saved to ") + path + u':' + kCrLf + why,
+                    QStringLiteral("Error"), MessagePort::Icon::Exclamation);
 }
 
 }  // namespace quill::searchOutputs

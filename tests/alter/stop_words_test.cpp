@@ -36,12 +36,10 @@ TEST(StopLists, BuiltInListsHoldTheirWordsOnce) {
 
 TEST(StopLists, PanelAndSmallDialogs) {
     StopListPanel panel;
-    ShowStopList(panel);  // this system answers as a current Windows: text buttons
-    EXPECT_TRUE(panel.listVisible && panel.textButtonsVisible && !panel.pictureButtonsVisible);
-    ShowStopList(panel, false);
-    EXPECT_TRUE(panel.listVisible && !panel.textButtonsVisible && panel.pictureButtonsVisible);
+    ShowStopList(panel);
+    EXPECT_TRUE(panel.listVisible && panel.fileButtonsVisible);
     HideStopList(panel);
-    EXPECT_FALSE(panel.listVisible || panel.textButtonsVisible || panel.pictureButtonsVisible);
+    EXPECT_FALSE(panel.listVisible || panel.fileButtonsVisible);
 
     ResetStopListModel reset;
     EXPECT_EQ(reset.option, ResetStopListModel::Small);

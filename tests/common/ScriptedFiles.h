@@ -13,20 +13,25 @@ namespace quill::test {
 
 class ScriptedFileDialogPort : public FileDialogPort {
 public:
+    enum class Kind { Open, Save, Folder };
     struct Call {
-        QString title, filter, fileName;
-        bool save;
+        QString title, filter, fileName;  // a folder chooser: its start folder as fileName
+        Kind kind;
     };
     QStringList openFiles(const QString &title, const QString &filter, const QString &fileName, bool) override {
-        calls.append({title, filter, fileName, false});
+        calls.append({title, filter, fileName, Kind::Open});
         return open;
     }
     QString saveFile(const QString &title, const QString &filter, const QString &fileName) override {
-        calls.append({title, filter, fileName, true});
+        calls.append({title, filter, fileName, Kind::Save});
         if (saveAnswers.empty()) return save;
         const QString a = saveAnswers.front();
         saveAnswers.pop_front();
         return a;
+    }
+    QString chooseFolder(const QString &title, const QString &folder) override {
+        calls.append({title, QString(), folder, Kind::Folder});
+        return this->folder;
     }
     // The filter of each dialog, in turn.
     QStringList filters() const {
@@ -38,7 +43,7 @@ public:
     QStringList saveNames() const {
         QStringList n;
         for (const Call &c : calls)
-            if (c.save) n << c.fileName;
+            if (c.kind == Kind::Save) n << c.fileName;
         return n;
     }
 
@@ -46,6 +51,7 @@ public:
     QStringList open;                 // the answer of every open dialog
     std::deque<QString> saveAnswers;  // the answers of the save dialogs, in turn
     QString save;                     // the answer of a save dialog once those ran out
+    QString folder;                   // the answer of every folder chooser
 };
 
 }  // namespace quill::test

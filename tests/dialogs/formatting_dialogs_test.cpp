@@ -136,7 +136,7 @@ TEST(FontDialog, LoadReadsTheFirstSelectedRowAndOkWritesItBack) {
         EXPECT_EQ(dlg.colorLabel.caption, c.color);
         EXPECT_TRUE(dlg.colorLabel.tip.isEmpty());
         if (!c.color.isEmpty()) {
-            EXPECT_EQ(dlg.colorLabel.textColor, ColorCodeToValue(c.color));
+            EXPECT_EQ(dlg.colorLabel.swatch, ColorCodeToValue(c.color));
         }
         dlg.ok();
         EXPECT_EQ(g().formatting.row(3).details, c.details);
@@ -208,7 +208,7 @@ TEST(FontDialog, ColourLabelClickUsesTheCodeDialogAndItsCancel) {
     answer = QStringLiteral("ABCDEF");
     dlg.colorLabelClick();
     EXPECT_EQ(dlg.colorLabel.caption, "#ABCDEF");
-    EXPECT_EQ(dlg.colorLabel.textColor, 0xEFCDABu);
+    EXPECT_EQ(dlg.colorLabel.swatch, 0xEFCDABu);
     EXPECT_EQ(dlg.colorLabel.tip, "#ABCDEF - Click to set Hex color value");
     // A cancelled colour dialog, and one that cannot start from a damaged caption, change nothing.
     env.colors->answer.reset();

@@ -127,8 +127,9 @@ TEST_F(ExportSplitDialog, NamesAndTheSaveButton) {
     // Cancelled folder dialog: nothing written or stored.
     EXPECT_EQ(m.save(), ExportSplitModel::Outcome::StayOpen);
     ASSERT_EQ(s->files->calls.size(), 1);
+    // A folder chooser, not a save dialog with a made-up file name and an empty filter.
+    EXPECT_EQ(s->files->calls[0].kind, test::ScriptedFileDialogPort::Kind::Folder);
     EXPECT_EQ(s->files->calls[0].title, QStringLiteral("Select Folder"));
-    EXPECT_EQ(s->files->calls[0].fileName, QStringLiteral("Both Files"));
     EXPECT_EQ(QDir(s->dir.path()).entryList(QDir::Files), QStringList());
     EXPECT_EQ(option("Export Split HTML Filename"), QStringLiteral("<absent>"));
 }
@@ -137,7 +138,7 @@ TEST_F(ExportSplitDialog, WritesBothFilesAndStoresTheNames) {
     ExportSplitModel m;
     m.setHtmlName(QStringLiteral("find.html"));
     m.setScriptName(QStringLiteral("engine.js"));
-    s->files->saveAnswers.push_back(s->path("Both Files"));
+    s->files->folder = s->dir.path();
     EXPECT_EQ(m.save(), ExportSplitModel::Outcome::Close);
     EXPECT_EQ(ReadAll(s->path("find.html")), expected.html.toUtf8());
     EXPECT_EQ(ReadAll(s->path("engine.js")), expected.script.toUtf8());
@@ -160,7 +161,7 @@ TEST_F(ExportSplitDialog, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo) {
     ExportSplitModel m;
     m.setHtmlName(QStringLiteral("find.html"));
     m.setScriptName(QStringLiteral("engine.js"));
-    s->files->saveAnswers.push_back(s->path("Both Files"));
+    s->files->folder = s->dir.path();
     s->messages->answers.push_back(MessagePort::Answer::Cancel);
     EXPECT_EQ(m.save(), ExportSplitModel::Outcome::Close);
     ASSERT_EQ(s->messages->shown.size(), 1);
@@ -171,7 +172,7 @@ TEST_F(ExportSplitDialog, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo) {
     EXPECT_EQ(option("Export Split HTML Filename"), QStringLiteral("find.html"));
 
     // Both answered OK: both replaced.
-    s->files->saveAnswers.push_back(s->path("Both Files"));
+    s->files->folder = s->dir.path();
     EXPECT_EQ(m.save(), ExportSplitModel::Outcome::Close);
     EXPECT_EQ(s->messages->shown.size(), 3);
     EXPECT_EQ(ReadAll(s->path("find.html")), expected.html.toUtf8());
@@ -183,7 +184,7 @@ TEST_F(ExportSplitDialog, FailuresKeepTheDialogOpenAndStoreNothing) {
 
     // No page generated: the message at the first file, nothing written.
     g().engineText = QStringLiteral("<html></html>");
-    s->files->saveAnswers.push_back(s->path("Both Files"));
+    s->files->folder = s->dir.path();
     EXPECT_EQ(m.save(), ExportSplitModel::Outcome::StayOpen);
     ASSERT_EQ(s->messages->shown.size(), 1);
     EXPECT_EQ(s->messages->shown[0].text, QStringLiteral("Error saving file"));
@@ -191,13 +192,13 @@ TEST_F(ExportSplitDialog, FailuresKeepTheDialogOpenAndStoreNothing) {
 
     // A folder that does not exist.
     g().engineText = GoldenPage("short_names");
-    s->files->saveAnswers.push_back(s->path("gone/Both Files"));
+    s->files->folder = s->path("gone");
     EXPECT_EQ(m.save(), ExportSplitModel::Outcome::StayOpen);
     EXPECT_EQ(s->messages->shown.size(), 2);
 
     // The script cannot be written (its name is a folder): the page written before stays.
     ASSERT_TRUE(QDir(s->dir.path()).mkdir(QStringLiteral("engine.js")));
-    s->files->saveAnswers.push_back(s->path("Both Files"));
+    s->files->folder = s->dir.path();
     EXPECT_EQ(m.save(), ExportSplitModel::Outcome::StayOpen);
     EXPECT_EQ(s->messages->shown.back().text, QStringLiteral("Error saving file"));
     EXPECT_EQ(ReadAll(s->path("search.html")), expected.html.toUtf8());
@@ -218,7 +219,7 @@ TEST_F(ExportSplitDialog, ThePairSearchesInChromium) {
     script::BuildSearchPage();
     ExportSplitModel m;
     m.setScriptName(QStringLiteral("engine.js"));
-    s->files->saveAnswers.push_back(s->path("Both Files"));
+    s->files->folder = s->dir.path();
     ASSERT_EQ(m.save(), ExportSplitModel::Outcome::Close);
 
     QFile check(s->path("check.mjs"));

@@ -48,6 +48,8 @@ struct GoldenCase {
     const char *fixture;
     int warnings;  // template warnings expected
 };
+// A case reads as its fixture in test names and failures, not as a dump of its bytes.
+void PrintTo(const GoldenCase &c, std::ostream *os) { *os << c.fixture; }
 
 class GoldenPage : public ::testing::TestWithParam<GoldenCase> {};
 

@@ -164,6 +164,8 @@ struct Placement {
     std::string expectedStart;  // what the page begins with, up to and including the script opening
     bool linkAfterScript;       // the stylesheet link follows the moved script element
 };
+// A case reads as its name in test names and failures, not as a dump of its bytes.
+void PrintTo(const Placement &p, std::ostream *os) { *os << p.name; }
 
 const std::string kMetas = "<meta charset=\"utf-8\">\r\n<meta name=\"viewport\" "
                            "content=\"width=device-width, initial-scale=1\">\r\n";

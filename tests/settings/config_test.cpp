@@ -11,6 +11,7 @@
 #include <csignal>
 #include <functional>
 #include <random>
+#include <vector>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -111,13 +112,13 @@ TEST(ConfigFile, GoldenSaveAndLoadBack) {
 
     QTemporaryDir dir;
     const QString path = dir.filePath("site.qmc");
-    config::SaveConfig(path);
+    ASSERT_TRUE(config::SaveConfig(path));
     EXPECT_EQ(readFile(path), readFile(fixture("full-project.qmc")));
     EXPECT_TRUE(log->shown.isEmpty());
 
     // Saving again over the file replaces it whole.
     g().wizard.excludeList.clear();
-    config::SaveConfig(path);
+    ASSERT_TRUE(config::SaveConfig(path));
     EXPECT_FALSE(readFile(path).contains("[DoNotIndex]"));
 
     // As the wizard does: the path box holds the file, which selects "open a configuration".
@@ -195,7 +196,7 @@ TEST(ConfigFile, IndividualPagesRoundTrip) {
         config::ResetConfig();
         g().wizard.method = IndexMethod::IndividualPages;
         g().wizard.pageList = pages;
-        config::SaveConfig(dir.filePath("pages.qmc"));
+        ASSERT_TRUE(config::SaveConfig(dir.filePath("pages.qmc")));
         const Globals saved = snapshot();
         freshState();
         g().ports.messages = log;
@@ -206,26 +207,43 @@ TEST(ConfigFile, IndividualPagesRoundTrip) {
     }
 }
 
-TEST(ConfigFile, FailedSavesKeepTheOldFile) {
+TEST(ConfigFile, FailedSavesSayWhyAndKeepTheOldFile) {
     QTemporaryDir dir;
     const QString good = dir.filePath("good.qmc");
     writeFile(good, "[MajorVersion]\r\n3\r\n");
     QDir(dir.path()).mkdir("folder.qmc");
+    QDir(dir.path()).mkdir("locked");
+    const QString locked = dir.filePath("locked/site.qmc");
+    writeFile(locked, "[MajorVersion]\r\n3\r\n");
+    QFile::setPermissions(dir.filePath("locked"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
 
-    for (const QString &target : {dir.filePath("missing/site.qmc"), dir.filePath("folder.qmc"), QString()}) {
-        auto log = freshState();
-        config::SaveConfig(target);
-        EXPECT_EQ(log->lines(), QStringList{"Error: File was not saved."}) << target.toStdString();
-        EXPECT_EQ(log->icons().value(0), MessagePort::Icon::Exclamation);
+    std::vector<std::pair<QString, QString>> cases = {
+        {dir.filePath("missing/site.qmc"), "No such file or directory"},
+        {dir.filePath("folder.qmc"), dir.filePath("folder.qmc") + " is a folder, not a regular file"},
+        {QString(), "no file name was given"},
+    };
+    if (::geteuid() != 0)  // root writes into any folder
+        cases.push_back({locked, "Permission denied"});
+    auto log = freshState();
+    config::ResetConfig();
+    for (const auto &[target, reason] : cases) {
+        QString why;
+        EXPECT_FALSE(config::SaveConfig(target, &why)) << target.toStdString();
+        EXPECT_EQ(why, reason) << target.toStdString();
     }
+    EXPECT_TRUE(log->shown.isEmpty());  // the caller tells the user
+    EXPECT_FALSE(g().flags.errorOccurred);
     EXPECT_TRUE(QFileInfo(dir.filePath("folder.qmc")).isDir());
     EXPECT_FALSE(QFile::exists(dir.filePath("missing")));
+    EXPECT_EQ(readFile(locked), "[MajorVersion]\r\n3\r\n");
+    EXPECT_EQ(QDir(dir.filePath("locked")).entryList(QDir::Files), QStringList{"site.qmc"});
     EXPECT_EQ(readFile(good), "[MajorVersion]\r\n3\r\n");
     // No temporary file is left beside the target.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"good.qmc"});
+    QFile::setPermissions(dir.filePath("locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
-TEST(ConfigFile, WriteFailureKeepsTheGoodFile) {
+TEST(ConfigFile, WriteFailureSaysWhyAndKeepsTheGoodFile) {
     // A disk that fills up during the save: the file-size limit makes every write past 1 KB fail.
     QTemporaryDir dir;
     const QString path = dir.filePath("site.qmc");
@@ -240,12 +258,14 @@ TEST(ConfigFile, WriteFailureKeepsTheGoodFile) {
     rlimit small = saved;
     small.rlim_cur = 1024;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    config::SaveConfig(path);
+    QString why;
+    const bool written = config::SaveConfig(path, &why);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
 
-    EXPECT_EQ(log->lines(), QStringList{"Error: File may not have saved properly."});
-    EXPECT_TRUE(g().flags.errorOccurred);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(why, "it could not be written whole (the disk may be full)");
+    EXPECT_TRUE(log->shown.isEmpty());
     EXPECT_EQ(readFile(path), "[MajorVersion]\r\n3\r\n");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"site.qmc"});
 }
@@ -739,7 +759,7 @@ TEST(ConfigFile, OneLineValuesStayOneLine) {
     g().wizard.startAddress = "http://site.example/";
     g().wizard.excludeList = {"a\r\n[SiteToIndex]\rhttp://other.example/", "b"};
     QTemporaryDir dir;
-    config::SaveConfig(dir.filePath("lines.qmc"));
+    ASSERT_TRUE(config::SaveConfig(dir.filePath("lines.qmc")));
     freshState();
     g().ports.messages = log;
     ASSERT_TRUE(config::LoadConfig(dir.filePath("lines.qmc")));

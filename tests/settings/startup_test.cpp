@@ -5,7 +5,6 @@
 #include "settings/Globals.h"
 #include "settings/SettingsStore.h"
 #include "settings/Startup.h"
-#include "settings/WindowsVersion.h"
 
 #include <QDir>
 #include <QFile>
@@ -190,30 +189,4 @@ TEST(FileAssoc, FailuresAreIgnored) {
     fileAssociation::AssociateConfigFiles("/opt/q");  // nothing written, nothing thrown
     qputenv("XDG_DATA_HOME", saved);
     EXPECT_TRUE(QFileInfo(blocked).isFile());
-}
-
-TEST(OSVersion, AnswersForEachWindows) {
-    using namespace windowsVersion;
-    struct Case {
-        const char *name;
-        VersionRecord v;
-        bool xpOrLater, xp, xpSp2, nt6;
-    };
-    const Case cases[] = {
-        {"Windows 98", {1, 4, 10, 2222, ""}, false, false, false, false},
-        {"Windows 2000", {2, 5, 0, 2195, "Service Pack 4"}, false, false, false, false},
-        {"XP SP2", {2, 5, 1, 2600, "Service Pack 2"}, true, true, true, false},
-        {"XP SP3", {2, 5, 1, 2600, "Service Pack 3"}, true, true, false, false},
-        {"Server 2003", {2, 5, 2, 3790, "Service Pack 2"}, true, false, false, false},
-        {"Windows 7", {2, 6, 1, 7601, "Service Pack 1"}, true, false, false, true},
-        {"current Windows", CurrentWindows, true, false, false, false},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(IsWinXPOrLater(c.v), c.xpOrLater);
-        EXPECT_EQ(IsWinXP(c.v), c.xp);
-        EXPECT_EQ(IsWinXPSP2(c.v), c.xpSp2);
-        EXPECT_EQ(IsNTVersion6(c.v), c.nt6);
-    }
-    static_assert(IsWinXPOrLater() && !IsWinXPSP2() && !IsNTVersion6());
 }

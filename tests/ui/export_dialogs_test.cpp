@@ -139,7 +139,7 @@ TEST(ExportDialogs, SplitHtmlAndJavaScript) {
     script->setText(QStringLiteral("find.js"));
     EXPECT_TRUE(save->isEnabled());
 
-    s->files->saveAnswers.push_back(s->path("Both Files"));
+    s->files->folder = s->dir.path();
     save->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     const auto files = exports::SplitSearchPage(g().engineText, QStringLiteral("find.js"));

@@ -28,6 +28,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -424,6 +425,42 @@ TEST_F(MainWindowTest, TemplateMarkerCheckNamesItsTemplateAndARealButton) {
         const QString button = text.section('"', 1, 1);
         EXPECT_EQ(button.toStdString(), child<QToolButton>(edit)->text().remove(QLatin1Char('&')).toStdString());
     }
+}
+
+// An exclude-list entry is edited in a box wide enough to read an address whole.
+TEST_F(MainWindowTest, EditUrlDialogFitsAnAddress) {
+    child<QStackedWidget>(QString())->setCurrentIndex(pageNumber(WizardPage::Scope));
+    QApplication::processEvents();
+    const QString address = "http://www.example.com/site/archive/2024/reports/annual-summary.html";
+    window->askAddress = [&](const QString &) { return address; };
+    child<QPushButton>("cmdExcludeAddURLXP")->click();
+    auto *list = child<QListWidget>("lstExcludeList");
+    ASSERT_EQ(list->count(), 1);
+    list->setCurrentRow(0);
+    list->item(0)->setSelected(true);
+
+    QString title, shown;
+    int boxWidth = 0, needed = 0;
+    QTimer::singleShot(0, [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        auto *line = dialog->findChild<QLineEdit *>();
+        ASSERT_NE(line, nullptr);
+        title = dialog->windowTitle();
+        shown = line->text();
+        boxWidth = line->width();
+        needed = line->fontMetrics().horizontalAdvance(address) + 2 * line->fontMetrics().averageCharWidth();
+        line->setText(address + "*");
+        auto *buttons = dialog->findChild<QDialogButtonBox *>();
+        ASSERT_NE(buttons, nullptr);
+        buttons->button(QDialogButtonBox::Ok)->click();
+    });
+    child<QPushButton>("cmdEdit")->click();
+    EXPECT_EQ(title, "Edit URL");
+    EXPECT_EQ(shown, address);
+    EXPECT_GE(boxWidth, needed);
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), address + "*");
 }
 
 // The texts a user reads carry none of the spelling faults once found in them: the captions of

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QHeaderView>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,8 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
+#include <cmath>
 
 namespace quill {
 namespace {
@@ -209,6 +212,59 @@ TEST(SettingsDialogWidgets, BackgroundDialogShowsRowNineAndWritesThePreset) {
     child<QPushButton>(dlg, "cmdOK")->click();
     EXPECT_EQ(g().formatting.row(9).setting, "Preset");
     EXPECT_EQ(g().formatting.row(9).details, "");
+}
+
+namespace {
+// The contrast of two colours as readability guidelines measure it: 1 (none) to 21.
+double contrast(const QColor &a, const QColor &b) {
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// Whether the image holds a solid square of the colour at least `side` pixels wide: a swatch,
+// not the thin strokes of a text drawn in it.
+bool hasSwatch(const QImage &image, const QColor &color, int side) {
+    for (int y = 0; y + side <= image.height(); ++y)
+        for (int x = 0; x + side <= image.width(); ++x) {
+            bool solid = true;
+            for (int dy = 0; solid && dy < side; ++dy)
+                for (int dx = 0; solid && dx < side; ++dx)
+                    solid = image.pixelColor(x + dx, y + dy).rgb() == color.rgb();
+            if (solid) return true;
+        }
+    return false;
+}
+}  // namespace
+
+// A colour code stays readable whatever the colour: a swatch shows the colour and the code
+// beside it is printed in the label's ordinary text colour.
+TEST(SettingsDialogWidgets, ColourLabelsShowASwatchAndAReadableCode) {
+    dlgtest::DialogEnv env;
+    for (const char *code : {"#FFFF7F", "#000080"}) {
+        SCOPED_TRACE(code);
+        g().formatting.row(2).setting = QStringLiteral("Specify");
+        g().formatting.row(2).details = QStringLiteral("Color=") + code;
+        g().formatting.row(9).setting = QStringLiteral("Specify");
+        g().formatting.row(9).details = QStringLiteral("Color=") + code;
+        ui::FontFormatDialog font(nullptr, {2});
+        ui::BackgroundFormatDialog background(nullptr, [] { return QStringLiteral("cancel"); });
+        for (QDialog *dlg : {static_cast<QDialog *>(&font), static_cast<QDialog *>(&background)}) {
+            dlg->show();
+            QApplication::processEvents();
+            auto *label = child<QLabel>(*dlg, "lblColor");
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->text(), code);
+            const QColor text = label->palette().color(label->foregroundRole());
+            const QColor ground = label->palette().color(label->backgroundRole());
+            EXPECT_GE(contrast(text, ground), 4.5) << text.name().toStdString() << " on " << ground.name().toStdString();
+            EXPECT_TRUE(hasSwatch(label->grab().toImage(), QColor(code), 6));
+            dlg->hide();
+        }
+    }
 }
 
 TEST(SettingsDialogWidgets, OptionsTabsDriveTheModel) {

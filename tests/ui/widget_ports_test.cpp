@@ -1,10 +1,13 @@
 // The desktop opener behind the shell port, run for real with stand-in commands: what counts
-// as opened, and what a failure says.
+// as opened, and what a failure says. The file dialog port's folder chooser, opened for real.
 #include <gtest/gtest.h>
 
 #include "wizard/ui/WidgetPorts.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -59,6 +62,32 @@ TEST(DesktopShellPort, AnOpenerThatFailsIsAFailureWithItsCommandAndWordsAtOnceOr
     DesktopShellPort port({"false"}, 300);
     EXPECT_FALSE(port.open(dir.filePath("my site/search.html")));
     EXPECT_EQ(port.lastFailure(), "false \"" + dir.filePath("my site/search.html") + "\"\r\nended with exit code 1");
+}
+
+// A folder is chosen in a folder chooser: no file name to type, no file types to pick.
+TEST(WidgetFileDialogPort, AFolderIsChosenInAFolderChooser) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("site"));
+    QString title, startedIn;
+    QFileDialog::FileMode mode = QFileDialog::AnyFile;
+    bool dirsOnly = false;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        title = dialog->windowTitle();
+        mode = dialog->fileMode();
+        dirsOnly = dialog->testOption(QFileDialog::ShowDirsOnly);
+        startedIn = dialog->directory().absolutePath();
+        dialog->selectFile(dir.filePath("site"));
+        static_cast<QDialog *>(dialog)->accept();  // the file dialog's own accept() is protected
+    });
+    QWidget owner;
+    WidgetFileDialogPort port(&owner);
+    EXPECT_EQ(port.chooseFolder("Select Folder", dir.path()), dir.filePath("site"));
+    EXPECT_EQ(title, "Select Folder");
+    EXPECT_EQ(mode, QFileDialog::Directory);
+    EXPECT_TRUE(dirsOnly);
+    EXPECT_EQ(startedIn, dir.path());
 }
 
 }  // namespace

@@ -53,11 +53,7 @@ TEST(SaveTarget, OnlyRegularFilesAreReplaced) {
         {"text helper", [](const QString &p) { return SaveWholeText(p, u"text", u"\r\n"); }},
         {"search page", [](const QString &p) { return searchOutputs::WriteOneLine(p, "text"); }},
         {"export", [](const QString &p) { return exports::WriteExportFile(p, "text"); }},
-        {"configuration", [&](const QString &p) {
-             const qsizetype before = messages->shown.size();
-             config::SaveConfig(p);
-             return messages->shown.size() == before;
-         }},
+        {"configuration", [](const QString &p) { return config::SaveConfig(p); }},
     };
     for (const auto &[name, save] : savers) {
         SCOPED_TRACE(name);
@@ -76,7 +72,7 @@ TEST(SaveTarget, OnlyRegularFilesAreReplaced) {
         EXPECT_TRUE(QFileInfo(link).isSymLink());
         EXPECT_FALSE(read(plain).isEmpty());
     }
-    EXPECT_EQ(messages->texts().count("File was not saved."), 3);
+    EXPECT_TRUE(messages->shown.isEmpty());
 }
 
 }  // namespace

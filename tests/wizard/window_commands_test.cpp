@@ -427,6 +427,14 @@ TEST_F(WindowCommandsTest, SaveViewAndPreviewWriteTheirFiles) {
     searchOutputs::SaveConfiguration();
     EXPECT_TRUE(QFile::exists(dir.filePath("site.conf")));
     EXPECT_FALSE(QFile::exists(dir.filePath("site.conf.qmc")));
+
+    // A configuration that cannot be saved: the message names the file and the reason.
+    messages->shown.clear();
+    files->save = dir.filePath("missing-folder/site.qmc");
+    searchOutputs::SaveConfiguration();
+    EXPECT_EQ(messages->texts(), QStringList({"The configuration was not saved to " + files->save +
+                                              ":\r\nNo such file or directory"}));
+    EXPECT_EQ(messages->shown.value(0).icon, MessagePort::Icon::Exclamation);
 }
 
 }  // namespace

@@ -247,11 +247,9 @@ void AlterIndexesDialog::showStopList() {
     lstStop->setVisible(panel.listVisible);
     cmdAdd->setVisible(panel.listVisible);
     cmdRemoveWord->setVisible(panel.listVisible);
-    // The program behaves as on a current Windows: the text buttons serve the file commands.
-    const bool fileButtons = panel.textButtonsVisible || panel.pictureButtonsVisible;
-    cmdSaveListXP->setVisible(fileButtons);
-    cmdOpenListXP->setVisible(fileButtons);
-    cmdResetListXP->setVisible(fileButtons);
+    cmdSaveListXP->setVisible(panel.fileButtonsVisible);
+    cmdOpenListXP->setVisible(panel.fileButtonsVisible);
+    cmdResetListXP->setVisible(panel.fileButtonsVisible);
 
     const QStringList &entries = model_->stopList().entries();
     bool same = lstStop->count() == entries.size();

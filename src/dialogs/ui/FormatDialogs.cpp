@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -18,35 +19,51 @@ namespace quill::ui {
 
 namespace {
 
-// A label that reports clicks: the colour label opens the colour code dialog.
-class ClickLabel : public QLabel {
+// The colour label: a swatch of the colour and its code beside it in the ordinary text colour
+// (a pale colour printed in itself could not be read). A click opens the colour code dialog.
+class ColorCodeLabel : public QLabel {
 public:
-    explicit ClickLabel(std::function<void()> onClick) : onClick_(std::move(onClick)) {
-        setMinimumWidth(90);
+    explicit ColorCodeLabel(std::function<void()> onClick) : onClick_(std::move(onClick)) {
+        setMinimumWidth(90 + swatchSpace());
         setFrameShape(QFrame::Panel);
         setFrameShadow(QFrame::Sunken);
+        setContentsMargins(swatchSpace(), 0, 0, 0);
+    }
+    void showColor(const ColorLabel &model) {
+        setText(model.caption);
+        setToolTip(model.tip);
+        swatch_.reset();
+        if (model.swatch) {
+            const std::uint32_t v = *model.swatch;
+            swatch_ = QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
+        }
+        update();
+    }
+    // Where the swatch is drawn, inside the frame and left of the code.
+    QRect swatchRect() const {
+        const int inset = frameWidth() + 3;
+        const int side = qMax(6, height() - 2 * inset);
+        return QRect(inset, (height() - side) / 2, qMin(side, swatchSpace() - inset - 3), side);
     }
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override {
         if (event->button() == Qt::LeftButton && isEnabled() && onClick_) onClick_();
     }
+    void paintEvent(QPaintEvent *event) override {
+        QLabel::paintEvent(event);
+        if (!swatch_) return;
+        QPainter painter(this);
+        painter.fillRect(swatchRect(), *swatch_);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawRect(swatchRect().adjusted(0, 0, -1, -1));
+    }
 
 private:
+    int swatchSpace() const { return fontMetrics().height() + 10; }
     std::function<void()> onClick_;
+    std::optional<QColor> swatch_;
 };
-
-void showColorLabel(QLabel *label, const ColorLabel &model) {
-    label->setText(model.caption);
-    label->setToolTip(model.tip);
-    if (model.textColor) {
-        const std::uint32_t v = *model.textColor;
-        label->setStyleSheet(QStringLiteral("color: rgb(%1,%2,%3);").arg(v & 0xFF).arg((v >> 8) & 0xFF).arg((v >> 16) & 0xFF));
-    } else {
-        label->setStyleSheet(QString());
-    }
-}
-
 QHBoxLayout *bottomButtons(QDialog *d, QPushButton *&ok, QPushButton *help) {
     auto *row = new QHBoxLayout;
     row->addStretch();
@@ -74,7 +91,7 @@ struct FontFormatDialog::Controls {
     QLineEdit *className;
     QPushButton *font, *color, *ok;
     QLabel *fontLabel;
-    QLabel *colorLabel;
+    ColorCodeLabel *colorLabel;
 };
 
 FontFormatDialog::~FontFormatDialog() = default;
@@ -115,7 +132,7 @@ FontFormatDialog::FontFormatDialog(QWidget *owner, const QList<int> &selectedRow
     c_->fontLabel->setObjectName(QStringLiteral("lblFont"));
     c_->color = new QPushButton(QStringLiteral("Color ..."));
     c_->color->setObjectName(QStringLiteral("cmdSpecifyColor"));
-    c_->colorLabel = new ClickLabel([this] {
+    c_->colorLabel = new ColorCodeLabel([this] {
         model_.colorLabelClick();
         refresh();
     });
@@ -154,7 +171,7 @@ void FontFormatDialog::refresh() {
                        static_cast<QWidget *>(c_->fontLabel), static_cast<QWidget *>(c_->colorLabel)})
         w->setEnabled(model_.specifyEnabled());
     c_->fontLabel->setText(model_.fontLabel);
-    showColorLabel(c_->colorLabel, model_.colorLabel);
+    c_->colorLabel->showColor(model_.colorLabel);
     c_->ok->setEnabled(model_.okEnabled());
 }
 
@@ -171,7 +188,7 @@ struct BackgroundFormatDialog::Controls {
     QCheckBox *image, *watermark, *color;
     QLineEdit *imageText;
     QPushButton *address, *browse, *choose, *ok;
-    QLabel *colorLabel;
+    ColorCodeLabel *colorLabel;
 };
 
 BackgroundFormatDialog::~BackgroundFormatDialog() = default;
@@ -211,7 +228,7 @@ BackgroundFormatDialog::BackgroundFormatDialog(QWidget *owner, BackgroundFormatM
     c_->color->setObjectName(QStringLiteral("chkColor"));
     c_->choose = new QPushButton(QStringLiteral("Choose ..."));
     c_->choose->setObjectName(QStringLiteral("cmdChoose"));
-    c_->colorLabel = new ClickLabel([this] {
+    c_->colorLabel = new ColorCodeLabel([this] {
         model_.colorLabelClick();
         refresh();
     });
@@ -279,7 +296,7 @@ void BackgroundFormatDialog::refresh() {
     if (c_->imageText->text() != model_.image()) c_->imageText->setText(model_.image());
     c_->watermark->setChecked(model_.watermark);
     c_->color->setChecked(model_.colorTicked);
-    showColorLabel(c_->colorLabel, model_.colorLabel);
+    c_->colorLabel->showColor(model_.colorLabel);
     for (QWidget *w : {static_cast<QWidget *>(c_->image), static_cast<QWidget *>(c_->color),
                        static_cast<QWidget *>(c_->address), static_cast<QWidget *>(c_->browse),
                        static_cast<QWidget *>(c_->imageText), static_cast<QWidget *>(c_->watermark),

@@ -161,6 +161,10 @@ QString WidgetFileDialogPort::saveFile(const QString &title, const QString &filt
     return QFileDialog::getSaveFileName(owner_, title, fileName, qtFilter(filter));
 }
 
+QString WidgetFileDialogPort::chooseFolder(const QString &title, const QString &folder) {
+    return QFileDialog::getExistingDirectory(owner_, title, folder, QFileDialog::ShowDirsOnly);
+}
+
 void WindowEventPump::pump() {
     if (before_) before_();
     if (QCoreApplication::instance()) QCoreApplication::processEvents();

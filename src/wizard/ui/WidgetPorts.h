@@ -47,6 +47,7 @@ public:
     QStringList openFiles(const QString &title, const QString &filter, const QString &fileName,
                           bool multiple) override;
     QString saveFile(const QString &title, const QString &filter, const QString &fileName) override;
+    QString chooseFolder(const QString &title, const QString &folder) override;
     // "HTML Pages|*.htm;*.html|All Files|*.*" in the form Qt's dialogs read.
     static QString qtFilter(const QString &filter);
 

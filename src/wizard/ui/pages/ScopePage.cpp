@@ -67,12 +67,15 @@ QWidget *MainWindow::buildScopePage() {
     connect(excludeRemove_, &QPushButton::clicked, this, [this] { act([this] { excludeList_->remove(); }); });
     connect(edit_, &QPushButton::clicked, this, [this] {
         if (excludeList_->selectedRows().isEmpty()) return;
-        const int current = excludeList_->current;
-        const QString old = excludeList_->entries().value(current);
-        bool ok = false;
-        const QString text = QInputDialog::getText(this, QStringLiteral("Edit URL"), QString(),
-                                                   QLineEdit::Normal, old, &ok);
-        if (ok) act([this, text] { excludeList_->editCurrent(text); });
+        QInputDialog box(this);
+        box.setWindowTitle(QStringLiteral("Edit URL"));
+        box.setTextValue(excludeList_->entries().value(excludeList_->current));
+        // Wide enough to read an address whole while it is edited.
+        if (auto *line = box.findChild<QLineEdit *>())
+            line->setMinimumWidth(line->fontMetrics().averageCharWidth() * 80);
+        if (box.exec() != QDialog::Accepted) return;
+        const QString text = box.textValue();
+        act([this, text] { excludeList_->editCurrent(text); });
     });
     auto *row = new QHBoxLayout;
     for (QPushButton *b : {excludeAddFile_, excludeAddFolder_, excludeAddUrl_}) row->addWidget(b);
