@@ -276,11 +276,8 @@ void MainController::methodLabelClick(int index) {
 }
 
 void MainController::close() {
-    Globals &gl = g();
-    gl.flags.closing = true;
+    g().flags.closing = true;
     pumpEvents();
-    gl.flags.stopIndexing = true;
-    if (!working()) gl.index.clear();
 }
 
 bool MainController::crawling() const {
@@ -289,7 +286,7 @@ bool MainController::crawling() const {
 
 void MainController::endWork() {
     if (--work_ > 0) return;
-    // The window closed while the work ran: what close() left to it.
+    // The window closed while the work ran: the index it left to the work goes now.
     if (g().flags.closing) g().index.clear();
 }
 

@@ -125,8 +125,7 @@ public:
     void pressOpenConfiguration(const std::function<QString()> &chooseFile);
     // The captionless areas and instruction lines of the first pages select a method.
     void methodLabelClick(int index);
-    // The window is closing: running work gives up at its next test. The index is emptied, at
-    // once or, while work runs, once it has returned.
+    // The window is closing: running work gives up at its next test.
     void close();
 
     // Work that lets events run (a crawl, a page build, a tree fill, a tool, a save) runs inside

@@ -527,9 +527,10 @@ void MainWindow::refreshLists() {
 
 void MainWindow::closeEvent(QCloseEvent *event) {
     Globals &gl = g();
-    // Sets Closing (loops still running return at their next test) and empties the index, once
-    // they have returned.
-    main_->close();
+    main_->close();  // sets Closing: loops still running return at their next test
+    // The index goes now or, while work that reads it runs, once that work has returned.
+    if (!main_->working()) gl.index.clear();
+    gl.flags.stopIndexing = true;
     if (httpControl().stillExecuting()) httpControl().cancel();
     if (!gl.flags.indexesStale && !gl.flags.engineStale) userSettings::AddRecentAddress();
     if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
