@@ -10,10 +10,12 @@ LinkConverterModel::LinkConverterModel(IndexTable &index) : index_(index) {
     int fewest = 999;
     int examplePage = 1;
     for (int i = 1; i <= index_.count(); ++i) {
-        const QString &url = index_.field(i, IndexTable::Url);
+        // A copy: the events let run below may change the index.
+        const QString url = index_.field(i, IndexTable::Url);
         if (!indexScans::IsLocalFileAddress(url)) continue;
         rows_.append({url, url});
         pumpEvents();
+        if (g().flags.closing) break;
         const int slashes = int(url.count(QLatin1Char('/')));
         // Only a strictly smaller count replaces the example: the lower page wins a tie.
         if (slashes < fewest) {

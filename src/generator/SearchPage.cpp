@@ -273,26 +273,34 @@ QString EmitPageArrays(const PageContext &ctx, IndexTable &index) {
     return lines;
 }
 
-void AppendPageArrays(QString &lines, const PageContext &ctx, IndexTable &index) {
+bool AppendPageArrays(QString &lines, const PageContext &ctx, IndexTable &index) {
+    for (IndexTable::Record &record : index.pages)
+        if (!IndexTable::isRemoved(record) && record[IndexTable::Title].isEmpty())
+            record[IndexTable::Title] = fillInTitle(record);
+    const QList<IndexTable::Record> pages = index.pages;
     // One allocation for the whole page: the index is nearly all of it.
     qsizetype estimate = 0;
-    for (const IndexTable::Record &r : index.pages)
+    for (const IndexTable::Record &r : pages)
         estimate += r[1].size() + r[2].size() + r[3].size() + r[4].size() + 40;
     lines.reserve(lines.size() + estimate + estimate / 16 + 64 * 1024);
     const QString &page = ctx.n(Role::page);
     int n = 0;
-    for (IndexTable::Record &record : index.pages) {
+    for (const IndexTable::Record &record : pages) {
         if (IndexTable::isRemoved(record)) continue;
-        if (record[IndexTable::Title].isEmpty()) record[IndexTable::Title] = fillInTitle(record);
         appendPageLine(lines, page, ctx.lineBreaks, ++n, record);
-        if (n % 10 == 0) pumpEvents();
+        if (n % 10 == 0) {
+            pumpEvents();
+            if (g().flags.closing) return false;
+        }
     }
+    return true;
 }
 
 bool SaveBuiltPage(const QString &path, QStringView after, QString *error, std::optional<int> helpers) {
     const Globals &gl = g();
     if (!gl.engineFrame) return SaveWholeText(path, gl.engineText, after, error);
-    const PageFrame &frame = *gl.engineFrame;
+    // A copy (shared, not duplicated): a build started while events run cannot take it away.
+    const PageFrame frame = *gl.engineFrame;
     return SaveWholeWith(
         path,
         [&](QIODevice &file) {
@@ -473,7 +481,7 @@ QString EmitSearchForm(PageContext &ctx) {
 
 // ---- The build ----
 
-void BuildSearchPage(const PageBuild &how) {
+bool BuildSearchPage(const PageBuild &how) {
     Globals &gl = g();
     gl.engineFrame.reset();  // a failed build leaves no frame to write
     try {
@@ -496,12 +504,13 @@ void BuildSearchPage(const PageBuild &how) {
             for (IndexTable::Record &record : gl.index.pages)
                 if (!IndexTable::isRemoved(record) && record[IndexTable::Title].isEmpty())
                     record[IndexTable::Title] = fillInTitle(record);
-        } else {
-            AppendPageArrays(page, ctx, gl.index);
+        } else if (!AppendPageArrays(page, ctx, gl.index)) {
+            return false;
         }
 
         if (gl.onFinishedStatus) gl.onFinishedStatus(QStringLiteral("Finalizing HTML code ..."));
         pumpEvents();
+        if (gl.flags.closing) return false;
 
         QString rest = EmitDeclarations(ctx) + EmitSetFocus(ctx);
         // A template keeps its own body tag, which does not call the focus function: run it
@@ -530,6 +539,7 @@ void BuildSearchPage(const PageBuild &how) {
         } else {
             gl.engineText = std::move(page);
         }
+        return true;
     } catch (...) {
         // Nothing of a failed build reaches EngineText: a half page would look like a working
         // one to whoever saves or uploads it.
@@ -544,6 +554,7 @@ void BuildSearchPage(const PageBuild &how) {
                             kept,
                         QStringLiteral("Quillmaze"), MessagePort::Icon::Exclamation);
         }
+        return false;
     }
 }
 

@@ -52,8 +52,9 @@ struct PageBuild {
 
 // Builds the page into g().engineText (or g().engineFrame); writes no file. A build that fails
 // keeps the page of the last build in engineText but no frame, sets ErrorOccurred and warns once
-// (not in a command-line run).
-void BuildSearchPage(const PageBuild &how = {});
+// (not in a command-line run). Events run while it builds; when the window closes there the
+// build ends as a failed one does, without the warning. True when a page was made.
+bool BuildSearchPage(const PageBuild &how = {});
 
 // Writes the page of the last build to path as UTF-8 followed by `after`, through the save file:
 // from the frame and the index when the build kept a frame, else from engineText. The bytes are
@@ -85,7 +86,11 @@ QString WithViewportMeta(const QString &html);
 // ---- Pieces of the page ----
 // One script line per page that is not removed; fills empty titles into `index`.
 QString EmitPageArrays(const PageContext &ctx, IndexTable &index);
-void AppendPageArrays(QString &out, const PageContext &ctx, IndexTable &index);
+// Appends the page arrays of the index's records, filling in empty titles first. Events run
+// every few pages: the lines come from a copy of the list taken once the titles are filled
+// (shared, not duplicated), so nothing done meanwhile reaches the records being read. False
+// when the window closed meanwhile: `out` then holds part of the arrays.
+bool AppendPageArrays(QString &out, const PageContext &ctx, IndexTable &index);
 QString EmitDeclarations(const PageContext &ctx);
 QString EmitSetFocus(const PageContext &ctx);
 QString EmitScriptEnd();

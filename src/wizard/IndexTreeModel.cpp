@@ -106,6 +106,8 @@ void IndexTreeModel::BuildNodes() {
     for (int c = 1; c <= g().index.count(); ++c) {
         addPageNodes(g().index.field(c, IndexTable::Key), false);
         pumpEvents();
+        // The window closed meanwhile: the tree stays due for a rebuild.
+        if (g().flags.closing) return;
     }
     ed.editPending = false;
     g().flags.treeRebuildPending = false;

@@ -124,6 +124,7 @@ void MainController::buildTree() {
         f.navigateActive = false;
     }
     if (services_.buildTree) services_.buildTree();
+    if (f.closing) return;  // the window closed while the tree was filled
     f.treeRebuildPending = false;
     buttons.addNode = true;
     buttons.removeNode = false;
@@ -133,15 +134,22 @@ void MainController::buildTree() {
 
 // Generating without having asked the user (Finish straight to the last step, a command-line
 // run) must not publish user names and passwords found in page addresses.
-void MainController::regenerateInPlace() {
+bool MainController::regenerateInPlace() {
     Globals &gl = g();
     if ((!credentialsAsked || gl.flags.batchRun) && services_.anyPagesWithCredentials &&
         services_.anyPagesWithCredentials() && services_.stripPageCredentials)
         services_.stripPageCredentials();
     if (services_.buildSearchPage) services_.buildSearchPage();
+    // Left half way (the window closed under it): the page stays stale and nothing says it was
+    // made.
+    if (gl.flags.closing) {
+        sizeLabel = QStringLiteral("Stopped: the search engine file was not created.");
+        return false;
+    }
     gl.flags.engineStale = false;
     wizard_.UpdateToolsMenu();
     sizeLabel = sizeLabelText(gl.engineText.size());
+    return true;
 }
 
 void MainController::generate() {
@@ -158,7 +166,7 @@ void MainController::generate() {
                 gl.index.field(p, IndexTable::Field(field)) = text::PrepareIndexText(treeEditor.text);
             treeEditor.editPending = false;
         }
-        regenerateInPlace();
+        if (!regenerateInPlace()) return;
     }
     buttons.finish = buttons.back = buttons.save = buttons.viewHtml = buttons.preview =
         buttons.saveConfig = true;
@@ -273,6 +281,16 @@ void MainController::methodLabelClick(int index) {
 void MainController::close() {
     g().flags.closing = true;
     pumpEvents();
+}
+
+bool MainController::crawling() const {
+    return working() && wizard_.Page() == WizardPage::CreateIndexes && g().flags.indexState == RunFlags::Indexing;
+}
+
+void MainController::endWork() {
+    if (--work_ > 0) return;
+    // The window closed while the work ran: the index it left to the work goes now.
+    if (g().flags.closing) g().index.clear();
 }
 
 }  // namespace quill

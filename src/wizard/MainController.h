@@ -127,6 +127,25 @@ public:
     // The window is closing: running work gives up at its next test.
     void close();
 
+    // Work that lets events run (a crawl, a page build, a tree fill, a tool, a save) runs inside
+    // a press, and what the user does meanwhile reaches the window in the middle of it. The
+    // window holds a Work for every press it forwards; while one is held only Stop, and Back
+    // during a crawl (which cancels it), may act, and closing the window leaves the index to the
+    // work until it has returned. Every other control is disabled.
+    class Work {
+    public:
+        explicit Work(MainController &main) : main_(main) { ++main_.work_; }
+        ~Work() { main_.endWork(); }
+        Work(const Work &) = delete;
+        Work &operator=(const Work &) = delete;
+
+    private:
+        MainController &main_;
+    };
+    bool working() const { return work_ > 0; }
+    // A crawl is under way on "8 - Create Indexes": Stop and Back act on it.
+    bool crawling() const;
+
     ButtonStates buttons;
     ViewMenuState viewMenu;
     ToolsMenuState toolsMenu;
@@ -148,10 +167,13 @@ public:
 private:
     void buildTree();
     void generate();
-    void regenerateInPlace();
+    // False when the build was left because the project was abandoned under it.
+    bool regenerateInPlace();
+    void endWork();
 
     WizardServices services_;
     WizardSteps wizard_;
+    int work_ = 0;
     Hook<>::Connection menusChanged_, projectReset_;
     Hook<const QString &>::Connection finishedStatus_;
     friend class WizardSteps;

@@ -518,6 +518,35 @@ TEST_F(PageBuildTest, FailedBuildKeepsTheLastPage) {
     EXPECT_TRUE(g().flags.errorOccurred);
 }
 
+// The window closing at an event turn of the build, which empties the index: the build reads
+// none of the records it let go, ends without a page and without the failure warning, and the
+// page of the last build stays. At a turn inside the page arrays, and at the last one.
+TEST_F(PageBuildTest, AWindowClosedDuringTheBuildLeavesTheLastPage) {
+    for (const int closeAt : {2, 11}) {
+        SCOPED_TRACE(closeAt);
+        messages = test::FreshGeneratorState();
+        g().index.append(test::Page("k", "u", "t", "d", "c"));
+        script::BuildSearchPage();
+        const QString good = g().engineText;
+        for (int n = 1; n <= 100; ++n)
+            g().index.append(test::Page(QString::number(n), QString("p%1.html").arg(n), QString(),
+                                        "Description", QString("text of page %1 ").arg(n).repeated(50)));
+        auto pump = std::make_shared<test::CountingEventPump>();
+        pump->onPump = [closeAt](long long turn) {
+            if (turn != closeAt) return;
+            g().flags.closing = true;
+            g().index.clear();
+        };
+        g().ports.events = pump;
+        script::BuildSearchPage();
+        EXPECT_EQ(pump->count, closeAt) << "the build went on after the closing";
+        EXPECT_EQ(g().engineText, good);
+        EXPECT_FALSE(g().engineFrame);
+        EXPECT_FALSE(g().flags.errorOccurred);
+        EXPECT_TRUE(messages->shown.isEmpty());
+    }
+}
+
 TEST_F(PageBuildTest, FailureInTheSearchFunctionsLeavesNoPage) {
     script::PageBuild failing;
     failing.searchFunctions = [](PageContext &) { throw script::BuildFailure("bad"); };

@@ -1,5 +1,7 @@
 #include "alter/ui/LinkConverterDialog.h"
 
+#include "settings/Globals.h"
+
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -76,6 +78,8 @@ LinkConverterDialog::LinkConverterDialog(IndexTable &index, QWidget *owner) : QD
 
 void LinkConverterDialog::run(IndexTable &index, QWidget *owner) {
     LinkConverterDialog dialog(index, owner);
+    // Its list is read letting events run: a window closed meanwhile wants no dialog.
+    if (g().flags.closing) return;
     dialog.resize(dialog.minimumSize());
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         dialog.move(screen->availableGeometry().center() - dialog.rect().center());

@@ -135,8 +135,12 @@ MainWindow::~MainWindow() {
 }
 
 
-void MainWindow::act(const std::function<void()> &f) {
-    f();
+void MainWindow::act(const std::function<void()> &f, WhileWorking whileWorking) {
+    if (main_->working() && !(whileWorking == WhileWorking::OnTheCrawl && main_->crawling())) return;
+    {
+        const MainController::Work work(*main_);
+        f();
+    }
     refresh();
 }
 
@@ -203,15 +207,19 @@ void MainWindow::buildMenus() {
     tools->addSeparator();
     advancedAction_ = tools->addAction(QStringLiteral("Advanced Settings..."), this, [this] {
         if (!showAdvancedSettings) return;
-        showAdvancedSettings();
-        act([this] { main_->CheckLastPage(); });
+        act([this] {
+            showAdvancedSettings();
+            main_->CheckLastPage();
+        });
     });
     advancedAction_->setShortcut(QKeySequence(Qt::Key_F3));
     advancedAction_->setObjectName(QStringLiteral("mnuViewAdvanced"));
     optionsAction_ = tools->addAction(QStringLiteral("Options..."), this, [this] {
         if (!showOptions) return;
-        showOptions();
-        act([this] { main_->CheckLastPage(); });
+        act([this] {
+            showOptions();
+            main_->CheckLastPage();
+        });
     });
     optionsAction_->setObjectName(QStringLiteral("mnuSearchEngineOptions"));
 
@@ -232,9 +240,10 @@ void MainWindow::buildMenus() {
 }
 
 void MainWindow::ShowAlterTool(int tool) {
-    g().alterTool = tool;
-    if (showAlterTools) showAlterTools();
-    refresh();
+    act([this, tool] {
+        g().alterTool = tool;
+        if (showAlterTools) showAlterTools();
+    });
 }
 
 // ---- pages ----
@@ -286,7 +295,8 @@ void MainWindow::buildPages() {
     next_->setDefault(true);
     next_->setAutoDefault(true);
     for (QPushButton *b : {back_, next_, finish_}) b->setMinimumWidth(81);
-    connect(back_, &QPushButton::clicked, this, [this] { act([this] { main_->pressBack(); }); });
+    connect(back_, &QPushButton::clicked, this,
+            [this] { act([this] { main_->pressBack(); }, WhileWorking::OnTheCrawl); });
     connect(next_, &QPushButton::clicked, this, [this] { act([this] { main_->pressNext(); }); });
     connect(finish_, &QPushButton::clicked, this, [this] { act([this] { main_->pressFinish(); }); });
     auto *row = new QHBoxLayout;
@@ -343,9 +353,10 @@ void MainWindow::chooseQuoteLimit() {
 
 void MainWindow::buildShortcuts() {
     // A key bound to a page is live only there; one without a page everywhere.
-    auto add = [this](const QKeySequence &key, std::optional<WizardPage> page, const std::function<void()> &f) {
+    auto add = [this](const QKeySequence &key, std::optional<WizardPage> page, const std::function<void()> &f,
+                      WhileWorking whileWorking = WhileWorking::Refused) {
         auto *s = new QShortcut(key, this);
-        connect(s, &QShortcut::activated, this, [this, f] { act(f); });
+        connect(s, &QShortcut::activated, this, [this, f, whileWorking] { act(f, whileWorking); });
         if (page) {
             s->setProperty("page", pageNumber(*page));
             pageShortcuts_ << s;
@@ -354,13 +365,15 @@ void MainWindow::buildShortcuts() {
     const auto create = WizardPage::CreateIndexes, finished = WizardPage::Finished;
     add(QKeySequence(Qt::Key_F5), create, [this] { if (go_->isEnabled()) main_->pressRebuild(); });
     add(QKeySequence(Qt::ALT | Qt::Key_G), create, [this] { if (go_->isEnabled()) main_->pressRebuild(); });
-    add(QKeySequence(Qt::ALT | Qt::Key_S), create, [this] { if (skip_->isEnabled()) main_->pressStop(); });
-    add(QKeySequence(Qt::ALT | Qt::Key_S), finished, [this] { searchOutputs::SaveSearchEngine(showTip); });
-    add(QKeySequence(Qt::ALT | Qt::Key_P), finished, [this] { searchOutputs::PreviewSearchEngine(showTip); });
-    add(QKeySequence(Qt::ALT | Qt::Key_V), finished, [] { searchOutputs::ViewSearchEngineHTML(); });
+    add(QKeySequence(Qt::ALT | Qt::Key_S), create, [this] { if (skip_->isEnabled()) main_->pressStop(); },
+        WhileWorking::OnTheCrawl);
+    add(QKeySequence(Qt::ALT | Qt::Key_S), finished, [this] { if (save_->isEnabled()) searchOutputs::SaveSearchEngine(showTip); });
+    add(QKeySequence(Qt::ALT | Qt::Key_P), finished, [this] { if (preview_->isEnabled()) searchOutputs::PreviewSearchEngine(showTip); });
+    add(QKeySequence(Qt::ALT | Qt::Key_V), finished, [this] { if (viewHtml_->isEnabled()) searchOutputs::ViewSearchEngineHTML(); });
     add(QKeySequence(Qt::ALT | Qt::Key_H), std::nullopt, [this] { pageCommands::HelpOnThisPage(main_->page()); });
     add(QKeySequence(Qt::ALT | Qt::Key_Right), std::nullopt, [this] { if (main_->buttons.next) main_->pressNext(); });
-    add(QKeySequence(Qt::ALT | Qt::Key_Left), std::nullopt, [this] { if (main_->buttons.back) main_->pressBack(); });
+    add(QKeySequence(Qt::ALT | Qt::Key_Left), std::nullopt, [this] { if (back_->isEnabled()) main_->pressBack(); },
+        WhileWorking::OnTheCrawl);
 }
 
 // ---- showing the state ----
@@ -373,33 +386,39 @@ void MainWindow::refresh() {
     const MainController &m = *main_;
     const ButtonStates &b = m.buttons;
     const int page = pageNumber(m.page());
+    // While work runs (see MainController::Work) only what acts on a crawl stays enabled: the
+    // crawl's page with Stop, and Back. Every other control waits for the work's end.
+    const bool idle = !m.working();
+    const bool crawl = m.crawling();
 
     setWindowTitle(m.caption);
     if (pages_->currentIndex() != page) pages_->setCurrentIndex(page);
-    back_->setEnabled(b.back);
-    next_->setEnabled(b.next);
+    for (int i = 0; i < pages_->count(); ++i) pages_->widget(i)->setEnabled(idle || (crawl && i == page));
+    back_->setEnabled(b.back && (idle || crawl));
+    next_->setEnabled(b.next && idle);
     next_->setVisible(b.nextVisible);
-    finish_->setEnabled(b.finish);
+    finish_->setEnabled(b.finish && idle);
     finish_->setText(b.finishCaption);
-    restart_->setEnabled(m.restartEnabled);
+    restart_->setEnabled(m.restartEnabled && idle);
     for (QShortcut *s : pageShortcuts_) s->setEnabled(s->property("page").toInt() == page);
 
     for (int i = 0; i < 10; ++i) {
-        stepActions_[i]->setEnabled(m.viewMenu.enabled[i]);
+        stepActions_[i]->setEnabled(m.viewMenu.enabled[i] && idle);
         stepActions_[i]->setChecked(m.viewMenu.checked[i]);
     }
     const ToolsMenuState &t = m.toolsMenu;
-    rebuildEngine_->setEnabled(t.rebuildSearchEngine);
-    saveAction_->setEnabled(t.save);
-    previewAction_->setEnabled(t.preview);
-    viewHtmlAction_->setEnabled(t.viewHtml);
-    advancedSearchPage_->setEnabled(t.advancedSearchPage);
-    saveConfigAction_->setEnabled(t.saveConfiguration);
-    exportMenu_->setEnabled(t.exportMenu);
-    alterMenu_->setEnabled(t.alterIndexes && showAlterTools);
-    advancedAction_->setEnabled(bool(showAdvancedSettings));
-    optionsAction_->setEnabled(bool(showOptions));
-    advanced_->setEnabled(bool(showAdvancedSettings));
+    rebuildEngine_->setEnabled(t.rebuildSearchEngine && idle);
+    saveAction_->setEnabled(t.save && idle);
+    previewAction_->setEnabled(t.preview && idle);
+    viewHtmlAction_->setEnabled(t.viewHtml && idle);
+    advancedSearchPage_->setEnabled(t.advancedSearchPage && idle);
+    saveConfigAction_->setEnabled(t.saveConfiguration && idle);
+    exportMenu_->setEnabled(t.exportMenu && idle);
+    alterMenu_->setEnabled(t.alterIndexes && showAlterTools && idle);
+    // The settings a crawl or a build reads are not changed under it.
+    advancedAction_->setEnabled(bool(showAdvancedSettings) && idle);
+    optionsAction_->setEnabled(bool(showOptions) && idle);
+    advanced_->setEnabled(bool(showAdvancedSettings) && idle);
 
     // page 0
     setChecked(method_[int(w.method)], true);
@@ -460,14 +479,14 @@ void MainWindow::refresh() {
     changeAll_->setEnabled(bool(showFontDialog));
     // page 7
     status_->setText(m.statusLabel.isEmpty() ? QStringLiteral("Indexing Pages - Please Wait ...") : m.statusLabel);
-    go_->setEnabled(b.rebuild);
-    skip_->setEnabled(b.stop);
+    go_->setEnabled(b.rebuild && idle);
+    skip_->setEnabled(b.stop && (idle || crawl));
     // page 9
     size_->setText(m.sizeLabel);
-    save_->setEnabled(b.save);
-    preview_->setEnabled(b.preview);
-    viewHtml_->setEnabled(b.viewHtml);
-    saveConfig_->setEnabled(b.saveConfig);
+    save_->setEnabled(b.save && idle);
+    preview_->setEnabled(b.preview && idle);
+    viewHtml_->setEnabled(b.viewHtml && idle);
+    saveConfig_->setEnabled(b.saveConfig && idle);
     // page 10
     setTextIfDifferent(resultsTemplate_, w.resultsTemplate);
     setTextIfDifferent(searchTemplate_, w.searchTemplate);
@@ -509,7 +528,8 @@ void MainWindow::refreshLists() {
 void MainWindow::closeEvent(QCloseEvent *event) {
     Globals &gl = g();
     main_->close();  // sets Closing: loops still running return at their next test
-    gl.index.clear();
+    // The index goes now or, while work that reads it runs, once that work has returned.
+    if (!main_->working()) gl.index.clear();
     gl.flags.stopIndexing = true;
     if (httpControl().stillExecuting()) httpControl().cancel();
     if (!gl.flags.indexesStale && !gl.flags.engineStale) userSettings::AddRecentAddress();

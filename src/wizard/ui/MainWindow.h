@@ -89,8 +89,11 @@ private:
     QWidget *buildTemplatesPage();
     void buildShortcuts();
 
-    // A press forwarded to the controller, then the view brought up to date.
-    void act(const std::function<void()> &f);
+    // A press forwarded to the controller, then the view brought up to date. The press holds a
+    // MainController::Work while it runs; one that arrives while other work runs is refused,
+    // unless it is one that acts on a crawl (Stop, Back) and a crawl is under way.
+    enum class WhileWorking { Refused, OnTheCrawl };
+    void act(const std::function<void()> &f, WhileWorking whileWorking = WhileWorking::Refused);
     void refreshLists();
     void refreshProgressRow(int n);
     void progressContextMenu(const QPoint &at);

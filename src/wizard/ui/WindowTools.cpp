@@ -31,7 +31,10 @@ void connectExport(MainWindow &w, const char *name, const std::function<void()> 
     for (QAction *a : w.exportMenu()->actions())
         if (a->objectName() == QLatin1String(name))
             QObject::connect(a, &QAction::triggered, &w, [&w, run] {
-                run();
+                {
+                    const MainController::Work work(w.controller());
+                    run();
+                }
                 w.refresh();
             });
 }
@@ -79,7 +82,10 @@ IndexTreeView *installWindowTools(MainWindow &w) {
     connectExport(w, "mnuExportListOfUnindexedPages", [] { exportCommands::ListUnindexedPages(IndexAdmin().queue()); });
     if (QAction *advanced = w.advancedSearchPageAction())
         QObject::connect(advanced, &QAction::triggered, &w, [&w] {
-            exportCommands::CreateAdvancedSearchPage(w.controller(), [&w] { showModal<AdvancedPageOptionsDialog>(&w); });
+            {
+                const MainController::Work work(w.controller());
+                exportCommands::CreateAdvancedSearchPage(w.controller(), [&w] { showModal<AdvancedPageOptionsDialog>(&w); });
+            }
             w.refresh();
         });
     w.refresh();

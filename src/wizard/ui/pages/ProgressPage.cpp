@@ -36,7 +36,7 @@ QWidget *MainWindow::buildProgressPage() {
     go_ = toolButton(QStringLiteral("Rebuild"), QStringLiteral("cmdGo"), QStringLiteral("Rebuild Indexes"));
     skip_ = toolButton(QStringLiteral("Stop"), QStringLiteral("cmdSkip"), QStringLiteral("Stop Indexing Now"));
     connect(go_, &QToolButton::clicked, this, [this] { act([this] { main_->pressRebuild(); }); });
-    connect(skip_, &QToolButton::clicked, this, [this] { act([this] { main_->pressStop(); }); });
+    connect(skip_, &QToolButton::clicked, this, [this] { act([this] { main_->pressStop(); }, WhileWorking::OnTheCrawl); });
     auto *top = new QHBoxLayout;
     top->addWidget(status_, 1);
     top->addWidget(go_);
