@@ -188,7 +188,9 @@ protected:
 
 class BusyWindowTest : public BusyWindow, public ::testing::WithParamInterface<std::tuple<Operation, Action>> {};
 
-TEST_P(BusyWindowTest, TheActionIsRefusedOrDoneAndTheIndexHolds) {
+// Each row: the action, taken at an event turn inside the operation, is refused or done, and
+// the index is whole or as the stop left it.
+TEST_P(BusyWindowTest, RefusedOrDoneIndexWhole) {
     const auto [op, action] = GetParam();
     QTemporaryDir dir;
     const QString site = writeSite(dir.path(), op == Operation::DocumentConversion);
@@ -324,7 +326,7 @@ TEST_F(BusyWindow, ThePageWriteLetsNoEventRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    EveryOperationAndAction, BusyWindowTest,
+    Busy, BusyWindowTest,
     ::testing::Combine(::testing::Values(Operation::CrawlFromDisk, Operation::CrawlOverHttp, Operation::DocumentConversion,
                                          Operation::PageBuild, Operation::TreeFill, Operation::AlterTool),
                        ::testing::Values(Action::Close, Action::Stop, Action::Back, Action::Restart, Action::Rebuild,
