@@ -12,6 +12,7 @@
 #include "alter/SizeBaseline.h"
 #include "alter/StopListEditor.h"
 #include "alter/ToolReports.h"
+#include "settings/AlterToolId.h"
 #include "settings/Project.h"
 #include "settings/TextRoutines.h"
 
@@ -22,21 +23,6 @@
 
 namespace quill::alter {
 
-enum AlterToolId {
-    ToolMaximumSize = 1,
-    ToolCharsPerPage = 2,
-    ToolDuplicateWords = 3,
-    ToolRemoveAllText = 4,
-    ToolRemovePhrase = 5,
-    ToolFindReplace = 6,
-    ToolStopWords = 7,
-    ToolSmallWords = 8,
-    ToolLargeWords = 9,
-    ToolAbsoluteToRelative = 10,
-    ToolRelativeToAbsolute = 11,
-    ToolImport = 12,
-};
-inline constexpr int AlterToolCount = 12;
 
 // The item of the tool list for tool n (1..12); empty for any other n.
 QString alterToolName(int n);

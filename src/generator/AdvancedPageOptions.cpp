@@ -45,7 +45,7 @@ AdvancedPageOptionsModel::Outcome AdvancedPageOptionsModel::ok() {
             return Outcome::StayOpen;
     }
 
-    for (int i = 0; i < Count; ++i) gl.advancedPageFields[i] = boxes_[i] ? 1 : 0;
+    for (int i = 0; i < Count; ++i) gl.advancedPageFields[i] = boxes_[i];
     gl.flags.engineStale = true;
     return Outcome::Close;
 }

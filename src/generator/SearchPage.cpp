@@ -39,13 +39,13 @@ void appendPageLine(QString &lines, const QString &arrayName, bool lineBreaks, i
 const QLatin1String kMarker("<!--QMZ-->");
 
 QString offeredOrValue(const PageContext &ctx, int field, bool on) {
-    if (ctx.g.flags.advancedPageMode && ctx.g.advancedPageFields[field] == 1)
+    if (ctx.g.flags.advancedPageMode && ctx.g.advancedPageFields[field])
         return QStringLiteral(";");
     return on ? QStringLiteral("=true;") : QStringLiteral("=false;");
 }
 
 bool offered(const PageContext &ctx, int field) {
-    return ctx.g.flags.advancedPageMode && ctx.g.advancedPageFields[field] == 1;
+    return ctx.g.flags.advancedPageMode && ctx.g.advancedPageFields[field];
 }
 
 // Files are UTF-8 when their bytes are valid UTF-8, else Windows-1252 (older files).
@@ -458,7 +458,7 @@ QString EmitSearchForm(PageContext &ctx) {
     if (advancedPage) {
         f += QLatin1String("<p>");
         const auto field = [&](int i) {
-            if (ctx.g.advancedPageFields[i] != 1) return;
+            if (!ctx.g.advancedPageFields[i]) return;
             f += ctx.otherTextFont() + AdvancedFieldHtml(i) + ctx.closingMarkup;
         };
         field(9);

@@ -638,7 +638,7 @@ QString EmitStartSearch(PageContext &ctx) {
             "@SearchMode@=Number(@sText@.FormSearchMode.value);",
         };
         for (int f = 0; f < 10; ++f)
-            if (ctx.g.advancedPageFields[f] == 1) body += js(fields[f]);
+            if (ctx.g.advancedPageFields[f]) body += js(fields[f]);
     }
     body += js(
         R"(@sTarget@=String(@sText@.txtSearch.value).replace(/[\x00-\x20\u00a0]+/g," ").replace(/^ | $/g,"");)"

@@ -69,7 +69,7 @@ void Crawler::LetEventsRun(bool force) {
 void Crawler::Prepare() {
     Globals &gl = g();
     RunFlags &flags = gl.flags;
-    flags.indexState = RunFlags::Indexing;
+    flags.indexState = IndexState::Indexing;
     gl.index.clear();
 
     HybridHintShown = false;
@@ -126,7 +126,7 @@ void Crawler::StartIndexing() {
     if (queue_.isEmpty()) return;
 
     SetStart(queue_.row(1).address);
-    if (flags.indexState == RunFlags::Indexing) queue_.hasFocus = true;
+    if (flags.indexState == IndexState::Indexing) queue_.hasFocus = true;
 
     searchFrom_ = 1;
     // The page size limit holds for the whole run: it is read once, not for every page.
@@ -143,7 +143,7 @@ void Crawler::StartIndexing() {
     } aheadGivenUp{*this};
     while (true) {
         const bool found = NextPageToIndex();
-        if (!(found && flags.indexState == RunFlags::Indexing && !flags.stopIndexing && !flags.restartRequested))
+        if (!(found && flags.indexState == IndexState::Indexing && !flags.stopIndexing && !flags.restartRequested))
             break;
         if (!IndexCurrentPage()) return;
     }
@@ -261,7 +261,7 @@ bool Crawler::IndexCurrentPage() {
     };
 
     if (fetched && !flags.restartRequested) {
-        if (flags.indexState != RunFlags::Indexing) return true;
+        if (flags.indexState != IndexState::Indexing) return true;
         queue_.setState(row, CrawlState::Indexing);
         LetEventsRun();
         if (flags.closing) return false;
@@ -283,7 +283,7 @@ bool Crawler::IndexCurrentPage() {
         // record: it must not read "Indexed" with a tick.
         std::optional<CrawlState> state = httpError();
         if (!state && ex.pageFlags.noIndexFound) state = CrawlState::SkippedNoindex;
-        if (!state && (!complete || flags.indexState != RunFlags::Indexing)) state = CrawlState::Skipped;
+        if (!state && (!complete || flags.indexState != IndexState::Indexing)) state = CrawlState::Skipped;
         const bool indexed = !state;
         if (indexed) state = CrawlState::Indexed;
         else queue_.setReason(row, ex.pageFlags.reason);
@@ -298,7 +298,7 @@ bool Crawler::IndexCurrentPage() {
         return !flags.closing;
     }
 
-    if (flags.indexState != RunFlags::Indexing) return true;
+    if (flags.indexState != IndexState::Indexing) return true;
     std::optional<CrawlState> state = httpError();
     if (!state && ex.pageFlags.sameFile) state = CrawlState::SkippedSameFile;
     if (!state) state = CrawlState::ErrorOpeningPage;
@@ -339,7 +339,7 @@ void Crawler::StopNow() {
 }
 
 bool Crawler::SkipRow(int row) {
-    if (g().flags.indexState != RunFlags::Indexing || row < 1 || row > queue_.count()) return false;
+    if (g().flags.indexState != IndexState::Indexing || row < 1 || row > queue_.count()) return false;
     // The icon rule of the run: a file type with its own icon keeps it, crossed.
     const QString iconExt = fileTypes::IconExtension(queue_.row(row).address);
     const QString key = iconExt.isEmpty() ? QStringLiteral("cross") : u'x' + iconExt + QStringLiteral("-cross");
@@ -367,7 +367,7 @@ bool Crawler::ReadLocalPage(bool asHtml) {
             const auto running = [] {
                 const RunFlags &flags = g().flags;
                 return !flags.closing && !flags.stopIndexing && !flags.restartRequested &&
-                       flags.indexState == RunFlags::Indexing;
+                       flags.indexState == IndexState::Indexing;
             };
             const auto keepWaiting = [&] {
                 LetEventsRun();

@@ -70,7 +70,7 @@ bool Crawler::OpenWebPage() {
         }
     }
     const RunFlags &flags = gl.flags;
-    if (flags.indexState == RunFlags::Indexing && !flags.stopIndexing && !flags.closing && !flags.restartRequested)
+    if (flags.indexState == IndexState::Indexing && !flags.stopIndexing && !flags.closing && !flags.restartRequested)
         FetchAhead(row);
     if (taken == WebPrefetch::Taken::Again) fetched = fetchWebPage(address, &answered, !heldAhead);
     if (fetched && !AcceptRedirect(address, answered)) {
@@ -127,7 +127,7 @@ void Crawler::DownloadBinaryFile() {
     wireCancel(*this);
     Globals &gl = g();
     const bool complete = fetchToDownloadFile(currentRowAddress(queue_));
-    if (gl.flags.stopIndexing || gl.flags.errorOccurred || gl.flags.indexState == RunFlags::Cancelling ||
+    if (gl.flags.stopIndexing || gl.flags.errorOccurred || gl.flags.indexState == IndexState::Cancelling ||
         (!complete && !gl.flags.closing)) {
         httpControl().cancel();
         gl.exchange.requestBusy = false;

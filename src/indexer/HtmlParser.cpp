@@ -533,7 +533,7 @@ bool Crawler::FollowParsedPage(const ParsedPage &page) {
     const auto checksUpTo = [&](qsizetype last) {
         while (nextCheck <= last) {
             LetEventsRun();
-            if (flags.closing || flags.indexState == RunFlags::Cancelling || flags.stopIndexing) return false;
+            if (flags.closing || flags.indexState == IndexState::Cancelling || flags.stopIndexing) return false;
             nextCheck = pumpIntervalMs > 0 ? (last / 50 + 1) * 50 : nextCheck + 50;
         }
         return true;
@@ -548,16 +548,16 @@ bool Crawler::FollowParsedPage(const ParsedPage &page) {
         case Kind::Href:
             LetEventsRun();
             if (flags.closing) break;
-            if (flags.indexState == RunFlags::Indexing && step.hasValue && !step.repeat && followable())
+            if (flags.indexState == IndexState::Indexing && step.hasValue && !step.repeat && followable())
                 FollowCleanedLink(value);
             break;
         case Kind::FrameSrc:
-            if (flags.indexState == RunFlags::Indexing && step.hasValue && !step.repeat && followable())
+            if (flags.indexState == IndexState::Indexing && step.hasValue && !step.repeat && followable())
                 FollowCleanedLink(value);
             break;
         case Kind::OptionValue: {
             LetEventsRun();
-            if (flags.closing || flags.indexState != RunFlags::Indexing || !step.hasValue) break;
+            if (flags.closing || flags.indexState != IndexState::Indexing || !step.hasValue) break;
             const QString v = value.toString();
             if (LooksLikePage(v)) FollowLink(v);
             break;
@@ -593,7 +593,7 @@ bool Crawler::NormalizePageText() {
     const RunFlags &flags = g().flags;
     pageContent.clear();
     // Only a Stop or Back from before the call is seen here: no events run while it works.
-    if (flags.indexState == RunFlags::Cancelling || flags.stopIndexing) return g().exchange.receivedText.isEmpty();
+    if (flags.indexState == IndexState::Cancelling || flags.stopIndexing) return g().exchange.receivedText.isEmpty();
     pageContent = NormalizeText(g().exchange.receivedText);
     return true;
 }

@@ -32,7 +32,7 @@ void Crawler::FollowCleanedLink(QStringView link) {
     if (hash > 0) link.truncate(hash);
     // From here on only the link and the page's folder decide: a pair seen before in this run
     // has been handled. Outside a crawl nothing is remembered.
-    if (gl.flags.indexState == RunFlags::Indexing && !seeding_ && !queue_.firstLink(baseFolder, link)) return;
+    if (gl.flags.indexState == IndexState::Indexing && !seeding_ && !queue_.firstLink(baseFolder, link)) return;
     const QString text = links::DecodeAmp(link.toString());
     if (text == QLatin1String("(void)")) return;
     if (!ValidExtension(text) || !links::AllowedScheme(whole)) return;
@@ -69,7 +69,7 @@ QString Crawler::ResolveRelativePath(const QString &link, const QString &base) c
 }
 
 bool Crawler::PageListed(const QString &address) const {
-    if (g().flags.indexState != RunFlags::Indexing) return true;
+    if (g().flags.indexState != IndexState::Indexing) return true;
     return queue_.contains(address);
 }
 
@@ -148,7 +148,7 @@ void Crawler::QueuePage(QString address) {
     // 9. Duplicates, looked for first: an address already listed is dropped whatever the steps
     // between would say, and most links a crawl meets are listed already.
     const QString key = CrawlQueue::key(address);
-    const bool indexing = g().flags.indexState == RunFlags::Indexing;
+    const bool indexing = g().flags.indexState == IndexState::Indexing;
     const bool listed = !indexing || queue_.containsKey(key);
     if (DuplicateCheck && listed) return;
     // 4. Absolute mark, second look: links into the site itself may be stored relative, links

@@ -52,7 +52,7 @@ bool waitForAnswer(HttpControl &http) {
     Globals &gl = g();
     const auto waiting = [&] {
         return http.stillExecuting() && gl.exchange.requestBusy && !gl.flags.errorOccurred &&
-               !gl.flags.stopIndexing && !gl.flags.closing && gl.flags.indexState != RunFlags::Cancelling;
+               !gl.flags.stopIndexing && !gl.flags.closing && gl.flags.indexState != IndexState::Cancelling;
     };
     while (waiting()) letEventsRun(waiting);
     // Left early (Stop, Back, closing, an error): the answer is no longer wanted.
@@ -99,7 +99,7 @@ bool fetchWebPage(const QString &address, QString *finalAddress, bool oneMoreTry
         if (!waitForAnswer(http)) return false;
         const RunFlags &flags = gl.flags;
         if (--tries == 0 || !http.port().connectionLost() || flags.stopIndexing || flags.errorOccurred ||
-            flags.indexState == RunFlags::Cancelling)
+            flags.indexState == IndexState::Cancelling)
             break;
         gl.exchange.pageFlags.reason.clear();  // the lost connection's, said again should it fail again
     }
@@ -139,7 +139,7 @@ bool waitForFetch(const std::function<bool()> &ended) {
     gl.exchange.requestBusy = true;
     const auto waiting = [&] {
         return !ended() && gl.exchange.requestBusy && !gl.flags.errorOccurred && !gl.flags.stopIndexing &&
-               !gl.flags.closing && gl.flags.indexState != RunFlags::Cancelling;
+               !gl.flags.closing && gl.flags.indexState != IndexState::Cancelling;
     };
     while (waiting()) letEventsRun(waiting);
     gl.exchange.requestBusy = false;
@@ -173,7 +173,7 @@ bool fetchWebDocument(const QString &address, const std::function<void(const QSt
     const bool open = waitForAnswer(http);
     const PageFlags &pf = gl.exchange.pageFlags;
     if (!open || gl.flags.stopIndexing || gl.flags.errorOccurred ||
-        gl.flags.indexState == RunFlags::Cancelling || pf.http403 || pf.http404 || pf.http500 ||
+        gl.flags.indexState == IndexState::Cancelling || pf.http403 || pf.http404 || pf.http500 ||
         !http.succeeded()) {
         http.cancel();
         gl.exchange.requestBusy = false;

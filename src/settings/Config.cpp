@@ -993,30 +993,27 @@ void ResetConfig() {
     RunFlags &flags = gl.flags;
     WizardSettings &ws = gl.wizard;
 
-    ws.pageList.clear();
-    ws.excludeList.clear();
-    ws.setMethod(IndexMethod::WholeSite, flags);
-    // Emptying the path box selects "open a configuration" when it held text; a load then
-    // sets the method from the file.
-    if (!ws.configPath.isEmpty()) ws.setConfigPath(QString());
-    ws.setLimitQuotes(true, flags);
-    ws.setResultsWindow(ResultsWindow::Same, flags);
-    ws.setScope(CrawlScope::ThisDomain, flags);
-    ws.setUseRelativeLinks(true, flags);
-    ws.defaultFile.clear();
-    ws.setShowMatchDetails(true, flags);
-    ws.quoteCount = QStringLiteral("3");
-    ws.setSearchTemplate(QString(), flags);
-    ws.setResultsTemplate(QString(), flags);
-    ws.setResultsStylesheet(QString(), flags);
-    ws.setSearchStylesheet(QString(), flags);
+    // The wizard's boxes as a new window shows them, less what a new project keeps: the address
+    // box's list, whether a web address has already unticked relative links, the frame name, and
+    // an empty default file box. Emptying the configuration box selects "open a configuration"
+    // when it held text; a load then sets the method from the file.
+    WizardSettings fresh;
+    fresh.recentAddresses = ws.recentAddresses;
+    fresh.relativeLinksAutoSet = ws.relativeLinksAutoSet;
+    fresh.frameName = ws.frameName;
+    fresh.defaultFile.clear();
+    if (!ws.configPath.isEmpty()) fresh.method = IndexMethod::OpenConfiguration;
+    ws = std::move(fresh);
+    // What the boxes' change handlers do: both the indexes and the page are out of date.
+    flags.indexesStale = true;
+    flags.engineStale = true;
+
     gl.resultsStylesheetPath.clear();
     gl.searchStylesheetPath.clear();
     gl.backgroundImagePath.clear();
     gl.advanced.searchMode = 0;
     flags.configLoaded = false;
     flags.restartRequested = false;
-    ws.setStartAddress(QString(), flags);
     startup::ResetCommandLineState();
     gl.searchTemplateHead.clear();
     gl.searchTemplateTail.clear();
@@ -1025,13 +1022,8 @@ void ResetConfig() {
     gl.formatting.reset();
     startup::SetDefaultAdvancedSettings();
     flags.advancedPageMode = false;
-    ws.indexed = {true, true, true, true};
-    ws.searched = {true, true, true, true};
-    ws.breakOutSuggested = false;
-    // Emptying the window-name box selects its option, so the default choice comes after it.
-    if (!ws.newWindowName.isEmpty()) ws.setNewWindowName(QString(), flags);
-    ws.setClickAction(ClickAction::Default, flags);
     gl.advanced.resetSortAndSearch();
+    flags.menusChanged();
     if (gl.onProjectReset) gl.onProjectReset();
 }
 

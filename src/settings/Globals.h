@@ -2,6 +2,7 @@
 // tests reset it with resetGlobals().
 #pragma once
 
+#include "settings/AlterToolId.h"
 #include "settings/Config.h"
 #include "settings/Ports.h"
 #include "settings/Project.h"
@@ -106,8 +107,8 @@ struct Globals {
     QString configFolder;
     RememberedFont lastFont;
 
-    int alterTool = 1;
-    std::array<int, 10> advancedPageFields{};  // the advanced search page's form fields
+    alter::AlterToolId alterTool = alter::ToolMaximumSize;  // the tool the Alter Indexes dialog opens on
+    std::array<bool, 10> advancedPageFields{};  // the advanced search page's form fields, ticked or not
 
     Ports ports;
 

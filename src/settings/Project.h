@@ -98,6 +98,7 @@ public:
     void validateQuoteCount();
     // Default values of every control, as when the window is created.
     void reset();
+    bool operator==(const WizardSettings &) const = default;
 
     static QStringList defaultFileChoices();
 };
@@ -241,14 +242,15 @@ public:
     QList<Record> pages;
 };
 
+// Where the crawl of the indexes stands.
+enum class IndexState { Idle, Indexing, Finished, Cancelling };
+
 // The program-wide run flags.
 class RunFlags {
 public:
-    enum State { Idle = 0, Indexing = 1, Finished = 2, Cancelling = 3 };
-
     bool indexesStale = true;
     bool engineStale = false;
-    int indexState = Idle;
+    IndexState indexState = IndexState::Idle;
     bool batchRun = false;
     bool closing = false;
     bool stopIndexing = false;
@@ -267,7 +269,7 @@ public:
     void menusChanged() const { onMenusChanged(); }
 
     // True when a running crawl or build must give up.
-    bool shouldStop() const { return closing || stopIndexing || restartRequested || indexState != Indexing; }
+    bool shouldStop() const { return closing || stopIndexing || restartRequested || indexState != IndexState::Indexing; }
 };
 
 }  // namespace quill

@@ -75,7 +75,7 @@ void MainController::PageCheck(WizardPage page) {
         buttons.next = buttons.finish = true;
         break;
     case WizardPage::CreateIndexes:
-        if (f.indexState == RunFlags::Finished && !f.indexesStale && gl.index.count() >= 1) {
+        if (f.indexState == IndexState::Finished && !f.indexesStale && gl.index.count() >= 1) {
             statusLabel = finishedLabel();
             buttons.next = buttons.finish = true;
             focus = QStringLiteral("next");
@@ -239,7 +239,7 @@ void MainController::pressStop() {
 
 void MainController::fileRestart() {
     RunFlags &f = g().flags;
-    f.indexState = RunFlags::Idle;
+    f.indexState = IndexState::Idle;
     f.restartRequested = true;
     wizard_.MoveFinish();
 }
@@ -284,7 +284,7 @@ void MainController::close() {
 }
 
 bool MainController::crawling() const {
-    return working() && wizard_.Page() == WizardPage::CreateIndexes && g().flags.indexState == RunFlags::Indexing;
+    return working() && wizard_.Page() == WizardPage::CreateIndexes && g().flags.indexState == IndexState::Indexing;
 }
 
 void MainController::endWork() {

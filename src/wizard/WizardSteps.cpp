@@ -173,7 +173,7 @@ void WizardSteps::MoveNext() {
     case WizardPage::Settings: page_ = WizardPage::Templates; break;
     case WizardPage::Templates: page_ = WizardPage::Formatting; break;
     case WizardPage::Formatting:
-        if (f.indexState == RunFlags::Cancelling) {
+        if (f.indexState == IndexState::Cancelling) {
             if (main_.services_.requestStillExecuting && main_.services_.requestStillExecuting() &&
                 main_.services_.cancelRequest)
                 main_.services_.cancelRequest();
@@ -194,8 +194,8 @@ void WizardSteps::MoveNext() {
     ShowPage();
     main_.PageCheck(page_);
 
-    if (page_ == WizardPage::CreateIndexes && (f.indexState == RunFlags::Idle ||
-                       (f.indexState == RunFlags::Finished && f.indexesStale))) {
+    if (page_ == WizardPage::CreateIndexes && (f.indexState == IndexState::Idle ||
+                       (f.indexState == IndexState::Finished && f.indexesStale))) {
         if (!runIndexing()) return;
     }
     main_.restartEnabled = true;
@@ -208,8 +208,8 @@ void WizardSteps::MoveBack() {
     WizardServices &s = main_.services_;
     previousPage_ = page_;
     if (s.cancelRequest) s.cancelRequest();
-    if (page_ == WizardPage::CreateIndexes && f.indexState == RunFlags::Indexing) {
-        f.indexState = RunFlags::Cancelling;
+    if (page_ == WizardPage::CreateIndexes && f.indexState == IndexState::Indexing) {
+        f.indexState = IndexState::Cancelling;
         gl.exchange.requestBusy = false;
         if (s.cancelRequest) s.cancelRequest();
         main_.busyPointer = false;
@@ -243,7 +243,7 @@ bool WizardSteps::runIndexing() {
     main_.buttons.stop = true;
     main_.busyPointer = true;
     if (s.prepareIndexing) s.prepareIndexing();
-    else f.indexState = RunFlags::Indexing;
+    else f.indexState = IndexState::Indexing;
     main_.statusLabel = QStringLiteral("Creating Indexes - Please Wait ...");
     addStartPageExtension();
     if (s.startIndexing) s.startIndexing();
@@ -261,8 +261,8 @@ bool WizardSteps::runIndexing() {
         const QString converted = paths::FileUrlFromPath(url);
         if (converted != url) stored = converted;
     }
-    if (f.indexState == RunFlags::Indexing) {
-        f.indexState = RunFlags::Finished;
+    if (f.indexState == IndexState::Indexing) {
+        f.indexState = IndexState::Finished;
         f.indexesStale = false;
         f.treeRebuildPending = true;
         f.engineStale = true;
@@ -279,7 +279,7 @@ bool WizardSteps::runIndexing() {
             main_.statusLabel = main_.finishedLabel();
         }
     } else {
-        f.indexState = RunFlags::Idle;
+        f.indexState = IndexState::Idle;
     }
     main_.busyPointer = false;
     return true;
@@ -399,7 +399,7 @@ void WizardSteps::resetProject() {
     if (s.loadRecentAddresses) s.loadRecentAddresses();
     f.batchRun = false;
     f.configOpened = true;
-    f.indexState = RunFlags::Idle;
+    f.indexState = IndexState::Idle;
     gl.formatting.reset();
     gl.advanced.setDefaults();
     f.advancedPageMode = false;

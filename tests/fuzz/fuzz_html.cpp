@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     Globals &gl = g();
-    gl.flags.indexState = RunFlags::Indexing;
+    gl.flags.indexState = IndexState::Indexing;
     gl.wizard.scope = CrawlScope::AllPages;
     gl.exchange.pageFlags.clear();
     gl.exchange.receivedText = DecodePageBytes(bytes, true);

@@ -111,7 +111,7 @@ inline QString LoadPageFixture(const QString &path, script::PageBuild *build = n
     if (o.contains("advancedPage")) {
         gl.flags.advancedPageMode = true;
         const QJsonArray a = o.value("advancedPage").toArray();
-        for (int i = 0; i < 10; ++i) gl.advancedPageFields[i] = a.at(i).toInt();
+        for (int i = 0; i < 10; ++i) gl.advancedPageFields[i] = a.at(i).toInt() == 1;
     }
     if (build)
         build->randomSeed = o.contains("seed") ? std::optional<std::uint64_t>(o.value("seed").toInt())

@@ -60,7 +60,7 @@ TEST(AdvancedPageOptions, OkAsksAboutElementsSearchedAnyway) {
             EXPECT_EQ(s->messages->shown[0].buttons, MessagePort::Buttons::YesNo);
         }
         for (int i = 0; i < 10; ++i)
-            EXPECT_EQ(g().advancedPageFields[i], i < 4 ? int(c.elements[i]) : int(i != 7)) << i;
+            EXPECT_EQ(g().advancedPageFields[i], i < 4 ? bool(c.elements[i]) : i != 7) << i;
         EXPECT_TRUE(g().flags.engineStale);
     }
 
@@ -74,7 +74,7 @@ TEST(AdvancedPageOptions, OkAsksAboutElementsSearchedAnyway) {
     EXPECT_EQ(m.ok(), AdvancedPageOptionsModel::Outcome::StayOpen);
     ASSERT_EQ(s->messages->shown.size(), 1);
     EXPECT_TRUE(s->messages->shown[0].text.contains(QStringLiteral("\r\n\r\nURL.\r\n")));
-    EXPECT_EQ(g().advancedPageFields, (std::array<int, 10>{}));
+    EXPECT_EQ(g().advancedPageFields, (std::array<bool, 10>{}));
     EXPECT_FALSE(g().flags.engineStale);
 }
 

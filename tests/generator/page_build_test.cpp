@@ -463,7 +463,7 @@ TEST_F(PageBuildTest, DeclarationsOfANewConfiguration) {
 
 TEST_F(PageBuildTest, AdvancedPageLeavesOfferedVariablesToTheForm) {
     g().flags.advancedPageMode = true;
-    g().advancedPageFields.fill(1);
+    g().advancedPageFields.fill(true);
     g().advanced[AdvancedSettings::WildcardSearch] = "No";
     g().advanced[AdvancedSettings::MaxPagesShown] = "10";
     PageContext ctx(g());

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <optional>
 #include <mutex>
 #include <thread>
 
@@ -135,7 +136,7 @@ TEST_F(Crawl, ThisDomainWithRelativeLinks) {
     EXPECT_EQ(rows(), kDomainRows);
     EXPECT_EQ(records(), domainRecords([](const std::string &l) { return l; }));
     // A run that ran out of pages leaves the state to the wizard's end-of-run steps.
-    EXPECT_EQ(g().flags.indexState, int(RunFlags::Indexing));
+    EXPECT_EQ(g().flags.indexState, IndexState::Indexing);
 }
 
 TEST_F(Crawl, ThisDomainWithAbsoluteLinks) {
@@ -304,7 +305,7 @@ TEST_F(Crawl, StopWhileAPageIsFetched) {
     EXPECT_EQ(admin.queue().row(2).iconKey, QString("cross"));
     EXPECT_EQ(admin.queue().row(3).status(), QString("To Be Indexed"));
     EXPECT_EQ(g().index.count(), 1);
-    EXPECT_EQ(g().flags.indexState, int(RunFlags::Indexing));  // Stop ends the run, not the state
+    EXPECT_EQ(g().flags.indexState, IndexState::Indexing);  // Stop ends the run, not the state
 
     // A page that cannot be read still ends "Error Opening Page".
     g().wizard.method = IndexMethod::IndividualPages;
@@ -331,13 +332,20 @@ TEST_F(Crawl, StopWhileAPageIsFetched) {
 }
 
 TEST_F(Crawl, BackRestartAndClosing) {
-    struct Case { const char *during; int row; int set; const char *status; int records; int endState; };
-    // set: 3 Back, 0 Restart, -1 closing the window.
+    // set: Cancelling is Back, Idle is Restart, none is closing the window.
+    struct Case {
+        const char *during;
+        int row;
+        std::optional<IndexState> set;
+        const char *status;
+        int records;
+        IndexState endState;
+    };
     const Case cases[] = {
-        {"Retrieving ...", 2, RunFlags::Cancelling, "Retrieving ...", 1, RunFlags::Cancelling},
-        {"Indexing ...", 2, RunFlags::Cancelling, "Skipped", 1, RunFlags::Cancelling},
-        {"Indexing ...", 3, RunFlags::Idle, "Skipped", 2, RunFlags::Idle},
-        {"Indexing ...", 2, -1, "Indexing ...", 1, RunFlags::Indexing},
+        {"Retrieving ...", 2, IndexState::Cancelling, "Retrieving ...", 1, IndexState::Cancelling},
+        {"Indexing ...", 2, IndexState::Cancelling, "Skipped", 1, IndexState::Cancelling},
+        {"Indexing ...", 3, IndexState::Idle, "Skipped", 2, IndexState::Idle},
+        {"Indexing ...", 2, std::nullopt, "Indexing ...", 1, IndexState::Indexing},
     };
     for (const Case &c : cases) {
         g().flags.closing = false;
@@ -346,15 +354,15 @@ TEST_F(Crawl, BackRestartAndClosing) {
         pump->onPump = [&](int) {
             if (done || admin.queue().count() < c.row || admin.queue().row(c.row).status() != c.during) return;
             done = true;
-            if (c.set < 0) {
+            if (!c.set) {
                 g().flags.closing = true;
             } else {
-                g().flags.indexState = c.set;
-                g().flags.restartRequested = c.set == RunFlags::Idle;
+                g().flags.indexState = *c.set;
+                g().flags.restartRequested = *c.set == IndexState::Idle;
             }
         };
         run();
-        EXPECT_EQ(admin.queue().row(c.row).status(), QString(c.status)) << c.during << " " << c.set;
+        EXPECT_EQ(admin.queue().row(c.row).status(), QString(c.status)) << c.during << " " << (c.set ? int(*c.set) : -1);
         EXPECT_NE(admin.queue().row(c.row).iconKey, QString("tick"));
         EXPECT_EQ(admin.queue().row(c.row + 1).status(), QString("To Be Indexed"));
         EXPECT_EQ(g().index.count(), c.records);
@@ -367,7 +375,7 @@ TEST_F(Crawl, EmptyQueueAndSkippedRows) {
     run();
     EXPECT_TRUE(admin.queue().isEmpty());
     EXPECT_EQ(g().index.count(), 0);
-    EXPECT_EQ(g().flags.indexState, int(RunFlags::Indexing));
+    EXPECT_EQ(g().flags.indexState, IndexState::Indexing);
 
     // "Do Not Index This Page" on waiting rows: they are never taken.
     g().wizard.excludeList = {"*private*", site + "skip.html"};

@@ -166,24 +166,24 @@ TEST_F(HttpCrawl, InterruptedDuringARequest) {
         const char *name;
         std::function<void()> act;
         const char *rowStatus;  // of the interrupted row
-        int indexState;
+        IndexState indexState;
     } cases[] = {
-        {"/interrupt.html", "stop", [] { IndexAdmin().StopNow(); }, "Error Opening Page", RunFlags::Indexing},
-        {"/interrupt-doc.html", "stop", [] { IndexAdmin().StopNow(); }, "Error Opening Page", RunFlags::Indexing},
+        {"/interrupt.html", "stop", [] { IndexAdmin().StopNow(); }, "Error Opening Page", IndexState::Indexing},
+        {"/interrupt-doc.html", "stop", [] { IndexAdmin().StopNow(); }, "Error Opening Page", IndexState::Indexing},
         // Back: what the wizard's Back does during a run.
         {"/interrupt.html", "back",
-         [] { g().flags.indexState = RunFlags::Cancelling; g().exchange.requestBusy = false; httpControl().cancel(); },
-         "Retrieving ...", RunFlags::Cancelling},
+         [] { g().flags.indexState = IndexState::Cancelling; g().exchange.requestBusy = false; httpControl().cancel(); },
+         "Retrieving ...", IndexState::Cancelling},
         {"/interrupt-doc.html", "back",
-         [] { g().flags.indexState = RunFlags::Cancelling; g().exchange.requestBusy = false; httpControl().cancel(); },
-         "Retrieving ...", RunFlags::Cancelling},
+         [] { g().flags.indexState = IndexState::Cancelling; g().exchange.requestBusy = false; httpControl().cancel(); },
+         "Retrieving ...", IndexState::Cancelling},
         // Closing: what the window's unload does.
         {"/interrupt.html", "closing",
          [] { g().flags.closing = true; g().flags.stopIndexing = true; httpControl().cancel(); },
-         "Retrieving ...", RunFlags::Indexing},
+         "Retrieving ...", IndexState::Indexing},
         {"/interrupt-doc.html", "closing",
          [] { g().flags.closing = true; g().flags.stopIndexing = true; httpControl().cancel(); },
-         "Retrieving ...", RunFlags::Indexing},
+         "Retrieving ...", IndexState::Indexing},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + c.start);
@@ -505,12 +505,12 @@ TEST_F(HttpCrawl, StopOrBackWhileWaitingForAPageFetchedAhead) {
         const char *name;
         std::function<void()> act;
         const char *slowStatus;
-        int indexState;
+        IndexState indexState;
     } cases[] = {
-        {"stop", [] { IndexAdmin().StopNow(); }, "Error Opening Page", RunFlags::Indexing},
+        {"stop", [] { IndexAdmin().StopNow(); }, "Error Opening Page", IndexState::Indexing},
         {"back",
-         [] { g().flags.indexState = RunFlags::Cancelling; g().exchange.requestBusy = false; httpControl().cancel(); },
-         "Retrieving ...", RunFlags::Cancelling},
+         [] { g().flags.indexState = IndexState::Cancelling; g().exchange.requestBusy = false; httpControl().cancel(); },
+         "Retrieving ...", IndexState::Cancelling},
     };
     for (const auto &c : cases) {
         for (const char *connections : {"1", "4"}) {

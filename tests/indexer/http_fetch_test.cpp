@@ -26,7 +26,7 @@ protected:
     void SetUp() override {
         resetGlobals();
         installHttpPort();
-        g().flags.indexState = RunFlags::Indexing;
+        g().flags.indexState = IndexState::Indexing;
         setOption(QStringLiteral("TransferTimeout"), 1);
         setOption(QStringLiteral("UserAgent"), {});
         ASSERT_TRUE(server.running());
@@ -254,17 +254,17 @@ TEST_F(HttpFetch, StopBackAndClosingEndTheWait) {
         std::function<void()> act;
     } interruptions[] = {
         {"stop", [] { g().flags.stopIndexing = true; httpControl().cancel(); g().exchange.requestBusy = false; }},
-        {"back", [] { g().flags.indexState = RunFlags::Cancelling; g().exchange.requestBusy = false; httpControl().cancel(); }},
+        {"back", [] { g().flags.indexState = IndexState::Cancelling; g().exchange.requestBusy = false; httpControl().cancel(); }},
         {"closing", [] { g().flags.closing = true; }},
         // The waits also end on the flags alone.
-        {"back flag", [] { g().flags.indexState = RunFlags::Cancelling; }},
+        {"back flag", [] { g().flags.indexState = IndexState::Cancelling; }},
         {"error elsewhere", [] { g().flags.errorOccurred = true; }},
     };
     for (bool document : {false, true}) {
         for (const auto &i : interruptions) {
             SCOPED_TRACE(std::string(i.name) + (document ? " document" : " page"));
             resetGlobals();
-            g().flags.indexState = RunFlags::Indexing;
+            g().flags.indexState = IndexState::Indexing;
             g().exchange.binaryDownload = document;
             QTimer::singleShot(200, i.act);
             QElapsedTimer clock;
@@ -283,7 +283,7 @@ TEST_F(HttpFetch, StopBackAndClosingEndTheWait) {
     }
     // The control is usable at once afterwards.
     resetGlobals();
-    g().flags.indexState = RunFlags::Indexing;
+    g().flags.indexState = IndexState::Indexing;
     EXPECT_TRUE(fetchWebPage(server.url(QStringLiteral("/about.html"))));
 }
 
@@ -293,7 +293,7 @@ TEST(HttpsFetch, CertificatesAreVerified) {
     ASSERT_TRUE(QSslSocket::supportsSsl());
     resetGlobals();
     installHttpPort();
-    g().flags.indexState = RunFlags::Indexing;
+    g().flags.indexState = IndexState::Indexing;
     test::FixtureServer server{test::FixtureServer::Options{8, 0, true}};
     ASSERT_TRUE(server.running());
     EXPECT_FALSE(fetchWebPage(server.url(QStringLiteral("/index.html"))));

@@ -12,7 +12,7 @@ class Parser : public ::testing::Test {
 protected:
     void SetUp() override {
         pump = test::resetIndexerGlobals();
-        g().flags.indexState = RunFlags::Indexing;
+        g().flags.indexState = IndexState::Indexing;
         g().wizard.scope = CrawlScope::AllPages;
         admin.pumpIntervalMs = 0;
         admin.defaultFile = "index.html";
@@ -228,7 +228,7 @@ TEST_F(Parser, EventsEveryFiftyCharactersAndStop) {
     g().flags.stopIndexing = false;
     pump->count = 0;
     admin.queue().clear();
-    pump->onPump = [](int n) { if (n == 2) g().flags.indexState = RunFlags::Cancelling; };
+    pump->onPump = [](int n) { if (n == 2) g().flags.indexState = IndexState::Cancelling; };
     EXPECT_TRUE(parse("<a href=\"one.htm\">1</a>"));
     EXPECT_TRUE(queued().empty());
 }
@@ -253,7 +253,7 @@ TEST_F(Parser, PlainTextNormaliser) {
     g().exchange.receivedText = "some text";
     EXPECT_TRUE(admin.NormalizePageText());
     EXPECT_EQ(admin.pageContent, QString("some text"));
-    g().flags.indexState = RunFlags::Cancelling;
+    g().flags.indexState = IndexState::Cancelling;
     EXPECT_FALSE(admin.NormalizePageText());
     EXPECT_EQ(admin.pageContent, QString());
 }

@@ -21,7 +21,7 @@ class Queue : public ::testing::Test {
 protected:
     void SetUp() override {
         test::resetIndexerGlobals();
-        g().flags.indexState = RunFlags::Indexing;
+        g().flags.indexState = IndexState::Indexing;
         admin.pumpIntervalMs = 0;
         admin.defaultFile = "index.html";
         crawlFrom("http://site/dir/");
@@ -146,9 +146,9 @@ TEST_F(Queue, NothingIsQueuedWhen) {
     g().flags.individualPages = true;
     follow({"b.htm"});
     g().flags.individualPages = false;
-    g().flags.indexState = RunFlags::Cancelling;  // Back: the duplicate test answers "listed"
+    g().flags.indexState = IndexState::Cancelling;  // Back: the duplicate test answers "listed"
     follow({"c.htm"});
-    g().flags.indexState = RunFlags::Indexing;
+    g().flags.indexState = IndexState::Indexing;
     g().wizard.excludeList = {"http://site/dir/d.htm", "*SECRET*"};
     follow({"d.htm", "secret/e.htm"});
     EXPECT_TRUE(rows().empty());
@@ -168,9 +168,9 @@ TEST_F(Queue, EachLinkOncePerFolder) {
     g().exchange.pageFlags.noFollowFound = true;
     follow({"q.htm"});
     g().exchange.pageFlags.noFollowFound = false;
-    g().flags.indexState = RunFlags::Cancelling;
+    g().flags.indexState = IndexState::Cancelling;
     follow({"r.htm"});
-    g().flags.indexState = RunFlags::Indexing;
+    g().flags.indexState = IndexState::Indexing;
     follow({"q.htm", "r.htm", "r.htm onclick=x()"});
     const std::vector<Row> expected = {
         {"http://site/dir/p.htm", "", "internet"},

@@ -104,6 +104,38 @@ Globals snapshot() {
 
 }  // namespace
 
+// A reset leaves every box of the wizard as a new window shows it, except what a new project
+// keeps: the address list, the relative-links mark, the frame name and an empty default file.
+TEST(ConfigFile, ResetGivesTheBoxesOfANewWindowButWhatAProjectKeeps) {
+    for (const bool fromConfig : {false, true}) {
+        SCOPED_TRACE(fromConfig);
+        auto log = freshState();
+        populateFullProject();
+        WizardSettings &w = g().wizard;
+        w.pageList = {"/srv/a.html"};
+        w.recentAddresses = {"http://www.example.com/"};
+        w.relativeLinksAutoSet = true;
+        w.breakOutSuggested = true;
+        w.indexed = {true, false, true, false};
+        w.searched = {true, false, false, false};
+        w.configPath = fromConfig ? QStringLiteral("/srv/site.qmc") : QString();
+        g().flags.indexesStale = g().flags.engineStale = false;
+
+        config::ResetConfig();
+
+        WizardSettings expected;
+        expected.recentAddresses = {"http://www.example.com/"};
+        expected.relativeLinksAutoSet = true;
+        expected.frameName = "results";
+        expected.defaultFile.clear();
+        if (fromConfig) expected.method = IndexMethod::OpenConfiguration;
+        EXPECT_TRUE(g().wizard == expected);
+        EXPECT_TRUE(g().flags.indexesStale);
+        EXPECT_TRUE(g().flags.engineStale);
+        EXPECT_EQ(g().formatting, FormattingRows());
+    }
+}
+
 TEST(ConfigFile, GoldenSaveAndLoadBack) {
     auto log = freshState();
     config::ResetConfig();

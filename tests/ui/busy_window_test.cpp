@@ -199,7 +199,7 @@ TEST_P(BusyWindowTest, RefusedOrDoneIndexWhole) {
 
     bool acted = false;
     pump->action = [&] { acted = perform(action); };
-    const auto progress = [] { return IndexAdmin().queue().count() > 3 && g().flags.indexState == RunFlags::Indexing; };
+    const auto progress = [] { return IndexAdmin().queue().count() > 3 && g().flags.indexState == IndexState::Indexing; };
     const QString phrase = QStringLiteral("dolor");
 
     if (op == Operation::CrawlFromDisk || op == Operation::CrawlOverHttp || op == Operation::DocumentConversion) {
@@ -279,7 +279,7 @@ TEST_P(BusyWindowTest, RefusedOrDoneIndexWhole) {
         EXPECT_TRUE(pageMade) << sizeLabel.toStdString();
     } else if (action == Action::Back && acted) {
         EXPECT_EQ(page(), WizardPage::Formatting);
-        EXPECT_EQ(g().flags.indexState, RunFlags::Idle);
+        EXPECT_EQ(g().flags.indexState, IndexState::Idle);
         EXPECT_LE(g().index.count(), indexedRows());
     } else {
         // Refused: the operation went through to its end, the project as it was.

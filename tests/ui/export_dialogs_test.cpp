@@ -165,7 +165,7 @@ TEST(ExportDialogs, AdvancedSearchPage) {
     child<QPushButton>(dialog, "cmdOK")->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(s->messages->shown.empty());
-    EXPECT_EQ(g().advancedPageFields, (std::array<int, 10>{1, 1, 1, 0, 1, 1, 1, 1, 0, 1}));
+    EXPECT_EQ(g().advancedPageFields, (std::array<bool, 10>{true, true, true, false, true, true, true, true, false, true}));
     EXPECT_TRUE(g().flags.engineStale);
 }
 

@@ -396,7 +396,7 @@ TEST_F(MainWindowTest, AlterIndexesMenuOpensTheDialogOnItsTool) {
     child<QAction>("mnuAlter5")->trigger();
     EXPECT_FALSE(title.isEmpty());
     EXPECT_EQ(tool, 5);
-    EXPECT_EQ(g().alterTool, 5);
+    EXPECT_EQ(g().alterTool, alter::ToolRemovePhrase);
     EXPECT_EQ(page(), WizardPage::Finished);  // closed without applying: nothing regenerated or re-indexed
 }
 
@@ -542,8 +542,8 @@ TEST_F(MainWindowTest, MenusAboutBoxAndFileFilters) {
     EXPECT_FALSE(child<QAction>("mnuStep8")->isEnabled());
     int shown = 0;
     window->showAlterTools = [&] { ++shown; };
-    window->ShowAlterTool(7);
-    EXPECT_EQ(g().alterTool, 7);
+    window->ShowAlterTool(alter::ToolStopWords);
+    EXPECT_EQ(g().alterTool, alter::ToolStopWords);
     EXPECT_EQ(shown, 1);
 
     AboutBox about(window.get());
@@ -621,7 +621,7 @@ TEST_F(MainWindowTest, ProgressMenuActsOnTheRowUnderThePointer) {
     ASSERT_EQ(list->topLevelItemCount(), 3);
     list->setCurrentItem(list->topLevelItem(1));  // the user chose row 2
     // The crawl fetches row 3 and moves its own selected row there; the list keeps row 2.
-    g().flags.indexState = RunFlags::Indexing;
+    g().flags.indexState = IndexState::Indexing;
     g().exchange.currentRow = 3;
     q.selectedRow = 3;
     // Right-clicks row 2 and picks an item of the menu; returns whether the skip item was on.
@@ -645,7 +645,7 @@ TEST_F(MainWindowTest, ProgressMenuActsOnTheRowUnderThePointer) {
     EXPECT_TRUE(rightClick("Do Not Index This Page"));
     EXPECT_EQ(q.row(2).status(), "Skipped");
     EXPECT_EQ(q.row(3).status(), "To Be Indexed");
-    g().flags.indexState = RunFlags::Idle;
+    g().flags.indexState = IndexState::Idle;
 }
 
 // The progress list shows each row's status text and marks its outcome: a plain page while it

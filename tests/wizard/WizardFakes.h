@@ -28,7 +28,7 @@ struct FakeCrawl {
     void install(WizardServices &s) {
         s.prepareIndexing = [this] {
             RunFlags &f = g().flags;
-            f.indexState = RunFlags::Indexing;
+            f.indexState = IndexState::Indexing;
             f.stopIndexing = false;
             g().index.clear();
             rows.clear();

@@ -281,7 +281,7 @@ TEST_F(WizardTest, StopBackAndCloseDuringACrawl) {
     main->pressNext();
     EXPECT_EQ(main->page(), WizardPage::CreateIndexes);
     EXPECT_EQ(g().index.count(), 1);
-    EXPECT_EQ(g().flags.indexState, RunFlags::Finished);
+    EXPECT_EQ(g().flags.indexState, IndexState::Finished);
     EXPECT_FALSE(g().flags.indexesStale);
     EXPECT_TRUE(g().flags.engineStale);
     EXPECT_TRUE(g().flags.treeRebuildPending);
@@ -293,7 +293,7 @@ TEST_F(WizardTest, StopBackAndCloseDuringACrawl) {
     engine.crawl.afterPage = [this](int n) {
         if (n != 1) return;
         main->pressBack();
-        EXPECT_EQ(g().flags.indexState, RunFlags::Cancelling);
+        EXPECT_EQ(g().flags.indexState, IndexState::Cancelling);
         EXPECT_EQ(main->page(), WizardPage::Formatting);
         main->pressNext();
         EXPECT_EQ(main->page(), WizardPage::Formatting);
@@ -301,7 +301,7 @@ TEST_F(WizardTest, StopBackAndCloseDuringACrawl) {
     };
     main->pressRebuild();
     EXPECT_EQ(main->page(), WizardPage::Formatting);
-    EXPECT_EQ(g().flags.indexState, RunFlags::Idle);
+    EXPECT_EQ(g().flags.indexState, IndexState::Idle);
     EXPECT_TRUE(g().flags.indexesStale);
     EXPECT_TRUE(messages->texts().last().startsWith("The application is still attempting to cancel"));
     EXPECT_TRUE(main->restartEnabled);
@@ -311,7 +311,7 @@ TEST_F(WizardTest, StopBackAndCloseDuringACrawl) {
     engine.crawl.afterPage = [this](int) { main->close(); };
     main->pressNext();
     EXPECT_EQ(engine.crawl.runs, 3);
-    EXPECT_EQ(g().flags.indexState, RunFlags::Indexing) << "no flag is touched after a close";
+    EXPECT_EQ(g().flags.indexState, IndexState::Indexing) << "no flag is touched after a close";
     EXPECT_FALSE(main->restartEnabled);
     EXPECT_EQ(g().index.field(1, IndexTable::Url), "http://example.org/index.html");
 
@@ -323,7 +323,7 @@ TEST_F(WizardTest, StopBackAndCloseDuringACrawl) {
     walkTo(WizardPage::Formatting);
     main->pressNext();
     EXPECT_EQ(main->page(), WizardPage::Method);
-    EXPECT_EQ(g().flags.indexState, RunFlags::Idle);
+    EXPECT_EQ(g().flags.indexState, IndexState::Idle);
     EXPECT_TRUE(g().flags.indexesStale);
     EXPECT_EQ(g().index.count(), 1);
 }
@@ -519,7 +519,7 @@ TEST_F(WizardTest, RestartGivesANewProjectAndRemembersTheAddress) {
     EXPECT_EQ(g().wizard.scope, CrawlScope::ThisDomain);
     EXPECT_TRUE(g().wizard.searchTemplate.isEmpty());
     EXPECT_EQ(g().advanced.sortMode, 0);
-    EXPECT_EQ(g().flags.indexState, RunFlags::Idle);
+    EXPECT_EQ(g().flags.indexState, IndexState::Idle);
     EXPECT_TRUE(g().flags.indexesStale);
     EXPECT_EQ(main->buttons.finishCaption, "&Finish");
     EXPECT_FALSE(main->buttons.finish);
@@ -583,7 +583,7 @@ protected:
         // The first pump inside the crawl presses (the run also lets events run once before it
         // starts).
         pump->onPump = [this](long long) {
-            if (g().flags.indexState == RunFlags::Indexing && ++pumpsInCrawl == 1 && press) press();
+            if (g().flags.indexState == IndexState::Indexing && ++pumpsInCrawl == 1 && press) press();
         };
         userSettings::LoadFileTypeSettings();
         IndexAdmin().pumpIntervalMs = 0;
@@ -627,7 +627,7 @@ TEST_F(RealEngineTest, StopEndsTheCrawlAsACompletedRun) {
     EXPECT_EQ(pagesAtStop, 0);
     EXPECT_EQ(g().index.count(), 0);
     EXPECT_EQ(IndexAdmin().queue().row(1).status(), "To Be Indexed");
-    EXPECT_EQ(g().flags.indexState, RunFlags::Finished);
+    EXPECT_EQ(g().flags.indexState, IndexState::Finished);
     EXPECT_FALSE(g().flags.indexesStale);
     EXPECT_EQ(main->page(), WizardPage::CreateIndexes);
     EXPECT_EQ(main->statusLabel, "Finished Creating Indexes");
@@ -638,7 +638,7 @@ TEST_F(RealEngineTest, BackCancelsTheCrawlAndTheNextArrivalIndexesAgain) {
     press = [this] { main->pressBack(); };
     main->pressFinish();
     EXPECT_EQ(main->page(), WizardPage::Formatting);
-    EXPECT_EQ(g().flags.indexState, RunFlags::Idle);
+    EXPECT_EQ(g().flags.indexState, IndexState::Idle);
     EXPECT_TRUE(g().flags.indexesStale);
     press = nullptr;
     main->pressNext();

@@ -202,7 +202,7 @@ void MainWindow::buildMenus() {
     for (int i = 0; i < alterItems.size(); ++i) {
         QAction *a = alterMenu_->addAction(alterItems[i]);
         a->setObjectName(QStringLiteral("mnuAlter%1").arg(i + 1));
-        connect(a, &QAction::triggered, this, [this, i] { ShowAlterTool(i + 1); });
+        connect(a, &QAction::triggered, this, [this, i] { ShowAlterTool(alter::AlterToolId(i + 1)); });
     }
     tools->addSeparator();
     advancedAction_ = tools->addAction(QStringLiteral("Advanced Settings..."), this, [this] {
@@ -239,7 +239,7 @@ void MainWindow::buildMenus() {
     })->setObjectName(QStringLiteral("hlpAbout"));
 }
 
-void MainWindow::ShowAlterTool(int tool) {
+void MainWindow::ShowAlterTool(alter::AlterToolId tool) {
     act([this, tool] {
         g().alterTool = tool;
         if (showAlterTools) showAlterTools();

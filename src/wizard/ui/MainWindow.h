@@ -63,7 +63,7 @@ public:
     std::function<void(const QString &key)> showTip;
 
     // The Alter Indexes command of the Search Engine menu (tool 1..12).
-    void ShowAlterTool(int tool);
+    void ShowAlterTool(alter::AlterToolId tool);
     void AddFolderPages();
     void AddExcludeFolder();
     void AddInternetPage();

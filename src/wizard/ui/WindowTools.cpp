@@ -60,7 +60,7 @@ IndexTreeView *installWindowTools(MainWindow &w) {
         tree = new IndexTreeView(w.controller(), w.treeEditorHolder());
         if (QLayout *l = w.treeEditorHolder()->layout()) l->addWidget(tree);
         bindIndexTree(w.controller(), *tree);
-        QObject::connect(tree, &IndexTreeView::alterRequested, &w, [&w] { w.ShowAlterTool(1); });
+        QObject::connect(tree, &IndexTreeView::alterRequested, &w, [&w] { w.ShowAlterTool(alter::ToolMaximumSize); });
         QObject::connect(tree, &IndexTreeView::changed, &w, [&w] { w.refresh(); });
     }
 

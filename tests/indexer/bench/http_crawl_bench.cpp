@@ -45,7 +45,7 @@ int main(int argc, char **argv) {
     const int indexed = g().index.count();
 
     // The same pages fetched one after another, without parsing or queueing.
-    g().flags.indexState = RunFlags::Indexing;
+    g().flags.indexState = IndexState::Indexing;
     clock.restart();
     int fetched = 0;
     for (int n = 0; n < pages; ++n)
