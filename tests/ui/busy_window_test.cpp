@@ -4,6 +4,7 @@
 // the action left it.
 #include <gtest/gtest.h>
 
+#include "FreshWindow.h"
 #include "FixtureServer.h"
 #include "KeyInput.h"
 #include "ScriptedFiles.h"
@@ -106,10 +107,7 @@ private:
 class BusyWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetGlobals();
-        IndexAdmin().queue().clear();
-        startup::RunStartupRoutines();
-        window = std::make_unique<MainWindow>();
+        window = test::OpenFreshWindow();
         messages = std::make_shared<test::ScriptedMessagePort>(test::ScriptedMessagePort::Otherwise::YesToYesNo);
         g().ports.messages = messages;
         g().ports.files = std::make_shared<test::ScriptedFileDialogPort>();

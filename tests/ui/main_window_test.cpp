@@ -2,6 +2,7 @@
 // buttons, keys typed into the real boxes, a crawl of the example site on disk.
 #include <gtest/gtest.h>
 
+#include "FreshWindow.h"
 #include "FixtureServer.h"
 #include "KeyInput.h"
 #include "dialogs/PageTexts.h"
@@ -64,10 +65,7 @@ using test::typeInto;
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetGlobals();
-        IndexAdmin().queue().clear();
-        startup::RunStartupRoutines();
-        window = std::make_unique<MainWindow>();
+        window = test::OpenFreshWindow();
         messages = std::make_shared<RecordingMessages>(RecordingMessages::Otherwise::YesToYesNo);
         files = std::make_shared<ScriptedFiles>();
         g().ports.messages = messages;

@@ -4,6 +4,7 @@
 // list's pictures of each page's file type and outcome.
 #include <gtest/gtest.h>
 
+#include "FreshWindow.h"
 #include "FixtureServer.h"
 #include "KeyInput.h"
 #include "ScriptedMessages.h"
@@ -42,10 +43,7 @@ namespace {
 // A window as the program opens it, with the message boxes recorded (No to a question).
 struct Window {
     Window() {
-        resetGlobals();
-        IndexAdmin().queue().clear();
-        startup::RunStartupRoutines();
-        window = std::make_unique<MainWindow>();
+        window = test::OpenFreshWindow();
         messages = std::make_shared<test::ScriptedMessagePort>(test::ScriptedMessagePort::Otherwise::NoToYesNo);
         g().ports.messages = messages;
         window->resize(640, 470);

@@ -3,6 +3,7 @@
 // Indexes" and the Search Engine menu's exports.
 #include <gtest/gtest.h>
 
+#include "FreshWindow.h"
 #include "indexer/Crawler.h"
 #include "RecordingShell.h"
 #include "ScriptedMessages.h"
@@ -38,10 +39,7 @@ using RecordingShell = test::RecordingShellPort;
 class WindowToolsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetGlobals();
-        IndexAdmin().queue().clear();
-        startup::RunStartupRoutines();
-        window = std::make_unique<MainWindow>();
+        window = test::OpenFreshWindow();
         tree = indexTreeOf(*window);  // the window installs its tools as it is built
         messages = std::make_shared<RecordingMessages>(RecordingMessages::Otherwise::NoToYesNo);
         shell = std::make_shared<RecordingShell>();

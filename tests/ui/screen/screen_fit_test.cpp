@@ -3,6 +3,7 @@
 // every page and tab, lies inside the screen at its full size, so a mouse can reach it.
 #include <gtest/gtest.h>
 
+#include "../FreshWindow.h"
 #include "ScriptedMessages.h"
 #include "WholeControls.h"
 #include "alter/ui/AlterIndexesDialog.h"
@@ -64,10 +65,7 @@ void expectReachableOnEveryTab(QWidget *window, const QString &name) {
 class ScreenFit : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetGlobals();
-        IndexAdmin().queue().clear();
-        startup::RunStartupRoutines();
-        window = std::make_unique<MainWindow>();
+        window = test::OpenFreshWindow();
         g().ports.messages = std::make_shared<test::ScriptedMessagePort>();
         for (int i = 1; i <= 3; ++i)
             g().index.append({QStringLiteral("Page %1: p%1.html").arg(i), QStringLiteral("p%1.html").arg(i),
