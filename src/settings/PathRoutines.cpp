@@ -255,8 +255,10 @@ QString SafeResultLink(const QString &address) {
 
 void OpenHelpPage(const QString &pageName) {
     const QString local = QCoreApplication::applicationDirPath() + QStringLiteral("/Help/") + pageName;
-    // A missing page is a failure here, whatever the desktop's opener would do with it.
-    if (!QFileInfo(local).isFile() || !os::ShellOpenChecked(FileUrlFromPath(local)))
+    // A missing page is a failure here, whatever the desktop's opener would do with it; so is a
+    // browser that gives up after the opener's wait.
+    if (!QFileInfo(local).isFile() ||
+        !os::ShellOpenFollowed(FileUrlFromPath(local), [](const QString &) { ShowHelpFailure(); }))
         ShowHelpFailure();
 }
 

@@ -15,8 +15,14 @@ public:
         opened.append(fileOrAddress);
         return succeed;
     }
+    // Kept, so a test can fail the open later, as a browser that gives up after a while does.
+    bool openFollowed(const QString &fileOrAddress, LateFailure failedLater) override {
+        later = std::move(failedLater);
+        return open(fileOrAddress);
+    }
     QString lastFailure() const override { return succeed ? QString() : failure; }
     QStringList opened;
+    LateFailure later;
     bool succeed = true;
     QString failure;
 };

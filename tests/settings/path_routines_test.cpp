@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "RoutineFakes.h"
+#include "TestFiles.h"
 #include "settings/Globals.h"
 #include "settings/IndexScans.h"
 #include "settings/PathRoutines.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -166,6 +168,28 @@ TEST(PathRoutines, HelpPageFailureIsShownOnce) {
               u("The help file could not be opened in your default browser.\r\n"
                 "You may need to reinstall the application."));
     EXPECT_TRUE(shell->opened.isEmpty());
+}
+
+// A help page the opener took but whose browser gave up later is a failure too, said once.
+TEST(PathRoutines, HelpPageFailingLaterIsShownOnce) {
+    resetGlobals();
+    auto messages = std::make_shared<test::RecordingMessagePort>();
+    auto shell = std::make_shared<test::RecordingShellPort>();
+    g().ports.messages = messages;
+    g().ports.shell = shell;
+    const QString help = QCoreApplication::applicationDirPath() + u("/Help/");
+    QDir().mkpath(help);
+    const QString page = u("late-failure-%1.html").arg(QCoreApplication::applicationPid());
+    test::writeFile(help + page, "<p>help</p>");
+    OpenHelpPage(page);
+    QFile::remove(help + page);
+    QDir().rmdir(help);  // only when the test made it
+    ASSERT_EQ(shell->opened.size(), 1);
+    EXPECT_TRUE(messages->shown.isEmpty()) << "the opener took it";
+    ASSERT_TRUE(shell->later);
+    shell->later(u("xdg-open ended with status 4"));
+    ASSERT_EQ(messages->shown.size(), 1);
+    EXPECT_TRUE(messages->shown[0].text.startsWith(u("The help file could not be opened")));
 }
 
 TEST(IndexScans, LocalRelativeAndCredentialScans) {
