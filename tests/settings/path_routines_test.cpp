@@ -155,12 +155,19 @@ TEST(PathRoutines, FileExistsWithWildcards) {
     EXPECT_FALSE(FileExists(u("")));
 }
 
-TEST(PathRoutines, HelpPageFailureIsShownOnce) {
-    resetGlobals();
-    auto messages = std::make_shared<test::RecordingMessagePort>();
-    auto shell = std::make_shared<test::RecordingShellPort>();
-    g().ports.messages = messages;
-    g().ports.shell = shell;
+// A help page opened with the message boxes and the shell recorded.
+class HelpPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetGlobals();
+        g().ports.messages = messages;
+        g().ports.shell = shell;
+    }
+    std::shared_ptr<test::RecordingMessagePort> messages = std::make_shared<test::RecordingMessagePort>();
+    std::shared_ptr<test::RecordingShellPort> shell = std::make_shared<test::RecordingShellPort>();
+};
+
+TEST_F(HelpPage, FailureIsShownOnce) {
     OpenHelpPage(u("no-such-page.html"));
     ASSERT_EQ(messages->shown.size(), 1);
     EXPECT_EQ(messages->shown[0].title, u("Quillmaze"));
@@ -171,12 +178,7 @@ TEST(PathRoutines, HelpPageFailureIsShownOnce) {
 }
 
 // A help page the opener took but whose browser gave up later is a failure too, said once.
-TEST(PathRoutines, HelpPageFailingLaterIsShownOnce) {
-    resetGlobals();
-    auto messages = std::make_shared<test::RecordingMessagePort>();
-    auto shell = std::make_shared<test::RecordingShellPort>();
-    g().ports.messages = messages;
-    g().ports.shell = shell;
+TEST_F(HelpPage, FailingLaterIsShownOnce) {
     const QString help = QCoreApplication::applicationDirPath() + u("/Help/");
     QDir().mkpath(help);
     const QString page = u("late-failure-%1.html").arg(QCoreApplication::applicationPid());
