@@ -125,11 +125,7 @@ protected:
         window.reset();
     }
 
-    template <class T> T *child(const QString &name) {
-        T *w = window->findChild<T *>(name);
-        EXPECT_NE(w, nullptr) << name.toStdString();
-        return w;
-    }
+    template <class T> T *child(const QString &name) { return test::WindowChild<T>(*window, name); }
     QAction *actionNamed(const QString &text) {
         for (QAction *a : window->findChildren<QAction *>())
             if (a->text() == text) return a;

@@ -50,11 +50,7 @@ struct Window {
         window->show();
         QApplication::processEvents();
     }
-    template <class T> T *child(const QString &name) {
-        T *w = window->findChild<T *>(name);
-        EXPECT_NE(w, nullptr) << name.toStdString();
-        return w;
-    }
+    template <class T> T *child(const QString &name) { return test::WindowChild<T>(*window, name); }
     void click(const QString &name) {
         auto *b = child<QAbstractButton>(name);
         ASSERT_TRUE(b->isEnabled()) << name.toStdString();

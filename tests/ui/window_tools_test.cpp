@@ -51,11 +51,7 @@ protected:
         QApplication::processEvents();
     }
     void TearDown() override { window.reset(); }
-    template <class T> T *child(const QString &name) {
-        T *w = window->findChild<T *>(name);
-        EXPECT_NE(w, nullptr) << name.toStdString();
-        return w;
-    }
+    template <class T> T *child(const QString &name) { return test::WindowChild<T>(*window, name); }
     WizardPage page() { return pageAt(child<QStackedWidget>(QString())->currentIndex()).value(); }
     void next() {
         auto *b = child<QPushButton>("cmdNext");
