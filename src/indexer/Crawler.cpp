@@ -90,6 +90,7 @@ void Crawler::Prepare() {
     readAhead_.clear();
     readAheadFrom_ = 1;
     filesRead_.clear();
+    filesReadIds_.clear();
     realFolders_.clear();
     leftWaiting_.clear();
     maxRows_ = userSettings::MaxPages();
@@ -456,11 +457,14 @@ bool Crawler::LocalFileAdmitted(const LocalPage &file) {
         ex.failure = QStringLiteral("its real path %1 is outside the start folder").arg(file.canonical);
         return false;
     }
-    if (filesRead_.contains(file.canonical)) {
+    // The device and inode are the file: two hard links share them where their paths differ.
+    const std::pair<quint64, quint64> id{quint64(file.identity.device), quint64(file.identity.inode)};
+    if (filesRead_.contains(file.canonical) || (file.identity.known() && filesReadIds_.contains(id))) {
         ex.pageFlags.sameFile = true;
         return false;
     }
     filesRead_.insert(file.canonical);
+    if (file.identity.known()) filesReadIds_.insert(id);
     return true;
 }
 

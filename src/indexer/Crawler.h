@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <QString>
 #include <functional>
+#include <utility>
 
 namespace quill {
 
@@ -153,7 +154,7 @@ private:
     // allow, and cancels those of rows no longer waiting.
     void FetchAhead(int row);
     // Whether the local file at path may be read for the current row: a regular file within
-    // maxBytes, not read before in this run under another name, and in a "this folder and
+    // maxBytes, not read before in this run under another name (a symbolic or hard link), and in a "this folder and
     // below" crawl really in the start folder (a symbolic link may lead out of it). Else the
     // exchange's failure or the page's sameFile flag says why.
     bool LocalFileReadable(const QString &path, qint64 maxBytes);
@@ -184,6 +185,8 @@ private:
     bool seeding_ = false;    // Prepare is queueing the start address or the chosen pages
     qint64 lastPumpMs_;  // when events last ran, on a coarse monotonic clock
     QSet<QString> filesRead_;  // canonical paths of the local files read in this run
+    // Their devices and inodes: a file reached by two names, hard links among them, is one file.
+    QSet<std::pair<quint64, quint64>> filesReadIds_;
     RealFolders realFolders_;  // the real paths of their folders, for the files read on this thread
     // In a "this folder and below" crawl of the disk, the start folder's canonical path with a
     // "/" at its end: a file whose canonical path is not under it is outside. Else empty.

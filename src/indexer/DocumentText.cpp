@@ -7,6 +7,7 @@
 #include "settings/InterruptCleanup.h"
 #include "settings/OsWrappers.h"
 #include "settings/PathRoutines.h"
+#include "settings/RegularFile.h"
 #include "settings/SettingsStore.h"
 
 #include <QCoreApplication>
@@ -17,7 +18,9 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace quill::documents {
@@ -132,8 +135,41 @@ QString FindTool(const QString &name, const QString &toolFolder) {
     return QStandardPaths::findExecutable(name);
 }
 
+DocumentFile::DocumentFile(const QString &path)
+    : fd_(OpenRegularFile(path, userSettings::MaxDocumentBytes(), &why_)) {
+    // A program started with no standard input or output opens its files from 0 up: such a
+    // descriptor is moved above them, where a converter's own input and output cannot take it.
+    if (fd_ >= 0 && fd_ <= 2) {
+        const int moved = ::fcntl(fd_, F_DUPFD_CLOEXEC, 3);
+        ::close(fd_);
+        fd_ = moved;
+        if (fd_ < 0) why_ = QStringLiteral("the file cannot be opened");
+    }
+}
+
+DocumentFile::~DocumentFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+QByteArray DocumentFile::read(qint64 offset, qsizetype count) const {
+    QByteArray data(count, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < count) {
+        const ssize_t n = ::pread(fd_, data.data() + got, size_t(count - got), off_t(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += n;
+    }
+    data.resize(got);
+    return data;
+}
+
+QString InheritedFilePath(int fd) { return QStringLiteral("/proc/self/fd/%1").arg(fd); }
+
+std::function<void()> RunToolHooks::inChildBeforeNote;
+
 ToolResult RunTool(const QString &program, const QStringList &arguments,
-                   const ConvertOptions &options) {
+                   const ConvertOptions &options, int inheritedFd) {
     ToolResult result;
     if (program.isEmpty()) return result;
     QProcess proc;
@@ -141,15 +177,21 @@ ToolResult RunTool(const QString &program, const QStringList &arguments,
     proc.setArguments(arguments);
     proc.setStandardInputFile(QProcess::nullDevice());
     proc.setStandardErrorFile(QProcess::nullDevice());
-    // Its own process group, so a time-out ends whatever the converter started as well.
-    proc.setChildProcessModifier([] { ::setpgid(0, 0); });
+    // Noted before the converter's process exists; the process notes its group itself, before
+    // the converter runs, so a signal meanwhile cannot leave it running (see ConverterNoted).
+    const interrupt::ConverterNoted noted;
+    // The process is forked with every descriptor: only this one is let past its start, and
+    // only in the converter's process, so no other program started meanwhile inherits it.
+    proc.setChildProcessModifier([&noted, inheritedFd] {
+        if (RunToolHooks::inChildBeforeNote) RunToolHooks::inChildBeforeNote();
+        noted.noteInChild();
+        if (inheritedFd >= 0) ::fcntl(inheritedFd, F_SETFD, 0);
+    });
     proc.start();
     if (!proc.waitForStarted(10000)) return result;
     result.started = true;
     // The group keeps its leader's id after the leader has gone.
     const qint64 group = proc.processId();
-    // Ctrl-C, SIGTERM or SIGHUP ends the converter's group with the program.
-    const interrupt::ConverterNoted noted(group);
 
     // The output is taken as it comes, so a converter that writes without end is stopped at the
     // limit instead of filling the memory.

@@ -93,8 +93,44 @@ struct ToolResult {
 QString FindTool(const QString &name, const QString &toolFolder = {});
 // Runs a converter with an argument list (no shell), letting events run while it works; kills it
 // (and whatever it started) on time-out, Stop, or output past the text limit, which is read as
-// it comes. Standard error is discarded.
+// it comes. Standard error is discarded. `inheritedFd`, when given, is an open descriptor (above
+// 2) that the converter's process keeps: InheritedFilePath names it for the converter. The
+// converter's process group is noted for the signal clean-up before the converter can run.
 ToolResult RunTool(const QString &program, const QStringList &arguments,
-                   const ConvertOptions &options);
+                   const ConvertOptions &options, int inheritedFd = -1);
+
+// The name under which a converter started by RunTool with this inherited descriptor opens the
+// very file the descriptor holds ("/proc/self/fd/N"): the file that was opened and judged, not
+// whatever its path names by the time the converter opens it.
+QString InheritedFilePath(int fd);
+
+struct RunToolHooks {
+    // Called in the converter's process after its fork, before its group is noted: tests send
+    // the program a signal there. Set it only while no converter runs.
+    static std::function<void()> inChildBeforeNote;
+};
+
+// A document opened once, through the regular-file reader: a pipe or device put in its place
+// is refused instead of holding the open, a file of the kernel's is refused by what the
+// descriptor holds, and every later look (or converter) reads this descriptor.
+class DocumentFile {
+public:
+    explicit DocumentFile(const QString &path);
+    ~DocumentFile();
+    DocumentFile(const DocumentFile &) = delete;
+    DocumentFile &operator=(const DocumentFile &) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    // Never 0, 1 or 2, which a converter's process gets its own input and output on.
+    int fd() const { return fd_; }
+    const QString &why() const { return why_; }
+
+    // Up to `count` bytes from `offset`; fewer at the end of the file or on an error.
+    QByteArray read(qint64 offset, qsizetype count) const;
+
+private:
+    QString why_;
+    int fd_ = -1;
+};
 
 }  // namespace quill::documents

@@ -12,7 +12,6 @@
 #include <deque>
 #include <exception>
 #include <new>
-#include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 
@@ -46,20 +45,8 @@ QString KernelFolderReason(const QString &realFolder) {
         return QStringLiteral("a file under /dev, not a page");
     struct statfs fs {};
     if (realFolder.isEmpty() || ::statfs(QFile::encodeName(realFolder).constData(), &fs) != 0) return {};
-    // The file systems whose files the kernel makes up as they are read.
-    static const struct {
-        unsigned long magic;
-        const char *name;
-    } kernelSystems[] = {
-        {PROC_SUPER_MAGIC, "proc"},      {SYSFS_MAGIC, "sysfs"},           {DEVPTS_SUPER_MAGIC, "devpts"},
-        {DEBUGFS_MAGIC, "debugfs"},      {TRACEFS_MAGIC, "tracefs"},       {SECURITYFS_MAGIC, "securityfs"},
-        {CGROUP_SUPER_MAGIC, "cgroup"},  {CGROUP2_SUPER_MAGIC, "cgroup2"}, {BPF_FS_MAGIC, "bpf"},
-        {PSTOREFS_MAGIC, "pstore"},      {EFIVARFS_MAGIC, "efivarfs"},     {BINFMTFS_MAGIC, "binfmt_misc"},
-        {SELINUX_MAGIC, "selinuxfs"},
-    };
-    for (const auto &k : kernelSystems)
-        if ((unsigned long)(fs.f_type) == k.magic)
-            return QStringLiteral("a file of the kernel's %1 file system, not a page").arg(QLatin1String(k.name));
+    if (const char *name = KernelFileSystemName((unsigned long)(fs.f_type)))
+        return QStringLiteral("a file of the kernel's %1 file system, not a page").arg(QLatin1String(name));
     return {};
 }
 
@@ -82,14 +69,14 @@ QString RealFolders::realPathOfFile(const QString &path, QString *kernelFile) {
 }
 
 void LookAtLocalFile(LocalPage &file, qint64 maxBytes, RealFolders &folders) {
-    if (LookedAtUnlinkedFile(file.path, maxBytes, &file.unreadable)) {
+    if (LookedAtUnlinkedFile(file.path, maxBytes, &file.unreadable, &file.identity)) {
         file.exists = file.lookedAt = true;
         if (file.unreadable.isEmpty()) file.canonical = folders.realPathOfFile(file.path, &file.unreadable);
         return;
     }
     file.exists = QFileInfo::exists(file.path);
     if (!file.exists) return;
-    file.unreadable = UnreadableFileReason(file.path, maxBytes);
+    file.unreadable = UnreadableFileReason(file.path, maxBytes, &file.identity);
     if (!file.unreadable.isEmpty()) return;
     file.canonical = QFileInfo(file.path).canonicalFilePath();
     // A symbolic link: both the folder it is named in (/proc/self/fd/...) and the one its file

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "indexer/HtmlParser.h"
+#include "settings/RegularFile.h"
 
 #include <QHash>
 #include <QString>
@@ -26,6 +27,7 @@ struct LocalPage {
     bool exists = false;
     QString unreadable;  // why the file is not to be read; empty when it may be
     QString canonical;   // its canonical path, looked up when it may be read
+    FileIdentity identity;  // its device and inode, as the look found them
     bool lookedAt = false;  // the look needs no repeating before the file is opened
     bool read = false;   // the bytes were read (and parsed)
     QString readFailure;
@@ -54,7 +56,8 @@ private:
 };
 
 // Why no file in the folder `realFolder` (a canonical path) is read as a page: it is on a
-// file system of the kernel's, or under /dev. Empty for an ordinary folder. One statfs().
+// file system of the kernel's, or under /dev. Empty for an ordinary folder. One statfs(). The
+// read judges the file it opened as well (KernelFileReason): this look names the folder early.
 QString KernelFolderReason(const QString &realFolder);
 
 // Looks at the local file at file.path as the crawl does before it reads one: whether it exists,

@@ -1,6 +1,6 @@
 // The office readers by format, and what the OOXML and OpenDocument readers of spreadsheets
 // and presentations share. Each reader takes an open package of its flavour (or, for the
-// legacy binary formats, the file's path) and gives the document's text or the failure.
+// legacy binary formats, the opened file) and gives the document's text or the failure.
 #pragma once
 
 #include "indexer/OfficePackage.h"
@@ -26,8 +26,9 @@ ExtractedDocument wordOdf(const ZipPackage &zip, int headerFooter);
 ExtractedDocument excelOdf(const ZipPackage &zip, const ConvertOptions &options);
 ExtractedDocument powerPointOdf(const ZipPackage &zip);
 
-// Legacy binary formats through the catdoc tools (OfficeLegacy.cpp): the tool's text.
-ExtractedDocument runLegacyTool(const char *tool, const QString &path, const ConvertOptions &options);
+// Legacy binary formats through the catdoc tools (OfficeLegacy.cpp): the tool's text. The tool
+// reads the file opened, through its descriptor.
+ExtractedDocument runLegacyTool(const char *tool, const DocumentFile &file, const ConvertOptions &options);
 // xls2csv writes quoted, comma-separated cells and a form feed between sheets: keep the values.
 QString csvValues(const QString &csv);
 

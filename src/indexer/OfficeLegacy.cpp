@@ -1,17 +1,15 @@
 // The legacy binary formats (doc, xls, ppt) through Debian's catdoc tools.
 #include "indexer/OfficeFormats.h"
 
-#include <QFileInfo>
-
 namespace quill::documents::office {
 
-ExtractedDocument runLegacyTool(const char *tool, const QString &path, const ConvertOptions &options) {
+ExtractedDocument runLegacyTool(const char *tool, const DocumentFile &file, const ConvertOptions &options) {
     const QString program = FindTool(QString::fromLatin1(tool), options.toolFolder);
     if (program.isEmpty())
         return ExtractedDocument::failure(QString::fromLatin1(tool) + QStringLiteral(" not found"));
+    // The file judged and opened, by a name that never begins with "-" (so never an option).
     const ToolResult run = RunTool(
-        program, {QStringLiteral("-d"), QStringLiteral("utf-8"), QFileInfo(path).absoluteFilePath()},
-        options);
+        program, {QStringLiteral("-d"), QStringLiteral("utf-8"), InheritedFilePath(file.fd())}, options, file.fd());
     if (!run.started) return ExtractedDocument::failure(QString::fromLatin1(tool) + QStringLiteral(" did not start"));
     if (run.timedOut) return ExtractedDocument::failure(QString::fromLatin1(tool) + QStringLiteral(" timed out"));
     if (run.stopped) return ExtractedDocument::failure(QStringLiteral("stopped"));

@@ -19,45 +19,6 @@ struct zip;
 namespace quill::documents::office {
 
 // ---------------------------------------------------------------------------------------------
-// The document file
-// ---------------------------------------------------------------------------------------------
-
-// A document opened once, through the regular-file reader: a pipe or device put in its place
-// is refused instead of holding the open, and every later look reads this descriptor.
-class DocumentFile {
-public:
-    explicit DocumentFile(const QString &path)
-        : fd_(OpenRegularFile(path, userSettings::MaxDocumentBytes(), &why_)) {}
-    ~DocumentFile() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    DocumentFile(const DocumentFile &) = delete;
-    DocumentFile &operator=(const DocumentFile &) = delete;
-
-    bool isOpen() const { return fd_ >= 0; }
-    int fd() const { return fd_; }
-    const QString &why() const { return why_; }
-
-    // Up to `count` bytes from `offset`; fewer at the end of the file or on an error.
-    QByteArray read(qint64 offset, qsizetype count) const {
-        QByteArray data(count, Qt::Uninitialized);
-        qsizetype got = 0;
-        while (got < count) {
-            const ssize_t n = ::pread(fd_, data.data() + got, size_t(count - got), off_t(offset + got));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += n;
-        }
-        data.resize(got);
-        return data;
-    }
-
-private:
-    QString why_;  // before fd_: the open writes it
-    int fd_ = -1;
-};
-
-// ---------------------------------------------------------------------------------------------
 // The zip container
 // ---------------------------------------------------------------------------------------------
 

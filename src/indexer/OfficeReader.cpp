@@ -27,7 +27,7 @@ ExtractedDocument WordText(const QString &path, const ConvertOptions &options) {
         Bounds bounds(options);
         return bounds.result(RtfText(*rtf, *headerFooter == 1));
     }
-    case Container::Ole: return runLegacyTool("catdoc", path, options);
+    case Container::Ole: return runLegacyTool("catdoc", file, options);
     case Container::Zip: {
         ExtractedDocument doc = readPackage(file, options, QStringLiteral("damaged document"),
                                             [&](const ZipPackage &zip, Flavour flavour) {
@@ -46,7 +46,7 @@ ExtractedDocument ExcelText(const QString &path, const ConvertOptions &options) 
     if (!file.isOpen()) return ExtractedDocument::failure(file.why());
     switch (sniff(file)) {
     case Container::Ole: {
-        ExtractedDocument doc = runLegacyTool("xls2csv", path, options);
+        ExtractedDocument doc = runLegacyTool("xls2csv", file, options);
         if (doc.ok) doc.text = csvValues(doc.text);
         return doc;
     }
@@ -67,7 +67,7 @@ ExtractedDocument PowerPointText(const QString &path, const ConvertOptions &opti
     const DocumentFile file(path);
     if (!file.isOpen()) return ExtractedDocument::failure(file.why());
     switch (sniff(file)) {
-    case Container::Ole: return runLegacyTool("catppt", path, options);
+    case Container::Ole: return runLegacyTool("catppt", file, options);
     case Container::Zip: {
         ExtractedDocument doc = readPackage(file, options, QStringLiteral("damaged presentation"),
                                             [&](const ZipPackage &zip, Flavour flavour) {

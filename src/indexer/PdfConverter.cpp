@@ -1,7 +1,5 @@
 #include "indexer/PdfConverter.h"
 
-#include <QFileInfo>
-
 namespace quill::documents {
 
 QString InfoLineValue(const QString &label, const QString &text) {
@@ -18,12 +16,15 @@ ExtractedDocument PdfText(const QString &path, const ConvertOptions &options) {
     const QString pdftotext = FindTool(QStringLiteral("pdftotext"), options.toolFolder);
     if (pdftotext.isEmpty()) return ExtractedDocument::failure(QStringLiteral("pdftotext not found"));
 
-    // An absolute path never begins with "-", so no file name is taken for an option. The text
-    // comes on standard output ("-"), read as it comes up to the text limit.
-    const QString document = QFileInfo(path).absoluteFilePath();
+    // Opened and judged here; both tools read that very file through its descriptor, by a name
+    // that never begins with "-" (so never an option). The text comes on standard output ("-"),
+    // read as it comes up to the text limit.
+    const DocumentFile file(path);
+    if (!file.isOpen()) return ExtractedDocument::failure(file.why());
+    const QString document = InheritedFilePath(file.fd());
     const ToolResult text = RunTool(
         pdftotext, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), document, QStringLiteral("-")},
-        options);
+        options, file.fd());
     if (!text.started) return ExtractedDocument::failure(QStringLiteral("pdftotext did not start"));
     if (text.timedOut) return ExtractedDocument::failure(QStringLiteral("pdftotext timed out"));
     if (text.stopped) return ExtractedDocument::failure(QStringLiteral("stopped"));
@@ -36,7 +37,7 @@ ExtractedDocument PdfText(const QString &path, const ConvertOptions &options) {
     const QString pdfinfo = FindTool(QStringLiteral("pdfinfo"), options.toolFolder);
     if (!pdfinfo.isEmpty()) {
         const ToolResult info =
-            RunTool(pdfinfo, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), document}, options);
+            RunTool(pdfinfo, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), document}, options, file.fd());
         if (info.stopped) return ExtractedDocument::failure(QStringLiteral("stopped"));
         // pdfinfo output past the limit gives no properties.
         const QString output = QString::fromUtf8(info.output);

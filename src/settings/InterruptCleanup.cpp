@@ -6,6 +6,8 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <new>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace quill::interrupt {
@@ -18,7 +20,30 @@ namespace {
 constexpr int kGroups = 16;
 constexpr int kFiles = 8;
 
-std::atomic<int> groups[kGroups];  // process group ids; 0: free
+// The converters' groups live in memory shared with the converters' processes, which write their
+// own group there before they run the converter.
+constexpr int kFree = 0, kStarting = -1;
+struct SharedGroups {
+    std::atomic<int> groups[kGroups];  // process group ids; kFree, or kStarting until the child notes itself
+    std::atomic<int> ending;           // 1 once a signal is ending the program
+};
+std::atomic<SharedGroups *> sharedGroups{nullptr};
+
+// Made once, on the first converter's start (before its fork), and kept for the program's life.
+SharedGroups *groupsArea() {
+    static SharedGroups *const area = [] {
+        void *memory = ::mmap(nullptr, sizeof(SharedGroups), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED) return static_cast<SharedGroups *>(nullptr);
+        auto *made = new (memory) SharedGroups{};  // anonymous memory comes zeroed: every slot free
+        sharedGroups.store(made);
+        return made;
+    }();
+    return area;
+}
+
+// The program's own process: a converter's process, between its fork and its start, has the same
+// handler and must not clean up the program's files.
+std::atomic<pid_t> programId{0};
 
 struct FileSlot {
     std::atomic<int> state{0};  // 0 free, 1 being written, 2 holds a path
@@ -29,16 +54,24 @@ FileSlot files[kFiles];
 std::atomic<bool> workFolderNoted{false};
 char workFolder[PATH_MAX];
 
-static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free);  // also across processes
 
 extern "C" void onInterrupt(int signal) {
-    for (std::atomic<int> &group : groups) {
-        const int id = group.load();
-        if (id > 0) ::kill(-id, SIGKILL);
+    const pid_t self = ::getpid();
+    if (programId.load() == self) {
+        if (SharedGroups *area = sharedGroups.load()) {
+            // Said before the slots are read: a converter's process that notes itself after this
+            // sees it and ends, one that noted itself before is found here.
+            area->ending.store(1);
+            for (std::atomic<int> &group : area->groups) {
+                const int id = group.load();
+                if (id > 0) ::kill(-id, SIGKILL);
+            }
+        }
+        for (FileSlot &file : files)
+            if (file.state.load() == 2) ::unlink(file.path);
+        if (workFolderNoted.load()) ::rmdir(workFolder);  // only when empty
     }
-    for (FileSlot &file : files)
-        if (file.state.load() == 2) ::unlink(file.path);
-    if (workFolderNoted.load()) ::rmdir(workFolder);  // only when empty
     // Ends the program as the signal itself would, so the caller sees the usual status.
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
@@ -50,6 +83,7 @@ extern "C" void onInterrupt(int signal) {
 }  // namespace
 
 void InstallHandlers() {
+    programId.store(::getpid());
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
@@ -72,11 +106,12 @@ void NoteWorkFolder(const QString &path) {
     workFolderNoted.store(true);
 }
 
-ConverterNoted::ConverterNoted(qint64 groupLeader) {
-    if (groupLeader <= 0 || groupLeader > INT_MAX) return;
+ConverterNoted::ConverterNoted() {
+    SharedGroups *area = groupsArea();
+    if (!area) return;
     for (int i = 0; i < kGroups; ++i) {
-        int free = 0;
-        if (groups[i].compare_exchange_strong(free, int(groupLeader))) {
+        int free = kFree;
+        if (area->groups[i].compare_exchange_strong(free, kStarting)) {
             slot_ = i;
             return;
         }
@@ -84,7 +119,17 @@ ConverterNoted::ConverterNoted(qint64 groupLeader) {
 }
 
 ConverterNoted::~ConverterNoted() {
-    if (slot_ >= 0) groups[slot_].store(0);
+    if (slot_ >= 0) sharedGroups.load()->groups[slot_].store(kFree);
+}
+
+void ConverterNoted::noteInChild() const {
+    // Its own process group, so that ending it ends whatever the converter starts as well.
+    ::setpgid(0, 0);
+    SharedGroups *area = sharedGroups.load();
+    if (slot_ < 0 || !area) return;
+    area->groups[slot_].store(int(::getpid()));
+    // Read after the group is written: a handler that began before the write is seen here.
+    if (area->ending.load() != 0) ::_exit(127);
 }
 
 TemporaryFileNoted::TemporaryFileNoted(const QString &path) {

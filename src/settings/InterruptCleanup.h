@@ -19,13 +19,22 @@ void InstallHandlers();
 // program starts its threads.
 void NoteWorkFolder(const QString &path);
 
-// Notes a converter's process group (its leader's id) while the object lives.
+// Notes a converter's process group while the object lives, from before the converter can run.
+// The object is made before the converter's process is; the process, between its fork and its
+// start of the converter, calls noteInChild, which puts it in a process group of its own and
+// writes that group where the program's handler finds it (memory the two processes share). A
+// signal at any moment thus either finds the group and ends it, or makes the process end before
+// the converter runs: no converter outlives the program.
 class ConverterNoted {
 public:
-    explicit ConverterNoted(qint64 groupLeader);
+    ConverterNoted();
     ~ConverterNoted();
     ConverterNoted(const ConverterNoted &) = delete;
     ConverterNoted &operator=(const ConverterNoted &) = delete;
+
+    // In the converter's process after its fork, before the converter runs: only calls that are
+    // safe there (no allocation, no lock). Ends the process when the program is being ended.
+    void noteInChild() const;
 
 private:
     int slot_ = -1;

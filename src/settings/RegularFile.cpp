@@ -7,8 +7,11 @@
 #include <QFile>
 
 #include <cerrno>
+#include <optional>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace quill {
@@ -30,19 +33,68 @@ QString statProblem(const struct stat &st, qint64 maxBytes) {
     return problem;
 }
 
+void noteIdentity(const struct stat &st, FileIdentity *identity) {
+    if (identity) *identity = {st.st_dev, st.st_ino};
+}
+
+// The device of /dev when it is a file system of its own (the kernel's devtmpfs), else none: a
+// /dev that is a plain folder of the root file system says nothing of a file's device.
+const std::optional<dev_t> &devFileSystem() {
+    static const std::optional<dev_t> device = []() -> std::optional<dev_t> {
+        struct stat dev {}, root {};
+        if (::stat("/dev", &dev) != 0 || ::stat("/", &root) != 0 || dev.st_dev == root.st_dev) return std::nullopt;
+        return dev.st_dev;
+    }();
+    return device;
+}
+
 }  // namespace
 
-QString UnreadableFileReason(const QString &path, qint64 maxBytes) {
+const char *KernelFileSystemName(unsigned long fileSystemType) {
+    // Not in every kernel's headers: the values the kernel gives these file systems.
+    constexpr unsigned long kConfigFs = 0x62656570, kFuseControl = 0x65735543, kRpcPipeFs = 0x67596969;
+    static const struct {
+        unsigned long magic;
+        const char *name;
+    } kernelSystems[] = {
+        {PROC_SUPER_MAGIC, "proc"},      {SYSFS_MAGIC, "sysfs"},           {DEVPTS_SUPER_MAGIC, "devpts"},
+        {DEBUGFS_MAGIC, "debugfs"},      {TRACEFS_MAGIC, "tracefs"},       {SECURITYFS_MAGIC, "securityfs"},
+        {CGROUP_SUPER_MAGIC, "cgroup"},  {CGROUP2_SUPER_MAGIC, "cgroup2"}, {BPF_FS_MAGIC, "bpf"},
+        {PSTOREFS_MAGIC, "pstore"},      {EFIVARFS_MAGIC, "efivarfs"},     {BINFMTFS_MAGIC, "binfmt_misc"},
+        {SELINUX_MAGIC, "selinuxfs"},    {kConfigFs, "configfs"},          {kFuseControl, "fusectl"},
+        {HUGETLBFS_MAGIC, "hugetlbfs"},  {NSFS_MAGIC, "nsfs"},             {kRpcPipeFs, "rpc_pipefs"},
+    };
+    for (const auto &k : kernelSystems)
+        if (fileSystemType == k.magic) return k.name;
+    return nullptr;
+}
+
+QString KernelFileReason(int fd) {
+    struct statfs fs {};
+    // A descriptor whose file system cannot be told is not read: the look is what keeps the
+    // machine's state out of the pages.
+    if (::fstatfs(fd, &fs) != 0) return QStringLiteral("the file cannot be read");
+    if (const char *name = KernelFileSystemName((unsigned long)(fs.f_type)))
+        return QStringLiteral("a file of the kernel's %1 file system").arg(QLatin1String(name));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return QStringLiteral("the file cannot be read");
+    if (devFileSystem() && st.st_dev == *devFileSystem()) return QStringLiteral("a file under /dev");
+    return {};
+}
+
+QString UnreadableFileReason(const QString &path, qint64 maxBytes, FileIdentity *identity) {
     struct stat st {};
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
         return QStringLiteral("the file cannot be found");
+    noteIdentity(st, identity);
     return statProblem(st, maxBytes);
 }
 
-bool LookedAtUnlinkedFile(const QString &path, qint64 maxBytes, QString *why) {
+bool LookedAtUnlinkedFile(const QString &path, qint64 maxBytes, QString *why, FileIdentity *identity) {
     struct stat st {};
     if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISLNK(st.st_mode))
         return false;
+    noteIdentity(st, identity);
     *why = statProblem(st, maxBytes);
     return true;
 }
@@ -61,7 +113,9 @@ int OpenRegularFile(const QString &path, qint64 maxBytes, QString *why, qint64 *
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return fail(QStringLiteral("the file cannot be opened"));
     struct stat st {};
-    const QString opened = ::fstat(fd, &st) != 0 ? QStringLiteral("the file cannot be read") : statProblem(st, maxBytes);
+    QString opened = ::fstat(fd, &st) != 0 ? QStringLiteral("the file cannot be read") : statProblem(st, maxBytes);
+    // What is read is judged, not the name it was reached by: the file system of the descriptor.
+    if (opened.isEmpty()) opened = KernelFileReason(fd);
     if (!opened.isEmpty()) {
         ::close(fd);
         return fail(opened);

@@ -6,16 +6,36 @@
 #include <QByteArray>
 #include <QString>
 
+#include <sys/types.h>
+
 namespace quill {
 
+// A file's identity: the device and inode it lives on. Two names, hard links among them, of one
+// file share it. Zero when unknown.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool known() const { return device != 0 || inode != 0; }
+    friend bool operator==(const FileIdentity &, const FileIdentity &) = default;
+};
+
+// The name of one of the kernel's own file systems (whose files the kernel makes up as they are
+// read: /proc, /sys and the like), told by its statfs() type; null when it is none of them.
+const char *KernelFileSystemName(unsigned long fileSystemType);
+
+// Why the open file `fd` is not to be read: it lives on one of the kernel's own file systems or
+// is a file of /dev. Judged on the descriptor itself, so neither a bind mount over a file of the
+// site nor a name swapped after it was looked at lets such a file through. Empty when it may be.
+QString KernelFileReason(int fd);
+
 // Why `path` is not to be read: missing, not a regular file, or larger than maxBytes; empty when
-// it may be. Only looks, never opens.
-QString UnreadableFileReason(const QString &path, qint64 maxBytes);
+// it may be. Only looks, never opens. `identity`, when given, gets the file's when it exists.
+QString UnreadableFileReason(const QString &path, qint64 maxBytes, FileIdentity *identity = nullptr);
 
 // What a look at `path` itself, not following a symbolic link, says of it: whether it names a
 // file that is no symbolic link, and when it does, UnreadableFileReason's answer in `why`. A
 // file found so needs no second look before it is opened.
-bool LookedAtUnlinkedFile(const QString &path, qint64 maxBytes, QString *why);
+bool LookedAtUnlinkedFile(const QString &path, qint64 maxBytes, QString *why, FileIdentity *identity = nullptr);
 
 // Whether OpenRegularFile and ReadRegularFile look at the path before they open it. They always
 // look at what they opened.
@@ -24,13 +44,14 @@ enum class LookFirst { Yes, AlreadyDone };
 // Opens a regular file of at most maxBytes for reading, without blocking and without following
 // it past its look: the descriptor (the caller closes it), or -1 with the reason in why when the
 // file is missing, is no regular file (also when it was swapped for one between the look and
-// the open), is larger, or cannot be opened. `size` gets the file's size when it opens.
+// the open), is larger, is a file of the kernel's (KernelFileReason, judged on the descriptor),
+// or cannot be opened. `size` gets the file's size when it opens.
 int OpenRegularFile(const QString &path, qint64 maxBytes, QString *why = nullptr, qint64 *size = nullptr,
                     LookFirst look = LookFirst::Yes);
 
 // Reads the whole of a regular file of at most maxBytes into bytes. False with the reason (for
 // the user) in why when the file is missing, is no regular file (also when it was swapped for
-// one between the look and the read), is larger, or cannot be read. The storage bytes already
+// one between the look and the read), is larger, is a file of the kernel's, or cannot be read. The storage bytes already
 // has is reused, so a reader of many files can keep one buffer.
 bool ReadRegularFile(const QString &path, qint64 maxBytes, QByteArray *bytes, QString *why = nullptr,
                      LookFirst look = LookFirst::Yes);
