@@ -186,9 +186,10 @@ void EditTemplate(int editWhich, const EditTemplateHooks &hooks) {
         command = EditCommand(file);
     }
     // The marker is wanted on the clipboard only while the template lacks it.
-    QFile templateFile(file);
-    const bool hasMarker = templateFile.open(QIODevice::ReadOnly) &&
-                           QString::fromLatin1(templateFile.readAll()).contains(kMarker, Qt::CaseInsensitive);
+    // Read as every template is: only a regular file of a page's size, never one of the kernel's.
+    QByteArray templateBytes;
+    const bool hasMarker = ReadRegularFile(file, userSettings::MaxPageBytes(), &templateBytes) &&
+                           QString::fromLatin1(templateBytes).contains(kMarker, Qt::CaseInsensitive);
     if (!hasMarker) {
         if (hooks.setClipboard) hooks.setClipboard(kMarker);
         if (hooks.markerCopied) hooks.markerCopied();

@@ -21,7 +21,11 @@
 #include <mutex>
 #include <thread>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace quill;
 
@@ -393,8 +397,8 @@ TEST_F(Crawl, EmptyQueueAndSkippedRows) {
 }
 
 // A site on disk whose links name a pipe, a device, a file past the size limit, a folder loop
-// and a second name of a page: each such row ends with its reason and no page is read twice;
-// "file://localhost/" is the local disk.
+// and second names of a page (a symbolic and a hard link): each such row ends with its reason
+// and no page is read twice; "file://localhost/" is the local disk.
 TEST_F(Crawl, LocalReadsTakeOnlyRegularFilesOnce) {
     QTemporaryDir dir;
     const QString root = dir.path() + u'/';
@@ -402,13 +406,15 @@ TEST_F(Crawl, LocalReadsTakeOnlyRegularFilesOnce) {
     write("index.html", "<html><head><title>Home</title></head><body>home "
                         "<a href=\"fifo.html\">f</a> <a href=\"zero.html\">z</a> <a href=\"big.html\">b</a> "
                         "<a href=\"loop/index.html\">l</a> <a href=\"same.html\">s</a> "
-                        "<a href=\"file://localhost" + QFile::encodeName(root) + "other.html\">o</a></body></html>");
+                        "<a href=\"file://localhost" + QFile::encodeName(root) + "other.html\">o</a> "
+                        "<a href=\"hard.html\">h</a></body></html>");
     write("other.html", "<html><head><title>Other</title></head><body>other <a href=\"loop/other.html\">l</a></body></html>");
     write("big.html", QByteArray(1024 * 1024 + 1, 'x'));
     ASSERT_EQ(::mkfifo(QFile::encodeName(root + "fifo.html").constData(), 0600), 0);
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), root + "zero.html"));
     ASSERT_TRUE(QFile::link(root, root + "loop"));
     ASSERT_TRUE(QFile::link(root + "index.html", root + "same.html"));
+    ASSERT_EQ(::link(QFile::encodeName(root + "other.html").constData(), QFile::encodeName(root + "hard.html").constData()), 0);
     test::setOption(QStringLiteral("MaxPageSize"), 1);
 
     g().wizard.startAddress = root + "index.html";
@@ -426,10 +432,43 @@ TEST_F(Crawl, LocalReadsTakeOnlyRegularFilesOnce) {
         "$DIR/loop/ | Skipped - Same File",
         "$DIR/same.html | Skipped - Same File",
         "file://$DIR/other.html | Indexed",
+        "$DIR/hard.html | Skipped - Same File",
         "file://$DIR/loop/other.html | Skipped - Same File",
     };
     EXPECT_EQ(got, expected);
     EXPECT_EQ(g().index.count(), 2);
+}
+
+// A file of /proc bind-mounted over a page of the site: its name, its folder and a look at it
+// all say an ordinary page, only the file opened is the kernel's. Read ahead or in its turn,
+// it is refused with the reason and nothing of it is indexed. Mounting needs privileges: where
+// the test may not mount, it says so and ends.
+TEST_F(Crawl, AKernelFileMountedOverAPageIsRefused) {
+    QTemporaryDir dir;
+    const QString root = dir.path() + u'/';
+    writeFile(root + "index.html", "<html><head><title>Home</title></head><body>home <a href=\"status.html\">s</a></body></html>");
+    writeFile(root + "status.html", "<html><body>an ordinary page</body></html>");
+    const QByteArray target = QFile::encodeName(root + "status.html");
+    if (::mount("/proc/self/status", target.constData(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "no bind mount here: " << std::strerror(errno);
+    struct Unmount {
+        QByteArray path;
+        ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+    } unmount{target};
+    g().wizard.startAddress = root + "index.html";
+    g().wizard.excludeList.clear();
+    for (const bool ahead : {true, false}) {
+        SCOPED_TRACE(ahead);
+        admin.readAhead = ahead;
+        run();
+        Lines got;
+        for (const auto &r : admin.queue().rows())
+            got.push_back(QString(r.address).replace(root, "$DIR/").toStdString() + " | " + r.status().toStdString());
+        EXPECT_EQ(got, (Lines{"$DIR/ | Indexed",
+                              "$DIR/status.html | Error Opening Page (a file of the kernel's proc file system)"}));
+        ASSERT_EQ(g().index.count(), 1);
+        EXPECT_FALSE(g().index.pages[0][IndexTable::Content].toString().contains("VmRSS"));
+    }
 }
 
 // A temporary folder, by its canonical path, and files written into it by name.

@@ -10,6 +10,7 @@
 #include "indexer/OfficeReader.h"
 #include "indexer/PdfConverter.h"
 #include "indexer/ProcessList.h"
+#include "settings/InterruptCleanup.h"
 #include "settings/OsWrappers.h"
 
 #include <QCoreApplication>
@@ -25,8 +26,11 @@
 #include <zip.h>
 
 #include <chrono>
+#include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <future>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -322,27 +326,29 @@ TEST_F(Documents, MissingToolsGiveAFailure) {
 
 TEST_F(Documents, LegacyFormatsGoThroughTheCatdocTools) {
     // Stand-ins for the tools in the program's converter folder, found before PATH: they show
-    // what they were given and answer as the real tools do.
+    // what they were given (the options, and of the file named last whether it could be taken
+    // for an option and what it holds after the format's mark) and answer as the real tools do.
     QTemporaryDir tools;
     writeFile(tools.filePath(QStringLiteral("catdoc")),
-              "#!/bin/sh\nprintf 'Word text [%s %s] %s' \"$1\" \"$2\" \"${3##*/}\"\n", true);
+              "#!/bin/sh\ncase \"$3\" in -*) echo 'an option'; exit 1;; esac\n"
+              "printf 'Word text [%s %s] %s' \"$1\" \"$2\" \"$(tail -c +10 \"$3\")\"\n", true);
     writeFile(tools.filePath(QStringLiteral("xls2csv")),
               "#!/bin/sh\nprintf '\"North\",42,\"a \"\"quoted\"\" cell\"\\n,,\\n\\f\"Sheet two\"\\n'\n", true);
     writeFile(tools.filePath(QStringLiteral("catppt")), "#!/bin/sh\necho 'Slide text'\n", true);
     QTemporaryDir dir;
     const QByteArray ole = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 legacy";
     for (const char *name : {"old.doc", "old.xls", "old.ppt", "-tricky.doc"})
-        writeFile(dir.filePath(QLatin1String(name)), ole);
+        writeFile(dir.filePath(QLatin1String(name)), ole + QByteArray(" of ") + name);
     ConvertOptions options;
     options.toolFolder = tools.path();
     EXPECT_EQ(stored(ConvertDocumentFile(dir.filePath(QStringLiteral("old.doc")), options)),
-              QStringLiteral("Word text [-d utf-8] old.doc"));
+              QStringLiteral("Word text [-d utf-8] legacy of old.doc"));
     EXPECT_EQ(stored(ConvertDocumentFile(dir.filePath(QStringLiteral("old.xls")), options)),
               QStringLiteral("North 42 a &quot;quoted&quot; cell Sheet two"));
     EXPECT_EQ(stored(ConvertDocumentFile(dir.filePath(QStringLiteral("old.ppt")), options)),
               QStringLiteral("Slide text "));
     EXPECT_EQ(stored(ConvertDocumentFile(dir.filePath(QStringLiteral("-tricky.doc")), options)),
-              QStringLiteral("Word text [-d utf-8] -tricky.doc"));
+              QStringLiteral("Word text [-d utf-8] legacy of -tricky.doc"));
 
     // The real tools: a workbook written in the binary format, and a file that only looks like
     // a Word document (a failure, no crash).
@@ -352,6 +358,38 @@ TEST_F(Documents, LegacyFormatsGoThroughTheCatdocTools) {
     }
     if (!FindTool(QStringLiteral("catdoc")).isEmpty()) {
         EXPECT_FALSE(ConvertDocumentFile(dir.filePath(QStringLiteral("old.doc"))).ok);
+    }
+}
+
+// A converter reads the document that was opened and judged, never what its name leads to by
+// the time the converter runs: each stand-in first puts a link to another file in the
+// document's place (as a swap between the look and the converter's own open would), then
+// writes what the file it was handed holds.
+TEST_F(Documents, AConverterReadsTheFileOpenedNotWhatItsNameLeadsToLater) {
+    QTemporaryDir tools, dir;
+    const QString secret = dir.filePath(QStringLiteral("secret.txt"));
+    writeFile(secret, "SECRET_TOKEN=hunter2");
+    const QByteArray ole = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 the document's own words";
+    const struct {
+        const char *tool, *document;
+        QByteArray bytes;
+    } cases[] = {{"catdoc", "old.doc", ole}, {"xls2csv", "old.xls", ole}, {"catppt", "old.ppt", ole},
+                 {"pdftotext", "paper.pdf", "%PDF-1.4 the document's own words"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.tool);
+        const QString document = dir.filePath(QLatin1String(c.document));
+        writeFile(document, c.bytes);
+        const QByteArray swap = "ln -s '" + QFile::encodeName(secret) + "' '" + QFile::encodeName(dir.filePath("swap")) +
+                                "' && mv -T '" + QFile::encodeName(dir.filePath("swap")) + "' '" +
+                                QFile::encodeName(document) + "'\n";
+        // The file is the argument after the two options "-d utf-8" or "-enc UTF-8".
+        writeFile(tools.filePath(QLatin1String(c.tool)), "#!/bin/sh\n" + swap + "cat \"$3\"\n", true);
+        ConvertOptions options;
+        options.toolFolder = tools.path();
+        const DocumentText d = ConvertDocumentFile(document, options);
+        ASSERT_TRUE(QFileInfo(document).isSymLink()) << "the stand-in swapped the document";
+        EXPECT_TRUE(d.content.contains(QStringLiteral("the document's own words"))) << d.content.toStdString();
+        EXPECT_FALSE(d.content.contains(QStringLiteral("hunter2"))) << d.content.toStdString();
     }
 }
 
@@ -407,6 +445,69 @@ TEST_F(Documents, StopEndsARunningConverterAndASpreadsheet) {
     const DocumentText whole = ConvertDocumentFile(fixture("grid.xlsx"));
     EXPECT_TRUE(whole.ok);
     EXPECT_TRUE(stored(whole).endsWith(QStringLiteral(" 59 60")));
+}
+
+// SIGTERM while a converter is being started, after its process is made and before the
+// program could know its id: the program ends as the signal ends it, and the converter never
+// runs on without it. The converter's process sends the signal itself, in that window, and waits
+// until the program is gone before it goes on; it writes its id first, so the test knows it.
+TEST_F(Documents, ASignalWhileAConverterStartsLeavesNothingRunning) {
+    // The signalled program is this test run again (so that it starts with one thread): it
+    // finds the folder of the test that started it in the environment.
+    QTemporaryDir made;
+    const QByteArray kFolder = "QUILL_TEST_SIGNAL_FOLDER";
+    if (!qEnvironmentVariableIsSet(kFolder)) qputenv(kFolder, QFile::encodeName(made.path()));
+    const QDir dir(qEnvironmentVariable(kFolder));
+    const QString ran = dir.filePath(QStringLiteral("ran")), tools = dir.filePath(QStringLiteral("tools"));
+    QDir().mkpath(tools);
+    writeFile(tools + QStringLiteral("/pdftotext"),
+              "#!/bin/sh\necho ran > '" + QFile::encodeName(ran) + "'\nsleep 44.125 &\nwait\n", true);
+    const QByteArray childId = QFile::encodeName(dir.filePath(QStringLiteral("child.pid")));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto convertAndBeSignalled = [&] {
+        interrupt::InstallHandlers();
+        RunToolHooks::inChildBeforeNote = [childId] {
+            char digits[24];
+            int n = 0;
+            for (pid_t id = ::getpid(); id > 0; id /= 10) digits[n++] = char('0' + id % 10);
+            const int fd = ::open(childId.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            while (n > 0) (void)!::write(fd, &digits[--n], 1);
+            ::close(fd);
+            const pid_t program = ::getppid();
+            ::kill(program, SIGTERM);
+            const timespec pause{0, 10 * 1000 * 1000};
+            for (int i = 0; i < 500 && ::getppid() == program; ++i) ::nanosleep(&pause, nullptr);
+        };
+        // The program has threads besides the one starting the converter (as the crawl has its
+        // readers): the signal is handled on one of them at once, while the start goes on.
+        std::thread([] {
+            for (;;) ::pause();
+        }).detach();
+        ConvertOptions options;
+        options.toolFolder = tools;
+        ConvertDocumentFile(fixture("paper.pdf"), options);
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(convertAndBeSignalled(), ::testing::KilledBySignal(SIGTERM), "");
+    qunsetenv(kFolder);
+    const pid_t child = pid_t(QByteArray(test::readFile(QFile::decodeName(childId))).toLongLong());
+    ASSERT_GT(child, 0) << "the converter's process was never made";
+    // Its process ends (or runs the converter, which writes its mark at once).
+    const auto gone = [child] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(child));
+        if (!stat.open(QIODevice::ReadOnly)) return true;
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        return close >= 0 && line.mid(close + 2, 1) == "Z";
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (!gone() && !QFileInfo::exists(ran) && clock.elapsed() < 10000) QThread::msleep(10);
+    QThread::msleep(100);
+    const bool converterRan = QFileInfo::exists(ran);
+    if (!gone()) ::kill(-child, SIGKILL);  // should a fault leave it
+    EXPECT_FALSE(converterRan) << "the converter ran after the program had ended";
+    EXPECT_FALSE(anyProcessWith("44.125"));
 }
 
 TEST(PdfInfo, LineValues) {

@@ -565,7 +565,9 @@ TEST(ConfigFile, UnopenableFileChangesNothing) {
         {dir.filePath("big.qmc"), "it is larger than the 16 MB limit"},
         {QString(), "no file was named"},
         {"/dev/null", "it is not a regular file"},
+        {dir.filePath("environ.qmc"), "it is a file of the kernel's proc file system"},
     };
+    ASSERT_TRUE(QFile::link("/proc/self/environ", dir.filePath("environ.qmc")));
     for (const auto &[path, why] : cases) {
         EXPECT_FALSE(config::LoadConfig(path)) << path.toStdString();
         EXPECT_EQ(config::LastOpenFailure(), why) << path.toStdString();

@@ -5,12 +5,16 @@
 #include "settings/FileTypes.h"
 #include "settings/Globals.h"
 #include "settings/OsWrappers.h"
+#include "settings/RegularFile.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTimer>
+
+#include <cstdio>
 
 using namespace quill;
 
@@ -204,5 +208,52 @@ TEST(FileTypes, IconExtension) {
         g().fileTypes.textExtensions = u(c.text);
         g().fileTypes.imageExtensions = u(c.image);
         EXPECT_EQ(fileTypes::IconExtension(u(c.address)), u(c.extension)) << c.address;
+    }
+}
+
+// The kernel's own files are judged by the file opened, not by the name or the folder that led
+// to it: read by their own names, and put in a page's place by a symbolic link after the page
+// was looked at (the look then passes, the open must not). A namespace file is one of the
+// kernel's too. An ordinary file still reads.
+TEST(RegularFile, TheFileOpenedIsJudgedNotItsName) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString page = dir.filePath(u("page.html"));
+    QByteArray bytes;
+    QString why;
+    test::writeFile(page, "plain text");
+    ASSERT_TRUE(ReadRegularFile(page, 1024, &bytes, &why)) << why.toStdString();
+    EXPECT_EQ(bytes, "plain text");
+
+    const struct {
+        const char *target;
+        const char *reason;
+    } cases[] = {
+        {"/proc/self/environ", "a file of the kernel's proc file system"},
+        {"/proc/self/status", "a file of the kernel's proc file system"},
+        {"/proc/self/ns/net", "a file of the kernel's nsfs file system"},
+        {"/sys/kernel/notes", "a file of the kernel's sysfs file system"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.target);
+        const QString target = u(c.target);
+        if (!QFileInfo::exists(target)) continue;
+        EXPECT_FALSE(ReadRegularFile(target, 1 << 20, &bytes, &why));
+        EXPECT_EQ(why, u(c.reason));
+        EXPECT_TRUE(bytes.isEmpty());
+
+        // Looked at as a regular file of the site, then swapped for a link to the kernel's file.
+        test::writeFile(page, "plain text");
+        ASSERT_TRUE(LookedAtUnlinkedFile(page, 1 << 20, &why));
+        ASSERT_EQ(why, QString());
+        const QString link = dir.filePath(u("swap"));
+        ASSERT_TRUE(QFile::link(target, link));
+        ASSERT_EQ(::rename(QFile::encodeName(link).constData(), QFile::encodeName(page).constData()), 0);
+        EXPECT_FALSE(ReadRegularFile(page, 1 << 20, &bytes, &why, LookFirst::AlreadyDone));
+        EXPECT_EQ(why, u(c.reason));
+        EXPECT_TRUE(bytes.isEmpty());
+        EXPECT_EQ(OpenRegularFile(page, 1 << 20, &why, nullptr, LookFirst::AlreadyDone), -1);
+        EXPECT_EQ(why, u(c.reason));
+        ASSERT_TRUE(QFile::remove(page));
     }
 }
