@@ -447,10 +447,25 @@ TEST_F(Documents, StopEndsARunningConverterAndASpreadsheet) {
     EXPECT_TRUE(stored(whole).endsWith(QStringLiteral(" 59 60")));
 }
 
-// SIGTERM while a converter is being started, after its process is made and before the
-// program could know its id: the program ends as the signal ends it, and the converter never
-// runs on without it. The converter's process sends the signal itself, in that window, and waits
-// until the program is gone before it goes on; it writes its id first, so the test knows it.
+// The members of a process group that have not ended.
+QList<qint64> groupMembers(qint64 group) {
+    QList<qint64> members;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray line = stat.readAll();
+        // After the name in parentheses: state, parent, group.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 2 && fields[0] != "Z" && fields[2].toLongLong() == group) members.append(entry.toLongLong());
+    }
+    return members;
+}
+
+// SIGTERM while a converter is being started, after its process is made and before the program
+// could know its id: the program ends as the signal ends it, and neither the converter nor what
+// it starts runs on without it. The converter's process sends the signal itself, in that window,
+// and gives the program a moment to end before it goes on; it writes its id first, which is its
+// process group's.
 TEST_F(Documents, ASignalWhileAConverterStartsLeavesNothingRunning) {
     // The signalled program is this test run again (so that it starts with one thread): it
     // finds the folder of the test that started it in the environment.
@@ -458,10 +473,9 @@ TEST_F(Documents, ASignalWhileAConverterStartsLeavesNothingRunning) {
     const QByteArray kFolder = "QUILL_TEST_SIGNAL_FOLDER";
     if (!qEnvironmentVariableIsSet(kFolder)) qputenv(kFolder, QFile::encodeName(made.path()));
     const QDir dir(qEnvironmentVariable(kFolder));
-    const QString ran = dir.filePath(QStringLiteral("ran")), tools = dir.filePath(QStringLiteral("tools"));
+    const QString tools = dir.filePath(QStringLiteral("tools"));
     QDir().mkpath(tools);
-    writeFile(tools + QStringLiteral("/pdftotext"),
-              "#!/bin/sh\necho ran > '" + QFile::encodeName(ran) + "'\nsleep 44.125 &\nwait\n", true);
+    writeFile(tools + QStringLiteral("/pdftotext"), "#!/bin/sh\nsleep 23.375 &\nwait\n", true);
     const QByteArray childId = QFile::encodeName(dir.filePath(QStringLiteral("child.pid")));
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto convertAndBeSignalled = [&] {
@@ -473,13 +487,18 @@ TEST_F(Documents, ASignalWhileAConverterStartsLeavesNothingRunning) {
             const int fd = ::open(childId.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             while (n > 0) (void)!::write(fd, &digits[--n], 1);
             ::close(fd);
+            // No descriptor of the test's (the pipe that tells it the program has ended among
+            // them) passes into the converter.
+            for (int other = 3; other < 1024; ++other) ::fcntl(other, F_SETFD, FD_CLOEXEC);
+            // The program ends now when another of its threads takes the signal; when the
+            // starting thread takes it, only once the converter is running.
             const pid_t program = ::getppid();
             ::kill(program, SIGTERM);
             const timespec pause{0, 10 * 1000 * 1000};
-            for (int i = 0; i < 500 && ::getppid() == program; ++i) ::nanosleep(&pause, nullptr);
+            for (int i = 0; i < 30 && ::getppid() == program; ++i) ::nanosleep(&pause, nullptr);
         };
-        // The program has threads besides the one starting the converter (as the crawl has its
-        // readers): the signal is handled on one of them at once, while the start goes on.
+        // The program has threads besides the one starting the converter, as the crawl has its
+        // readers.
         std::thread([] {
             for (;;) ::pause();
         }).detach();
@@ -490,24 +509,15 @@ TEST_F(Documents, ASignalWhileAConverterStartsLeavesNothingRunning) {
     };
     EXPECT_EXIT(convertAndBeSignalled(), ::testing::KilledBySignal(SIGTERM), "");
     qunsetenv(kFolder);
-    const pid_t child = pid_t(QByteArray(test::readFile(QFile::decodeName(childId))).toLongLong());
-    ASSERT_GT(child, 0) << "the converter's process was never made";
-    // Its process ends (or runs the converter, which writes its mark at once).
-    const auto gone = [child] {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(child));
-        if (!stat.open(QIODevice::ReadOnly)) return true;
-        const QByteArray line = stat.readAll();
-        const qsizetype close = line.lastIndexOf(')');
-        return close >= 0 && line.mid(close + 2, 1) == "Z";
-    };
+    const qint64 group = QByteArray(test::readFile(QFile::decodeName(childId))).toLongLong();
+    ASSERT_GT(group, 0) << "the converter's process was never made";
     QElapsedTimer clock;
     clock.start();
-    while (!gone() && !QFileInfo::exists(ran) && clock.elapsed() < 10000) QThread::msleep(10);
-    QThread::msleep(100);
-    const bool converterRan = QFileInfo::exists(ran);
-    if (!gone()) ::kill(-child, SIGKILL);  // should a fault leave it
-    EXPECT_FALSE(converterRan) << "the converter ran after the program had ended";
-    EXPECT_FALSE(anyProcessWith("44.125"));
+    while (!groupMembers(group).isEmpty() && clock.elapsed() < 5000) QThread::msleep(20);
+    const QList<qint64> left = groupMembers(group);
+    if (!left.isEmpty()) ::kill(-pid_t(group), SIGKILL);  // should a fault leave them
+    EXPECT_TRUE(left.isEmpty()) << left.size() << " left running";
+    EXPECT_FALSE(anyProcessWith("23.375"));
 }
 
 TEST(PdfInfo, LineValues) {
