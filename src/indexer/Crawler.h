@@ -154,9 +154,9 @@ private:
     // allow, and cancels those of rows no longer waiting.
     void FetchAhead(int row);
     // Whether the local file at path may be read for the current row: a regular file within
-    // maxBytes, not read before in this run under another name (a symbolic or hard link), and in a "this folder and
-    // below" crawl really in the start folder (a symbolic link may lead out of it). Else the
-    // exchange's failure or the page's sameFile flag says why.
+    // maxBytes, not read before in this run under another name (a symbolic or hard link), and
+    // in a "this folder and below" crawl really in the start folder (a symbolic link may lead
+    // out of it). Else the exchange's failure or the page's sameFile flag says why.
     bool LocalFileReadable(const QString &path, qint64 maxBytes);
     // The same for a file already looked at (LookAtLocalFile), read ahead or now.
     bool LocalFileAdmitted(const LocalPage &file);

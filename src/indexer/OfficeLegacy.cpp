@@ -8,8 +8,8 @@ ExtractedDocument runLegacyTool(const char *tool, const DocumentFile &file, cons
     if (program.isEmpty())
         return ExtractedDocument::failure(QString::fromLatin1(tool) + QStringLiteral(" not found"));
     // The file judged and opened, by a name that never begins with "-" (so never an option).
-    const ToolResult run = RunTool(
-        program, {QStringLiteral("-d"), QStringLiteral("utf-8"), InheritedFilePath(file.fd())}, options, file.fd());
+    const ToolResult run = RunTool(program, {QStringLiteral("-d"), QStringLiteral("utf-8"), InheritedFilePath(file.fd())},
+                                   options, file.fd());
     if (!run.started) return ExtractedDocument::failure(QString::fromLatin1(tool) + QStringLiteral(" did not start"));
     if (run.timedOut) return ExtractedDocument::failure(QString::fromLatin1(tool) + QStringLiteral(" timed out"));
     if (run.stopped) return ExtractedDocument::failure(QStringLiteral("stopped"));

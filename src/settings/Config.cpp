@@ -934,7 +934,8 @@ bool LoadConfig(const QString &path) {
     else if (info.size() > MaxConfigFileSize) why = QStringLiteral("it is larger than the 16 MB limit");
     else if (!file.open(QIODevice::ReadOnly)) why = QStringLiteral("it cannot be read (") + file.errorString() + u')';
     // What was opened is judged as well: a link to the kernel's files passes the looks above.
-    else if (const QString kernel = KernelFileReason(file.handle()); !kernel.isEmpty()) why = QStringLiteral("it is ") + kernel;
+    else if (const QString kernel = KernelFileReason(file.handle()); !kernel.isEmpty())
+        why = QStringLiteral("it is ") + kernel;
     if (!why.isEmpty()) return false;
     // Read to the size seen, one byte more to notice a file that grew past the limit meanwhile
     // (a buffer of the whole limit for every small file would cost more than the read).

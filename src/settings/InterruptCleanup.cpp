@@ -24,7 +24,8 @@ constexpr int kFiles = 8;
 // own group there before they run the converter.
 constexpr int kFree = 0, kStarting = -1;
 struct SharedGroups {
-    std::atomic<int> groups[kGroups];  // process group ids; kFree, or kStarting until the child notes itself
+    // Process group ids; kFree, or kStarting until the converter's process notes itself.
+    std::atomic<int> groups[kGroups];
     std::atomic<int> ending;           // 1 once a signal is ending the program
 };
 std::atomic<SharedGroups *> sharedGroups{nullptr};
@@ -32,7 +33,8 @@ std::atomic<SharedGroups *> sharedGroups{nullptr};
 // Made once, on the first converter's start (before its fork), and kept for the program's life.
 SharedGroups *groupsArea() {
     static SharedGroups *const area = [] {
-        void *memory = ::mmap(nullptr, sizeof(SharedGroups), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        void *memory =
+            ::mmap(nullptr, sizeof(SharedGroups), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
         if (memory == MAP_FAILED) return static_cast<SharedGroups *>(nullptr);
         auto *made = new (memory) SharedGroups{};  // anonymous memory comes zeroed: every slot free
         sharedGroups.store(made);

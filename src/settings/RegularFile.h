@@ -51,8 +51,8 @@ int OpenRegularFile(const QString &path, qint64 maxBytes, QString *why = nullptr
 
 // Reads the whole of a regular file of at most maxBytes into bytes. False with the reason (for
 // the user) in why when the file is missing, is no regular file (also when it was swapped for
-// one between the look and the read), is larger, is a file of the kernel's, or cannot be read. The storage bytes already
-// has is reused, so a reader of many files can keep one buffer.
+// one between the look and the read), is larger, is a file of the kernel's, or cannot be read.
+// The storage bytes already has is reused, so a reader of many files can keep one buffer.
 bool ReadRegularFile(const QString &path, qint64 maxBytes, QByteArray *bytes, QString *why = nullptr,
                      LookFirst look = LookFirst::Yes);
 

@@ -414,7 +414,9 @@ TEST_F(Crawl, LocalReadsTakeOnlyRegularFilesOnce) {
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), root + "zero.html"));
     ASSERT_TRUE(QFile::link(root, root + "loop"));
     ASSERT_TRUE(QFile::link(root + "index.html", root + "same.html"));
-    ASSERT_EQ(::link(QFile::encodeName(root + "other.html").constData(), QFile::encodeName(root + "hard.html").constData()), 0);
+    ASSERT_EQ(::link(QFile::encodeName(root + "other.html").constData(),
+                     QFile::encodeName(root + "hard.html").constData()),
+              0);
     test::setOption(QStringLiteral("MaxPageSize"), 1);
 
     g().wizard.startAddress = root + "index.html";
@@ -446,7 +448,8 @@ TEST_F(Crawl, LocalReadsTakeOnlyRegularFilesOnce) {
 TEST_F(Crawl, AKernelFileMountedOverAPageIsRefused) {
     QTemporaryDir dir;
     const QString root = dir.path() + u'/';
-    writeFile(root + "index.html", "<html><head><title>Home</title></head><body>home <a href=\"status.html\">s</a></body></html>");
+    writeFile(root + "index.html",
+              "<html><head><title>Home</title></head><body>home <a href=\"status.html\">s</a></body></html>");
     writeFile(root + "status.html", "<html><body>an ordinary page</body></html>");
     const QByteArray target = QFile::encodeName(root + "status.html");
     if (::mount("/proc/self/status", target.constData(), nullptr, MS_BIND, nullptr) != 0)
