@@ -3,27 +3,133 @@
 #include "settings/Config.h"
 #include "settings/Globals.h"
 #include "settings/RegularFile.h"
+#include "settings/SettingsStore.h"
+
+#include <QStringDecoder>
+
+#include <cerrno>
+#include <unistd.h>
+#include <utility>
 
 namespace quill::alter {
 
 namespace {
 
-// The file's lines without their ends (CR LF, LF or CR); a last line without an end counts,
-// a line end at the very end of the file starts no further line.
-QStringList linesOf(const QString &text) {
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype size = text.size();
-    for (qsizetype p = 0; p < size; ++p) {
-        const QChar c = text[p];
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) continue;
-        lines.append(text.mid(start, p - start));
-        if (c == QLatin1Char('\r') && p + 1 < size && text[p + 1] == QLatin1Char('\n')) ++p;
-        start = p + 1;
-    }
-    if (start < size) lines.append(text.mid(start));
-    return lines;
+// The file is read in blocks of this size: the import holds the records it has read and a
+// block, never the whole file besides them.
+constexpr qsizetype kBlockBytes = qsizetype(1) << 20;
+
+// A line as the configuration reader takes it: UTF-8, or Windows-1252 when it is no valid UTF-8
+// (a file saved again by an editor of that code page).
+QString decodeLine(QByteArrayView bytes) {
+    // The file's byte-order mark is passed over before; one at a line's start is text.
+    QStringDecoder utf8(QStringConverter::Utf8,
+                        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError()) return config::DecodeWindows1252(bytes.toByteArray());
+    return text;
 }
+
+// A file in UTF-16 rather than the UTF-8 the exports write: a byte-order mark of UTF-16, or NUL
+// bytes in every other place of the first bytes, as text of mostly Latin letters has in UTF-16
+// (a quarter or more of those places, and few in the others, which tells it from other files
+// holding NUL bytes).
+bool looksWide(QByteArrayView start) {
+    if (start.startsWith("\xFF\xFE") || start.startsWith("\xFE\xFF")) return true;
+    const QByteArrayView head = start.first(qMin<qsizetype>(start.size(), 4096));
+    qsizetype nul[2] = {0, 0};
+    for (qsizetype i = 0; i < head.size(); ++i)
+        if (head[i] == '\0') ++nul[i & 1];
+    const qsizetype places = head.size() / 2;
+    const auto wide = [places](qsizetype many, qsizetype few) { return many > 0 && many * 4 >= places && few * 10 <= many; };
+    return wide(nul[0], nul[1]) || wide(nul[1], nul[0]);
+}
+
+// The lines of a file read in blocks, decoded one at a time, each with the line end that closed
+// it: CR LF, LF or CR; a last line without an end counts, a line end at the very end of the
+// file starts no further line.
+class LineReader {
+public:
+    // `size`: the file's size when it was opened; a small file takes a small block.
+    LineReader(int fd, qint64 size) : fd_(fd), block_(qsizetype(qBound<qint64>(4096, size + 1, kBlockBytes))) {}
+
+    // The next line and its end ("" for the last line of a file without a last line end);
+    // false at the end of the file or on a failure (`why` then says what went wrong).
+    bool next(QString &line, QString &end) {
+        for (;;) {
+            const qsizetype size = buffer_.size();
+            const char *data = buffer_.constData();
+            // Where the last look stopped: a long line is scanned once, not again at every block.
+            qsizetype stop = scan_;
+            while (stop < size && data[stop] != '\r' && data[stop] != '\n') ++stop;
+            scan_ = stop;
+            // A CR at the end of what is read may be the first half of a CR LF.
+            const bool whole = stop < size && (data[stop] == '\n' || stop + 1 < size || atEnd_);
+            if (whole || (atEnd_ && stop > pos_)) {
+                const QByteArrayView bytes(data + pos_, stop - pos_);
+                line = decodeLine(bytes);
+                if (stop + 1 < size && data[stop] == '\r' && data[stop + 1] == '\n') end = QStringLiteral("\r\n");
+                else if (stop < size) end = QString(QLatin1Char(data[stop]));
+                else end.clear();
+                ++number_;
+                if (nulAt_ < 0 && bytes.contains('\0')) nulAt_ = number_;
+                pos_ = scan_ = stop + end.size();
+                return true;
+            }
+            if (atEnd_ || !fill()) return false;
+        }
+    }
+
+    qint64 lineNumber() const { return number_; }
+    // The first line holding a NUL byte, which no export writes; -1 when there is none so far.
+    qint64 nulLine() const { return nulAt_; }
+    const QString &why() const { return why_; }
+
+private:
+    // Reads the next block after what is left of the current one.
+    bool fill() {
+        buffer_.remove(0, pos_);
+        scan_ -= pos_;
+        pos_ = 0;
+        const qsizetype had = buffer_.size();
+        buffer_.resize(had + block_);
+        ssize_t n;
+        do n = ::read(fd_, buffer_.data() + had, size_t(block_));
+        while (n < 0 && errno == EINTR);
+        if (n < 0) {
+            buffer_.resize(had);
+            why_ = QStringLiteral("it cannot be read");
+            return false;
+        }
+        buffer_.resize(had + n);
+        if (n == 0) atEnd_ = true;
+        const bool first = read_ == 0;
+        read_ += n;
+        // The file may grow while it is read.
+        if (read_ > MaxImportFileSize) {
+            why_ = QStringLiteral("it is larger than ") + userSettings::SizeLimitText(MaxImportFileSize);
+            return false;
+        }
+        if (first && n > 0) {
+            if (looksWide(buffer_)) {
+                why_ = QStringLiteral("it is in UTF-16, not in UTF-8 as the exports are written; "
+                                      "save it as UTF-8 and import it again");
+                return false;
+            }
+            if (buffer_.startsWith("\xEF\xBB\xBF")) pos_ = scan_ = 3;  // the CSV export's byte-order mark
+        }
+        return true;
+    }
+
+    int fd_;
+    qsizetype block_;
+    QByteArray buffer_;
+    qsizetype pos_ = 0;   // where the next line begins
+    qsizetype scan_ = 0;  // how far the next line end has been looked for
+    qint64 read_ = 0, number_ = 0, nulAt_ = -1;
+    bool atEnd_ = false;
+    QString why_;
+};
 
 // The separator of a CSV export with its header line ("URL", separator, "Title", ...); empty
 // when the first line is no such header (the text form, or a CSV without header).
@@ -35,39 +141,158 @@ QString csvSeparator(const QString &firstLine) {
     return firstLine == header ? sep : QString();
 }
 
-// The fields of one CSV record starting at `at`, which ends after its line end. A field that
-// begins with a double quote runs to the closing quote ("" standing for one quote, line breaks
-// included) as the comma form is written; any other field runs to the separator as it stands,
-// which also reads files written before fields were quoted.
-QStringList csvRecord(const QString &text, qsizetype &at, QChar sep, bool quoted) {
-    QStringList fields;
-    QString field;
-    const qsizetype size = text.size();
-    for (;;) {
-        if (quoted && at < size && text[at] == u'"') {
-            for (++at; at < size; ++at) {
-                if (text[at] != u'"') {
-                    field += text[at];
-                } else if (at + 1 < size && text[at + 1] == u'"') {
-                    field += u'"';
-                    ++at;
-                } else {
-                    ++at;
-                    break;
+// The records of a CSV export, fed one line at a time. A field that begins with a double quote
+// runs to the closing quote ("" standing for one quote, separators and line breaks included),
+// as the export writes a field that holds any of them; any other field runs to the separator.
+class CsvRecords {
+public:
+    explicit CsvRecords(QChar sep) : sep_(sep) {}
+
+    // Takes line `number`, ended by `end`. True when it completes a record, which `fields` then
+    // holds; false while a quoted field goes on, or on an error (`why` then says what and where).
+    bool feed(const QString &line, const QString &end, qint64 number, QStringList &fields) {
+        if (!inQuotes_) recordLine_ = number;
+        const qsizetype size = line.size();
+        qsizetype at = 0;
+        while (at <= size) {
+            if (inQuotes_) {
+                const qsizetype quote = line.indexOf(u'"', at);
+                if (quote < 0) {
+                    field_ += QStringView(line).sliced(at);
+                    field_ += end;  // the line break is the field's own
+                    return false;
                 }
+                field_ += QStringView(line).sliced(at, quote - at);
+                if (quote + 1 < size && line[quote + 1] == u'"') {
+                    field_ += u'"';
+                    at = quote + 2;
+                    continue;
+                }
+                inQuotes_ = false;
+                at = quote + 1;
+                if (at < size && line[at] != sep_) {
+                    why_ = QStringLiteral("line %1 has text after the closing quote of a field").arg(number);
+                    return false;
+                }
+            } else if (at < size && line[at] == u'"') {  // a quote at a field's start
+                inQuotes_ = true;
+                quoteLine_ = number;
+                ++at;
+                continue;
+            } else {
+                qsizetype stop = line.indexOf(sep_, at);
+                if (stop < 0) stop = size;
+                field_ += QStringView(line).sliced(at, stop - at);
+                at = stop;
+            }
+            // At a separator or at the end of the line: the field is whole.
+            fields_ << std::exchange(field_, QString());
+            if (at >= size) break;
+            ++at;  // past the separator
+            if (at == size) {  // a separator last: an empty field ends the record
+                fields_ << QString();
+                break;
             }
         }
-        while (at < size && text[at] != sep && text[at] != u'\r' && text[at] != u'\n') field += text[at++];
-        fields << field;
-        field.clear();
-        if (at < size && text[at] == sep) {
-            ++at;
-            continue;
-        }
-        if (at < size && text[at] == u'\r') ++at;
-        if (at < size && text[at] == u'\n') ++at;
-        return fields;
+        fields = std::exchange(fields_, QStringList());
+        return true;
     }
+
+    // After the last line: why the file ends inside a quoted field; empty when it does not.
+    QString unfinished() const {
+        return inQuotes_ ? QStringLiteral("the quoted field that begins on line %1 is never closed").arg(quoteLine_)
+                         : QString();
+    }
+    const QString &why() const { return why_; }
+    qint64 recordLine() const { return recordLine_; }
+
+private:
+    QChar sep_;
+    QStringList fields_;
+    QString field_;
+    bool inQuotes_ = false;
+    qint64 recordLine_ = 0, quoteLine_ = 0;
+    QString why_;
+};
+
+IndexTable::Record importedRecord(const QString &url, const QString &title, const QString &description,
+                                  const QString &content) {
+    // The key gets its page number once the record is appended.
+    return {QString(), url, title, description, content};
+}
+
+// What the import gathers before it appends: the first records, as many as the table has room
+// for; the others are only counted (each is read all the same, so that one that does not parse
+// is found).
+struct Records {
+    explicit Records(qsizetype room) : room(room) {}
+    void add(IndexTable::Record &&r) {
+        if (list.size() < room) list.append(std::move(r));
+        else ++left;
+    }
+    qsizetype room;
+    QList<IndexTable::Record> list;
+    qint64 left = 0;  // records past the room
+};
+
+// The records of the file at `fd`, in `records`; false with the reason in `why` when the file
+// cannot be read or is no export; `cutShort` tells of a text form that ends inside a record,
+// whose whole records before it are kept.
+bool readRecords(int fd, qint64 size, Records &records, QString &why, bool &cutShort) {
+    LineReader lines(fd, size);
+    QString line, end;
+    if (!lines.next(line, end)) {
+        why = lines.why();
+        return why.isEmpty();  // an empty file holds no record
+    }
+    const QString sep = csvSeparator(line);
+    if (!sep.isEmpty()) {
+        CsvRecords csv(sep[0]);
+        QStringList f;
+        while (lines.next(line, end)) {
+            if (!csv.feed(line, end, lines.lineNumber(), f)) {
+                if (!csv.why().isEmpty()) {
+                    why = csv.why();
+                    return false;
+                }
+                continue;
+            }
+            // An unquoted comma inside a field, in a file written before fields were quoted: the
+            // content, the last and longest field, takes what is left over. Other separators
+            // were never quoted before and stand in stored text (";" ends every entity), so
+            // which field a spare one belongs to cannot be told.
+            while (f.size() > 4 && sep == QLatin1String(",")) {
+                const QString rest = f.takeLast();
+                f.last() += sep + rest;
+            }
+            if (f.size() != 4) {
+                why = QStringLiteral("line %1 has %2 where a page has 4 (URL, Title, Description, Content)")
+                          .arg(csv.recordLine())
+                          .arg(f.size() == 1 ? QStringLiteral("1 field") : QStringLiteral("%1 fields").arg(f.size()));
+                return false;
+            }
+            records.add(importedRecord(f[0], f[1], f[2], f[3]));
+        }
+        if (why = lines.why(); !why.isEmpty()) return false;
+        if (why = csv.unfinished(); !why.isEmpty()) return false;
+    } else {
+        QString fields[4];
+        int have = 0;
+        do {
+            fields[have++] = std::move(line);
+            if (have == 4) {
+                records.add(importedRecord(fields[0], fields[1], fields[2], fields[3]));
+                have = 0;
+            }
+        } while (lines.next(line, end));
+        if (why = lines.why(); !why.isEmpty()) return false;
+        cutShort = have != 0;
+    }
+    if (lines.nulLine() > 0) {
+        why = QStringLiteral("line %1 holds a NUL byte, which no text export holds").arg(lines.nulLine());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -75,10 +300,12 @@ QStringList csvRecord(const QString &text, qsizetype &at, QChar sep, bool quoted
 ImportOutcome ImportIndexFile(IndexTable &index, const QString &path,
                               const std::function<void(int)> &pageAdded) {
     ImportOutcome out;
-    // Read whole before a record is appended: a file that cannot be read adds nothing.
-    QByteArray bytes;
+    // Every record is read before one is appended: a file that cannot be read, or whose
+    // records do not parse, adds nothing.
     QString why;
-    if (!ReadRegularFile(path, MaxImportFileSize, &bytes, &why)) {
+    qint64 size = 0;
+    const int fd = OpenRegularFile(path, MaxImportFileSize, &why, &size);
+    if (fd < 0) {
         out.failed = true;
         // "a pipe, not a regular file" -> "it is a pipe, not a regular file";
         // "the file cannot be read" -> "it cannot be read".
@@ -86,50 +313,28 @@ ImportOutcome ImportIndexFile(IndexTable &index, const QString &path,
                                                                   : QStringLiteral("it is ") + why;
         return out;
     }
-    const QString text = config::DecodeConfigBytes(bytes);
-    bytes = QByteArray();
-
-    const QString sep = csvSeparator(text.section(QLatin1Char('\n'), 0, 0).remove(QLatin1Char('\r')));
-    if (!sep.isEmpty()) {
-        qsizetype at = text.indexOf(QLatin1Char('\n')) + 1;
-        while (at > 0 && at < text.size()) {
-            QStringList f = csvRecord(text, at, sep[0], sep == QLatin1String(","));
-            // An unquoted comma inside a field (files written before quoting): the content, the
-            // last and longest field, takes what is left over.
-            while (f.size() > 4) {
-                const QString rest = f.takeLast();
-                f.last() += sep + rest;
-            }
-            if (f.size() < 4) {
-                out.failed = true;
-                break;
-            }
-            const int n = index.count() + 1;
-            if (!index.append({QStringLiteral("Imported Page %1: ").arg(n) + f[0], f[0], f[1], f[2], f[3]})) {
-                out.failed = true;
-                break;
-            }
-            ++out.count;
-            if (pageAdded) pageAdded(n);
-        }
+    Records records(qMax(0, IndexTable::MaxPages - index.count()));
+    bool cutShort = false;
+    const bool read = readRecords(fd, size, records, why, cutShort);
+    ::close(fd);
+    if (!read) {
+        out.failed = true;
+        out.refused = why;
         return out;
     }
-
-    const QStringList lines = linesOf(text);
-    for (qsizetype at = 0; at < lines.size(); at += 4) {
-        if (at + 4 > lines.size()) {  // the file ends inside a record
-            out.failed = true;
-            break;
-        }
+    for (IndexTable::Record &r : records.list) {
         const int n = index.count() + 1;
-        const QString key = QStringLiteral("Imported Page %1: ").arg(n) + lines[at];
-        if (!index.append({key, lines[at], lines[at + 1], lines[at + 2], lines[at + 3]})) {
+        r[IndexTable::Key] = QStringLiteral("Imported Page %1: ").arg(n) + r[IndexTable::Url].toString();
+        if (!index.append(r)) {
             out.failed = true;  // the table holds its greatest number of pages
-            break;
+            return out;
         }
+        r = {};  // the table shares the texts; the list lets go of its hold
         ++out.count;
         if (pageAdded) pageAdded(n);
     }
+    // Records past the table's room: it holds its greatest number of pages.
+    out.failed = cutShort || records.left > 0;
     return out;
 }
 

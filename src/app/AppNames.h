@@ -18,7 +18,8 @@ enum class Front { CommandLine, Window };
 // Takes the one-copy lock, clears what a killed run left in the work folder and runs the start
 // routines; the window also registers the configuration file type (a command-line run changes
 // nothing on the desktop). Returns ExitOk when ready. When another copy holds the lock it says so on stderr and returns
-// ExitAlreadyRunning: the caller must end without creating anything.
+// ExitAlreadyRunning; when the runtime folder cannot hold the lock it names the folder and the
+// reason and returns ExitRuntimeFolderUnusable: the caller must end without creating anything.
 int Start(InstanceLock &lock, Front front);
 
 // The window's module, beside the program, and the one name it exports.

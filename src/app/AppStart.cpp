@@ -18,9 +18,14 @@ void NameApplication() {
 }
 
 int Start(InstanceLock &lock, Front front) {
-    if (startup::Main(lock) == startup::StartResult::AlreadyRunning) {
+    switch (startup::Main(lock)) {
+    case startup::StartResult::AlreadyRunning:
         QTextStream(stderr) << startup::AlreadyRunningMessage << '\n';
         return ExitAlreadyRunning;
+    case startup::StartResult::RuntimeFolderUnusable:
+        QTextStream(stderr) << startup::RuntimeFolderMessage(lock.folderProblem()) << '\n';
+        return ExitRuntimeFolderUnusable;
+    case startup::StartResult::Ready: break;
     }
     // With the lock held no other copy is at work: what the work folder still holds was left by
     // a run that was killed outright.

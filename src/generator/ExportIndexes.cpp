@@ -45,8 +45,10 @@ QString SeparatorFromBox(const QString &boxText) {
 }
 
 QString CsvField(const QString &field, const QString &separator) {
-    if (separator != QLatin1String(",")) return field;
-    if (!field.contains(u',') && !field.contains(u'"') && !field.contains(u'\r') && !field.contains(u'\n'))
+    // Stored text holds the other separators too (";" ends every entity): any of them inside a
+    // field would move the fields after it when the file is read back.
+    if ((separator.isEmpty() || !field.contains(separator)) && !field.contains(u'"') && !field.contains(u'\r') &&
+        !field.contains(u'\n'))
         return field;
     QString quoted = field;
     quoted.replace(u'"', QLatin1String("\"\""));
@@ -105,6 +107,14 @@ ExportIndexesModel::Outcome ExportIndexesModel::save() {
     // Without a separator the four fields of a page would run into one another.
     if (csv_ && separator_.isEmpty()) {
         showMessage(QStringLiteral("Choose the Separator Character for the CSV file (a comma, for example, or <TAB>)."),
+                    QStringLiteral("Quillmaze"), MessagePort::Icon::Exclamation, MessagePort::Buttons::Ok);
+        return Outcome::StayOpen;
+    }
+    // The double quote encloses the fields that hold the separator: as the separator itself the
+    // file could not be read back.
+    if (csv_ && separator_ == QLatin1String("\"")) {
+        showMessage(QStringLiteral("A double quote cannot be the Separator Character: it encloses the fields that "
+                                   "hold the separator. Choose another character."),
                     QStringLiteral("Quillmaze"), MessagePort::Icon::Exclamation, MessagePort::Buttons::Ok);
         return Outcome::StayOpen;
     }

@@ -18,9 +18,9 @@ QString IndexesAsText(const IndexTable &index);
 // The separator the box text stands for: "<TAB>" (exactly) is one tab character.
 QString SeparatorFromBox(const QString &boxText);
 // An optional header line, then one line per page with the four stored fields joined by the
-// separator; every line ended by CR LF. With the comma, a field holding a comma, a double
-// quote or a line break is quoted as spreadsheets expect (inner quotes doubled); other
-// separators write the fields as they are.
+// separator; every line ended by CR LF. A field holding the separator, a double quote or a
+// line break is quoted as spreadsheets expect (inner quotes doubled), whatever the separator,
+// so the index import reads every field back as it was.
 QString IndexesAsCsv(const IndexTable &index, const QString &separator, bool header);
 QString CsvField(const QString &field, const QString &separator);
 

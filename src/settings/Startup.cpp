@@ -8,7 +8,12 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <QSysInfo>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,10 +33,58 @@ InstanceLock::InstanceLock(const QString &folder)
     lock_.setStaleLockTime(0);
 }
 
+QString InstanceLock::defaultFilePath() { return QDir(defaultFolder()).filePath(QLatin1String(FileName)); }
+
+namespace {
+
+QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// Why files cannot be made in `folder`, in the system's words; empty when a file of the lock's
+// size can be made and written there. A full folder lets the lock file be made but not written.
+QString folderFault(const QString &folder) {
+    const QByteArray path = QFile::encodeName(folder);
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0) return systemReason(errno);
+    if (!S_ISDIR(st.st_mode)) return systemReason(ENOTDIR);
+    QByteArray probe = path + "/.quillmaze-probe-XXXXXX";
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0) return systemReason(errno);
+    const QByteArray bytes(256, 'x');  // more than the lock's process number, program and machine
+    int error = 0;
+    const ssize_t written = ::write(fd, bytes.constData(), size_t(bytes.size()));
+    if (written != bytes.size()) error = written < 0 ? errno : ENOSPC;
+    else if (::fsync(fd) != 0) error = errno;
+    ::close(fd);
+    ::unlink(probe.constData());
+    return error ? systemReason(error) : QString();
+}
+
+}  // namespace
+
+bool InstanceLock::heldByRunningCopy() const {
+    qint64 pid = 0;
+    QString host, app;
+    // A lock file that cannot be read names no process: taken as held, as the lock itself does.
+    if (!lock_.getLockInfo(&pid, &host, &app)) return true;
+    if (!host.isEmpty() && host != QSysInfo::machineHostName()) return true;
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
 bool InstanceLock::tryLock() {
+    problem_.clear();
     if (lock_.isLocked()) return true;
-    QDir().mkpath(QFileInfo(path_).absolutePath());
-    return lock_.tryLock(0);
+    const QString folder = QFileInfo(path_).absolutePath();
+    QDir().mkpath(folder);
+    if (lock_.tryLock(0)) return true;
+    // Another copy holds it, or a lock file left over cannot be replaced, or none can be made.
+    if (lock_.error() == QLockFile::LockFailedError && heldByRunningCopy()) return false;
+    QString why = folderFault(folder);
+    if (why.isEmpty())
+        why = lock_.error() == QLockFile::LockFailedError ? QStringLiteral("the lock file left by a copy that has ended cannot be removed")
+                                                            : QStringLiteral("the lock file cannot be made");
+    problem_ = QStringLiteral("the runtime folder ") + folder + QStringLiteral(" cannot hold the lock file ") +
+               QLatin1String(FileName) + QStringLiteral(": ") + why;
+    return false;
 }
 
 namespace startup {
@@ -43,7 +96,8 @@ StartResult Main(InstanceLock &lock) {
     InitCommonControls();
     gl.flags.indexesStale = true;
     gl.flags.closing = false;
-    if (!lock.tryLock()) return StartResult::AlreadyRunning;
+    if (!lock.tryLock())
+        return lock.folderProblem().isEmpty() ? StartResult::AlreadyRunning : StartResult::RuntimeFolderUnusable;
     gl.titlePrefix = QStringLiteral("Quillmaze - Step ");
     return StartResult::Ready;
 }

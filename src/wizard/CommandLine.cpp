@@ -11,6 +11,7 @@
 #include "settings/PathRoutines.h"
 #include "settings/SafeSave.h"
 #include "settings/SettingsStore.h"
+#include "settings/Startup.h"
 #include "wizard/MainController.h"
 
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <QRegularExpression>
 #include <QTextStream>
 
+#include <climits>
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -150,6 +152,65 @@ QString pageReadNamedBy(const QString &output, const QSet<QString> &filesRead) {
     return {};
 }
 
+// `path` made absolute with every symbolic link on its way followed, also where what it leads to
+// is missing (a link to a file not made yet, a folder the run makes later), "." and ".." taken
+// as the system takes them.
+QString resolvedPath(const QString &path) {
+    QStringList rest = (QDir::isAbsolutePath(path) ? path : QDir::currentPath() + u'/' + path)
+                           .split(u'/', Qt::SkipEmptyParts);
+    QString done;  // empty: the root
+    int links = 0;
+    while (!rest.isEmpty()) {
+        const QString part = rest.takeFirst();
+        if (part == QLatin1String(".")) continue;
+        if (part == QLatin1String("..")) {
+            done.truncate(qMax<qsizetype>(0, done.lastIndexOf(u'/')));
+            continue;
+        }
+        const QString next = done + u'/' + part;
+        const QByteArray name = QFile::encodeName(next);
+        struct stat st {};
+        char target[PATH_MAX];
+        ssize_t n = 0;
+        // As many links as the system follows in one path.
+        if (links < 40 && ::lstat(name.constData(), &st) == 0 && S_ISLNK(st.st_mode) &&
+            (n = ::readlink(name.constData(), target, sizeof target)) > 0 && n < ssize_t(sizeof target)) {
+            ++links;
+            const QString to = QFile::decodeName(QByteArray(target, n));
+            if (to.startsWith(u'/')) done.clear();
+            rest = to.split(u'/', Qt::SkipEmptyParts) + rest;
+            continue;
+        }
+        done = next;
+    }
+    return done.isEmpty() ? QStringLiteral("/") : done;
+}
+
+bool sameFile(const QString &a, const QString &b) {
+    struct stat x {}, y {};
+    return ::stat(QFile::encodeName(a).constData(), &x) == 0 && ::stat(QFile::encodeName(b).constData(), &y) == 0 &&
+           x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+// Why a page written to `output` would be gone when the run ends: it would be the one-copy lock
+// file, which the run removes, or lie in the program's work folder, which the run empties;
+// empty when neither. Any spelling or link is followed, a folder mounted twice met by identity.
+QString outputGoneAtExit(const QString &output) {
+    const QString page = resolvedPath(output);
+    const QString lock = resolvedPath(InstanceLock::defaultFilePath());
+    if (page == lock || sameFile(page, lock))
+        return QStringLiteral("the lock file ") + lock +
+               QStringLiteral(" that keeps a second copy from running: it is removed when the run ends");
+    const QString work = resolvedPath(os::WorkFolderPath());
+    bool inside = page == work || page.startsWith(work + u'/');
+    for (QString folder = page; !inside && folder.size() > 1; folder.truncate(qMax<qsizetype>(1, folder.lastIndexOf(u'/'))))
+        inside = sameFile(folder, work);
+    if (inside)
+        return QStringLiteral("in the program's work folder ") + work +
+               QStringLiteral(", which is emptied when the run ends");
+    return {};
+}
+
 QString kilobytes(qint64 bytes) { return QString::number(double(bytes) / 1024.0, 'f', 1) + QStringLiteral(" KB"); }
 
 }  // namespace
@@ -256,7 +317,8 @@ QString usageText() {
         "Exit status: 0 page written, 2 bad arguments or no display for the wizard,\n"
         "3 configuration unusable, 4 nothing indexed or no page built, 5 the page could\n"
         "not be written, 6 already running for this user, 7 the window cannot be opened\n"
-        "(its module beside the program is missing).\n");
+        "(its module beside the program is missing), 8 the runtime folder cannot hold the\n"
+        "one-copy lock (it is full or read-only, for instance).\n");
 }
 
 QString versionText() { return QStringLiteral("Quillmaze " QUILL_VERSION "\n"); }
@@ -420,6 +482,11 @@ StageEnd checkBeforeCrawl(const CommandLineArgs &args) {
     if (!input.isEmpty()) {
         QTextStream(stderr) << "/S " << args.outputPath << " is " << input
                             << ": the search page would replace it; name another file.\n";
+        return fail(ExitBadArguments, kInvalid);
+    }
+    // Nor where the run's end would take it away again.
+    if (const QString gone = outputGoneAtExit(args.outputPath); !gone.isEmpty()) {
+        QTextStream(stderr) << "/S " << args.outputPath << " is " << gone << "; name another file.\n";
         return fail(ExitBadArguments, kInvalid);
     }
     if (gl.wizard.method != IndexMethod::IndividualPages) {

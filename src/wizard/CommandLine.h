@@ -35,6 +35,7 @@ enum ExitCode {
     ExitWriteFailed = 5,
     ExitAlreadyRunning = 6,
     ExitWindowUnavailable = 7,  // the window's module is missing or cannot be loaded
+    ExitRuntimeFolderUnusable = 8,  // the runtime folder cannot hold the one-copy lock (full, read-only)
 };
 
 // A single argument that names a configuration to open in the wizard.

@@ -202,7 +202,6 @@ TEST(IndexImport, CsvExportsWithTheirHeaderComeBack) {
                    QString::fromUtf8("caf\xc3\xa9, cr\xc3\xa8me")});
     source.append({"(removed)", {}, {}, {}, {}});
     QTemporaryDir dir;
-    // (Only the comma form quotes; the entities of stored text hold semicolons.)
     for (const QString sep : {",", "\t"}) {
         SCOPED_TRACE(sep.toStdString());
         const QString path = dir.filePath("export.csv");
@@ -222,4 +221,98 @@ TEST(IndexImport, CsvExportsWithTheirHeaderComeBack) {
     ASSERT_EQ(t.count(), 2);
     EXPECT_EQ(t.page(1), (IndexTable::Record{"Imported Page 1: http://a/", "http://a/", "T", "D", "one, two, three"}));
     EXPECT_EQ(t.page(2), (IndexTable::Record{"Imported Page 2: ", "", "", "", ""}));
+}
+
+// Every separator the export offers, with fields that hold each of them, quotes and line breaks:
+// each page comes back field for field.
+TEST(IndexImport, EveryOfferedSeparatorRoundTrips) {
+    test::freshToolState();
+    const QString notSign(QChar(0xAC));
+    IndexTable source;
+    source.append({"k1", "http://a.test/?x=1,2;y=3#top", "Fish, chips &amp; peas " + notSign + " #1",
+                   "tab\there \"quoted\" ;", "two\r\nlines\nand\r" + notSign + " more; # , end \u20ac"});
+    source.append({"(removed)", {}, {}, {}, {}});
+    source.append({"k3", "\"lead", "\"", ";", "#" + notSign + ",\t"});
+    const QStringList choices = ExportIndexesModel::separatorChoices();
+    ASSERT_EQ(choices.size(), 6);
+    QTemporaryDir dir;
+    for (const QString &box : choices.mid(1)) {  // the first is the empty box, which save refuses
+        SCOPED_TRACE(box.toStdString());
+        const QString path = dir.filePath("export.csv");
+        ASSERT_TRUE(exports::WriteExportFile(
+            path, QChar(0xFEFF) + exports::IndexesAsCsv(source, exports::SeparatorFromBox(box), true)));
+        IndexTable t;
+        const ImportOutcome out = ImportIndexFile(t, path);
+        EXPECT_FALSE(out.failed) << out.refused.toStdString();
+        ASSERT_EQ(t.count(), 3);
+        for (int n = 1; n <= 3; ++n)
+            for (int f = 1; f <= 4; ++f) EXPECT_EQ(t.page(n)[f], source.page(n)[f]) << n << " " << f;
+    }
+}
+
+// A CSV whose records do not make four fields is refused with the line, and nothing of it is
+// added; so is a file in UTF-16 or one holding NUL bytes, which no export writes.
+TEST(IndexImport, FilesThatAreNoExportAreRefusedWithTheLine) {
+    const auto utf16 = [](const QString &text, bool bigEndian, bool mark) {
+        QByteArray bytes = mark ? QByteArray(bigEndian ? "\xFE\xFF" : "\xFF\xFE", 2) : QByteArray();
+        for (QChar c : text) {
+            const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+            bytes += bigEndian ? QByteArray(&hi, 1) + QByteArray(&lo, 1) : QByteArray(&lo, 1) + QByteArray(&hi, 1);
+        }
+        return bytes;
+    };
+    const QString fourLines = "a.html\r\nTitle\r\nDesc\r\nSome content\r\n";
+    const QString wide = "it is in UTF-16, not in UTF-8 as the exports are written; save it as UTF-8 and import it again";
+    const struct {
+        QByteArray bytes;
+        QString why;
+    } cases[] = {
+        // An older export with ";": the entity in the title would move every field after it.
+        {"\xEF\xBB\xBFURL;Title;Description;Content\r\nhttp://a/;Fish &amp; chips;D;C\r\n",
+         "line 2 has 5 fields where a page has 4 (URL, Title, Description, Content)"},
+        {"URL#Title#Description#Content\r\nu#t#d#c\r\nu#t#d\r\n",
+         "line 3 has 3 fields where a page has 4 (URL, Title, Description, Content)"},
+        {"URL,Title,Description,Content\r\nu,t,d,c\r\n\r\nu,t,d,c\r\n",
+         "line 3 has 1 field where a page has 4 (URL, Title, Description, Content)"},
+        {"URL\tTitle\tDescription\tContent\r\nu\t\"two\r\nlines\"\td\tc\r\nu\tt\t\"open\r\n\r\n",
+         "the quoted field that begins on line 4 is never closed"},
+        {"URL;Title;Description;Content\r\nu;\"t\"x;d;c\r\n", "line 2 has text after the closing quote of a field"},
+        {utf16(fourLines, false, true), wide},
+        {utf16(fourLines, true, true), wide},
+        {utf16(fourLines, false, false), wide},
+        {utf16("URL,Title,Description,Content\r\nu,t,d,c\r\n", true, false), wide},
+        {QByteArrayLiteral("a.html\r\nTitle\r\nDesc\r\nSome content\r\nb.html\r\nT\r\nD\r\nC\0\0\x01\r\n"),
+         "line 8 holds a NUL byte, which no text export holds"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why.toStdString());
+        auto port = test::freshToolState();
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, c.bytes);
+        IndexTable t = tenPages();
+        Tree tree;
+        ImportSearchEngineIndexes(t, hooksFor(path, tree));
+        EXPECT_EQ(t, tenPages());
+        EXPECT_TRUE(tree.nodes.isEmpty());
+        EXPECT_FALSE(tree.hidden);
+        EXPECT_EQ(port->texts(), QStringList{"Could not import " + path + ": " + c.why});
+    }
+}
+
+// The file is read a block at a time: a line longer than a block, and a CR LF whose two halves
+// lie in two blocks, read as in one piece.
+TEST(IndexImport, LinesAcrossTheBlocksOfTheFile) {
+    test::freshToolState();
+    const qsizetype block = qsizetype(1) << 20;
+    const QByteArray longUrl(block - 1, 'u');  // its CR is the block's last byte, its LF the next's first
+    const QByteArray longContent(3 * block + 5, 'c');
+    QTemporaryDir dir;
+    IndexTable t;
+    const ImportOutcome out =
+        ImportIndexFile(t, writeFile(dir, longUrl + "\r\nT\r\nD\r\n" + longContent + "\r\nb\r\n\r\n\r\nlast"));
+    EXPECT_FALSE(out.failed);
+    ASSERT_EQ(t.count(), 2);
+    EXPECT_EQ(t.page(1), (IndexTable::Record{"Imported Page 1: " + QString::fromLatin1(longUrl), QString::fromLatin1(longUrl),
+                                              "T", "D", QString::fromLatin1(longContent)}));
+    EXPECT_EQ(t.page(2), (IndexTable::Record{"Imported Page 2: b", "b", "", "", "last"}));
 }

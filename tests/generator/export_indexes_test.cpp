@@ -65,14 +65,14 @@ TEST(ExportIndexesCsv, SeparatorAndHeaderChoices) {
     // Only the exact upper-case "<TAB>" stands for a tab.
     EXPECT_TRUE(exports::IndexesAsCsv(SmallIndex(), exports::SeparatorFromBox(QStringLiteral("<tab>")), true)
                     .startsWith(QStringLiteral("URL<tab>Title<tab>Description<tab>Content\r\n")));
-    // With the comma, a field holding a comma, a quote or a line break is quoted, inner quotes
-    // doubled; other separators write every field as it is.
+    // A field holding the separator, a quote or a line break is quoted, inner quotes doubled,
+    // whatever the separator; the other separators inside a field need nothing.
     IndexTable t;
-    t.append({"k", "http://a.test/?x=1,2", "say \"hi\"", "two\r\nlines", "plain"});
+    t.append({"k", "http://a.test/?x=1,2", "say \"hi\"", "two\r\nlines", "fish &amp; chips"});
     EXPECT_EQ(exports::IndexesAsCsv(t, QStringLiteral(","), false),
-              "\"http://a.test/?x=1,2\",\"say \"\"hi\"\"\",\"two\r\nlines\",plain\r\n");
+              "\"http://a.test/?x=1,2\",\"say \"\"hi\"\"\",\"two\r\nlines\",fish &amp; chips\r\n");
     EXPECT_EQ(exports::IndexesAsCsv(t, QStringLiteral(";"), false),
-              "http://a.test/?x=1,2;say \"hi\";two\r\nlines;plain\r\n");
+              "http://a.test/?x=1,2;\"say \"\"hi\"\"\";\"two\r\nlines\";\"fish &amp; chips\"\r\n");
 }
 
 TEST(ExportIndexesDialog, SeparatorBoxKeepsOneCharacterOrTab) {
@@ -195,6 +195,16 @@ TEST(ExportIndexesDialog, NothingWrittenOrStoredWhenSaveCannotGoOn) {
     EXPECT_EQ(s->messages->shown[0].text,
               QStringLiteral("Choose the Separator Character for the CSV file (a comma, for example, or <TAB>)."));
     EXPECT_EQ(s->messages->shown[0].icon, MessagePort::Icon::Exclamation);
+    s->messages->shown.clear();
+
+    // A double quote, which encloses fields, cannot also part them.
+    m.setSeparatorText(QStringLiteral("\""));
+    EXPECT_EQ(m.save(), ExportIndexesModel::Outcome::StayOpen);
+    EXPECT_TRUE(s->files->calls.empty());
+    ASSERT_EQ(s->messages->shown.size(), 1);
+    EXPECT_EQ(s->messages->shown[0].text,
+              QStringLiteral("A double quote cannot be the Separator Character: it encloses the fields that hold "
+                             "the separator. Choose another character."));
     s->messages->shown.clear();
 
     // Cancelled file dialog: silent.

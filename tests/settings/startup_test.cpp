@@ -76,6 +76,33 @@ TEST(Startup, LockOfAProcessThatDiedIsTakenOver) {
     EXPECT_EQ(InstanceLock::defaultFolder(), QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
 }
 
+// A runtime folder that cannot hold the lock file is no copy running: start-up says what is
+// wrong with the folder instead. (Full and read-only folders are run in the command-line tests,
+// on file systems mounted for them.)
+TEST(Startup, ARuntimeFolderThatCannotHoldTheLockIsNamed) {
+    settingstest::freshState();
+    QTemporaryDir dir;
+    QFile file(dir.filePath("not-a-folder"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    InstanceLock lock(file.fileName());
+    EXPECT_EQ(startup::Main(lock), startup::StartResult::RuntimeFolderUnusable);
+    EXPECT_FALSE(lock.isLocked());
+    EXPECT_EQ(lock.folderProblem(), "the runtime folder " + file.fileName() +
+                                        " cannot hold the lock file quillmaze.lock: Not a directory");
+    EXPECT_EQ(startup::RuntimeFolderMessage(lock.folderProblem()),
+              "Quillmaze cannot start: " + lock.folderProblem() +
+                  ". Free some space there or make it writable, or set XDG_RUNTIME_DIR to a folder of your own "
+                  "that can be written.");
+
+    // Another copy holding the lock is no problem of the folder.
+    InstanceLock first(dir.path()), second(dir.path());
+    ASSERT_TRUE(first.tryLock());
+    EXPECT_EQ(startup::Main(second), startup::StartResult::AlreadyRunning);
+    EXPECT_TRUE(second.folderProblem().isEmpty());
+    EXPECT_EQ(InstanceLock::defaultFilePath(), InstanceLock::defaultFolder() + "/quillmaze.lock");
+}
+
 TEST(Startup, CommandLineStateAndAdvancedDefaults) {
     settingstest::freshState();
     Globals &gl = g();

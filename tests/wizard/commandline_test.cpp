@@ -1047,6 +1047,95 @@ TEST_F(QuillappRun, TheOutputNeverReplacesAPageTheCrawlRead) {
     EXPECT_TRUE(read(dir.filePath("site/search.html")).contains("caraway"));
 }
 
+// Nor does it go where the run's own end would take it away: the one-copy lock file, which the
+// run removes, or the work folder, which it empties, whatever spelling or link leads there. Each
+// is refused before the crawl, with status 2; a name merely like theirs is written.
+TEST_F(QuillappRun, TheOutputIsNeverWhatTheRunRemovesAtItsEnd) {
+    // The runs below keep their lock and work folder in dir.
+    const QString lock = dir.filePath("quillmaze.lock"), work = dir.filePath("qmz");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("sub")));
+    ASSERT_TRUE(QFile::link(lock, dir.filePath("to-lock.html")));
+    ASSERT_TRUE(QFile::link(work, dir.filePath("to-work")));  // the folder is made only when needed
+    ASSERT_TRUE(QFile::link("../qmz/x", dir.filePath("sub/twisted")));
+    const QString lockWhy = " is the lock file " + lock +
+                            " that keeps a second copy from running: it is removed when the run ends; name another file.";
+    const QString workWhy = " is in the program's work folder " + work +
+                            ", which is emptied when the run ends; name another file.";
+    const struct {
+        QString output, why;
+    } cases[] = {
+        {lock, lockWhy},
+        {"quillmaze.lock", lockWhy},
+        {"sub/../quillmaze.lock", lockWhy},
+        {dir.filePath("to-lock.html"), lockWhy},
+        {dir.filePath("qmz/search.html"), workWhy},
+        {"qmz/deeper/search.html", workWhy},
+        {dir.filePath("to-work/search.html"), workWhy},
+        {dir.filePath("sub/twisted/search.html"), workWhy},
+    };
+    // The work folder is made when the run first needs it and removed at its start when empty:
+    // the links lead nowhere yet. Then again with a folder in it, which keeps it there.
+    for (const bool made : {false, true}) {
+        if (made) ASSERT_TRUE(QDir().mkpath(work + "/keep"));
+        for (const auto &c : cases) {
+            if (made && c.why == lockWhy) continue;
+            SCOPED_TRACE(c.output.toStdString() + (made ? " (folder made)" : ""));
+            EXPECT_EQ(run({"/O", config, "/S", c.output}), ExitBadArguments) << stderrText.toStdString();
+            EXPECT_TRUE(stderrText.contains("/S " + c.output + c.why)) << stderrText.toStdString();
+            EXPECT_FALSE(stderrText.contains("Indexing ")) << "refused before the crawl";
+            EXPECT_TRUE(stdoutText.isEmpty()) << stdoutText.toStdString();
+        }
+    }
+    ASSERT_EQ(run({"/O", config, "/S", dir.filePath("qmz.html")}), ExitOk) << stderrText.toStdString();
+    EXPECT_TRUE(read(dir.filePath("qmz.html")).contains("caraway"));
+}
+
+// A runtime folder that is full or read-only cannot hold the one-copy lock: the run names the
+// folder and the system's reason and ends with status 8, not as if another copy ran. Each case
+// mounts a small file system of its own as the runtime folder, in a namespace of the run's own.
+TEST_F(QuillappRun, ARuntimeFolderThatCannotHoldTheLockIsNamed) {
+    const QString runtime = dir.filePath("run");
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    const QByteArray old = "<html>the page of last week</html>\r\n";
+    // A lock left by a copy that has ended: a process number that no longer runs.
+    QProcess gone;
+    gone.start("true");
+    ASSERT_TRUE(gone.waitForStarted());
+    const QString deadPid = QString::number(gone.processId());
+    ASSERT_TRUE(gone.waitForFinished());
+    const QString mount = "mount -t tmpfs -o size=16k,mode=0700 tmpfs \"$r\" || exit 99; ";
+    const struct {
+        QString setup, reason;
+    } cases[] = {
+        {mount + "cat /dev/zero > \"$r/fill\" 2>/dev/null; ", "No space left on device"},
+        {"mount -t tmpfs -o ro,mode=0700 tmpfs \"$r\" || exit 99; ", "Read-only file system"},
+        {mount + "printf '" + deadPid + "\\nquillapp\\n%s\\n' \"$(hostname)\" > \"$r/quillmaze.lock\"; " +
+             "mount -o remount,ro \"$r\" || exit 99; ",
+         "Read-only file system"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reason.toStdString());
+        write(output, old);
+        QProcess p;
+        QProcessEnvironment env = test::QuillappEnvironment(dir.path());
+        env.insert("XDG_RUNTIME_DIR", runtime);
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path());
+        p.start("unshare", {"-rm", "sh", "-c", "r=$1; shift; " + c.setup + "exec \"$@\"", "sh", runtime,
+                            QUILLAPP_PATH, "/O", config, "/S", output});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        if (p.exitCode() == 99 || (p.exitCode() == 1 && err.startsWith("unshare:")))
+            GTEST_SKIP() << "no mount namespace of our own here: " << err.toStdString();
+        EXPECT_EQ(p.exitCode(), ExitRuntimeFolderUnusable) << err.toStdString();
+        EXPECT_TRUE(err.contains("Quillmaze cannot start: the runtime folder " + runtime +
+                                 " cannot hold the lock file quillmaze.lock: " + c.reason + "."))
+            << err.toStdString();
+        EXPECT_FALSE(err.contains("already running")) << err.toStdString();
+        EXPECT_EQ(read(output), old);
+    }
+}
+
 // The kernel's own files are never pages, however a site on disk reaches them: a file:// link, a
 // symbolic link in the site, or a path through /proc/self/root. The run's environment (with its
 // secrets) never lands in the page, in the default scope nor in every scope.
