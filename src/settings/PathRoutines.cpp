@@ -256,17 +256,22 @@ QString SafeResultLink(const QString &address) {
 void OpenHelpPage(const QString &pageName) {
     const QString local = QCoreApplication::applicationDirPath() + QStringLiteral("/Help/") + pageName;
     // A missing page is a failure here, whatever the desktop's opener would do with it; so is a
-    // browser that gives up after the opener's wait.
-    if (!QFileInfo(local).isFile() ||
-        !os::ShellOpenFollowed(FileUrlFromPath(local), [](const QString &) { ShowHelpFailure(); }))
+    // browser that gives up later. Help can be asked for during a crawl: the box holds nothing up.
+    if (!QFileInfo(local).isFile()) {
         ShowHelpFailure();
+        return;
+    }
+    if (!os::ShellOpenFollowed(FileUrlFromPath(local), [](const QString &why) { ShowHelpFailure(why); })) {
+        const auto &port = g().ports.shell;
+        ShowHelpFailure(port ? port->lastFailure() : QString());
+    }
 }
 
-void ShowHelpFailure() {
-    showMessage(QStringLiteral("The help file could not be opened in your default browser.\r\n"
-                               "You may need to reinstall the application."),
-                QStringLiteral("Quillmaze"), MessagePort::Icon::Exclamation,
-                MessagePort::Buttons::Ok);
+void ShowHelpFailure(const QString &why) {
+    QString text = QStringLiteral("The help file could not be opened in your default browser.\r\n"
+                                  "You may need to reinstall the application.");
+    if (!why.isEmpty()) text += QStringLiteral("\r\n\r\n") + why;
+    showNotice(text, QStringLiteral("Quillmaze"), MessagePort::Icon::Exclamation);
 }
 
 }  // namespace quill::paths

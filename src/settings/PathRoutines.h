@@ -57,8 +57,10 @@ bool IsSafeLinkScheme(const QString &scheme);
 // made a relative path ("./" before it), which no browser runs as script.
 QString SafeResultLink(const QString &address);
 
-// Opens a page of the program's "Help" folder in the default browser; shows the failure.
+// Opens a page of the program's "Help" folder in the default browser; shows the failure, now or
+// when the browser gives up, in a box that holds up no work at hand.
 void OpenHelpPage(const QString &pageName);
-void ShowHelpFailure();
+// The help failure box; `why` (the opener's command and how it ended), when known, below.
+void ShowHelpFailure(const QString &why = {});
 
 }  // namespace quill::paths

@@ -31,7 +31,9 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QGroupBox>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -39,6 +41,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QListWidget>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -270,7 +273,8 @@ TEST_F(MainWindowTest, FinishOnTheExampleSiteShowsRowsAndTheSize) {
 }
 
 // Preview on the Finished page when the browser cannot start: the desktop's opener ends at once
-// with an error, and a box says so with the command that failed and the opener's last words.
+// with an error, and a box says so, once the opener has ended, with the command that failed and
+// the opener's last words.
 TEST_F(MainWindowTest, PreviewSaysSoWhenTheBrowserCannotStart) {
     click("cmdNext");
     typeInto(child<QComboBox>("w2cmb")->lineEdit(), site());
@@ -281,6 +285,11 @@ TEST_F(MainWindowTest, PreviewSaysSoWhenTheBrowserCannotStart) {
     messages->shown.clear();
     tips.clear();
     click("cmdPreviewXP");
+    for (int turns = 0; messages->shown.isEmpty() && turns < 500; ++turns) {
+        QEventLoop turn;
+        QTimer::singleShot(10, &turn, &QEventLoop::quit);
+        turn.exec();
+    }
     ASSERT_EQ(messages->shown.size(), 1) << messages->texts().join('|').toStdString();
     const QString text = messages->shown[0].text;
     EXPECT_TRUE(text.startsWith("The browser could not be started to preview the search engine:")) << text.toStdString();
