@@ -212,6 +212,38 @@ TEST(WindowFeedback, TheFinishedStepSaysSoWhileThePageIsFinalized) {
         << status->text().toStdString();
 }
 
+// A rebuild of the page: the last page's size goes from the Finished step's line as the build
+// starts; until the page is finalized the line says nothing.
+TEST(WindowFeedback, ARebuildClearsTheLastSizeAsItStarts) {
+    QTemporaryDir site;
+    QByteArray links;
+    for (int i = 1; i <= 14; ++i) {
+        links += "<a href=\"p" + QByteArray::number(i) + ".html\">page</a> ";
+        test::writeFile(site.filePath(QStringLiteral("p%1.html").arg(i)),
+                        "<html><head><title>P</title></head><body>page " + QByteArray::number(i) + "</body></html>");
+    }
+    test::writeFile(site.filePath(QStringLiteral("a.html")), "<html><head><title>A</title></head><body>" + links + "</body></html>");
+    Window w;
+    w.crawl(site.filePath(QStringLiteral("a.html")));
+    ASSERT_EQ(w.page(), pageNumber(WizardPage::Finished)) << w.messages->texts().join('|').toStdString();
+    QLabel *status = w.child<QLabel>(QStringLiteral("w1lbl7"));
+    const QString made = status->text();
+    ASSERT_TRUE(made.startsWith("Quillmaze has successfully created")) << made.toStdString();
+    QStringList seen;  // the line at each event turn of the rebuild
+    const std::shared_ptr<EventPump> windowPump = g().ports.events;
+    g().ports.events = std::make_shared<LookingPump>(windowPump, [&] {
+        if (w.page() == pageNumber(WizardPage::Finished) && (seen.isEmpty() || seen.last() != status->text()))
+            seen << status->text();
+    });
+    w.click(QStringLiteral("w3chk4"));  // a step-5 box: the page is stale
+    w.child<QAction>(QStringLiteral("mnuMainToolsRebuildSearchEngine"))->trigger();
+    g().ports.events = windowPump;
+    const qsizetype finalizing = seen.indexOf(QStringLiteral("Finalizing HTML code ..."));
+    ASSERT_GT(finalizing, 0) << "no turn before the page was finalized: " << seen.join('|').toStdString();
+    for (qsizetype i = 0; i < finalizing; ++i) EXPECT_EQ(seen[i], QString()) << seen.join('|').toStdString();
+    EXPECT_TRUE(status->text().startsWith("Quillmaze has successfully created")) << status->text().toStdString();
+}
+
 // Preview when the desktop's opener hands the page on and only later ends in failure (a browser
 // that refused to start): the window goes on meanwhile, and the same box as for a browser that
 // cannot start at all says so when the opener ends.
