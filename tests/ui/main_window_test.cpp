@@ -649,6 +649,31 @@ TEST_F(MainWindowTest, MenusAboutBoxAndFileFilters) {
               "HTML Pages *.htm; *.html; (*.htm *.html);;All Files (*)");
 }
 
+// The tip windows are tool windows of a fixed size: neither resized nor maximised, and their
+// lines whole.
+TEST_F(MainWindowTest, TipWindowsAreFixedToolWindows) {
+    for (const char *key : {"PreviewWarningMessage", "SaveWarningMessage", "EditWarningMessage",
+                            "TemplateWarningMessage", "HybridAbsRelLinkWarningMessage"}) {
+        SCOPED_TRACE(key);
+        TipDialog tip(QString::fromLatin1(key), window.get());
+        tip.show();
+        QApplication::processEvents();
+        EXPECT_EQ(tip.windowType(), Qt::Tool);
+        EXPECT_FALSE(tip.windowFlags() & Qt::WindowMaximizeButtonHint);
+        const QSize fixed = tip.size();
+        EXPECT_EQ(tip.minimumSize(), fixed);
+        EXPECT_EQ(tip.maximumSize(), fixed);
+        tip.resize(fixed * 2);
+        QApplication::processEvents();
+        EXPECT_EQ(tip.size(), fixed);
+        tip.showMaximized();
+        QApplication::processEvents();
+        EXPECT_EQ(tip.size(), fixed);
+        test::expectControlsWhole(&tip, QString::fromLatin1(key));
+        tip.close();
+    }
+}
+
 TEST_F(MainWindowTest, PageKeysAreLiveOnlyOnTheirPage) {
     // Alt+S stops on page 7 and saves on page 9; elsewhere the page's own access keys have it.
     auto liveKeys = [&] {
