@@ -253,6 +253,35 @@ QString SafeResultLink(const QString &address) {
     return IsSafeLinkScheme(LinkScheme(address)) ? address : QStringLiteral("./") + address;
 }
 
+QString SiteFolder() {
+    const WizardSettings &w = g().wizard;
+    const QString start = w.method == IndexMethod::IndividualPages ? w.pageList.value(0) : w.startAddress;
+    if (!start.trimmed().isEmpty() && IsNotInternetAddress(start)) {
+        const QFileInfo page(LocalPathFromUrl(start.trimmed()));
+        // Only a folder that is there: an old configuration's Windows path is not.
+        if (page.isAbsolute()) {
+            const QFileInfo folder(page.isDir() ? page.absoluteFilePath() : page.absolutePath());
+            if (folder.isDir()) return QDir::cleanPath(folder.absoluteFilePath());
+        }
+    }
+    if (!w.configPath.isEmpty()) {
+        const QFileInfo config(w.configPath);
+        if (config.isAbsolute() && QFileInfo(config.absolutePath()).isDir()) return QDir::cleanPath(config.absolutePath());
+    }
+    return {};
+}
+
+QString ConfigurationFileName() {
+    const QString path = g().wizard.configPath;
+    return path.isEmpty() ? QString() : QFileInfo(path).fileName();
+}
+
+QString InSiteFolder(const QString &name) {
+    const QString folder = SiteFolder();
+    if (folder.isEmpty()) return name;
+    return name.isEmpty() ? folder + QLatin1Char('/') : QDir(folder).filePath(name);
+}
+
 void OpenHelpPage(const QString &pageName) {
     const QString local = QCoreApplication::applicationDirPath() + QStringLiteral("/Help/") + pageName;
     // A missing page is a failure here, whatever the desktop's opener would do with it; so is a

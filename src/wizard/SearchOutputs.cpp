@@ -158,7 +158,7 @@ void SaveSearchEngine(const TipShower &showTip) {
     showTips(TipsBeforeSave(), showTip);
     const auto &port = g().ports.files;
     const QString path = port ? port->saveFile(QString(), QStringLiteral("HTML Pages *.htm *.html|*.htm;*.html|All Files|*.*"),
-                                               QStringLiteral("search.html"))
+                                               paths::InSiteFolder(QStringLiteral("search.html")))
                               : QString();
     if (path.isEmpty()) return;
     if (!WriteOneLine(path, g().engineText) && !g().flags.batchRun)
@@ -204,8 +204,9 @@ void ViewSearchEngineHTML() {
 
 void SaveConfiguration() {
     const auto &port = g().ports.files;
-    QString path =
-        port ? port->saveFile(QString(), QStringLiteral("Quillmaze Configuration (.qmc)|*.qmc"), QString()) : QString();
+    QString path = port ? port->saveFile(QString(), QStringLiteral("Quillmaze Configuration (.qmc)|*.qmc"),
+                                         paths::InSiteFolder(paths::ConfigurationFileName()))
+                        : QString();
     if (path.isEmpty()) return;
     // A name typed without a suffix gets ".qmc", so the file opens again from the command line
     // and the file manager. The dialog asked about the name typed, not this one: a file of the
