@@ -83,7 +83,7 @@ ExportSplitModel::Outcome ExportSplitModel::save() {
 
     Globals &gl = g();
     if (!gl.ports.files) return Outcome::StayOpen;
-    const QString chosen = gl.ports.files->chooseFolder(QStringLiteral("Select Folder"), QString());
+    const QString chosen = gl.ports.files->chooseFolder(QStringLiteral("Select Folder"), paths::SiteFolder());
     if (chosen.isEmpty()) return Outcome::StayOpen;
     const QString folder = chosen.endsWith(u'/') ? chosen : chosen + u'/';
 

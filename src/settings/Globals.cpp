@@ -32,6 +32,10 @@ MessagePort::Answer showMessage(const QString &text, const QString &title, Messa
     return g().ports.messages->show(text, title, icon, buttons);
 }
 
+void showNotice(const QString &text, const QString &title, MessagePort::Icon icon) {
+    g().ports.messages->notify(text, title, icon);
+}
+
 void pumpEvents() { g().ports.events->pump(); }
 
 namespace {

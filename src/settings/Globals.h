@@ -128,6 +128,8 @@ void resetGlobals();
 MessagePort::Answer showMessage(const QString &text, const QString &title,
                                 MessagePort::Icon icon = MessagePort::Icon::None,
                                 MessagePort::Buttons buttons = MessagePort::Buttons::Ok);
+// A box that does not hold up the work at hand (see MessagePort::notify).
+void showNotice(const QString &text, const QString &title, MessagePort::Icon icon = MessagePort::Icon::None);
 void pumpEvents();
 
 // Puts ports in force for as long as it lives (members left empty are not touched). When it goes,

@@ -100,12 +100,9 @@ bool ShellOpenChecked(const QString &fileOrAddress) {
 }
 
 bool ShellOpenFollowed(const QString &fileOrAddress, std::function<void(const QString &failure)> failedLater) {
-    const bool ok = shell().openFollowed(fileOrAddress, [failedLater = std::move(failedLater)](const QString &why) {
-        g().flags.errorOccurred = true;
-        if (failedLater) failedLater(why);
-    });
-    if (!ok) g().flags.errorOccurred = true;
-    return ok;
+    // The caller says what failed itself; ErrorOccurred is left to the crawl, whose fetches read
+    // it, and an open asked for during a crawl is no failure of the crawl's.
+    return shell().openFollowed(fileOrAddress, std::move(failedLater));
 }
 
 void ShellOpenFromMain(const QString &file) { shell().open(file); }

@@ -15,8 +15,9 @@ QString GetLongPath(const QString &path);
 // outcome (recording a failure in ErrorOccurred); ShellOpenChecked returns it.
 void ShellOpen(const QString &fileOrAddress);
 bool ShellOpenChecked(const QString &fileOrAddress);
-// As ShellOpenChecked; when the program that opens it fails after the open was taken as done,
-// failedLater is called later with what the port says of the failure (see ShellPort).
+// As ShellOpenChecked, for a caller that says what failed itself, and without recording the
+// failure in ErrorOccurred; when the program that opens it fails after the open was taken as
+// done, failedLater is called later with what the port says of the failure (see ShellPort).
 bool ShellOpenFollowed(const QString &fileOrAddress, std::function<void(const QString &failure)> failedLater);
 void ShellOpenFromMain(const QString &file);
 

@@ -253,20 +253,54 @@ QString SafeResultLink(const QString &address) {
     return IsSafeLinkScheme(LinkScheme(address)) ? address : QStringLiteral("./") + address;
 }
 
+QString SiteFolder() {
+    const WizardSettings &w = g().wizard;
+    const QString start = w.method == IndexMethod::IndividualPages ? w.pageList.value(0) : w.startAddress;
+    if (!start.trimmed().isEmpty() && IsNotInternetAddress(start)) {
+        const QFileInfo page(LocalPathFromUrl(start.trimmed()));
+        // Only a folder that is there: an old configuration's Windows path is not.
+        if (page.isAbsolute()) {
+            const QFileInfo folder(page.isDir() ? page.absoluteFilePath() : page.absolutePath());
+            if (folder.isDir()) return QDir::cleanPath(folder.absoluteFilePath());
+        }
+    }
+    if (!w.configPath.isEmpty()) {
+        const QFileInfo config(w.configPath);
+        if (config.isAbsolute() && QFileInfo(config.absolutePath()).isDir()) return QDir::cleanPath(config.absolutePath());
+    }
+    return {};
+}
+
+QString ConfigurationFileName() {
+    const QString path = g().wizard.configPath;
+    return path.isEmpty() ? QString() : QFileInfo(path).fileName();
+}
+
+QString InSiteFolder(const QString &name) {
+    const QString folder = SiteFolder();
+    if (folder.isEmpty()) return name;
+    return name.isEmpty() ? folder + QLatin1Char('/') : QDir(folder).filePath(name);
+}
+
 void OpenHelpPage(const QString &pageName) {
     const QString local = QCoreApplication::applicationDirPath() + QStringLiteral("/Help/") + pageName;
     // A missing page is a failure here, whatever the desktop's opener would do with it; so is a
-    // browser that gives up after the opener's wait.
-    if (!QFileInfo(local).isFile() ||
-        !os::ShellOpenFollowed(FileUrlFromPath(local), [](const QString &) { ShowHelpFailure(); }))
+    // browser that gives up later. Help can be asked for during a crawl: the box holds nothing up.
+    if (!QFileInfo(local).isFile()) {
         ShowHelpFailure();
+        return;
+    }
+    if (!os::ShellOpenFollowed(FileUrlFromPath(local), [](const QString &why) { ShowHelpFailure(why); })) {
+        const auto &port = g().ports.shell;
+        ShowHelpFailure(port ? port->lastFailure() : QString());
+    }
 }
 
-void ShowHelpFailure() {
-    showMessage(QStringLiteral("The help file could not be opened in your default browser.\r\n"
-                               "You may need to reinstall the application."),
-                QStringLiteral("Quillmaze"), MessagePort::Icon::Exclamation,
-                MessagePort::Buttons::Ok);
+void ShowHelpFailure(const QString &why) {
+    QString text = QStringLiteral("The help file could not be opened in your default browser.\r\n"
+                                  "You may need to reinstall the application.");
+    if (!why.isEmpty()) text += QStringLiteral("\r\n\r\n") + why;
+    showNotice(text, QStringLiteral("Quillmaze"), MessagePort::Icon::Exclamation);
 }
 
 }  // namespace quill::paths

@@ -57,8 +57,19 @@ bool IsSafeLinkScheme(const QString &scheme);
 // made a relative path ("./" before it), which no browser runs as script.
 QString SafeResultLink(const QString &address);
 
-// Opens a page of the program's "Help" folder in the default browser; shows the failure.
+// The folder a save or export dialog for this site starts in: the start page's folder for a site
+// on disk (the first listed page's when pages are chosen one by one), else the folder of the
+// configuration in use; empty when neither is known, and the dialog starts where it likes.
+QString SiteFolder();
+// The name a configuration is saved under unless the user types another: the one in use, if any.
+QString ConfigurationFileName();
+// `name` in the site's folder, or `name` alone when that is unknown: what a save dialog proposes.
+QString InSiteFolder(const QString &name);
+
+// Opens a page of the program's "Help" folder in the default browser; shows the failure, now or
+// when the browser gives up, in a box that holds up no work at hand.
 void OpenHelpPage(const QString &pageName);
-void ShowHelpFailure();
+// The help failure box; `why` (the opener's command and how it ended), when known, below.
+void ShowHelpFailure(const QString &why = {});
 
 }  // namespace quill::paths

@@ -23,6 +23,12 @@ public:
     // (Ok, or Yes for a question) and reports the text elsewhere.
     virtual Answer show(const QString &text, const QString &title, Icon icon = Icon::None,
                         Buttons buttons = Buttons::Ok) = 0;
+    // Shows a box with only OK that does not wait to be closed: for news that arrives while other
+    // work (a crawl, a page build) runs, which must go on meanwhile. A port that cannot show a box
+    // without waiting shows it as show() does.
+    virtual void notify(const QString &text, const QString &title, Icon icon = Icon::None) {
+        show(text, title, icon, Buttons::Ok);
+    }
 };
 
 // Lets pending events run (the single-threaded event loop's fixed points).
@@ -38,12 +44,13 @@ public:
 class ShellPort {
 public:
     virtual ~ShellPort() = default;
-    // True when the desktop accepted the file or address.
+    // True when the desktop accepted the file or address, or, for a port that does not wait for
+    // its opener, when the opener was started.
     virtual bool open(const QString &fileOrAddress) = 0;
     // As open(), for a caller that wants to hear of a failure that comes too late for open() to
-    // return it: a port that takes an opener still at work for an accepted open follows it to
-    // its end, and calls failedLater, on this thread, with what lastFailure() would say when it
-    // ends in failure. A port that knows at once never calls it.
+    // return it: a port that does not wait for its opener follows it to its end, and calls
+    // failedLater, on this thread from the event loop, with what lastFailure() would say when it
+    // ends in failure. A port that knows at once never calls it; nor does a port that is gone.
     using LateFailure = std::function<void(const QString &failure)>;
     virtual bool openFollowed(const QString &fileOrAddress, LateFailure failedLater) {
         (void)failedLater;

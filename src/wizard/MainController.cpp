@@ -136,6 +136,8 @@ void MainController::buildTree() {
 // run) must not publish user names and passwords found in page addresses.
 bool MainController::regenerateInPlace() {
     Globals &gl = g();
+    // The last page's size no longer describes the page being made: it goes as the build starts.
+    sizeLabel.clear();
     if ((!credentialsAsked || gl.flags.batchRun) && services_.anyPagesWithCredentials &&
         services_.anyPagesWithCredentials() && services_.stripPageCredentials)
         services_.stripPageCredentials();

@@ -54,14 +54,16 @@ QStringList tipsBefore(bool save) {
 }
 
 // Opens a work file in the desktop's program for it, and says so, with the command that failed,
-// when none starts: at once, or when the opener ends in failure after handing the file on.
+// when none starts: at once, or in a box that holds nothing up when the opener ends in failure
+// later.
 void openOrSay(const QString &file, const QString &failed) {
-    const auto say = [file, failed](const QString &why) {
-        showMessage(failed + kCrLf + kCrLf + (why.isEmpty() ? file : why), kTitle, MessagePort::Icon::Exclamation);
-    };
-    if (os::ShellOpenFollowed(file, say)) return;
+    const auto text = [file, failed](const QString &why) { return failed + kCrLf + kCrLf + (why.isEmpty() ? file : why); };
+    if (os::ShellOpenFollowed(file, [text](const QString &why) {
+            showNotice(text(why), kTitle, MessagePort::Icon::Exclamation);
+        }))
+        return;
     const auto &port = g().ports.shell;
-    say(port ? port->lastFailure() : QString());
+    showMessage(text(port ? port->lastFailure() : QString()), kTitle, MessagePort::Icon::Exclamation);
 }
 
 const QString kPreviewFailed = QStringLiteral("The browser could not be started to preview the search engine:");
@@ -156,7 +158,7 @@ void SaveSearchEngine(const TipShower &showTip) {
     showTips(TipsBeforeSave(), showTip);
     const auto &port = g().ports.files;
     const QString path = port ? port->saveFile(QString(), QStringLiteral("HTML Pages *.htm *.html|*.htm;*.html|All Files|*.*"),
-                                               QStringLiteral("search.html"))
+                                               paths::InSiteFolder(QStringLiteral("search.html")))
                               : QString();
     if (path.isEmpty()) return;
     if (!WriteOneLine(path, g().engineText) && !g().flags.batchRun)
@@ -202,8 +204,9 @@ void ViewSearchEngineHTML() {
 
 void SaveConfiguration() {
     const auto &port = g().ports.files;
-    QString path =
-        port ? port->saveFile(QString(), QStringLiteral("Quillmaze Configuration (.qmc)|*.qmc"), QString()) : QString();
+    QString path = port ? port->saveFile(QString(), QStringLiteral("Quillmaze Configuration (.qmc)|*.qmc"),
+                                         paths::InSiteFolder(paths::ConfigurationFileName()))
+                        : QString();
     if (path.isEmpty()) return;
     // A name typed without a suffix gets ".qmc", so the file opens again from the command line
     // and the file manager. The dialog asked about the name typed, not this one: a file of the

@@ -144,6 +144,18 @@ TEST(OsWrappers, ShellOpenGoesThroughThePort) {
     shell->succeed = false;
     os::ShellOpen(u("/tmp/other.html"));
     EXPECT_TRUE(g().flags.errorOccurred);
+
+    // An open whose caller says what failed (Help, Preview) leaves ErrorOccurred, which a running
+    // crawl's fetches read, alone: when it fails at once and when its opener fails later.
+    g().flags.errorOccurred = false;
+    QStringList said;
+    EXPECT_FALSE(os::ShellOpenFollowed(u("/tmp/help.html"), [&said](const QString &why) { said << why; }));
+    shell->succeed = true;
+    EXPECT_TRUE(os::ShellOpenFollowed(u("/tmp/help.html"), [&said](const QString &why) { said << why; }));
+    ASSERT_TRUE(shell->later);
+    shell->later(u("xdg-open /tmp/help.html\r\nended with exit code 4"));
+    EXPECT_EQ(said, QStringList{u("xdg-open /tmp/help.html\r\nended with exit code 4")});
+    EXPECT_FALSE(g().flags.errorOccurred);
 }
 
 TEST(OsWrappers, LongPath) {

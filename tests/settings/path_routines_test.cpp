@@ -177,8 +177,10 @@ TEST_F(HelpPage, FailureIsShownOnce) {
     EXPECT_TRUE(shell->opened.isEmpty());
 }
 
-// A help page the opener took but whose browser gave up later is a failure too, said once.
-TEST_F(HelpPage, FailingLaterIsShownOnce) {
+// A help page the opener took but whose browser gave up later is a failure too, said once with
+// the command and how it ended, as Preview says it; so is an opener that fails at once. Neither
+// touches ErrorOccurred, which a crawl running meanwhile reads.
+TEST_F(HelpPage, FailingLaterIsShownOnceWithHowTheOpenerEnded) {
     const QString help = QCoreApplication::applicationDirPath() + u("/Help/");
     QDir().mkpath(help);
     const QString page = u("late-failure-%1.html").arg(QCoreApplication::applicationPid());
@@ -189,9 +191,27 @@ TEST_F(HelpPage, FailingLaterIsShownOnce) {
     ASSERT_EQ(shell->opened.size(), 1);
     EXPECT_TRUE(messages->shown.isEmpty()) << "the opener took it";
     ASSERT_TRUE(shell->later);
-    shell->later(u("xdg-open ended with status 4"));
+    shell->later(u("xdg-open file:///x/Help/w7.html\r\nended with exit code 4: no browser"));
     ASSERT_EQ(messages->shown.size(), 1);
-    EXPECT_TRUE(messages->shown[0].text.startsWith(u("The help file could not be opened")));
+    EXPECT_EQ(messages->shown[0].text,
+              u("The help file could not be opened in your default browser.\r\n"
+                "You may need to reinstall the application.\r\n\r\n"
+                "xdg-open file:///x/Help/w7.html\r\nended with exit code 4: no browser"));
+    EXPECT_EQ(messages->shown[0].icon, MessagePort::Icon::Exclamation);
+    EXPECT_FALSE(g().flags.errorOccurred);
+
+    messages->shown.clear();
+    shell->succeed = false;
+    shell->failure = u("xdg-open file:///x/Help/w7.html\r\nended with exit code 3");
+    QDir().mkpath(help);
+    test::writeFile(help + page, "<p>help</p>");
+    OpenHelpPage(page);
+    QFile::remove(help + page);
+    QDir().rmdir(help);
+    ASSERT_EQ(messages->shown.size(), 1);
+    EXPECT_TRUE(messages->shown[0].text.endsWith(u("application.\r\n\r\nxdg-open file:///x/Help/w7.html\r\nended with exit code 3")))
+        << messages->shown[0].text.toStdString();
+    EXPECT_FALSE(g().flags.errorOccurred);
 }
 
 TEST(IndexScans, LocalRelativeAndCredentialScans) {

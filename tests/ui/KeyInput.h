@@ -6,11 +6,24 @@
 #include <QString>
 #include <QWidget>
 
+// Qt's own entry for a key from the keyboard into the shortcut map, which its test library uses
+// too: shortcuts and mnemonics take a key there before any widget sees it.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject *o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString &text, bool autorep, ushort count);
+
 namespace quill::test {
 
 // One key going down, with the text it types if any.
 inline void pressKey(QWidget *target, int key, const QString &text = {}) {
     QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &down);
+}
+
+// A key with its modifiers as it comes from the keyboard (F1, Alt+N): a shortcut or mnemonic of
+// the active window takes it when one matches; else the widget gets it. The window must be active.
+inline void pressShortcut(QWidget *target, int key, Qt::KeyboardModifiers mods, const QString &text = {}) {
+    if (qt_sendShortcutOverrideEvent(target, 0, key, mods, text, false, 1)) return;
+    QKeyEvent down(QEvent::KeyPress, key, mods, text);
     QApplication::sendEvent(target, &down);
 }
 

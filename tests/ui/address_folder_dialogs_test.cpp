@@ -104,6 +104,32 @@ protected:
     std::shared_ptr<HookPump> pump;
 };
 
+// The File Types box is read from its beginning: whole when the list is of a common length, its
+// start when it is longer than the box; its tooltip holds the list whole.
+TEST_F(FolderScanDialogTest, FileTypesAreReadFromTheirBeginning) {
+    g().fileTypes.htmlExtensions = QStringLiteral(" htm html shtml php asp aspx ");
+    g().fileTypes.indexTextFiles = true;
+    g().fileTypes.textExtensions = QStringLiteral(" txt text log ");
+    for (const int extra : {0, 60}) {
+        SCOPED_TRACE(extra);
+        for (int i = 0; i < extra; ++i) g().fileTypes.textExtensions += QStringLiteral("ext%1 ").arg(i);
+        FolderScanDialog d;
+        d.show();
+        QApplication::processEvents();
+        const QString list = d.txtExtension->text();
+        ASSERT_TRUE(list.startsWith("*.htm; *.html; ")) << list.toStdString();
+        EXPECT_EQ(d.txtExtension->cursorPosition(), 0) << "the box shows the end of its list";
+        EXPECT_EQ(d.txtExtension->toolTip(), list);
+        const int needed = d.txtExtension->fontMetrics().horizontalAdvance(list);
+        if (extra == 0) {
+            EXPECT_GE(d.txtExtension->contentsRect().width(), needed) << "the list is cut";
+        } else {
+            EXPECT_LT(d.txtExtension->width(), needed);  // wider than any box: shown from its start
+        }
+        d.close();
+    }
+}
+
 TEST_F(FolderScanDialogTest, AddFilesScansAndCloses) {
     FolderScanDialog d;
     EXPECT_EQ(d.windowTitle(), "Add All Files in Folder");

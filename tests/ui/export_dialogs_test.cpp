@@ -15,10 +15,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 
 namespace quill {
 namespace {
@@ -155,6 +157,13 @@ TEST(ExportDialogs, AdvancedSearchPage) {
 
     AdvancedPageOptionsDialog dialog;
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Create Advanced Search Page"));
+    // Wide enough for its title in bold beside the title bar's icon and three buttons.
+    dialog.show();
+    QApplication::processEvents();
+    QFont bold = dialog.font();
+    bold.setBold(true);
+    EXPECT_GE(dialog.width(), QFontMetrics(bold).horizontalAdvance(dialog.windowTitle()) +
+                                  4 * dialog.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &dialog));
     // Shown top to bottom as 9, 0, 1, ..., 8.
     const QList<QCheckBox *> boxes = dialog.findChildren<QCheckBox *>();
     ASSERT_EQ(boxes.size(), 10);

@@ -31,7 +31,9 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QGroupBox>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -39,6 +41,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QListWidget>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -196,6 +199,100 @@ TEST_F(MainWindowTest, NextAndBackWalkBothMethodsWithTheirCaptions) {
     EXPECT_EQ(page(), WizardPage::Method);
 }
 
+// The mnemonic letter of a caption ("&Next >": N); none when it has none ("&&" is a plain "&").
+QChar mnemonicOf(const QString &text) {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != u'&') continue;
+        if (text[i + 1] != u'&') return text[i + 1].toUpper();
+        ++i;
+    }
+    return {};
+}
+
+// No two enabled controls the user can see on the window's step share a mnemonic, nor one an Alt
+// key of the window's: Alt and the letter would press neither, only move the focus between them.
+void expectMnemonicsApart(QWidget *window, const QString &where) {
+    QApplication::processEvents();
+    QMap<QChar, QStringList> owners;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (!w->isVisible() || w->window() != window) continue;
+        QString text;
+        if (const auto *b = qobject_cast<QAbstractButton *>(w)) text = w->isEnabled() ? b->text() : QString();
+        else if (const auto *l = qobject_cast<QLabel *>(w); l && l->buddy() && l->buddy()->isEnabled()) text = l->text();
+        else if (const auto *box = qobject_cast<QGroupBox *>(w); box && box->isEnabled()) text = box->title();
+        const QChar m = mnemonicOf(text);
+        if (!m.isNull()) owners[m] << text;
+    }
+    // The window's own Alt keys (Alt+H, and Alt+S where Stop or Save has it) count as well.
+    for (const QShortcut *key : window->findChildren<QShortcut *>()) {
+        const QKeyCombination combo = key->key()[0];
+        if (key->isEnabled() && combo.keyboardModifiers() == Qt::AltModifier && combo.key() >= Qt::Key_A &&
+            combo.key() <= Qt::Key_Z)
+            owners[QChar(char16_t(combo.key()))] << key->key().toString();
+    }
+    for (auto it = owners.cbegin(); it != owners.cend(); ++it)
+        EXPECT_EQ(it.value().size(), 1) << where.toStdString() << ": Alt+" << QString(it.key()).toStdString()
+                                        << " is shared by " << it.value().join(" | ").toStdString();
+}
+
+// Every step, its lists filled and entries chosen so that its buttons are on, has its mnemonics
+// apart; on step 4 Alt+N presses Next.
+TEST_F(MainWindowTest, EveryStepHasItsMnemonicsApart) {
+    window->activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), window.get());
+    expectMnemonicsApart(window.get(), "step 1");
+    child<QRadioButton>("w0opt1")->click();
+    click("cmdNext");
+    files->open = {"/site/a.html", "/site/b.html"};
+    click("cmdAddFileXP");
+    auto *list = child<QListWidget>("lstPageList");
+    list->item(1)->setSelected(true);
+    list->setCurrentRow(1);
+    window->refresh();
+    expectMnemonicsApart(window.get(), "the page list");
+    click("cmdBack");
+    child<QRadioButton>("w0opt0")->click();
+    click("cmdNext");
+    typeInto(child<QComboBox>("w2cmb")->lineEdit(), site());
+    expectMnemonicsApart(window.get(), "step 2");
+    click("cmdNext");
+    files->open = {"/site/private.html"};
+    click("cmdExcludeAddFilesXP");
+    if (auto *excluded = child<QListWidget>("lstExcludeList"); excluded && excluded->count() > 0) {
+        excluded->item(0)->setSelected(true);
+        excluded->setCurrentRow(0);
+        window->refresh();
+    }
+    expectMnemonicsApart(window.get(), "step 3");
+    click("cmdNext");
+    ASSERT_EQ(page(), WizardPage::ResultsWindow);
+    expectMnemonicsApart(window.get(), "step 4");
+    test::pressShortcut(window.get(), Qt::Key_N, Qt::AltModifier);
+    // A button's mnemonic presses it as a click of the mouse would, over a short while.
+    for (int turns = 0; page() == WizardPage::ResultsWindow && turns < 100; ++turns) {
+        QEventLoop turn;
+        QTimer::singleShot(10, &turn, &QEventLoop::quit);
+        turn.exec();
+    }
+    ASSERT_EQ(page(), WizardPage::Settings) << "Alt+N did not press Next";
+    expectMnemonicsApart(window.get(), "step 5");
+    click("cmdNext");
+    ASSERT_EQ(page(), WizardPage::Templates);
+    expectMnemonicsApart(window.get(), "step 6");
+    click("cmdNext");
+    expectMnemonicsApart(window.get(), "step 7");
+    click("cmdNext");
+    ASSERT_EQ(page(), WizardPage::CreateIndexes) << messages->texts().join('|').toStdString();
+    expectMnemonicsApart(window.get(), "step 8");
+    click("cmdNext");
+    ASSERT_EQ(page(), WizardPage::EditIndexes);
+    expectMnemonicsApart(window.get(), "step 9");
+    click("cmdNext");
+    ASSERT_EQ(page(), WizardPage::Finished);
+    expectMnemonicsApart(window.get(), "step 10");
+}
+
 // Enter in a one-line box presses Next, the window's default button, on every page that has one.
 TEST_F(MainWindowTest, EnterInTheOneLineBoxesOfTheLaterPagesPressesNext) {
     click("cmdNext");
@@ -270,7 +367,8 @@ TEST_F(MainWindowTest, FinishOnTheExampleSiteShowsRowsAndTheSize) {
 }
 
 // Preview on the Finished page when the browser cannot start: the desktop's opener ends at once
-// with an error, and a box says so with the command that failed and the opener's last words.
+// with an error, and a box says so, once the opener has ended, with the command that failed and
+// the opener's last words.
 TEST_F(MainWindowTest, PreviewSaysSoWhenTheBrowserCannotStart) {
     click("cmdNext");
     typeInto(child<QComboBox>("w2cmb")->lineEdit(), site());
@@ -281,6 +379,11 @@ TEST_F(MainWindowTest, PreviewSaysSoWhenTheBrowserCannotStart) {
     messages->shown.clear();
     tips.clear();
     click("cmdPreviewXP");
+    for (int turns = 0; messages->shown.isEmpty() && turns < 500; ++turns) {
+        QEventLoop turn;
+        QTimer::singleShot(10, &turn, &QEventLoop::quit);
+        turn.exec();
+    }
     ASSERT_EQ(messages->shown.size(), 1) << messages->texts().join('|').toStdString();
     const QString text = messages->shown[0].text;
     EXPECT_TRUE(text.startsWith("The browser could not be started to preview the search engine:")) << text.toStdString();
@@ -544,6 +647,31 @@ TEST_F(MainWindowTest, MenusAboutBoxAndFileFilters) {
     EXPECT_EQ(about.findChild<QLabel *>("lbl0")->text(), "Quillmaze 3.2");
     EXPECT_EQ(WidgetFileDialogPort::qtFilter("HTML Pages *.htm; *.html; |*.htm; *.html; |All Files|*.*"),
               "HTML Pages *.htm; *.html; (*.htm *.html);;All Files (*)");
+}
+
+// The tip windows are tool windows of a fixed size: neither resized nor maximised, and their
+// lines whole.
+TEST_F(MainWindowTest, TipWindowsAreFixedToolWindows) {
+    for (const char *key : {"PreviewWarningMessage", "SaveWarningMessage", "EditWarningMessage",
+                            "TemplateWarningMessage", "HybridAbsRelLinkWarningMessage"}) {
+        SCOPED_TRACE(key);
+        TipDialog tip(QString::fromLatin1(key), window.get());
+        tip.show();
+        QApplication::processEvents();
+        EXPECT_EQ(tip.windowType(), Qt::Tool);
+        EXPECT_FALSE(tip.windowFlags() & Qt::WindowMaximizeButtonHint);
+        const QSize fixed = tip.size();
+        EXPECT_EQ(tip.minimumSize(), fixed);
+        EXPECT_EQ(tip.maximumSize(), fixed);
+        tip.resize(fixed * 2);
+        QApplication::processEvents();
+        EXPECT_EQ(tip.size(), fixed);
+        tip.showMaximized();
+        QApplication::processEvents();
+        EXPECT_EQ(tip.size(), fixed);
+        test::expectControlsWhole(&tip, QString::fromLatin1(key));
+        tip.close();
+    }
 }
 
 TEST_F(MainWindowTest, PageKeysAreLiveOnlyOnTheirPage) {

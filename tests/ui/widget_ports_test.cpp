@@ -1,13 +1,19 @@
-// The desktop opener behind the shell port, run for real with stand-in commands: what counts
-// as opened, and what a failure says. The file dialog port's folder chooser, opened for real.
+// The desktop opener behind the shell port, run for real with stand-in commands: what a failure
+// says, and that nothing waits for the opener. The box that holds nothing up. The file dialog port's folder chooser, opened for real.
 #include <gtest/gtest.h>
 
+#include "TestFiles.h"
 #include "wizard/ui/WidgetPorts.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -16,52 +22,121 @@
 namespace quill {
 namespace {
 
-TEST(DesktopShellPort, AnOpenerThatFailsIsAFailureWithItsCommandAndWordsAtOnceOrLater) {
+void runEventsFor(int ms) {
+    QEventLoop later;
+    QTimer::singleShot(ms, &later, &QEventLoop::quit);
+    later.exec();
+}
+
+// The opener is started and the port returns: how it ends is heard from the event loop, a
+// failure with the command, its exit code and its last line of error output.
+TEST(DesktopShellPort, AnOpenerThatFailsIsToldWithItsCommandAndWordsWhenItEnds) {
     QTemporaryDir dir;
     const QString file = dir.filePath("search.html");
     struct Case {
         QStringList opener;
-        bool opened;
-        QString failure;
-        QString lateFailure;  // told once the opener, still running after the wait, has ended
+        QString failure;  // told once the opener has ended
     };
     const Case cases[] = {
-        {{"true"}, true, {}, {}},
-        {{"false"}, false, "false " + file + "\r\nended with exit code 1", {}},
+        {{"true"}, {}},
+        {{"false"}, "false " + file + "\r\nended with exit code 1"},
         {{"sh", "-c", "echo first >&2; echo 'the browser would not start' >&2; exit 4", "opener"},
-         false,
          "sh -c echo first >&2; echo 'the browser would not start' >&2; exit 4 opener " + file +
-             "\r\nended with exit code 4: the browser would not start",
-         {}},
-        // Still running after the wait: the opener has handed the file to a program.
-        {{"sh", "-c", "sleep 0.5", "opener"}, true, {}, {}},
-        // Still running after the wait, then it gives up: the caller hears of it then.
-        {{"sh", "-c", "echo trying >&2; sleep 0.5; echo 'the browser refused to start' >&2; exit 4", "opener"},
-         true,
-         {},
-         "sh -c echo trying >&2; sleep 0.5; echo 'the browser refused to start' >&2; exit 4 opener " + file +
+             "\r\nended with exit code 4: the browser would not start"},
+        // The opener has handed the file to a program and ends well after a while.
+        {{"sh", "-c", "sleep 0.3", "opener"}, {}},
+        // It gives up after a while.
+        {{"sh", "-c", "echo trying >&2; sleep 0.3; echo 'the browser refused to start' >&2; exit 4", "opener"},
+         "sh -c echo trying >&2; sleep 0.3; echo 'the browser refused to start' >&2; exit 4 opener " + file +
              "\r\nended with exit code 4: the browser refused to start"},
+        // A program that cannot be run at all.
+        {{dir.filePath("not-a-program")}, dir.filePath("not-a-program") + " " + file + "\r\n"},
     };
+    test::writeFile(dir.filePath("not-a-program"), "#!/no/such/interpreter\n");
+    QFile::setPermissions(dir.filePath("not-a-program"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     std::vector<QStringList> heard(std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case &c = cases[i];
-        DesktopShellPort port(c.opener, 300);
-        EXPECT_EQ(port.openFollowed(file, [&heard, i](const QString &why) { heard[i] << why; }), c.opened)
-            << c.opener.join(' ').toStdString();
-        EXPECT_EQ(port.lastFailure().toStdString(), c.failure.toStdString());
+        DesktopShellPort port(c.opener);
+        const bool opened = port.openFollowed(file, [&heard, i](const QString &why) { heard[i] << why; });
+        if (!opened) heard[i] << port.lastFailure();  // a failure known at once is told at once
+        runEventsFor(600);
+        if (c.failure.endsWith("\r\n")) {  // the system's words for a program it cannot run vary
+            ASSERT_EQ(heard[i].size(), 1) << c.opener.join(' ').toStdString();
+            EXPECT_TRUE(heard[i][0].startsWith(c.failure)) << heard[i][0].toStdString();
+            EXPECT_GT(heard[i][0].size(), c.failure.size());
+        } else {
+            EXPECT_EQ(heard[i], c.failure.isEmpty() ? QStringList() : QStringList{c.failure})
+                << c.opener.join(' ').toStdString();
+        }
     }
-    // The openers left running end on their own and are let go; the one that failed is told once.
-    QEventLoop later;
-    QTimer::singleShot(900, &later, &QEventLoop::quit);
-    later.exec();
-    for (size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(heard[i], cases[i].lateFailure.isEmpty() ? QStringList() : QStringList{cases[i].lateFailure})
-            << cases[i].opener.join(' ').toStdString();
 
     // A name with a blank is shown quoted, as it would be typed.
-    DesktopShellPort port({"false"}, 300);
-    EXPECT_FALSE(port.open(dir.filePath("my site/search.html")));
-    EXPECT_EQ(port.lastFailure(), "false \"" + dir.filePath("my site/search.html") + "\"\r\nended with exit code 1");
+    QStringList said;
+    DesktopShellPort port({"false"});
+    EXPECT_TRUE(port.openFollowed(dir.filePath("my site/search.html"), [&said](const QString &why) { said << why; }));
+    runEventsFor(300);
+    EXPECT_EQ(said, QStringList{"false \"" + dir.filePath("my site/search.html") + "\"\r\nended with exit code 1"});
+}
+
+// The port does not wait for the opener: the open returns while the opener is still at work, so
+// the window takes input and a crawl goes on meanwhile.
+TEST(DesktopShellPort, TheOpenReturnsWhileTheOpenerIsStillAtWork) {
+    QTemporaryDir dir;
+    const QString done = dir.filePath("done");
+    DesktopShellPort port({"sh", "-c", "sleep 0.4; touch \"$0\"", done});
+    bool failed = false;
+    EXPECT_TRUE(port.openFollowed(dir.filePath("search.html"), [&failed](const QString &) { failed = true; }));
+    EXPECT_FALSE(QFileInfo::exists(done)) << "the open waited for the opener";
+    runEventsFor(900);
+    EXPECT_TRUE(QFileInfo::exists(done));
+    EXPECT_FALSE(failed);
+}
+
+// The window closes (its port goes) while an opener is at work: the opener runs on to its end,
+// unkilled and unheard, belongs to nothing that would kill it when the program ends, and nothing
+// is said of it.
+TEST(DesktopShellPort, AnOpenerStillAtWorkOutlivesThePortQuietly) {
+    QTemporaryDir dir;
+    const QString done = dir.filePath("done");
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
+        warnings << m;
+    });
+    QStringList heard;
+    {
+        DesktopShellPort port({"sh", "-c", "sleep 0.4; touch \"$0\"; exit 3", done});
+        EXPECT_TRUE(port.openFollowed(dir.filePath("search.html"), [&heard](const QString &why) { heard << why; }));
+        runEventsFor(50);
+    }
+    EXPECT_TRUE(qApp->findChildren<QProcess *>().isEmpty()) << "the application would kill it as it ends";
+    runEventsFor(900);
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(QFileInfo::exists(done)) << "the opener was killed";
+    EXPECT_TRUE(heard.isEmpty()) << heard.join('|').toStdString();
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('|').toStdString();
+}
+
+// A box for news during other work: shown beside the window, holding up neither the caller nor
+// the window's input, and gone when closed.
+TEST(BoxMessagePort, ANoticeHoldsNothingUp) {
+    QWidget owner;
+    owner.show();
+    BoxMessagePort port(&owner);
+    port.notify("The help file could not be opened.\r\nSecond line", "Quillmaze", MessagePort::Icon::Exclamation);
+    QMessageBox *box = owner.findChild<QMessageBox *>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->windowModality(), Qt::NonModal);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(box->text(), "The help file could not be opened.\nSecond line");
+    EXPECT_EQ(box->windowTitle(), "Quillmaze");
+    EXPECT_EQ(box->icon(), QMessageBox::Warning);
+    const QPointer<QMessageBox> watch(box);
+    box->button(QMessageBox::Ok)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watch.isNull());
 }
 
 // A folder is chosen in a folder chooser: no file name to type, no file types to pick.

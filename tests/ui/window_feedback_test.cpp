@@ -14,11 +14,13 @@
 #include "settings/SettingsStore.h"
 #include "settings/Startup.h"
 #include "wizard/CommandLine.h"
+#include "wizard/WizardSteps.h"
 #include "wizard/ui/IndexTreeView.h"
 #include "wizard/ui/MainWindow.h"
 #include "wizard/ui/WidgetPorts.h"
 #include "wizard/ui/WindowTools.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,6 +29,10 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QLabel>
+#include <QFile>
+#include <QFileInfo>
+#include <QDir>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -206,6 +212,38 @@ TEST(WindowFeedback, TheFinishedStepSaysSoWhileThePageIsFinalized) {
         << status->text().toStdString();
 }
 
+// A rebuild of the page: the last page's size goes from the Finished step's line as the build
+// starts; until the page is finalized the line says nothing.
+TEST(WindowFeedback, ARebuildClearsTheLastSizeAsItStarts) {
+    QTemporaryDir site;
+    QByteArray links;
+    for (int i = 1; i <= 14; ++i) {
+        links += "<a href=\"p" + QByteArray::number(i) + ".html\">page</a> ";
+        test::writeFile(site.filePath(QStringLiteral("p%1.html").arg(i)),
+                        "<html><head><title>P</title></head><body>page " + QByteArray::number(i) + "</body></html>");
+    }
+    test::writeFile(site.filePath(QStringLiteral("a.html")), "<html><head><title>A</title></head><body>" + links + "</body></html>");
+    Window w;
+    w.crawl(site.filePath(QStringLiteral("a.html")));
+    ASSERT_EQ(w.page(), pageNumber(WizardPage::Finished)) << w.messages->texts().join('|').toStdString();
+    QLabel *status = w.child<QLabel>(QStringLiteral("w1lbl7"));
+    const QString made = status->text();
+    ASSERT_TRUE(made.startsWith("Quillmaze has successfully created")) << made.toStdString();
+    QStringList seen;  // the line at each event turn of the rebuild
+    const std::shared_ptr<EventPump> windowPump = g().ports.events;
+    g().ports.events = std::make_shared<LookingPump>(windowPump, [&] {
+        if (w.page() == pageNumber(WizardPage::Finished) && (seen.isEmpty() || seen.last() != status->text()))
+            seen << status->text();
+    });
+    w.click(QStringLiteral("w3chk4"));  // a step-5 box: the page is stale
+    w.child<QAction>(QStringLiteral("mnuMainToolsRebuildSearchEngine"))->trigger();
+    g().ports.events = windowPump;
+    const qsizetype finalizing = seen.indexOf(QStringLiteral("Finalizing HTML code ..."));
+    ASSERT_GT(finalizing, 0) << "no turn before the page was finalized: " << seen.join('|').toStdString();
+    for (qsizetype i = 0; i < finalizing; ++i) EXPECT_EQ(seen[i], QString()) << seen.join('|').toStdString();
+    EXPECT_TRUE(status->text().startsWith("Quillmaze has successfully created")) << status->text().toStdString();
+}
+
 // Preview when the desktop's opener hands the page on and only later ends in failure (a browser
 // that refused to start): the window goes on meanwhile, and the same box as for a browser that
 // cannot start at all says so when the opener ends.
@@ -217,7 +255,7 @@ TEST(WindowFeedback, PreviewSaysSoWhenTheBrowserFailsAfterAWhile) {
     w.crawl(site.filePath(QStringLiteral("a.html")));
     ASSERT_EQ(w.page(), pageNumber(WizardPage::Finished)) << w.messages->texts().join('|').toStdString();
     g().ports.shell = std::make_shared<DesktopShellPort>(
-        QStringList{"sh", "-c", "sleep 0.6; echo 'the browser refused to start' >&2; exit 4", "opener"}, 200);
+        QStringList{"sh", "-c", "sleep 0.6; echo 'the browser refused to start' >&2; exit 4", "opener"});
     w.messages->shown.clear();
     w.click(QStringLiteral("cmdPreviewXP"));
     EXPECT_TRUE(w.messages->shown.isEmpty()) << "the opener was still at work when the press returned";
@@ -228,6 +266,74 @@ TEST(WindowFeedback, PreviewSaysSoWhenTheBrowserFailsAfterAWhile) {
         << text.toStdString();
     EXPECT_TRUE(text.endsWith("ended with exit code 4: the browser refused to start")) << text.toStdString();
     EXPECT_EQ(w.messages->shown[0].icon, MessagePort::Icon::Exclamation);
+}
+
+// F1 during a web crawl when the browser cannot start: the help page's opener is not waited
+// for, the crawl goes on while the failure box shows (a box of its own, not a modal one), every
+// page is indexed, and the box says how the opener ended, as Preview's does.
+TEST(WindowFeedback, AFailingHelpPageDuringACrawlHoldsNothingUp) {
+    test::FixtureServer server(test::FixtureServer::Options{.generatedPages = 60, .delaySeconds = 0.03});
+    ASSERT_TRUE(server.running());
+    // The step's help page, beside the program where help is looked for.
+    const QString help = QCoreApplication::applicationDirPath() + QStringLiteral("/Help/");
+    const QString helpFile = help + WizardSteps::helpPage(WizardPage::CreateIndexes);
+    const bool madeHelp = !QFileInfo::exists(helpFile);
+    if (madeHelp) {
+        QDir().mkpath(help);
+        test::writeFile(helpFile, "<p>help</p>");
+    }
+    Window w;
+    g().ports.messages = std::make_shared<BoxMessagePort>(w.window.get());  // the window's own boxes
+    g().ports.shell = std::make_shared<DesktopShellPort>(
+        QStringList{"sh", "-c", "echo 'no browser could be started' >&2; exit 3", "opener"});
+    w.window->activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), w.window.get());
+    // A modal box would hold the crawl up for good: one is closed after a while, so the test ends.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget *box = QApplication::activeModalWidget()) box->close();
+    });
+    closer.start(1000);
+    const auto box = [] {
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if (auto *b = qobject_cast<QMessageBox *>(t); b && b->isVisible()) return b;
+        for (QMessageBox *b : qApp->findChildren<QMessageBox *>())
+            if (b->isVisible()) return b;
+        return static_cast<QMessageBox *>(nullptr);
+    };
+    bool pressed = false;
+    int indexedWhileBoxShown = 0;
+    QString said;
+    bool modal = false;
+    const auto watch = IndexAdmin().queue().onChanged.connect([&](int n) {
+        if (n < 1 || IndexAdmin().queue().row(n).status() != QLatin1String("Indexed")) return;
+        if (!pressed && n == 2) {
+            pressed = true;
+            test::pressShortcut(w.window.get(), Qt::Key_F1, Qt::NoModifier);
+        } else if (QMessageBox *b = box()) {
+            ++indexedWhileBoxShown;
+            said = b->text();
+            modal = modal || b->isModal();
+        }
+    });
+    w.crawl(server.url(QStringLiteral("/gen/0.html")));
+    closer.stop();
+    if (madeHelp) {
+        QFile::remove(helpFile);
+        QDir().rmdir(help);
+    }
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(w.page(), pageNumber(WizardPage::Finished));
+    EXPECT_GT(indexedWhileBoxShown, 0) << "the crawl waited while the failure box showed";
+    EXPECT_FALSE(modal);
+    EXPECT_EQ(g().index.count(), 60);
+    for (const CrawlQueue::Row &r : IndexAdmin().queue().rows()) EXPECT_EQ(r.status(), "Indexed") << r.address.toStdString();
+    EXPECT_TRUE(said.startsWith("The help file could not be opened in your default browser.\n"
+                                "You may need to reinstall the application.\n\nsh -c"))
+        << said.toStdString();
+    EXPECT_TRUE(said.endsWith("ended with exit code 3: no browser could be started")) << said.toStdString();
+    if (QMessageBox *b = box()) b->close();
 }
 
 QImage picture(const QIcon &icon) {

@@ -5,6 +5,7 @@
 #include "settings/Config.h"
 
 #include "RecordingShell.h"
+#include "generator/ExportSplit.h"
 #include "ScriptedFiles.h"
 #include "WizardFakes.h"
 #include "indexer/CrawlQueue.h"
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUrl>
 
 namespace quill {
 namespace {
@@ -332,6 +334,63 @@ TEST_F(WindowCommandsTest, HelpPagesAndAboutTitle) {
     pageCommands::OpenSupportPage();
     ASSERT_EQ(shell->opened.size(), 1);
     EXPECT_TRUE(shell->opened[0].endsWith("/support.html"));
+}
+
+// Save, Save Configuration and the split export's Select Folder start in the site's folder: the
+// start page's for a site on disk, else the configuration's; Save Configuration proposes the
+// name of the configuration in use. Without either they start where the dialog likes.
+TEST_F(WindowCommandsTest, SaveDialogsStartInTheSitesFolder) {
+    QTemporaryDir dir;
+    const QString site = dir.filePath("my site"), configs = dir.filePath("configs");
+    QDir().mkpath(site + "/sub");
+    QDir().mkpath(configs);
+    for (const QString &f : {site + "/index.html", site + "/sub/a.html"}) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    struct Case {
+        const char *name;
+        IndexMethod method;
+        QString start, config;
+        QString folder, saveAs, saveConfig;
+    };
+    const Case cases[] = {
+        {"site on disk", IndexMethod::WholeSite, site + "/index.html", {}, site, site + "/search.html", site + "/"},
+        {"as a file address", IndexMethod::WholeSite, QUrl::fromLocalFile(site + "/index.html").toString(), {}, site,
+         site + "/search.html", site + "/"},
+        {"a folder", IndexMethod::WholeSite, site + "/sub", configs + "/old.qmc", site + "/sub",
+         site + "/sub/search.html", site + "/sub/old.qmc"},
+        {"pages one by one", IndexMethod::IndividualPages, {}, {}, site + "/sub", site + "/sub/search.html", site + "/sub/"},
+        {"web site with a configuration", IndexMethod::WholeSite, "http://example.org/", configs + "/site.qmc", configs,
+         configs + "/search.html", configs + "/site.qmc"},
+        {"a Windows path of an old configuration", IndexMethod::WholeSite, "C:\\site\\index.htm", configs + "/site.qmc",
+         configs, configs + "/search.html", configs + "/site.qmc"},
+        {"web site alone", IndexMethod::WholeSite, "http://example.org/", {}, {}, "search.html", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Globals &gl = g();
+        gl.wizard.method = c.method;
+        gl.wizard.startAddress = c.start;
+        gl.wizard.pageList = c.method == IndexMethod::IndividualPages ? QStringList{site + "/sub/a.html", site + "/index.html"}
+                                                                     : QStringList();
+        gl.wizard.configPath = c.config;
+        gl.engineText = "<html></html>";
+        files->calls.clear();
+        files->save.clear();
+        files->folder.clear();
+        searchOutputs::SaveSearchEngine(nullptr);
+        searchOutputs::SaveConfiguration();
+        ExportSplitModel split;
+        split.setHtmlName("search.html");
+        split.setScriptName("search.js");
+        split.save();
+        ASSERT_EQ(files->calls.size(), 3);
+        EXPECT_EQ(files->calls[0].fileName, c.saveAs);
+        EXPECT_EQ(files->calls[1].fileName, c.saveConfig);
+        EXPECT_EQ(files->calls[2].kind, ScriptedFiles::Kind::Folder);
+        EXPECT_EQ(files->calls[2].fileName, c.folder);
+    }
 }
 
 TEST_F(WindowCommandsTest, SaveViewAndPreviewWriteTheirFiles) {

@@ -3,10 +3,12 @@
 #include "dialogs/ui/ExportButtonRow.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace quill {
@@ -31,6 +33,12 @@ AdvancedPageOptionsDialog::AdvancedPageOptionsDialog(QWidget *owner)
         boxes->addWidget(box);
     }
     layout->addWidget(frame);
+    // The window system draws the title, often in bold, between the dialog's icon and its frame
+    // buttons; the boxes alone would leave the dialog too narrow for it, and it would be cut.
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    frame->setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + 4 * titleBar);
 
     auto *ok = new QPushButton(QStringLiteral("OK"));
     ok->setObjectName(QStringLiteral("cmdOK"));

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -12,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quill {
@@ -43,6 +45,15 @@ FolderScanDialog::FolderScanDialog(QWidget *owner) : QDialog(owner) {
     grid->addWidget(new QLabel(QStringLiteral("File Types:")), 2, 0);
     txtExtension = new QLineEdit(model_.pattern());
     txtExtension->setObjectName(QStringLiteral("txtExtension"));
+    // The list is read from its beginning, as wide as it is up to a point; the tooltip holds it
+    // whole.
+    txtExtension->setCursorPosition(0);
+    txtExtension->setToolTip(model_.pattern());
+    {
+        const QFontMetrics fm(txtExtension->font());
+        const int whole = fm.horizontalAdvance(model_.pattern() + QStringLiteral("  ")) + 12;
+        txtExtension->setMinimumWidth(std::clamp(whole, 240, fm.averageCharWidth() * 70));
+    }
     grid->addWidget(txtExtension, 2, 1, 1, 2);
     lblProgress = new QLabel;
     lblProgress->setObjectName(QStringLiteral("lblProgress"));
@@ -66,7 +77,10 @@ FolderScanDialog::FolderScanDialog(QWidget *owner) : QDialog(owner) {
         model_.setPath(t);
         refresh();
     });
-    connect(txtExtension, &QLineEdit::textChanged, this, [this](const QString &t) { model_.setPattern(t); });
+    connect(txtExtension, &QLineEdit::textChanged, this, [this](const QString &t) {
+        model_.setPattern(t);
+        txtExtension->setToolTip(t);
+    });
     connect(chkSub, &QCheckBox::toggled, this, [this](bool on) { model_.setIncludeSubfolders(on); });
     connect(cmdBrowse, &QToolButton::clicked, this, [this] {
         if (model_.scanning() || !pickFolder) return;

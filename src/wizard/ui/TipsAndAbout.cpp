@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -68,7 +69,9 @@ AboutBox::AboutBox(QWidget *parent) : QDialog(parent) {
 
 TipDialog::TipDialog(const QString &key, QWidget *parent) : QDialog(parent), key_(key) {
     setWindowTitle(QStringLiteral("Quillmaze Tip"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // A small tool window of a fixed size: its few lines have nothing to gain from more room, so
+    // it is neither resized nor maximised.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     auto *icon = new QLabel;
     icon->setPixmap(ProgramIcon().pixmap(32, 32));
     icon->setAlignment(Qt::AlignTop);
@@ -99,6 +102,13 @@ TipDialog::TipDialog(const QString &key, QWidget *parent) : QDialog(parent), key
     layout->addLayout(top);
     layout->addWidget(rule);
     layout->addLayout(bottom);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void TipDialog::changeEvent(QEvent *event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
 }
 
 void TipDialog::accept() {

@@ -21,6 +21,10 @@ public:
     TipDialog(const QString &key, QWidget *parent = nullptr);
     void accept() override;
 
+protected:
+    // A window system that maximises it anyway (a key of its own) is undone.
+    void changeEvent(QEvent *event) override;
+
 private:
     QString key_;
     QCheckBox *showAgain_ = nullptr;

@@ -3,31 +3,37 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTimer>
 #include <QUrl>
 
 #include <memory>
 
 namespace quill {
 
-MessagePort::Answer BoxMessagePort::show(const QString &text, const QString &title, Icon icon,
-                                         Buttons buttons) {
-    QMessageBox box(owner_);
+namespace {
+
+void dress(QMessageBox &box, const QString &text, const QString &title, MessagePort::Icon icon) {
     box.setWindowTitle(title);
     box.setText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     switch (icon) {
-    case Icon::Information: box.setIcon(QMessageBox::Information); break;
-    case Icon::Exclamation: box.setIcon(QMessageBox::Warning); break;
-    case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
-    case Icon::Question: box.setIcon(QMessageBox::Question); break;
-    case Icon::None: break;
+    case MessagePort::Icon::Information: box.setIcon(QMessageBox::Information); break;
+    case MessagePort::Icon::Exclamation: box.setIcon(QMessageBox::Warning); break;
+    case MessagePort::Icon::Critical: box.setIcon(QMessageBox::Critical); break;
+    case MessagePort::Icon::Question: box.setIcon(QMessageBox::Question); break;
+    case MessagePort::Icon::None: break;
     }
+}
+
+}  // namespace
+
+MessagePort::Answer BoxMessagePort::show(const QString &text, const QString &title, Icon icon,
+                                         Buttons buttons) {
+    QMessageBox box(owner_);
+    dress(box, text, title, icon);
     switch (buttons) {
     case Buttons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
     case Buttons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
@@ -53,6 +59,15 @@ MessagePort::Answer BoxMessagePort::show(const QString &text, const QString &tit
     }
 }
 
+void BoxMessagePort::notify(const QString &text, const QString &title, Icon icon) {
+    auto *box = new QMessageBox(owner_);
+    dress(*box, text, title, icon);
+    box->setStandardButtons(QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
 namespace {
 
 // How an opener ended, for the user: the command, its exit and its last words (its own, or the
@@ -70,6 +85,14 @@ QString openerFailure(const QString &command, QProcess::ExitStatus status, int c
 constexpr qsizetype kOpenerWordsKept = 4096;
 
 }  // namespace
+
+DesktopShellPort::DesktopShellPort(QStringList opener)
+    : opener_(std::move(opener)), listener_(std::make_unique<QObject>()) {}
+
+// The openers still running are not this port's to end: they have no parent, so neither this
+// port nor the application object deletes (and so kills) one while it runs; each frees itself
+// once it has ended. Their callers are no longer told how they end.
+DesktopShellPort::~DesktopShellPort() = default;
 
 bool DesktopShellPort::open(const QString &fileOrAddress) { return openFollowed(fileOrAddress, {}); }
 
@@ -93,46 +116,40 @@ bool DesktopShellPort::openFollowed(const QString &fileOrAddress, LateFailure fa
                                       : opener_.first() + QStringLiteral(" was not found."));
         return false;
     }
-    auto process = std::make_unique<QProcess>();
+    auto *process = new QProcess;  // no parent: see the destructor
     process->setProgram(program);
     process->setArguments(opener_.mid(1) << target);
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
+    auto words = std::make_shared<QByteArray>();
+    QObject::connect(process, &QProcess::readyReadStandardError, process, [process, words] {
+        *words += process->readAllStandardError();
+        if (words->size() > kOpenerWordsKept) *words = words->right(kOpenerWordsKept);
+    });
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    QObject::connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) process->deleteLater();
+    });
     process->start();
-    if (!process->waitForStarted()) {
+    if (process->state() == QProcess::NotRunning) {
         failure_ = command + QStringLiteral("\r\n") + process->errorString();
+        delete process;
         return false;
     }
-    // A short wait for the opener's verdict; the window is drawn meanwhile, but takes no input.
-    QEventLoop wait;
-    QTimer::singleShot(waitMs_, &wait, &QEventLoop::quit);
-    QObject::connect(process.get(), &QProcess::finished, &wait, &QEventLoop::quit);
-    if (process->state() != QProcess::NotRunning) wait.exec(QEventLoop::ExcludeUserInputEvents);
-    if (process->state() != QProcess::NotRunning) {
-        // Still running: it has handed the file on, or is still trying (some openers wait for the
-        // program they started, some give up only after a while). It is followed to its end
-        // without holding the window up, its last words kept, and let go then; an end in failure
-        // is told to the caller that asked.
-        QProcess *running = process.release();
-        running->setParent(qApp);
-        auto words = std::make_shared<QByteArray>();
-        QObject::connect(running, &QProcess::readyReadStandardError, running, [running, words] {
-            *words += running->readAllStandardError();
-            if (words->size() > kOpenerWordsKept) *words = words->right(kOpenerWordsKept);
-        });
-        QObject::connect(running, &QProcess::finished, running,
-                         [running, words, command, failedLater = std::move(failedLater)](int code, QProcess::ExitStatus status) {
-                             running->deleteLater();
-                             // An opener killed as the program ends has not failed to open anything.
-                             if (status != QProcess::NormalExit || code == 0 || !failedLater) return;
-                             *words += running->readAllStandardError();
-                             failedLater(openerFailure(command, status, code, *words));
-                         });
-        return true;
-    }
-    if (process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0) return true;
-    failure_ = openerFailure(command, process->exitStatus(), process->exitCode(), process->readAllStandardError());
-    return false;
+    // Told only while this port lives; an opener killed as the program ends has not failed to
+    // open anything.
+    QObject::connect(process, &QProcess::finished, listener_.get(),
+                     [process, words, command, failedLater](int code, QProcess::ExitStatus status) {
+                         if (status != QProcess::NormalExit || code == 0 || !failedLater) return;
+                         *words += process->readAllStandardError();
+                         failedLater(openerFailure(command, status, code, *words));
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, listener_.get(),
+                     [process, command, failedLater](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart) return;
+                         if (failedLater) failedLater(command + QStringLiteral("\r\n") + process->errorString());
+                     });
+    return true;
 }
 
 QString WidgetFileDialogPort::qtFilter(const QString &filter) {

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 namespace quill {
 
@@ -16,29 +17,35 @@ class BoxMessagePort : public MessagePort {
 public:
     explicit BoxMessagePort(QWidget *owner) : owner_(owner) {}
     Answer show(const QString &text, const QString &title, Icon icon, Buttons buttons) override;
+    // A box of its own beside the window, which the window's work and input go on around.
+    void notify(const QString &text, const QString &title, Icon icon) override;
 
 private:
     QPointer<QWidget> owner_;  // null once the owner is gone: the box then has no parent
 };
 
-// Opens files and addresses with the desktop's opener ("xdg-open"), run with an argument list.
-// An opener that ends within a short wait with a failure (no program for the file, a browser
-// that would not start) is a failed open, and lastFailure() names the command and its error. One
-// still running then counts as an accepted open and is followed to its end without holding the
-// window up: openFollowed's caller hears when it ends in failure after all. Without the opener on
+// Opens files and addresses with the desktop's opener ("xdg-open"), run with an argument list,
+// without waiting for it: open() returns as soon as the opener is started, so the window goes on
+// taking input and a crawl goes on running. How the opener ends is heard later, from the event
+// loop: one that ends in failure (no program for the file, a browser that would not start) is
+// told to openFollowed's caller with the command, its exit code and its last line of error
+// output. An opener still at work when the port goes (the window closed) is let go: it runs on,
+// unheard, and is neither killed nor complained of when the program ends. Without the opener on
 // the path the desktop services of Qt are asked instead.
 class DesktopShellPort : public ShellPort {
 public:
-    explicit DesktopShellPort(QStringList opener = {QStringLiteral("xdg-open")}, int waitMs = 2000)
-        : opener_(std::move(opener)), waitMs_(waitMs) {}
+    explicit DesktopShellPort(QStringList opener = {QStringLiteral("xdg-open")});
+    ~DesktopShellPort() override;
     bool open(const QString &fileOrAddress) override;
     bool openFollowed(const QString &fileOrAddress, LateFailure failedLater) override;
     QString lastFailure() const override { return failure_; }
 
 private:
     QStringList opener_;
-    int waitMs_;
     QString failure_;
+    // The context of the connections that tell this port's callers how an opener ended: they go
+    // with it.
+    std::unique_ptr<QObject> listener_;
 };
 
 class WidgetFileDialogPort : public FileDialogPort {

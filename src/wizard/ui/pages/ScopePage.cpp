@@ -58,7 +58,8 @@ QWidget *MainWindow::buildScopePage() {
     excludeAddFolder_ = button(QStringLiteral("Add F&older"), QStringLiteral("cmdExcludeAllXP"));
     excludeAddUrl_ = button(QStringLiteral("Add &URL"), QStringLiteral("cmdExcludeAddURLXP"));
     mark_ = button(QStringLiteral("* A&ll *"), QStringLiteral("cmdMark"));
-    edit_ = button(QStringLiteral("&Edit"), QStringLiteral("cmdEdit"));
+    // Not Alt+E: "Index &every page found" has it.
+    edit_ = button(QStringLiteral("Edi&t"), QStringLiteral("cmdEdit"));
     excludeRemove_ = button(QStringLiteral("&Remove"), QStringLiteral("cmdExcludeRemove"));
     connect(excludeAddFile_, &QPushButton::clicked, this, [this] { act([this] { excludeList_->addFiles(); }); });
     connect(excludeAddFolder_, &QPushButton::clicked, this, [this] { AddExcludeFolder(); });

@@ -48,9 +48,10 @@ QWidget *MainWindow::buildWindowPage() {
     l->addLayout(grid);
     l->addSpacing(10);
     l->addWidget(label(QStringLiteral("Choose what happens when one of the search results is clicked:")));
+    // Their letters keep clear of Back (B), Next (N) and Finish (F) and the results window's.
     const QStringList captions{QStringLiteral("&Default Behavior (Use Same Frame or Window)"),
-                               QStringLiteral("&Break out of Frames"), QStringLiteral("Open in &New Window"),
-                               QStringLiteral("Opens in &Frame or Window Named:")};
+                               QStringLiteral("Break out of F&rames"), QStringLiteral("&Open in New Window"),
+                               QStringLiteral("Opens &in Frame or Window Named:")};
     auto *clicks = new QButtonGroup(page);
     auto *grid2 = new QGridLayout;
     grid2->setContentsMargins(16, 0, 0, 0);
