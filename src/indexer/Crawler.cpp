@@ -300,9 +300,10 @@ bool Crawler::IndexCurrentPage() {
 
     if (flags.indexState != IndexState::Indexing) return true;
     std::optional<CrawlState> state = httpError();
-    // Stop while the page was under way cancels its fetch: the page was skipped, as one read
-    // from disk is, not a page that could not be opened.
-    const bool stopped = row >= 1 && row <= queue_.count() && queue_.row(row).state == CrawlState::Finishing;
+    // Stop while a page was on its way from the web cancels its fetch: the page was skipped, as
+    // one whose reading from disk was cut short is, not a page that could not be opened. A file
+    // on disk that cannot be read is still that.
+    const bool stopped = web && row >= 1 && row <= queue_.count() && queue_.row(row).state == CrawlState::Finishing;
     if (!state && stopped) state = CrawlState::Skipped;
     if (!state && ex.pageFlags.sameFile) state = CrawlState::SkippedSameFile;
     if (!state) state = CrawlState::ErrorOpeningPage;

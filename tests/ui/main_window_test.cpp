@@ -712,9 +712,9 @@ TEST_F(MainWindowTest, TreePageKeepsEveryNodeInReachAfterADragAndAShrink) {
     }
 }
 
-// During a crawl the progress list follows the newest row while it is scrolled to its end; a
-// user who scrolled up to read a row stays there as rows keep coming, and scrolling back to the
-// end follows again.
+// With no page being indexed the progress list follows the newest row (during a crawl, the row
+// being indexed); a user who scrolled up to read a row stays there as rows keep coming, and
+// scrolling back to the end follows again.
 TEST_F(MainWindowTest, ProgressListFollowsTheNewestRowOnlyFromItsEnd) {
     child<QStackedWidget>(QString())->setCurrentIndex(pageNumber(WizardPage::CreateIndexes));
     auto *list = child<QTreeView>("ctlListView");

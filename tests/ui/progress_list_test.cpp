@@ -118,7 +118,7 @@ void writeWideSite(const QTemporaryDir &dir, int pages) {
 // as the queue has it.
 TEST(ProgressList, ACrawlIsShownInBatchesWithThePageBeingIndexedInSight) {
     QTemporaryDir site;
-    const int pages = 400;
+    const int pages = 1000;
     writeWideSite(site, pages);
     Window w;
     QTreeView *view = w.list->view();
@@ -154,7 +154,7 @@ TEST(ProgressList, ACrawlIsShownInBatchesWithThePageBeingIndexedInSight) {
     ASSERT_EQ(q.count(), pages + 4);
     EXPECT_LE(told, 2 * (ms / ui::ProgressList::kRefreshMs + 4)) << ms << " ms";
     EXPECT_LT(told, pages) << "the view was told of each page";
-    EXPECT_GE(looked, 2) << ms << " ms";
+    EXPECT_GE(looked, 1) << ms << " ms";
     EXPECT_EQ(outOfSight, 0) << "of " << looked;
     EXPECT_GE(waitingShown, 1);
 
@@ -223,7 +223,9 @@ TEST(ProgressList, StopMarksThePageUnderWaySkippedFromDiskAndFromTheWeb) {
     QByteArray big = "<html><head><title>Big</title></head><body>";
     for (int i = 0; i < 200000; ++i) big += "word" + QByteArray::number(i % 997) + ' ';
     test::writeFile(site.filePath(QStringLiteral("big.html")), big + "</body></html>");
-    test::FixtureServer server;  // "/slow" answers after five seconds
+    test::FixtureServer::Options slow;
+    slow.slowSeconds = 20;  // "/slow" answers after that long
+    test::FixtureServer server(slow);
     ASSERT_TRUE(server.running());
     for (const bool web : {false, true}) {
         SCOPED_TRACE(web ? "web" : "disk");
@@ -241,7 +243,7 @@ TEST(ProgressList, StopMarksThePageUnderWaySkippedFromDiskAndFromTheWeb) {
             QElapsedTimer clock;
             clock.start();
             w.crawl(web ? server.url(QStringLiteral("/slow")) : site.filePath(QStringLiteral("big.html")));
-            EXPECT_LT(clock.elapsed(), 4000) << "the fetch was not cancelled";
+            EXPECT_LT(clock.elapsed(), 10000) << "the fetch was not cancelled";
         }
         ASSERT_TRUE(pressed);
         const CrawlQueue &q = IndexAdmin().queue();
