@@ -5,7 +5,9 @@
 # what the benchmarks read or compare against (the Python 3.11 documentation, wget, GNU time).
 #  1. The Python 3.11 documentation from disk: a plain read and minimal tokenizer of its files
 #     (the floor), then quillapp's whole run over it: crawl, page build and write.
-#  2. Generated sites of 10,000 and 30,000 pages from disk: the same run, for speed and memory.
+#  2. Generated sites of 10,000 and 30,000 pages from disk: the same run, for speed and memory;
+#     at 10,000 pages also the crawl in the window against the command line (window_crawl_bench,
+#     WINDOW_ROUNDS rounds, 3 unless set).
 #     Then a generated documentation-like site (make_docs_site.py: 2-30 KB of text a page, about
 #     380 MB of HTML at 30,301 pages) at 10,000 and 30,301 pages, and the Python documentation:
 #     the floor and quillapp's run taken in turn REPS times (5 unless set), with the medians of
@@ -92,6 +94,8 @@ for pages in 10000 30000; do
   "$build/bench/read_baseline" "$work/gen$pages"
   config gen$pages "$work/gen$pages/d0/p0.html"
   crawl gen$pages "$(sizeof "$work/gen$pages")"
+  # The same configuration crawled in the window (offscreen) against the command line, in turn.
+  [ $pages = 10000 ] && "$build/bench/window_crawl_bench" "$app" "$work/gen$pages.qmc" "${WINDOW_ROUNDS:-3}"
   rm -rf "$work/gen$pages"
 done
 echo "== Against the floor, in turn"

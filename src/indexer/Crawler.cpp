@@ -301,10 +301,15 @@ bool Crawler::IndexCurrentPage() {
 
     if (flags.indexState != IndexState::Indexing) return true;
     std::optional<CrawlState> state = httpError();
+    // Stop while a page was on its way from the web cancels its fetch: the page was skipped, as
+    // one whose reading from disk was cut short is, not a page that could not be opened. A file
+    // on disk that cannot be read is still that.
+    const bool stopped = web && row >= 1 && row <= queue_.count() && queue_.row(row).state == CrawlState::Finishing;
+    if (!state && stopped) state = CrawlState::Skipped;
     if (!state && ex.pageFlags.sameFile) state = CrawlState::SkippedSameFile;
     if (!state) state = CrawlState::ErrorOpeningPage;
-    // A reason already in the status is not said twice.
-    if (ex.failure.isEmpty()) queue_.setReason(row, ex.pageFlags.reason);
+    // A reason already in the status is not said twice; a page stopped needs none.
+    if (ex.failure.isEmpty() && *state != CrawlState::Skipped) queue_.setReason(row, ex.pageFlags.reason);
     queue_.setState(row, *state, *state == CrawlState::ErrorOpeningPage ? ex.failure : QString());
     queue_.setIconKey(row, icon(false));
     LetEventsRun();

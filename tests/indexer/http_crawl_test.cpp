@@ -168,8 +168,8 @@ TEST_F(HttpCrawl, InterruptedDuringARequest) {
         const char *rowStatus;  // of the interrupted row
         IndexState indexState;
     } cases[] = {
-        {"/interrupt.html", "stop", [] { IndexAdmin().StopNow(); }, "Error Opening Page", IndexState::Indexing},
-        {"/interrupt-doc.html", "stop", [] { IndexAdmin().StopNow(); }, "Error Opening Page", IndexState::Indexing},
+        {"/interrupt.html", "stop", [] { IndexAdmin().StopNow(); }, "Skipped", IndexState::Indexing},
+        {"/interrupt-doc.html", "stop", [] { IndexAdmin().StopNow(); }, "Skipped", IndexState::Indexing},
         // Back: what the wizard's Back does during a run.
         {"/interrupt.html", "back",
          [] { g().flags.indexState = IndexState::Cancelling; g().exchange.requestBusy = false; httpControl().cancel(); },
@@ -507,7 +507,7 @@ TEST_F(HttpCrawl, StopOrBackWhileWaitingForAPageFetchedAhead) {
         const char *slowStatus;
         IndexState indexState;
     } cases[] = {
-        {"stop", [] { IndexAdmin().StopNow(); }, "Error Opening Page", IndexState::Indexing},
+        {"stop", [] { IndexAdmin().StopNow(); }, "Skipped", IndexState::Indexing},
         {"back",
          [] { g().flags.indexState = IndexState::Cancelling; g().exchange.requestBusy = false; httpControl().cancel(); },
          "Retrieving ...", IndexState::Cancelling},

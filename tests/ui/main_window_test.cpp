@@ -331,10 +331,10 @@ TEST_F(MainWindowTest, FinishOnTheExampleSiteShowsRowsAndTheSize) {
     EXPECT_TRUE(child<QPushButton>("cmdPreviewXP")->isEnabled());
 
     // The progress page kept the crawl's rows with their statuses.
-    auto *progress = child<QTreeWidget>("ctlListView");
-    ASSERT_GE(progress->topLevelItemCount(), 4);
-    EXPECT_EQ(progress->topLevelItem(0)->text(0), site());
-    EXPECT_EQ(progress->topLevelItem(0)->text(1), "Indexed");
+    QAbstractItemModel *progress = child<QTreeView>("ctlListView")->model();
+    ASSERT_GE(progress->rowCount(), 4);
+    EXPECT_EQ(progress->index(0, 0).data().toString(), site());
+    EXPECT_EQ(progress->index(0, 1).data().toString(), "Indexed");
     child<QAction>("mnuStep7")->trigger();
     EXPECT_EQ(page(), WizardPage::CreateIndexes);
     EXPECT_EQ(child<QLabel>("w5lbl")->text(), "Finished Creating Indexes");
@@ -362,7 +362,7 @@ TEST_F(MainWindowTest, FinishOnTheExampleSiteShowsRowsAndTheSize) {
     // Restart empties the project and the progress list.
     click("cmdFinish");
     EXPECT_EQ(page(), WizardPage::Method);
-    EXPECT_EQ(progress->topLevelItemCount(), 0);
+    EXPECT_EQ(progress->rowCount(), 0);
     EXPECT_EQ(child<QComboBox>("w2cmb")->currentText(), "");
 }
 
@@ -739,9 +739,9 @@ TEST_F(MainWindowTest, ProgressMenuActsOnTheRowUnderThePointer) {
         q.append({QStringLiteral("http://127.0.0.1/%1.html").arg(QLatin1String(name)), CrawlState::ToBeIndexed, false, "internet", {}});
     child<QStackedWidget>(QString())->setCurrentIndex(pageNumber(WizardPage::CreateIndexes));
     QApplication::processEvents();
-    auto *list = child<QTreeWidget>("ctlListView");
-    ASSERT_EQ(list->topLevelItemCount(), 3);
-    list->setCurrentItem(list->topLevelItem(1));  // the user chose row 2
+    auto *list = child<QTreeView>("ctlListView");
+    ASSERT_EQ(list->model()->rowCount(), 3);
+    list->setCurrentIndex(list->model()->index(1, 0));  // the user chose row 2
     // The crawl fetches row 3 and moves its own selected row there; the list keeps row 2.
     g().flags.indexState = IndexState::Indexing;
     g().exchange.currentRow = 3;
@@ -759,7 +759,7 @@ TEST_F(MainWindowTest, ProgressMenuActsOnTheRowUnderThePointer) {
             QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
             QApplication::sendEvent(menu, &enter);
         });
-        emit list->customContextMenuRequested(list->visualItemRect(list->topLevelItem(1)).center());
+        emit list->customContextMenuRequested(list->visualRect(list->model()->index(1, 0)).center());
         return skipEnabled;
     };
     EXPECT_TRUE(rightClick("Open in Browser"));
@@ -789,20 +789,20 @@ TEST_F(MainWindowTest, ProgressListShowsStatusAndMarksOutcome) {
     for (const auto &r : rows) q.append({"/s/p.html", r.state, false, r.icon, r.failure});
     child<QStackedWidget>(QString())->setCurrentIndex(pageNumber(WizardPage::CreateIndexes));
     QApplication::processEvents();
-    auto *list = child<QTreeWidget>("ctlListView");
-    ASSERT_EQ(list->topLevelItemCount(), int(std::size(rows)));
-    auto drawn = [&](int n) { return list->topLevelItem(n)->icon(0).pixmap(16, 16).toImage(); };
+    QAbstractItemModel *list = child<QTreeView>("ctlListView")->model();
+    ASSERT_EQ(list->rowCount(), int(std::size(rows)));
+    auto drawn = [&](int n) { return list->index(n, 0).data(Qt::DecorationRole).value<QIcon>().pixmap(16, 16).toImage(); };
     // Each row shows the picture of its icon key: rows with one key look alike, and the six keys
     // (a web page and a pdf, each plain, ticked and crossed) all differ.
     for (int n = 0; n < int(std::size(rows)); ++n) {
-        EXPECT_EQ(list->topLevelItem(n)->text(1), QString(rows[n].shown)) << n;
+        EXPECT_EQ(list->index(n, 1).data().toString(), QString(rows[n].shown)) << n;
         for (int m = 0; m < n; ++m)
             EXPECT_EQ(drawn(n) == drawn(m), QString(rows[n].icon) == QString(rows[m].icon)) << n << " " << m;
     }
     // A row that comes to its end is redrawn with its mark.
     q.setState(1, CrawlState::Indexed);
     q.setIconKey(1, "tick");
-    EXPECT_EQ(list->topLevelItem(0)->text(1), "Indexed");
+    EXPECT_EQ(list->index(0, 1).data().toString(), "Indexed");
     EXPECT_EQ(drawn(0), drawn(2));
 }
 
@@ -840,12 +840,12 @@ TEST_F(MainWindowTest, TreePageKeepsEveryNodeInReachAfterADragAndAShrink) {
     }
 }
 
-// During a crawl the progress list follows the newest row while it is scrolled to its end; a
-// user who scrolled up to read a row stays there as rows keep coming, and scrolling back to the
-// end follows again.
+// With no page being indexed the progress list follows the newest row (during a crawl, the row
+// being indexed); a user who scrolled up to read a row stays there as rows keep coming, and
+// scrolling back to the end follows again.
 TEST_F(MainWindowTest, ProgressListFollowsTheNewestRowOnlyFromItsEnd) {
     child<QStackedWidget>(QString())->setCurrentIndex(pageNumber(WizardPage::CreateIndexes));
-    auto *list = child<QTreeWidget>("ctlListView");
+    auto *list = child<QTreeView>("ctlListView");
     CrawlQueue &queue = IndexAdmin().queue();
     auto add = [&](int rows) {
         for (int i = 0; i < rows; ++i) {
@@ -861,11 +861,11 @@ TEST_F(MainWindowTest, ProgressListFollowsTheNewestRowOnlyFromItsEnd) {
     bar->setValue(3);
     add(40);
     EXPECT_EQ(bar->value(), 3);
-    EXPECT_EQ(list->itemAt(QPoint(5, 5))->text(0).toStdString(), list->topLevelItem(3)->text(0).toStdString());
+    EXPECT_EQ(list->indexAt(QPoint(5, 5)).data().toString().toStdString(), list->model()->index(3, 0).data().toString().toStdString());
     bar->setValue(bar->maximum());
     add(5);
     EXPECT_EQ(bar->value(), bar->maximum());
-    EXPECT_TRUE(list->visualItemRect(list->topLevelItem(queue.count() - 1)).bottom() <= list->viewport()->height());
+    EXPECT_TRUE(list->visualRect(list->model()->index(queue.count() - 1, 0)).bottom() <= list->viewport()->height());
 }
 
 // Narrowed and lowered as far as it goes, the window still shows every caption and button of

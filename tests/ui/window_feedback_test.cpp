@@ -17,6 +17,7 @@
 #include "wizard/WizardSteps.h"
 #include "wizard/ui/IndexTreeView.h"
 #include "wizard/ui/MainWindow.h"
+#include "wizard/ui/ProgressList.h"
 #include "wizard/ui/WidgetPorts.h"
 #include "wizard/ui/WindowTools.h"
 
@@ -353,13 +354,18 @@ TEST(WindowFeedback, ProgressRowsShowTheirFileTypeWithTheOutcomeOverIt) {
                       "<a href=\"missing.pdf\">report</a> <a href=\"gone.html\">gone</a></body></html>"},
                      {QStringLiteral("notes.txt"), "gamma notes"}});
     Window w;
-    auto *list = w.child<QTreeWidget>(QStringLiteral("ctlListView"));
+    auto *progress = w.window->findChild<ui::ProgressList *>();
+    ASSERT_NE(progress, nullptr);
+    QAbstractItemModel *list = progress->view()->model();
     QHash<QString, QImage> waiting;  // each row's picture while it waited, by its file name
-    // Connected after the window's own listener: the list shows the row's change already.
+    // Connected after the window's own listener; during the crawl the list hears of rows in
+    // batches, so each change is told to it here at once.
     const auto looking = IndexAdmin().queue().onChanged.connect([&](int n) {
-        const QTreeWidgetItem *item = n >= 1 ? list->topLevelItem(n - 1) : nullptr;
-        if (item && item->text(1) == QLatin1String("To Be Indexed"))
-            waiting.insert(item->text(0).section(u'/', -1), picture(item->icon(0)));
+        progress->refresh(true);
+        if (n < 1 || n > list->rowCount()) return;
+        const QModelIndex page = list->index(n - 1, 0);
+        if (list->index(n - 1, 1).data().toString() == QLatin1String("To Be Indexed"))
+            waiting.insert(page.data().toString().section(u'/', -1), picture(page.data(Qt::DecorationRole).value<QIcon>()));
     });
     w.crawl(site.filePath(QStringLiteral("a.html")));
     ASSERT_EQ(w.page(), pageNumber(WizardPage::Finished)) << w.messages->texts().join('|').toStdString();
@@ -404,10 +410,12 @@ TEST(WindowFeedback, ProgressRowsShowTheirFileTypeWithTheOutcomeOverIt) {
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        const QList<QTreeWidgetItem *> found = list->findItems(QString::fromLatin1(row.name), Qt::MatchEndsWith, 0);
+        const QModelIndexList found =
+            list->match(list->index(0, 0), Qt::DisplayRole, QString::fromLatin1(row.name), -1, Qt::MatchEndsWith);
         ASSERT_EQ(found.size(), 1);
-        EXPECT_TRUE(found[0]->text(1).startsWith(QString::fromLatin1(row.status))) << found[0]->text(1).toStdString();
-        const QImage shown = picture(found[0]->icon(0));
+        const QString status = list->index(found[0].row(), 1).data().toString();
+        EXPECT_TRUE(status.startsWith(QString::fromLatin1(row.status))) << status.toStdString();
+        const QImage shown = picture(found[0].data(Qt::DecorationRole).value<QIcon>());
         // A file type the tree has no page of is compared with its picture while it waited.
         const QImage type = row.type.isNull() ? waiting.value(QString::fromLatin1(row.name)) : row.type;
         ASSERT_FALSE(type.isNull());

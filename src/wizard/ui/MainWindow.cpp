@@ -14,6 +14,7 @@
 #include "settings/SettingsStore.h"
 #include "wizard/PageCommands.h"
 #include "wizard/SearchOutputs.h"
+#include "wizard/ui/ProgressList.h"
 #include "wizard/ui/TipsAndAbout.h"
 #include "wizard/ui/WidgetPorts.h"
 #include "wizard/ui/WindowTools.h"
@@ -94,9 +95,6 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
         connect(box, &QLineEdit::returnPressed, this, [this] {
             if (next_->isEnabled() && next_->isVisible()) next_->click();
         });
-
-    progressRows_ = IndexAdmin().queue().onChanged.connect([this](int n) { refreshProgressRow(n); });
-    refreshProgressRow(0);
 
     // The settings dialogs, and the tree editor, folder scan, address dialogs and exports.
     ui::InstallDialogPorts(this);
@@ -479,6 +477,7 @@ void MainWindow::refresh() {
     changeAll_->setEnabled(bool(showFontDialog));
     // page 7
     status_->setText(m.statusLabel.isEmpty() ? QStringLiteral("Indexing Pages - Please Wait ...") : m.statusLabel);
+    progress_->refresh();
     go_->setEnabled(b.rebuild && idle);
     skip_->setEnabled(b.stop && (idle || crawl));
     // page 9

@@ -32,6 +32,10 @@ class QTreeWidget;
 
 namespace quill {
 
+namespace ui {
+class ProgressList;
+}
+
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -95,7 +99,6 @@ private:
     enum class WhileWorking { Refused, OnTheCrawl };
     void act(const std::function<void()> &f, WhileWorking whileWorking = WhileWorking::Refused);
     void refreshLists();
-    void refreshProgressRow(int n);
     void progressContextMenu(const QPoint &at);
     // Typing or pasting in the quote box chooses "Limit Quotes" and marks the page for rebuild.
     void chooseQuoteLimit();
@@ -152,7 +155,7 @@ private:
     // page 7
     QLabel *status_ = nullptr;
     QToolButton *go_ = nullptr, *skip_ = nullptr;
-    QTreeWidget *progress_ = nullptr;
+    ui::ProgressList *progress_ = nullptr;
     // page 8
     QWidget *treeHolder_ = nullptr;
     // page 9
@@ -165,9 +168,8 @@ private:
     QToolButton *resultsEdit_ = nullptr, *resultsTick_ = nullptr, *searchEdit_ = nullptr,
                 *searchTick_ = nullptr;
 
-    // Last, so they go first: the ports and the progress list's listener point at this window.
+    // Last, so they go first: the ports point at this window.
     std::unique_ptr<PortsInForce> ports_;
-    Hook<int>::Connection progressRows_;
 };
 
 }  // namespace quill

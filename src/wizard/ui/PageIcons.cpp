@@ -35,10 +35,13 @@ QIcon withMark(const QIcon &base, Mark mark) {
         QPixmap pm(size, size);
         pm.fill(Qt::transparent);
         QPainter p(&pm);
-        // An icon without a picture this large gives a smaller one: it stands in the middle, as
-        // a view shows it.
+        // An icon without a picture this large gives a smaller one: it is drawn at the full
+        // size, as a view draws such an icon unmarked. Centred at its own size it would show at
+        // half size where the screen's scale makes the view take the larger pictures.
         const QPixmap picture = base.pixmap(QSize(size, size), 1.0);
-        p.drawPixmap((size - picture.width()) / 2, (size - picture.height()) / 2, picture);
+        const QSize fitted = picture.size().scaled(size, size, Qt::KeepAspectRatio);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawPixmap(QRect(QPoint((size - fitted.width()) / 2, (size - fitted.height()) / 2), fitted), picture);
         p.setRenderHint(QPainter::Antialiasing);
         p.scale(size / 16.0, size / 16.0);
         QPolygonF tick({QPointF(9, 12), QPointF(11.2, 14.3), QPointF(15, 9.2)});

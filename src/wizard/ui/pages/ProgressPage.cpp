@@ -6,19 +6,16 @@
 #include "indexer/Crawler.h"
 #include "settings/OsWrappers.h"
 #include "wizard/PageCommands.h"
-#include "wizard/ui/PageIcons.h"
+#include "wizard/ui/ProgressList.h"
 #include "wizard/ui/pages/PageWidgets.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
-#include <QScrollBar>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace quill {
@@ -42,22 +39,9 @@ QWidget *MainWindow::buildProgressPage() {
     top->addWidget(go_);
     top->addWidget(skip_);
     l->addLayout(top);
-    progress_ = new QTreeWidget;
-    progress_->setObjectName(QStringLiteral("ctlListView"));
-    progress_->setHeaderLabels({QStringLiteral("Page"), QStringLiteral("Status")});
-    progress_->setRootIsDecorated(false);
-    progress_->setUniformRowHeights(true);
-    progress_->setSelectionMode(QAbstractItemView::SingleSelection);
-    progress_->header()->setStretchLastSection(false);
-    progress_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    progress_->header()->setSectionResizeMode(1, QHeaderView::Interactive);
-    progress_->setColumnWidth(1, 130);
-    progress_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(progress_, &QTreeWidget::customContextMenuRequested, this, &MainWindow::progressContextMenu);
-    connect(progress_, &QTreeWidget::itemSelectionChanged, this, [this] {
-        const QList<QTreeWidgetItem *> sel = progress_->selectedItems();
-        IndexAdmin().queue().selectedRow = sel.isEmpty() ? 0 : progress_->indexOfTopLevelItem(sel.first()) + 1;
-    });
+    // The list hears of a crawl's rows in batches while the crawl runs; see ProgressList.
+    progress_ = new ui::ProgressList(IndexAdmin().queue(), [] { return g().flags.indexState == IndexState::Indexing; });
+    connect(progress_->view(), &QWidget::customContextMenuRequested, this, &MainWindow::progressContextMenu);
     l->addWidget(progress_, 1);
 
     // A crawl from disk that meets a link from the site's root ("/b.html") explains once per run,
@@ -73,49 +57,18 @@ QWidget *MainWindow::buildProgressPage() {
     return page;
 }
 
-void MainWindow::refreshProgressRow(int n) {
-    const CrawlQueue &q = IndexAdmin().queue();
-    if (n == 0 || q.count() < progress_->topLevelItemCount()) {
-        progress_->clear();
-        n = 0;
-    }
-    // New rows are appended; a changed row is updated in place. The list follows the newest row
-    // only while it is scrolled to its end, so a user who scrolled up to read stays there.
-    const QScrollBar *bar = progress_->verticalScrollBar();
-    const bool atEnd = bar->value() >= bar->maximum();
-    while (progress_->topLevelItemCount() < q.count()) {
-        const int row = progress_->topLevelItemCount() + 1;
-        auto *item = new QTreeWidgetItem({q.row(row).address, q.row(row).status()});
-        item->setIcon(0, ui::PageIcon(q.row(row).iconKey));
-        progress_->addTopLevelItem(item);
-        if (row == q.count() && atEnd) progress_->scrollToItem(item);
-    }
-    if (n >= 1 && n <= q.count()) {
-        QTreeWidgetItem *item = progress_->topLevelItem(n - 1);
-        item->setText(0, q.row(n).address);
-        item->setText(1, q.row(n).status());
-        item->setIcon(0, ui::PageIcon(q.row(n).iconKey));
-    }
-}
-
 void MainWindow::progressContextMenu(const QPoint &at) {
     CrawlQueue &q = IndexAdmin().queue();
     // The menu acts on the row under the pointer: the indexer moves its own selected row to the
     // page it fetches, which need not be the row the list shows selected.
-    QTreeWidgetItem *item = progress_->itemAt(at);
-    if (!item) {
-        const QList<QTreeWidgetItem *> sel = progress_->selectedItems();
-        item = sel.isEmpty() ? nullptr : sel.first();
-    }
-    if (item) item->setSelected(true);
-    const int row = item ? progress_->indexOfTopLevelItem(item) + 1 : 0;
+    const int row = progress_->rowAt(at);
     q.selectedRow = row;
     QMenu menu(this);
     QAction *open = menu.addAction(QStringLiteral("Open in Browser"));
     menu.addSeparator();
     QAction *skip = menu.addAction(QStringLiteral("Do Not Index This Page"));
     skip->setEnabled(pageCommands::CanSkipProgressRow(q, row));
-    QAction *chosen = menu.exec(progress_->viewport()->mapToGlobal(at));
+    QAction *chosen = menu.exec(progress_->view()->viewport()->mapToGlobal(at));
     if (chosen == open && row >= 1 && row <= q.count()) os::ShellOpenChecked(q.row(row).address);
     else if (chosen == skip) IndexAdmin().SkipRow(row);
 }
