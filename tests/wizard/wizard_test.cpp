@@ -626,8 +626,9 @@ TEST_F(RealEngineTest, WithoutRelativeLinksPagesFromDiskGetFileAddresses) {
     const QString site = QStringLiteral("file://" QUILL_SOURCE_DIR "/examples/site/");
     QStringList urls;
     for (int n = 1; n <= g().index.count(); ++n) urls << g().index.field(n, IndexTable::Url);
-    EXPECT_EQ(urls, QStringList({site + "index.html", site + "about.html", site + "menu.html",
-                                 site + "visit/hours.html"}));
+    EXPECT_EQ(urls, QStringList({site + "index.html", site + "menu.html", site + "about.html",
+                                 site + "visit/hours.html"}))
+        << urls.join(' ').toStdString();
     EXPECT_TRUE(indexScans::AnyLocalFilePages());
     EXPECT_FALSE(indexScans::AnyRelativePages());
     messages->shown.clear();
