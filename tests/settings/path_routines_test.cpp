@@ -68,7 +68,9 @@ TEST(PathRoutines, AddressTests) {
         EXPECT_EQ(IsInternetAddress(u(c.text)), c.internet) << c.text;
         EXPECT_EQ(IsNotInternetAddress(u(c.text)), c.notInternet) << c.text;
         EXPECT_EQ(IsAbsoluteAddress(u(c.text)), c.absolute) << c.text;
-        if (c.text[0] != '/') EXPECT_EQ(IsRelativeAddress(u(c.text)), !c.absolute) << c.text;
+        if (c.text[0] != '/') {
+            EXPECT_EQ(IsRelativeAddress(u(c.text)), !c.absolute) << c.text;
+        }
         EXPECT_EQ(IsPathSeparator(u(c.text)), c.separator) << c.text;
     }
     // A POSIX path stored for a page is a page on this disk, not a link relative to the search
