@@ -20,6 +20,10 @@ QString CrawlStateText(CrawlState state, const QString &failure) {
     case CrawlState::Forbidden: return QStringLiteral("403 Forbidden");
     case CrawlState::NotFound: return QStringLiteral("404 Not Found");
     case CrawlState::ServerError: return QStringLiteral("500 Server Error");
+    case CrawlState::SkippedSamePage:
+        return failure.isEmpty() ? QStringLiteral("Skipped - Same Page")
+                                 : QStringLiteral("Skipped - Same Page (") + failure + u')';
+    case CrawlState::SkippedOwnSearchPage: return QStringLiteral("search page written by Quillmaze, not indexed");
     }
     return {};
 }

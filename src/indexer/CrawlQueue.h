@@ -29,10 +29,15 @@ enum class CrawlState : quint8 {
     Forbidden,    // HTTP 403
     NotFound,     // HTTP 404
     ServerError,  // HTTP 500
+    // Led by a redirect to a page listed already, in its own row or as the page another row
+    // was led to: the failure says where.
+    SkippedSamePage,
+    SkippedOwnSearchPage,  // a search page this program wrote: never a page of the site
 };
 
 // The text the progress list, the reports and the exports show for a state. A failure (what
-// went wrong opening the page) is shown with "Error Opening Page" only.
+// went wrong opening the page, or where a redirect led) is shown with "Error Opening Page" and
+// "Skipped - Same Page" only.
 QString CrawlStateText(CrawlState state, const QString &failure = {});
 // True while the row waits or its page is being fetched and read; false once it has its outcome.
 bool CrawlStateUnderWay(CrawlState state);
@@ -64,6 +69,9 @@ public:
     // Gives row n another address (the start page that answered from elsewhere); the duplicate
     // test knows it by the new one from then on.
     void setAddress(int n, const QString &address);
+    // Lists another address of a row's page, where a redirect led: a link to it, or another
+    // redirect to it, is a duplicate from then on. Takes the key (see key()).
+    void addKey(const QString &key) { ++keys_[key]; }
     // Appends a row whose duplicate key (see key()) the caller has already made.
     int append(const Row &row, const QString &key);
     // Why row n's page was not indexed, beside its status ("Connection refused"); often empty.

@@ -203,6 +203,9 @@ bool Crawler::IndexCurrentPage() {
     ex.pageFlags.clear();
     ex.failure.clear();
     answeredElsewhere_ = false;
+    redirectedToListed_.clear();
+    ownSearchPage_ = false;
+    lastFileRead_.clear();
     pageParsed_ = false;
     pageCutShort_ = false;
     bool fetched = false, asHtml = false, isImage = false;
@@ -274,11 +277,24 @@ bool Crawler::IndexCurrentPage() {
             pageTitle = paths::FileNameFromPath(currentAddress);
         } else if (asHtml) {
             complete = !pageCutShort_ && ParseHTML();
+        } else if (WrittenByQuillmaze(ex.receivedText)) {
+            ownSearchPage_ = true;
         } else {
             complete = NormalizePageText();
             if (pageTitle.isEmpty()) pageTitle = paths::FileNameFromPath(currentAddress);
         }
         if (flags.closing) return false;
+
+        // A search page this program wrote (the site's own, linked from its pages) is never
+        // indexed: its text is the index of the pages. Nor is it a page the run must keep: the
+        // new page may be written over it.
+        if (ownSearchPage_ && complete) {
+            if (!lastFileRead_.isEmpty()) filesRead_.remove(lastFileRead_);
+            queue_.setState(row, CrawlState::SkippedOwnSearchPage);
+            queue_.setIconKey(row, icon(false));
+            LetEventsRun();
+            return !flags.closing;
+        }
 
         // A page whose reading was cut short, or whose run was cancelled meanwhile, gets no
         // record: it must not read "Indexed" with a tick.
@@ -307,6 +323,12 @@ bool Crawler::IndexCurrentPage() {
     const bool stopped = web && row >= 1 && row <= queue_.count() && queue_.row(row).state == CrawlState::Finishing;
     if (!state && stopped) state = CrawlState::Skipped;
     if (!state && ex.pageFlags.sameFile) state = CrawlState::SkippedSameFile;
+    if (!state && !redirectedToListed_.isEmpty()) {
+        queue_.setState(row, CrawlState::SkippedSamePage, redirectedToListed_);
+        queue_.setIconKey(row, icon(false));
+        LetEventsRun();
+        return !flags.closing;
+    }
     if (!state) state = CrawlState::ErrorOpeningPage;
     // A reason already in the status is not said twice; a page stopped needs none.
     if (ex.failure.isEmpty() && *state != CrawlState::Skipped) queue_.setReason(row, ex.pageFlags.reason);
@@ -470,6 +492,7 @@ bool Crawler::LocalFileAdmitted(const LocalPage &file) {
     }
     filesRead_.insert(file.canonical);
     if (file.identity.known()) filesReadIds_.insert(id);
+    lastFileRead_ = file.canonical;
     return true;
 }
 
@@ -508,6 +531,12 @@ QString Crawler::IndexLink() const {
         link = currentAddress;  // a marked link, setting 43 "No", or any other value of it
     }
     if (link.isEmpty()) link = gl.wizard.defaultFile;
+    // A folder's page read from disk is linked by its default file, as a file URL keeps it:
+    // over file:// a link to the folder opens a listing of it, not the page, and a web server
+    // serves the page by either name.
+    if (!links::IsWebAddress(currentAddress) && !links::IsWebAddress(link) &&
+        (link.endsWith(u'/') || (link.endsWith(u'\\') && paths::BackslashSeparates(link))))
+        link += gl.wizard.defaultFile;
     return link;
 }
 

@@ -192,6 +192,10 @@ private:
     // "/" at its end: a file whose canonical path is not under it is outside. Else empty.
     QString realStartFolder_;
     bool answeredElsewhere_ = false;  // the current page answered from another site: kept absolute
+    // The current page was led by a redirect to a page listed already: where (else empty).
+    QString redirectedToListed_;
+    bool ownSearchPage_ = false;  // the current page is a search page this program wrote
+    QString lastFileRead_;        // the canonical path of the current page's file, read from disk
     int maxRows_ = 32767;      // the most rows of this run's list
     qint64 maxPageBytes_ = 0;  // the page size limit of the run going on; 0 outside a run
     QSet<size_t> leftWaiting_;  // hashes of the keys of the addresses the full list refused

@@ -102,7 +102,7 @@ bool Crawler::OpenWebDocument() {
 bool Crawler::AcceptRedirect(const QString &requested, const QString &answered) {
     Globals &gl = g();
     if (answered == requested || gl.wizard.method != IndexMethod::WholeSite || gl.flags.individualPages) return true;
-    const QString address = RowForm(answered);
+    const QString address = RowForm(links::NormalizeAddress(answered));
     if (gl.exchange.currentRow == 1) {
         SetStart(address);
         queue_.setAddress(1, address);
@@ -117,6 +117,17 @@ bool Crawler::AcceptRedirect(const QString &requested, const QString &answered) 
         gl.exchange.failure = QStringLiteral("redirected to an excluded page: ") + shown;
         return false;
     }
+    // A page reached through a redirect is indexed once: where another row is, or was led,
+    // it is that row's page. Else its address is listed, so a link to it (or another redirect
+    // to it) finds it listed from now on.
+    const QString key = CrawlQueue::key(address);
+    const int row = gl.exchange.currentRow;
+    const bool ownRow = row >= 1 && row <= queue_.count() && CrawlQueue::key(queue_.row(row).address) == key;
+    if (!ownRow && queue_.containsKey(key)) {
+        redirectedToListed_ = QStringLiteral("redirected to ") + shown;
+        return false;
+    }
+    if (!ownRow) queue_.addKey(key);
     // A page another site served keeps its address, as a link to another site does; a path
     // relative to the start folder would climb out of the site.
     answeredElsewhere_ = DomainFromPath(links::AddressFolder(address)) != DomainFromPath(startFolder);

@@ -90,15 +90,25 @@ struct ParsedPage {
     QString values;  // the steps' values, one after another
     std::vector<Step> steps;
 
+    // A search page this program wrote: it has no steps and no text, and is no page of the site.
+    bool ownSearchPage = false;
+
     QStringView value(const Step &s) const { return QStringView(values).mid(s.from, s.length); }
     void clear();
 };
+
+// Whether a page's text is a search page this program wrote: its script opens with the
+// generator's banner, right after the script's opening tag, and closes with its end banner.
+// The index inside such a page never holds the banners as written (the generator breaks them
+// up), and a page that quotes them as text has its "<" escaped.
+bool WrittenByQuillmaze(QStringView text);
 
 // The character machine over a page's text. It keeps its buffers from page to page; one parser
 // serves one thread.
 class HtmlPageParser {
 public:
     // Reads text into page. False when `cancel` was raised meanwhile (page then incomplete).
+    // A search page this program wrote is only marked as such (ownSearchPage), not read.
     // `withContent` false makes only the page's recordContent, not its content.
     bool ParseHTML(QStringView text, const ParseSettings &settings, ParsedPage &page,
                    const std::atomic<bool> *cancel = nullptr, bool withContent = true);

@@ -141,6 +141,9 @@ void Crawler::QueuePage(QString address) {
                !address.contains(QLatin1String("https://"), Qt::CaseInsensitive)) {
         address = paths::FileUrlFromPath(address);
     }
+    // One page, one address: the spellings of a URL ("/a/../", "n%65w.html", an upper-case
+    // host) come to one form before the duplicate test.
+    address = links::NormalizeAddress(address);
     // The absolute form, before the row form: the mark (4, below) is judged by it.
     const QString absoluteAddress = address;
     // 5. and 6.

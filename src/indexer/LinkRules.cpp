@@ -257,6 +257,102 @@ QString ResolveRelativePath(const QString &link, const QString &base, QChar sepa
     return result;
 }
 
+namespace {
+
+bool unreservedByte(int b) {
+    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' || b == '.' ||
+           b == '_' || b == '~';
+}
+
+// Removes the "." and ".." segments of a path that begins with "/", as a browser resolves them:
+// ".." never climbs above the root, and a path that ends in one keeps its last "/".
+QString withoutDotSegments(QStringView path) {
+    QString out;
+    out.reserve(path.size());
+    qsizetype i = 0;
+    const qsizetype n = path.size();
+    while (i < n) {
+        // path[i] is "/": the segment runs to the next "/" or the end.
+        qsizetype end = path.indexOf(u'/', i + 1);
+        if (end < 0) end = n;
+        const QStringView segment = path.sliced(i + 1, end - i - 1);
+        const bool last = end == n;
+        if (segment == u".") {
+            if (last) out += u'/';
+        } else if (segment == u"..") {
+            const qsizetype cut = out.lastIndexOf(u'/');
+            out.truncate(cut < 0 ? 0 : cut);
+            if (last) out += u'/';
+        } else {
+            out += path.sliced(i, end - i);
+        }
+        i = end;
+    }
+    return out.isEmpty() ? QStringLiteral("/") : out;
+}
+
+}  // namespace
+
+QString NormalizeAddress(const QString &address) {
+    qsizetype schemeEnd = 0;
+    bool web = true;
+    if (startsWithCI(address, QLatin1StringView("http://"))) schemeEnd = 4;
+    else if (startsWithCI(address, QLatin1StringView("https://"))) schemeEnd = 5;
+    else if (startsWithCI(address, QLatin1StringView("file://"))) schemeEnd = 4, web = false;
+    else return address;
+    const qsizetype hostFrom = schemeEnd + 3;
+    qsizetype pathFrom = hostFrom;
+    while (pathFrom < address.size() && address[pathFrom] != u'/' && address[pathFrom] != u'?' &&
+           !(web && address[pathFrom] == u'\\'))
+        ++pathFrom;
+    qsizetype queryFrom = address.indexOf(u'?', pathFrom);
+    if (queryFrom < 0) queryFrom = address.size();
+
+    // Most addresses are in the one form already: nothing is copied for them.
+    bool change = false;
+    for (qsizetype i = 0; i < pathFrom && !change; ++i) {
+        const char16_t c = address[i].unicode();
+        change = c >= u'A' && c <= u'Z' && (i < schemeEnd || i >= hostFrom);
+    }
+    for (qsizetype i = pathFrom; i < address.size() && !change; ++i) {
+        const QChar c = address[i];
+        if (c == u'%') change = true;
+        else if (web && i < queryFrom && c == u'\\') change = true;
+        else if (c == u'.' && i < queryFrom && address[i - 1] == u'/' &&
+                 (i + 1 == queryFrom || address[i + 1] == u'/' ||
+                  (address[i + 1] == u'.' && (i + 2 == queryFrom || address[i + 2] == u'/'))))
+            change = true;
+    }
+    if (!change) return address;
+
+    // The user name and password keep their letter case; the host does not.
+    QString authority = address.mid(hostFrom, pathFrom - hostFrom);
+    const qsizetype at = authority.lastIndexOf(u'@') + 1;
+    authority = authority.left(at) + authority.mid(at).toLower();
+    // Escapes of unreserved characters decoded, in the path and the query alike; any other
+    // escape stays as written.
+    QString rest;
+    rest.reserve(address.size() - pathFrom);
+    for (qsizetype i = pathFrom; i < address.size(); ++i) {
+        const QChar c = address[i];
+        if (c == u'%' && i + 2 < address.size() && hexValue(address[i + 1]) >= 0 && hexValue(address[i + 2]) >= 0) {
+            const int b = hexValue(address[i + 1]) * 16 + hexValue(address[i + 2]);
+            if (unreservedByte(b)) {
+                rest += QChar(char16_t(b));
+                i += 2;
+                continue;
+            }
+        }
+        rest += (web && c == u'\\' && i < queryFrom) ? QChar(u'/') : c;
+    }
+    // The dot segments, once the escapes of "." are read as dots.
+    const qsizetype query = rest.indexOf(u'?');
+    const QStringView path = QStringView(rest).left(query < 0 ? rest.size() : query);
+    const QString cleanPath = path.isEmpty() ? QString() : withoutDotSegments(path);
+    return address.left(schemeEnd).toLower() + QStringLiteral("://") + authority + cleanPath +
+           (query < 0 ? QString() : rest.mid(query));
+}
+
 QString UnescapePath(const QString &address) {
     if (!address.contains(u'%')) return address;
     QString out;

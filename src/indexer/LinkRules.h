@@ -56,6 +56,12 @@ QString AddDefaultFile(const QString &address, const QString &defaultFile, bool 
 // disk), not a separator.
 QString ResolveRelativePath(const QString &link, const QString &base, QChar separator,
                             bool backslashSeparates = true);
+// The one form of an absolute http, https or file URL, so that two spellings of one address
+// are one row: the scheme and the host lower case, escapes of letters, digits and "-._~"
+// decoded, and "." and ".." segments of the path removed ("http://H/a/../n%65w.html" ->
+// "http://h/new.html"); in a web address a "\" of the path separates, as a browser reads it.
+// Any other text, and an address already in that form, is returned unchanged.
+QString NormalizeAddress(const QString &address);
 // Decodes %XX escapes of a local path (as UTF-8 when the bytes form it, else Windows-1252);
 // a "%" not followed by two hexadecimal digits stays.
 QString UnescapePath(const QString &address);

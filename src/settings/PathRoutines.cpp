@@ -45,7 +45,7 @@ bool IsAbsoluteAddress(const QString &text) {
     return text.contains(QLatin1Char(':')) || text.contains(QLatin1String("\\\\"));
 }
 
-bool IsRelativeAddress(const QString &text) { return !IsAbsoluteAddress(text); }
+bool IsRelativeAddress(const QString &text) { return !IsAbsoluteAddress(text) && !IsLocalAbsolutePath(text); }
 
 bool IsPathSeparator(const QString &text) {
     return !text.isEmpty() && (text.at(0) == QLatin1Char('/') || text.at(0) == QLatin1Char('\\'));

@@ -19,6 +19,9 @@ bool IsInternetAddress(const QString &text);
 bool IsNotInternetAddress(const QString &text);
 // Contains ":" or "\\". A root-relative link "/a.htm" is not absolute: links rely on that.
 bool IsAbsoluteAddress(const QString &text);
+// An address stored for a page that leads from the search page's own folder: neither absolute
+// nor a POSIX path ("/home/me/site/a.htm"), which is a page on this disk wherever the search
+// page lies (the index holds no root-relative links).
 bool IsRelativeAddress(const QString &text);
 // The first character is "/" or "\".
 bool IsPathSeparator(const QString &text);

@@ -24,13 +24,14 @@ TEST(LinkConversion, CountsAndTestReports) {
                          "C:\\site\\a.html", "\\\\server\\share"});
     t.append({"(removed)", {}, {}, {}, {}});
     EXPECT_EQ(CountLocalFilePages(t), 1);
-    EXPECT_EQ(CountRelativePages(t), 6);  // "file" has no colon; the removed page's empty address
+    // "file" has no colon; the removed page's empty address. "/docs/b.html" is a page on this disk.
+    EXPECT_EQ(CountRelativePages(t), 5);
     TestConvertAbsoluteLinks(t);
     TestConvertRelativeLinks(t);
     TestConvertAbsoluteLinks(urls({"http://a"}));
     TestConvertRelativeLinks(urls({"http://a"}));
     EXPECT_EQ(port->texts(), QStringList({"There are 1 absolute links pointing to Hard Disk/CD/DVD.",
-                                          "There are 6 relative links.",
+                                          "There are 5 relative links.",
                                           "There are no absolute links pointing to Hard Disk/CD/DVD.",
                                           "There are no relative links."}));
 }

@@ -454,6 +454,49 @@ TEST_F(HttpCrawl, LaterRedirectsAreHeldToTheScope) {
     }
 }
 
+// A page reached through a redirect is indexed once: a redirect to a page listed already (in
+// its own row, or as where an earlier redirect led) says where it led, and a link to where an
+// earlier redirect led adds no row. Fetched one page at a time or ahead, each page has one record.
+TEST_F(HttpCrawl, APageReachedThroughRedirectsIsIndexedOnce) {
+    for (const char *connections : {"1", "4"}) {
+        SCOPED_TRACE(std::string("connections per host: ") + connections);
+        SetUp();
+        setOption(QStringLiteral("ConnectionsPerHost"), QString::fromLatin1(connections));
+        g().wizard.startAddress = server.url(QStringLiteral("/twice/index.html"));
+        IndexAdmin().Prepare();
+        IndexAdmin().StartIndexing();
+
+        const QString same = QStringLiteral("Skipped - Same Page (redirected to %1)");
+        const QList<QStringList> expected = {
+            {"/twice/", "Indexed"},
+            {"/go/target", "Indexed"},
+            {"/twice/later.html", "Indexed"},
+            {"/go-to?u=/moved/sibling.html", same.arg(server.url("/moved/sibling.html"))},
+            {"/moved/sibling.html", "Indexed"},
+            {"/go-to?u=/moved/target.html", same.arg(server.url("/moved/target.html"))},
+        };
+        EXPECT_EQ(shown(rows()), shown(expected));
+        QStringList links;
+        for (const auto &p : g().index.pages) links.append(QString(p[IndexTable::Url]).remove(server.url(QString())));
+        EXPECT_EQ(links, (QStringList{"/twice/", "/moved/target.html", "/twice/later.html",
+                                      "/moved/sibling.html"}));
+    }
+    setOption(QStringLiteral("ConnectionsPerHost"), {});
+}
+
+// A search page this program wrote, served by the site beside its pages, is never indexed.
+TEST_F(HttpCrawl, TheSitesOwnSearchPageIsNotIndexed) {
+    g().wizard.startAddress = server.url(QStringLiteral("/own/index.html"));
+    IndexAdmin().Prepare();
+    IndexAdmin().StartIndexing();
+    const QList<QStringList> expected = {
+        {"/own/", "Indexed"},
+        {"/own/search.html", "search page written by Quillmaze, not indexed"},
+    };
+    EXPECT_EQ(shown(rows()), shown(expected));
+    EXPECT_EQ(g().index.count(), 1);
+}
+
 // A crawl whose list fills (a calendar whose days never run out) says so: the notice names the
 // list's size and how many addresses it found in scope but could not list, each counted once.
 // The per-user limit is the list's own at most.

@@ -38,6 +38,38 @@ TEST(LinkRules, AddDefaultFile) {
     EXPECT_EQ(AddDefaultFile("http://site/dir/", "", false), QString("http://site/dir/"));
 }
 
+// Two spellings of one address come to one form before the duplicate test; what is already
+// in that form, other escapes, letter case outside scheme and host, and the query's own text
+// are kept.
+TEST(LinkRules, NormalizeAddress) {
+    struct Case { const char *in, *out; };
+    const Case cases[] = {
+        {"http://site.test/a/../b.html", "http://site.test/b.html"},
+        {"http://site.test/a/./b/../../c/", "http://site.test/c/"},
+        {"http://site.test/a/..", "http://site.test/"},
+        {"http://site.test/../../x.html", "http://site.test/x.html"},
+        {"http://site.test/n%65w.html", "http://site.test/new.html"},
+        {"http://site.test/%41%5a%61%7A%30%39%2D%2E%5F%7E", "http://site.test/AZaz09-._~"},
+        {"http://site.test/a/%2e%2E/%2e/b.html", "http://site.test/b.html"},
+        {"http://site.test/a%2e%2E/b.html", "http://site.test/a../b.html"},
+        {"http://site.test/a%2Fb%20c%25.html", "http://site.test/a%2Fb%20c%25.html"},
+        {"HTTP://Site.TEST:8080/Dir/Page.HTML", "http://site.test:8080/Dir/Page.HTML"},
+        {"https://Me:PassWord@Site.Test/a/../", "https://Me:PassWord@site.test/"},
+        {"http://site.test/p.php?u=/a/../b&n=%41", "http://site.test/p.php?u=/a/../b&n=A"},
+        {"http://site.test\\a\\..\\b.html", "http://site.test/b.html"},
+        {"http://Site.test", "http://site.test"},
+        {"file:///home/me/site/a/../b.html", "file:///home/me/site/b.html"},
+        {"file:///home/me/back\\..\\slash.html", "file:///home/me/back\\..\\slash.html"},
+        // Already in the one form, or no absolute URL: unchanged.
+        {"http://site.test/a/b.html", "http://site.test/a/b.html"},
+        {"http://site.test/.hidden/..x.html", "http://site.test/.hidden/..x.html"},
+        {"a/../b.html", "a/../b.html"},
+        {"/home/me/a/../b.html", "/home/me/a/../b.html"},
+        {"mailto:Me@Site.Test", "mailto:Me@Site.Test"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(NormalizeAddress(c.in), QString(c.out)) << c.in;
+}
+
 TEST(LinkRules, BackslashInLocalFileNames) {
     // On disk a "\" is part of a name: the folder, the path from the start folder, ".." and
     // the default file see "/" only. Windows paths and web addresses still split at "\".

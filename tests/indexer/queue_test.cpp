@@ -68,6 +68,23 @@ TEST_F(Queue, WebLinksInNormalForm) {
     EXPECT_EQ(rows(), expected);
 }
 
+// One page, one address: the spellings of an absolute link that name one page ("/a/../",
+// escaped letters, an upper-case scheme or host) make one row, in the one form; an escape of
+// anything else keeps the link apart.
+TEST_F(Queue, OnePageOneAddress) {
+    g().wizard.scope = CrawlScope::AllPages;
+    g().wizard.useRelativeLinks = true;
+    follow({"http://site/dir/new.html", "http://site/dir/n%65w.html", "http://SITE/dir/./new.html",
+            "http://site/x/../dir/new.html", "/dir/a/../new.html", "HTTP://site/dir/sub/%2e%2e/new.html",
+            "http://site/dir/a%2Fb.html", "http://Other.Test/%7Euser/../p.html", "http://other.test/p.html"});
+    const std::vector<Row> expected = {
+        {"http://site/dir/new.html", "", "internet"},
+        {"http://site/dir/a%2Fb.html", "", "internet"},
+        {"http://other.test/p.html", " ", "internet"},
+    };
+    EXPECT_EQ(rows(), expected);
+}
+
 TEST_F(Queue, AbsoluteMarks) {
     crawlFrom("http://site/");
     g().wizard.scope = CrawlScope::AllPages;

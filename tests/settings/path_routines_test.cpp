@@ -68,9 +68,18 @@ TEST(PathRoutines, AddressTests) {
         EXPECT_EQ(IsInternetAddress(u(c.text)), c.internet) << c.text;
         EXPECT_EQ(IsNotInternetAddress(u(c.text)), c.notInternet) << c.text;
         EXPECT_EQ(IsAbsoluteAddress(u(c.text)), c.absolute) << c.text;
-        EXPECT_EQ(IsRelativeAddress(u(c.text)), !c.absolute) << c.text;
+        if (c.text[0] != '/') {
+            EXPECT_EQ(IsRelativeAddress(u(c.text)), !c.absolute) << c.text;
+        }
         EXPECT_EQ(IsPathSeparator(u(c.text)), c.separator) << c.text;
     }
+    // A POSIX path stored for a page is a page on this disk, not a link relative to the search
+    // page: neither absolute by the link rule nor relative.
+    const std::pair<const char *, bool> relative[] = {
+        {"/home/me/site/about.html", false}, {"/about.html", false}, {"/", false},
+        {"//server/x.htm", true}, {"\\a\\b", true}, {"sub/page.htm", true}, {"file:///home/x", false},
+    };
+    for (const auto &[text, isRelative] : relative) EXPECT_EQ(IsRelativeAddress(u(text)), isRelative) << text;
 }
 
 TEST(PathRoutines, BackslashInLocalFileNames) {

@@ -1133,6 +1133,68 @@ TEST_F(QuillappRun, ARuntimeFolderThatCannotHoldTheLockIsNamed) {
             << err.toStdString();
         EXPECT_FALSE(err.contains("already running")) << err.toStdString();
         EXPECT_EQ(read(output), old);
+
+// A site on disk whose pages link its own search page (in its top folder, where the README puts
+// it) is rebuilt run after run: the page written before is crawled but not indexed, says so, and
+// is replaced by the same page again. Any other page the crawl read is still refused.
+TEST_F(QuillappRun, ASiteThatLinksItsOwnSearchPageIsRebuilt) {
+    for (const QString page : {"index.html", "about.html", "menu.html", "visit/hours.html"}) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(dir.filePath("site/" + page)).path()));
+        write(dir.filePath("site/" + page), read(QString(QUILL_SOURCE_DIR "/examples/site/") + page));
+    }
+    QByteArray home = read(dir.filePath("site/index.html"));
+    home.replace("</body>", "<a href=\"search.html\">Search this site</a></body>");
+    write(dir.filePath("site/index.html"), home);
+    QByteArray text = read(config);
+    text.replace(QUILL_SOURCE_DIR "/examples/site/index.html", "site/index.html");
+    write(config, text);
+    const QString searchPage = dir.filePath("site/search.html");
+
+    ASSERT_EQ(run({"/O", config, "/S", searchPage}), ExitOk) << stderrText.toStdString();
+    const QByteArray first = read(searchPage);
+    for (int again = 0; again < 2; ++again) {
+        ASSERT_EQ(run({"/O", config, "/S", searchPage}), ExitOk) << stderrText.toStdString();
+        EXPECT_TRUE(stderrText.contains("Not indexed: " + searchPage +
+                                        " (search page written by Quillmaze, not indexed)"))
+            << stderrText.toStdString();
+        EXPECT_EQ(read(searchPage), first) << "the old page's index became no page of the new one";
+    }
+    EXPECT_EQ(run({"/O", config, "/S", dir.filePath("site/about.html")}), ExitWriteFailed) << stderrText.toStdString();
+}
+
+// A folder's page from disk is linked by its default file, so the result opens the page over
+// file:// as from a web server; without relative links every page gets its file URL, in the
+// page written as in the window.
+TEST_F(QuillappRun, PagesFromDiskAreLinkedByFileNameAndFileUrl) {
+    for (const QString page : {"index.html", "about.html", "menu.html", "visit/hours.html"}) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(dir.filePath("site/" + page)).path()));
+        write(dir.filePath("site/" + page), read(QString(QUILL_SOURCE_DIR "/examples/site/") + page));
+    }
+    write(dir.filePath("site/visit/index.html"), "<html><head><title>Visit us</title></head><body>Opening times "
+                                                 "<a href=\"../about.html\">about</a></body></html>");
+    QByteArray home = read(dir.filePath("site/index.html"));
+    home.replace("</body>", "<a href=\"visit/\">Visit</a></body>");
+    write(dir.filePath("site/index.html"), home);
+    QByteArray text = read(config);
+    text.replace(QUILL_SOURCE_DIR "/examples/site/index.html", "site/index.html");
+    const QByteArray site = "file://" + QFile::encodeName(dir.filePath("site")) + "/";
+    const struct {
+        QByteArray relative;
+        QList<QByteArray> links;
+    } cases[] = {
+        {"true", {"index.html", "visit/index.html", "about.html"}},
+        {"false", {site + "index.html", site + "visit/index.html", site + "about.html"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.relative.toStdString());
+        QByteArray withSetting = text;
+        withSetting.replace("[UseRelativeLinks]\r\ntrue", "[UseRelativeLinks]\r\n" + c.relative);
+        write(config, withSetting);
+        ASSERT_EQ(run({"/O", config, "/S", output}), ExitOk) << stderrText.toStdString();
+        const QByteArray page = read(output);
+        for (const QByteArray &link : c.links)
+            EXPECT_TRUE(page.contains("new Array(\"" + link + "\"")) << link.toStdString();
+        EXPECT_FALSE(page.contains("new Array(\"visit/\"") || page.contains("new Array(\"/")) << page.left(2000).toStdString();
     }
 }
 

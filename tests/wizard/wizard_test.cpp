@@ -4,6 +4,9 @@
 
 #include "CountingPump.h"
 #include "WizardFakes.h"
+#include "alter/LinkConversion.h"
+#include "alter/LinkToRelative.h"
+#include "settings/IndexScans.h"
 #include "generator/SearchScript.h"
 #include "indexer/Crawler.h"
 #include "settings/Config.h"
@@ -611,6 +614,30 @@ TEST_F(RealEngineTest, FinishIndexesTheSiteAndGeneratesThePage) {
     EXPECT_TRUE(g().engineText.contains("caraway"));
     EXPECT_EQ(main->sizeLabel, MainController::sizeLabelText(g().engineText.size()));
     EXPECT_TRUE(messages->shown.isEmpty()) << messages->texts().join('|').toStdString();
+}
+
+// A crawl from disk without relative links stores each page as a file URL, the start page by
+// its default file: what step 9's question, tool 10 and tool 11 go by. Tool 10 finds the links
+// to local files and can convert them; tool 11 finds no relative link to prefix.
+TEST_F(RealEngineTest, WithoutRelativeLinksPagesFromDiskGetFileAddresses) {
+    g().wizard.useRelativeLinks = false;
+    main->pressFinish();
+    ASSERT_EQ(main->page(), WizardPage::Finished);
+    const QString site = QStringLiteral("file://" QUILL_SOURCE_DIR "/examples/site/");
+    QStringList urls;
+    for (int n = 1; n <= g().index.count(); ++n) urls << g().index.field(n, IndexTable::Url);
+    EXPECT_EQ(urls, QStringList({site + "index.html", site + "menu.html", site + "about.html",
+                                 site + "visit/hours.html"}))
+        << urls.join(' ').toStdString();
+    EXPECT_TRUE(indexScans::AnyLocalFilePages());
+    EXPECT_FALSE(indexScans::AnyRelativePages());
+    messages->shown.clear();
+    alter::TestConvertAbsoluteLinks(g().index);
+    alter::TestConvertRelativeLinks(g().index);
+    EXPECT_EQ(messages->texts(), QStringList({"There are 4 absolute links pointing to Hard Disk/CD/DVD.",
+                                              "There are no relative links."}));
+    alter::LinkConverterModel converter(g().index);
+    EXPECT_EQ(converter.rows().size(), 4);
 }
 
 TEST_F(RealEngineTest, StopEndsTheCrawlAsACompletedRun) {
