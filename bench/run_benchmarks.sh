@@ -54,7 +54,7 @@ crawl() {
   /usr/bin/time -f "%e %M" -o "$work/$1.time" "$app" /O "$work/$1.qmc" /S "$work/$1.html" >"$work/$1.log" 2>&1 \
     || { echo "$1: quillapp failed: $(tail -1 "$work/$1.log")"; return; }
   read -r secs kb < "$work/$1.time"
-  pages=$(sed -n 's/.*(\([0-9]*\) pages indexed).*/\1/p' "$work/$1.log")
+  pages=$(sed -n 's/.*[ (]\([0-9]*\) pages indexed.*/\1/p' "$work/$1.log" | head -1)
   awk -v n="$1" -v s="$secs" -v kb="$kb" -v p="$pages" -v b="$2" -v size="$(stat -c %s "$work/$1.html")" 'BEGIN {
     printf "%-10s %6.2f s  %5d pages  %6.0f pages/s  %6.1f MB/s of HTML  peak %5.0f MB  page %.1f MB\n",
            n, s, p, p / s, b / 1e6 / s, kb / 1024, size / 1e6 }'
@@ -171,7 +171,8 @@ CONF
   nginx=$!
   for _ in $(seq 50); do (echo > /dev/tcp/127.0.0.1/$ngport) 2>/dev/null && break; sleep 0.1; done
   start=$(date +%s.%N)
-  wget -r -np -q -P "$work/ngwget" "http://127.0.0.1:$ngport/d0/p0.html"
+  # The whole site: no depth limit (wget stops at 5 by default), and its links climb to ../dN.
+  wget -r -l inf -q -P "$work/ngwget" "http://127.0.0.1:$ngport/d0/p0.html"
   end=$(date +%s.%N)
   wfiles=$(find "$work/ngwget" -type f | wc -l)
   awk -v s="$start" -v e="$end" -v f="$wfiles" 'BEGIN { printf "%-10s %6.2f s  (%d files fetched)\n", "wget -r", e - s, f }'
