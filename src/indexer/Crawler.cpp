@@ -1,6 +1,6 @@
 #include "indexer/Crawler.h"
-#include "indexer/CurlHttpClient.h"
 
+#include "indexer/CurlHttpClient.h"
 #include "indexer/LinkRules.h"
 #include "settings/Config.h"
 #include "settings/FileTypes.h"
