@@ -16,13 +16,17 @@
 #  3. The documentation over a loopback server that delays every answer by 20 ms: quillapp with
 #     one connection to the server (one page at a time) and with the default number (pages
 #     fetched ahead), against `wget -r` on the same server.
-# The last argument runs only the benchmarks from disk (1, 2) or over the server (3).
+#  4. The 2,000-page generated site over nginx, each answer delayed by 20 ms (nginx's echo
+#     module): wget -r, then quillapp with 1 and 4 connections; the pages written with 1 and 4
+#     connections are compared.
+# The last argument runs only the benchmarks from disk (1, 2) or over the servers (3, 4).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 if [ "${1:-}" = "--setup" ]; then
   shift
   SUDO=""; [ "$(id -u)" != 0 ] && SUDO="sudo"
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq python3.11-doc wget time >/dev/null
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq python3.11-doc wget time nginx-light \
+    libnginx-mod-http-echo >/dev/null
 fi
 build=${1:?usage: run_benchmarks.sh [--setup] <build folder>}
 build=$(cd "$build" && pwd)
@@ -34,7 +38,11 @@ for tool in /usr/bin/time wget; do
 done
 
 work=$(mktemp -d)
-cleanup() { [ -n "${server:-}" ] && kill "$server" 2>/dev/null; rm -rf "$work"; }
+cleanup() {
+  [ -n "${server:-}" ] && kill "$server" 2>/dev/null
+  [ -n "${nginx:-}" ] && kill "$nginx" 2>/dev/null
+  rm -rf "$work"
+}
 trap cleanup EXIT
 # quillapp keeps its settings in the user's folders: give it empty ones.
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share \
@@ -48,7 +56,7 @@ crawl() {
   /usr/bin/time -f "%e %M" -o "$work/$1.time" "$app" /O "$work/$1.qmc" /S "$work/$1.html" >"$work/$1.log" 2>&1 \
     || { echo "$1: quillapp failed: $(tail -1 "$work/$1.log")"; return; }
   read -r secs kb < "$work/$1.time"
-  pages=$(sed -n 's/.*(\([0-9]*\) pages indexed).*/\1/p' "$work/$1.log")
+  pages=$(sed -n 's/.*[ (]\([0-9]*\) pages indexed.*/\1/p' "$work/$1.log" | head -1)
   awk -v n="$1" -v s="$secs" -v kb="$kb" -v p="$pages" -v b="$2" -v size="$(stat -c %s "$work/$1.html")" 'BEGIN {
     printf "%-10s %6.2f s  %5d pages  %6.0f pages/s  %6.1f MB/s of HTML  peak %5.0f MB  page %.1f MB\n",
            n, s, p, p / s, b / 1e6 / s, kb / 1024, size / 1e6 }'
@@ -134,4 +142,58 @@ if [ -d "$docs" ]; then
   rm -f "$XDG_CONFIG_HOME/Quillmaze/Quillmaze.ini"
 else
   echo "HTTP: skipped, $docs is absent (apt-get install python3.11-doc, or run with --setup)"
+fi
+
+echo "== The 2,000-page generated site over nginx delaying every answer by 20 ms"
+echo_module=/usr/lib/nginx/modules/ngx_http_echo_module.so
+if [ -x /usr/sbin/nginx ] && [ -f "$echo_module" ]; then
+  /usr/bin/python3 "$here/make_site.py" "$work/ngsite" 2000
+  mkdir -p "$work/nginx/tmp"
+  # A port free a moment ago.
+  ngport=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  cat > "$work/nginx/nginx.conf" <<CONF
+load_module $echo_module;
+daemon off;
+master_process off;
+worker_processes 1;
+pid $work/nginx/nginx.pid;
+events { worker_connections 1024; }
+http {
+  types { text/html html; }
+  access_log off;
+  client_body_temp_path $work/nginx/tmp/body; proxy_temp_path $work/nginx/tmp/proxy;
+  fastcgi_temp_path $work/nginx/tmp/fastcgi; uwsgi_temp_path $work/nginx/tmp/uwsgi; scgi_temp_path $work/nginx/tmp/scgi;
+  server {
+    listen 127.0.0.1:$ngport;
+    root $work/ngsite;
+    location / { echo_sleep 0.02; echo_exec @file; }
+    location @file { }
+  }
+}
+CONF
+  /usr/sbin/nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -e "$work/nginx/error.log" &
+  nginx=$!
+  for _ in $(seq 50); do (echo > /dev/tcp/127.0.0.1/$ngport) 2>/dev/null && break; sleep 0.1; done
+  start=$(date +%s.%N)
+  # The whole site: no depth limit (wget stops at 5 by default), and its links climb to ../dN.
+  wget -r -l inf -q -P "$work/ngwget" "http://127.0.0.1:$ngport/d0/p0.html"
+  end=$(date +%s.%N)
+  wfiles=$(find "$work/ngwget" -type f | wc -l)
+  awk -v s="$start" -v e="$end" -v f="$wfiles" 'BEGIN { printf "%-10s %6.2f s  (%d files fetched)\n", "wget -r", e - s, f }'
+  wsecs=$(awk -v s="$start" -v e="$end" 'BEGIN { print e - s }')
+  mkdir -p "$XDG_CONFIG_HOME/Quillmaze"
+  for connections in 1 4; do
+    name=nginx-$connections
+    config $name "http://127.0.0.1:$ngport/d0/p0.html"
+    printf '[Options]\nConnectionsPerHost=%s\n' $connections > "$XDG_CONFIG_HOME/Quillmaze/Quillmaze.ini"
+    crawl $name "$(sizeof "$work/ngsite")"
+    [ -f "$work/$name.time" ] && awk -v n="$name" -v w="$wsecs" '{ printf "%-10s %6.2f of wget -r'"'"'s time\n", n, $1 / w }' "$work/$name.time"
+  done
+  rm -f "$XDG_CONFIG_HOME/Quillmaze/Quillmaze.ini"
+  cmp -s "$work/nginx-1.html" "$work/nginx-4.html" && echo "pages written with 1 and 4 connections: identical" \
+    || echo "pages written with 1 and 4 connections: DIFFER"
+  kill "$nginx" 2>/dev/null
+  nginx=""
+else
+  echo "nginx: skipped, nginx-light or its echo module is absent (run with --setup)"
 fi

@@ -1,5 +1,6 @@
 #include "indexer/Crawler.h"
 
+#include "indexer/CurlHttpClient.h"
 #include "indexer/LinkRules.h"
 #include "settings/Config.h"
 #include "settings/FileTypes.h"
@@ -87,6 +88,7 @@ void Crawler::Prepare() {
 
     queue_.clear();
     ahead_.clear();
+    startHttpSession();  // cookies, DNS answers and TLS sessions of this crawl only
     readAhead_.clear();
     readAheadFrom_ = 1;
     filesRead_.clear();

@@ -72,7 +72,10 @@ bool Crawler::OpenWebPage() {
     const RunFlags &flags = gl.flags;
     if (flags.indexState == IndexState::Indexing && !flags.stopIndexing && !flags.closing && !flags.restartRequested)
         FetchAhead(row);
-    if (taken == WebPrefetch::Taken::Again) fetched = fetchWebPage(address, &answered, !heldAhead);
+    // A page whose fetch ahead failed has what that fetch left of its deadline, no more.
+    if (taken == WebPrefetch::Taken::Again)
+        fetched = fetchWebPage(address, &answered, !heldAhead,
+                               heldAhead ? ahead_.lastEnd() : QDeadlineTimer(QDeadlineTimer::Forever));
     if (fetched && !AcceptRedirect(address, answered)) {
         gl.exchange.receivedText.clear();
         fetched = false;

@@ -1,7 +1,7 @@
 #include "indexer/HttpControl.h"
 
 #include "indexer/PageDecoding.h"
-#include "indexer/QtHttpClient.h"
+#include "indexer/CurlHttpClient.h"
 #include "settings/Globals.h"
 #include "settings/SettingsStore.h"
 
@@ -134,7 +134,7 @@ void HttpControl::stateChanged(int state) {
 HttpControl &httpControl() {
     auto &slot = controlSlot();
     if (!slot) {
-        slot = std::make_unique<HttpControl>(std::make_shared<QtHttpClient>());
+        slot = std::make_unique<HttpControl>(std::make_shared<CurlHttpClient>());
         // The client's network objects must go before the application object does.
         static bool cleanupRegistered = false;
         if (!cleanupRegistered) {
@@ -162,9 +162,10 @@ QString userAgentSetting() {
 
 int transferTimeoutSetting() {
     bool ok = false;
-    const int seconds =
-        userSettings::ReadSetting(userSettings::Options, QStringLiteral("TransferTimeout"), QStringLiteral("30")).toInt(&ok);
-    return ok && seconds > 0 ? seconds : 30;
+    const qint64 seconds = userSettings::ReadSetting(userSettings::Options, QStringLiteral("TransferTimeout"),
+                                                     QStringLiteral("30")).trimmed().toLongLong(&ok);
+    // At most a day, as the fetch deadline: the milliseconds must still fit a timer.
+    return ok && seconds > 0 ? int(qMin(seconds, qint64(24 * 3600))) : 30;
 }
 
 }  // namespace quill

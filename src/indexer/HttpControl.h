@@ -54,7 +54,7 @@ private:
     bool completed_ = false;
 };
 
-// The program's one HTTP control, on the installed client (a QtHttpClient unless one was
+// The program's one HTTP control, on the installed client (a CurlHttpClient unless one was
 // installed).
 HttpControl &httpControl();
 // Puts a client in place (tests, or a fresh one when port is empty); a request still
@@ -66,7 +66,7 @@ void installHttpPort(std::shared_ptr<HttpPort> port = {});
 QString decodePageText(const QByteArray &body, const QByteArray &contentType);
 
 // The per-user settings of web requests ("UserAgent", and "TransferTimeout" in seconds, 30 when
-// missing or not a positive number), read afresh for every request.
+// missing or not a positive number, at most a day), read afresh for every request.
 QString userAgentSetting();
 int transferTimeoutSetting();  // seconds
 

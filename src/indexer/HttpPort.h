@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QString>
 #include <functional>
 
@@ -28,6 +29,12 @@ public:
     // and the seconds a request may take in all, redirects included. Past either the request
     // fails and errorText() says which.
     virtual void setLimits(qint64 maxBodyBytes, int deadlineSeconds) = 0;
+    // The next request ends by end instead of deadlineSeconds from its start, whichever comes
+    // first: a second try of a page spends what is left of the first's deadline. Taken by the
+    // next request only.
+    virtual void setDeadlineEnd(const QDeadlineTimer &end) { (void)end; }
+    // When the last request started had to end by (Forever when unknown).
+    virtual QDeadlineTimer deadlineEnd() const { return QDeadlineTimer(QDeadlineTimer::Forever); }
 
     // Of the answer to the last request: the numeric status (0 before the headers or with no
     // answer), the status line and header lines as one text, one header's value, and the

@@ -41,8 +41,11 @@ bool clearOutstandingRequest(HttpControl &http) {
 
 // Every request is bounded by the user's settings, read afresh for it: a page may be smaller
 // than a document.
-void startRequest(HttpControl &http, const QString &address, bool document) {
+// end: when the page's fetch must be over, Forever for a first try (its own deadline counts).
+void startRequest(HttpControl &http, const QString &address, bool document,
+                  const QDeadlineTimer &end = QDeadlineTimer(QDeadlineTimer::Forever)) {
     boundRequest(http.port(), document);
+    http.port().setDeadlineEnd(end);
     g().exchange.failure.clear();
     http.execute(address, requestHeaderLine());
 }
@@ -86,16 +89,19 @@ QString documentExtension(const QString &address) {
     return plain.match(ext).hasMatch() ? ext : QString();
 }
 
-bool fetchWebPage(const QString &address, QString *finalAddress, bool oneMoreTry) {
+bool fetchWebPage(const QString &address, QString *finalAddress, bool oneMoreTry, const QDeadlineTimer &end) {
     Globals &gl = g();
     HttpControl &http = httpControl();
     gl.flags.errorOccurred = false;
     if (!clearOutstandingRequest(http)) return false;
 
+    // One deadline for the page: a second try spends what the first left of it.
+    QDeadlineTimer pageEnd = end;
     for (int tries = oneMoreTry ? 2 : 1;;) {
         gl.exchange.receivedText.clear();
         gl.exchange.requestBusy = true;
-        startRequest(http, address, false);
+        startRequest(http, address, false, pageEnd);
+        pageEnd = http.port().deadlineEnd();
         if (!waitForAnswer(http)) return false;
         const RunFlags &flags = gl.flags;
         if (--tries == 0 || !http.port().connectionLost() || flags.stopIndexing || flags.errorOccurred ||
@@ -169,8 +175,21 @@ bool fetchWebDocument(const QString &address, const std::function<void(const QSt
     // Removed by Ctrl-C, SIGTERM or SIGHUP as well.
     const interrupt::TemporaryFileNoted noted(file.fileName());
 
-    startRequest(http, address, true);
-    const bool open = waitForAnswer(http);
+    // A document gets the one more try a page gets when its connection broke, within the same
+    // deadline; the file is written afresh.
+    bool open = false;
+    QDeadlineTimer documentEnd(QDeadlineTimer::Forever);
+    for (int tries = 2;;) {
+        gl.exchange.requestBusy = true;
+        startRequest(http, address, true, documentEnd);
+        documentEnd = http.port().deadlineEnd();
+        open = waitForAnswer(http);
+        const RunFlags &flags = gl.flags;
+        if (!open || --tries == 0 || !http.port().connectionLost() || flags.stopIndexing || flags.errorOccurred ||
+            flags.indexState == IndexState::Cancelling)
+            break;
+        gl.exchange.pageFlags.reason.clear();
+    }
     const PageFlags &pf = gl.exchange.pageFlags;
     if (!open || gl.flags.stopIndexing || gl.flags.errorOccurred ||
         gl.flags.indexState == IndexState::Cancelling || pf.http403 || pf.http404 || pf.http500 ||

@@ -3,6 +3,7 @@
 // has the answer or Stop, Back, closing the window or an error ends the wait.
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -14,8 +15,10 @@ class HttpPort;
 // Fetches address as page text into the exchange's receivedText; true when any text arrived.
 // finalAddress (may be null) receives the address that answered after redirects, else address.
 // oneMoreTry: a request that failed on its connection is made once more (false when this fetch
-// is itself the second try, after a fetch ahead failed).
-bool fetchWebPage(const QString &address, QString *finalAddress = nullptr, bool oneMoreTry = true);
+// is itself the second try, after a fetch ahead failed). end: when the page's fetch must be over
+// (what a fetch ahead that failed left of the page's deadline); Forever: the deadline from now.
+bool fetchWebPage(const QString &address, QString *finalAddress = nullptr, bool oneMoreTry = true,
+                  const QDeadlineTimer &end = QDeadlineTimer(QDeadlineTimer::Forever));
 
 // The address that answered the last request for address: the one a redirect led to, else
 // address as written.
@@ -38,7 +41,8 @@ void boundRequest(HttpPort &port, bool document);
 
 // Downloads address to a temporary file named with the address's type extension and hands its
 // path to convert, which fills receivedText; true when text came of it. The temporary file is
-// removed whatever the outcome.
+// removed whatever the outcome. A download whose connection broke is made once more, within the
+// same deadline.
 bool fetchWebDocument(const QString &address, const std::function<void(const QString &path)> &convert);
 
 // Fetches address as bytes into the exchange's downloadFile, waiting as the fetches do; true

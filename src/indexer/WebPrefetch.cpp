@@ -1,6 +1,6 @@
 #include "indexer/WebPrefetch.h"
 
-#include "indexer/QtHttpClient.h"
+#include "indexer/CurlHttpClient.h"
 #include "indexer/WebFetch.h"
 
 #include <QUrl>
@@ -10,7 +10,7 @@ namespace quill {
 WebPrefetch::WebPrefetch() { setClientMaker(nullptr); }
 
 void WebPrefetch::setClientMaker(ClientMaker maker) {
-    maker_ = maker ? std::move(maker) : [] { return std::make_shared<QtHttpClient>(); };
+    maker_ = maker ? std::move(maker) : [] { return std::make_shared<CurlHttpClient>(); };
     idle_.clear();
 }
 
@@ -68,6 +68,7 @@ void WebPrefetch::fill(const QList<Candidate> &candidates, int perHost,
 }
 
 WebPrefetch::Taken WebPrefetch::take(int row, std::shared_ptr<HttpPort> &port, int &state) {
+    lastEnd_ = QDeadlineTimer(QDeadlineTimer::Forever);
     if (find(row) == fetches_.end()) return Taken::Again;
     const bool ended = waitForFetch([&] {
         const auto it = find(row);
@@ -80,6 +81,7 @@ WebPrefetch::Taken WebPrefetch::take(int row, std::shared_ptr<HttpPort> &port, i
         return Taken::GivenUp;
     }
     if (it->state != HttpPort::ResponseCompleted && !it->port->bodyRefused()) {
+        lastEnd_ = it->port->deadlineEnd();
         drop(it);
         return Taken::Again;
     }

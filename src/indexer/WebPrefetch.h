@@ -11,6 +11,7 @@
 
 #include "indexer/HttpPort.h"
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -37,7 +38,7 @@ public:
     WebPrefetch(const WebPrefetch &) = delete;
     WebPrefetch &operator=(const WebPrefetch &) = delete;
 
-    // The clients fetches ahead run on: a QtHttpClient each, unless another maker is set.
+    // The clients fetches ahead run on: a CurlHttpClient each, unless another maker is set.
     void setClientMaker(ClientMaker maker);
 
     // Cancels the fetches whose rows `wanted` no longer accepts (the user skipped the row), then
@@ -52,6 +53,9 @@ public:
     // error ends the wait, and lets go of it. On Answer, port and state are the client and the
     // state its request ended in.
     Taken take(int row, std::shared_ptr<HttpPort> &port, int &state);
+    // Of the last take that gave Again: when the page's fetch ahead had to end by, so that the
+    // fetch in turn spends only what is left of the page's deadline (Forever when unknown).
+    QDeadlineTimer lastEnd() const { return lastEnd_; }
     // Cancels the row's fetch, if one is held (the user skipped the row).
     void forget(int row);
     // An idle client, to be used again; let go of when more would be kept than can be used.
@@ -81,6 +85,7 @@ private:
     std::list<Fetch> fetches_;
     QList<std::shared_ptr<HttpPort>> idle_;
     int perHost_ = 1;
+    QDeadlineTimer lastEnd_{QDeadlineTimer::Forever};
 };
 
 }  // namespace quill

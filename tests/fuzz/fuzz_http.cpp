@@ -1,12 +1,12 @@
-// Fuzz target: the bytes of a connection read as an HTTP/1.1 answer, arriving in pieces, the
-// connection perhaps closing after them. Besides what the sanitizers catch, it checks that no
-// more body, and bytes after the answer's end, come out than went in, that a failure says why
-// and is final, and that an answer read whole stays whole.
+// Fuzz target: the header lines libcurl hands over of an answer's heads (interim ones, a 401
+// answered with credentials, the answer itself), read by AnswerHead. Besides what the sanitizers
+// catch, it checks that a failure says why and is final, that a whole head's status is a
+// three-digit code, that a declared length is one the lines named, and that its text starts with
+// its status line.
 //
-// Input: byte 0 picks the size of the pieces (and, in its top bit, whether the connection
-// closes after the bytes); the rest is what the server sent.
+// Input: the lines, LF apart, as libcurl would hand them over one by one (the LF kept).
 #include "FuzzSupport.h"
-#include "indexer/HttpAnswerReader.h"
+#include "indexer/AnswerHead.h"
 
 #include <QByteArray>
 #include <cstdio>
@@ -29,28 +29,25 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (size < 1) return 0;
-    const qsizetype piece = (data[0] & 0x7f) + 1;
-    const bool close = data[0] & 0x80;
-    const QByteArrayView bytes(reinterpret_cast<const char *>(data) + 1, qsizetype(size) - 1);
-    using State = HttpAnswerReader::State;
-    HttpAnswerReader reader;
-    qsizetype body = 0;
-    for (qsizetype i = 0; i < bytes.size(); i += piece) {
-        const State before = reader.state();
-        reader.feed(bytes.sliced(i, qMin(piece, bytes.size() - i)));
-        body += reader.takeBody().size();
-        if ((before == State::Done || before == State::Failed) && reader.state() != before)
-            broken("an ended answer changed");
+    const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    using State = AnswerHead::State;
+    AnswerHead head;
+    qsizetype from = 0;
+    while (from < bytes.size()) {
+        qsizetype end = bytes.sliced(from).indexOf('\n');
+        end = end < 0 ? bytes.size() : from + end + 1;
+        const State before = head.state();
+        head.take(bytes.sliced(from, end - from));
+        from = end;
+        if (before == State::Failed && head.state() != State::Failed) broken("a failed head read on");
+        if ((head.state() == State::Failed) == head.error().isEmpty()) broken("a failure without its reason");
+        if (head.state() == State::Done) {
+            if (head.status() < 100 || head.status() > 599) broken("a status that is no three-digit code");
+            if (!head.text().startsWith(QString::fromLatin1(head.version()) + u' ' + QString::number(head.status())))
+                broken("the text does not start with its status line");
+            if (head.declaredLength() >= 0 && !bytes.contains(QByteArray::number(head.declaredLength())))
+                broken("a declared length no line named");
+        }
     }
-    if (close) {
-        const State before = reader.state();
-        reader.closed();
-        body += reader.takeBody().size();
-        if (before == State::Done && reader.state() != State::Done) broken("a whole answer was broken off");
-    }
-    if (body + reader.bytesAfterEnd() > bytes.size()) broken("more body and bytes after it than bytes");
-    if ((reader.state() == State::Failed) == reader.error().isEmpty()) broken("a failure without its reason");
-    if (reader.brokenOff() && reader.state() != State::Failed) broken("broken off yet not failed");
     return 0;
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "FixtureServer.h"
+#include "indexer/CurlHttpClient.h"
 #include "indexer/HttpControl.h"
 #include "indexer/PageDecoding.h"
 #include "indexer/WebFetch.h"
@@ -11,8 +12,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSslConfiguration>
-#include <QSslSocket>
 #include <QTimer>
 
 using namespace quill;
@@ -287,10 +286,9 @@ TEST_F(HttpFetch, StopBackAndClosingEndTheWait) {
     EXPECT_TRUE(fetchWebPage(server.url(QStringLiteral("/about.html"))));
 }
 
-// The certificate is checked: a server whose certificate nothing trusts gives no page, the
-// same server trusted gives it.
+// The certificate is checked: a server whose certificate nothing trusts gives no page and says
+// why, the same server trusted gives it.
 TEST(HttpsFetch, CertificatesAreVerified) {
-    ASSERT_TRUE(QSslSocket::supportsSsl());
     resetGlobals();
     installHttpPort();
     g().flags.indexState = IndexState::Indexing;
@@ -298,12 +296,9 @@ TEST(HttpsFetch, CertificatesAreVerified) {
     ASSERT_TRUE(server.running());
     EXPECT_FALSE(fetchWebPage(server.url(QStringLiteral("/index.html"))));
     EXPECT_TRUE(g().exchange.receivedText.isEmpty());
+    EXPECT_EQ(g().exchange.pageFlags.reason, QStringLiteral("the server's certificate is self-signed"));
 
-    const QSslConfiguration original = QSslConfiguration::defaultConfiguration();
-    QSslConfiguration trusting = original;
-    trusting.addCaCertificates(QStringLiteral(QUILL_TEST_DIR "/tls/fixture-cert.pem"));
-    QSslConfiguration::setDefaultConfiguration(trusting);
-    installHttpPort();  // a client that starts from the new default
+    setHttpCaFile(QStringLiteral(QUILL_TEST_DIR "/tls/fixture-cert.pem"));
     EXPECT_TRUE(fetchWebPage(server.url(QStringLiteral("/index.html"))));
     EXPECT_TRUE(g().exchange.receivedText.contains(QStringLiteral("Welcome")));
 
@@ -317,9 +312,9 @@ TEST(HttpsFetch, CertificatesAreVerified) {
     EXPECT_TRUE(fetchWebPage(plain.url(QStringLiteral("/go-to?u=")) + server.url(QStringLiteral("/about.html"))));
     EXPECT_FALSE(fetchWebPage(server.url(QStringLiteral("/go-to?u=")) + down));
     EXPECT_TRUE(g().exchange.receivedText.isEmpty());
+    EXPECT_EQ(g().exchange.failure, QStringLiteral("redirect to %1 refused").arg(down));
     for (const QStringList &r : plain.requests()) EXPECT_NE(r.value(0), QStringLiteral("/index.html"));
-    QSslConfiguration::setDefaultConfiguration(original);
-    installHttpPort();
+    setHttpCaFile({});
 }
 
 // Hostile answers end within the fetch's bounds, each with its reason, and the control is

@@ -41,6 +41,11 @@ Special paths:
                              (closed before the last chunk)
   /broken/<kind>             a 200 page whose framing is broken, written byte for byte (see
                              BROKEN below), then the connection closed
+  /digest/<path>             the file <path>, behind Digest authentication (MD5, qop auth) as
+                             user "me", password "secret"; 401 with a challenge otherwise
+  /split-coding              200, chunked, "Transfer-Encoding" and "Connection" each said on two lines
+  /flaky-doc/<name>          the file <name>; the first request of each breaks off half-way
+  /raw/<name>                the bytes RAW[name] (below) written as they are, then the connection closed
   /coded/<kind>              200 with a Content-Encoding: "gzip", "deflate", "raw-deflate" (raw
                              stream), "gzip-twice" ("gzip, gzip"), "bomb-<MB>" (gzip of MB
                              megabytes of zeros), "bad-gzip" (plain bytes said to be gzip),
@@ -48,6 +53,7 @@ Special paths:
 """
 import argparse
 import gzip
+import hashlib
 import os
 import ssl
 import sys
@@ -76,6 +82,22 @@ BROKEN = {
     "two-lengths": (b"Content-Length: 10\r\nContent-Length: %d\r\n" % len(BROKEN_PAGE), BROKEN_PAGE),
     "negative-length": (b"Content-Length: -1\r\n", BROKEN_PAGE),
 }
+
+# Answers written byte for byte, each a whole page if its framing were taken at its word.
+RAW_OK = b"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n"
+RAW = {
+    "chunk-longer": RAW_OK + b"Transfer-Encoding: chunked\r\n\r\n2\r\nabc\r\n0\r\n\r\n",
+    "chunk-line-endless": RAW_OK + b"Transfer-Encoding: chunked\r\n\r\n" + b"1" * 5000,
+    "cut-length": RAW_OK + b"Content-Length: 900\r\n\r\n<html><head><title>Cut</title></head><body>half",
+    "cut-head": RAW_OK + b"Content-Ty",
+    "not-http": b"SSH-2.0-OpenSSH\r\n\r\n",
+    "nameless-header": RAW_OK + b": x\r\nContent-Length: 2\r\n\r\nhi",
+    "head-too-long": RAW_OK + b"".join(b"X-Field-%d: %s\r\n" % (n, b"a" * 1000) for n in range(70))
+                     + b"Content-Length: 2\r\n\r\nhi",
+    "interim-endless": b"HTTP/1.1 103 Early Hints\r\n\r\n" * 17 + RAW_OK + b"Content-Length: 2\r\n\r\nhi",
+}
+
+DIGEST_USER, DIGEST_PASSWORD, DIGEST_REALM, DIGEST_NONCE = "me", "secret", "fixture", "6b1e9d3c0f"
 
 TYPES = {".html": "text/html", ".htm": "text/html", ".txt": "text/plain", ".pdf": "application/pdf",
          ".docx": "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
@@ -192,6 +214,17 @@ class Handler(BaseHTTPRequestHandler):
             return self.huge()
         if path == "/trickle":
             return self.trickle()
+        if parts and parts[0] == "digest":
+            return self.digest("/" + "/".join(parts[1:]))
+        if path == "/split-coding":
+            return self.split_coding()
+        if len(parts) == 2 and parts[0] == "flaky-doc":
+            return self.flaky_doc(path, parts[1])
+        if len(parts) == 2 and parts[0] == "raw" and parts[1] in RAW:
+            self.wfile.write(RAW[parts[1]])
+            self.wfile.flush()
+            self.close_connection = True
+            return None
         if len(parts) == 2 and parts[0] == "coded":
             return self.coded(parts[1])
         if len(parts) == 2 and parts[0] == "flaky" and parts[1].endswith(".html"):
@@ -225,6 +258,57 @@ class Handler(BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(page)))
         self.end_headers()
         self.wfile.write(page[:len(page) // 2])
+        self.wfile.flush()
+        self.close_connection = True
+        return None
+
+    def digest(self, rest):
+        def md5(text):
+            return hashlib.md5(text.encode()).hexdigest()
+        given = self.headers.get("Authorization", "")
+        if given.startswith("Digest "):
+            fields = {}
+            for item in given[7:].split(","):
+                key, _, value = item.strip().partition("=")
+                fields[key] = value.strip('"')
+            ha1 = md5("%s:%s:%s" % (DIGEST_USER, DIGEST_REALM, DIGEST_PASSWORD))
+            ha2 = md5("GET:%s" % fields.get("uri", ""))
+            expected = md5("%s:%s:%s:%s:%s:%s" % (ha1, DIGEST_NONCE, fields.get("nc", ""), fields.get("cnonce", ""),
+                                               fields.get("qop", ""), ha2))
+            if (fields.get("username") == DIGEST_USER and fields.get("uri") == self.path
+                    and fields.get("response") == expected):
+                return self.static_file(rest)
+        challenge = 'Digest realm="%s", nonce="%s", qop="auth", algorithm=MD5' % (DIGEST_REALM, DIGEST_NONCE)
+        return self.send(401, b"<html><body>who are you</body></html>", extra={"WWW-Authenticate": challenge})
+
+    def split_coding(self):
+        page = b"<html><head><title>Split coding</title></head><body>One list on two lines</body></html>"
+        self.wfile.write(b"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: identity\r\n"
+                         b"Connection: keep-alive\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n")
+        for i in range(0, len(page), 20):
+            piece = page[i:i + 20]
+            self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+        self.wfile.write(b"0\r\n\r\n")
+        self.wfile.flush()
+        self.close_connection = True
+        return None
+
+    def flaky_doc(self, path, name):
+        full = os.path.join(self.server.root, os.path.basename(name))
+        if not os.path.isfile(full):
+            return self.send(404, b"none")
+        with open(full, "rb") as f:
+            body = f.read()
+        with self.server.log_lock:
+            first = path not in self.server.broken
+            self.server.broken.add(path)
+        if not first:
+            return self.send(200, body, TYPES.get(os.path.splitext(full)[1].lower(), "application/octet-stream"))
+        self.send_response(200)
+        self.send_header("Content-Type", "application/pdf")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body[:len(body) // 2])
         self.wfile.flush()
         self.close_connection = True
         return None

@@ -1,0 +1,146 @@
+#include "indexer/AnswerHead.h"
+
+namespace quill {
+
+namespace {
+
+bool allDigits(const QByteArray &text) {
+    if (text.isEmpty() || text.size() > 18) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+}  // namespace
+
+QByteArray usualReason(int status) {
+    switch (status) {
+    case 200: return "OK";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 304: return "Not Modified";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 402: return "Payment Required";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 406: return "Not Acceptable";
+    case 407: return "Proxy Authentication Required";
+    case 408: return "Request Timeout";
+    case 410: return "Gone";
+    case 429: return "Too Many Requests";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+    default: return {};
+    }
+}
+
+void AnswerHead::fail(const QString &why) {
+    state_ = State::Failed;
+    error_ = why;
+}
+
+QByteArray AnswerHead::header(QByteArrayView name) const {
+    QByteArray value;
+    bool found = false;
+    for (const auto &h : headers_) {
+        if (h.first.compare(name, Qt::CaseInsensitive) != 0) continue;
+        if (found) value += ", ";
+        value += h.second;
+        found = true;
+    }
+    return value;
+}
+
+QString AnswerHead::text() const {
+    const QByteArray reason = reason_.isEmpty() ? usualReason(status_) : reason_;
+    QString out = QString::fromLatin1(version_) + u' ' + QString::number(status_);
+    if (!reason.isEmpty()) out += u' ' + QString::fromLatin1(reason);
+    out += QStringLiteral("\r\n");
+    for (const auto &h : headers_)
+        out += QString::fromLatin1(h.first) + QStringLiteral(": ") + QString::fromLatin1(h.second) + QStringLiteral("\r\n");
+    return out;
+}
+
+void AnswerHead::take(QByteArrayView given) {
+    if (state_ == State::Failed) return;
+    QByteArray line = given.toByteArray();
+    if (line.endsWith('\n')) line.chop(1);
+    if (line.endsWith('\r')) line.chop(1);
+
+    if (state_ == State::Done || !statusRead_) {
+        // A status line: "HTTP/1.1 200 OK", "HTTP/2 200".
+        if (!line.startsWith("HTTP/")) {
+            if (state_ == State::Done) return;  // trailer lines after a chunked body
+            fail(QStringLiteral("not an HTTP answer"));
+            return;
+        }
+        if (state_ == State::Done && !interim()) {
+            // The next head after a whole one: libcurl met the answer itself (a 401 answered
+            // with credentials) and asks again.
+            interimSeen_ = 0;
+        }
+        const qsizetype space = line.indexOf(' ');
+        const QByteArray code = space > 0 ? line.mid(space + 1, 3) : QByteArray();
+        if (space <= 0 || code.size() != 3 || code[0] < '1' || code[0] > '5' || !allDigits(code) ||
+            (line.size() > space + 4 && line[space + 4] != ' ')) {
+            fail(QStringLiteral("not an HTTP answer"));
+            return;
+        }
+        state_ = State::Reading;
+        statusRead_ = true;
+        version_ = line.left(space);
+        status_ = code.toInt();
+        reason_ = line.mid(space + 5).trimmed();
+        headers_.clear();
+        length_ = -1;
+        headBytes_ = line.size();
+        return;
+    }
+    headBytes_ += line.size() + 2;
+    if (headBytes_ > kMaxHead) {
+        fail(QStringLiteral("the answer's header is too long"));
+        return;
+    }
+    if (line.isEmpty()) {
+        finishHead();
+        return;
+    }
+    const qsizetype colon = line.indexOf(':');
+    if (colon <= 0 || line[0] == ' ' || line[0] == '\t') {
+        fail(QStringLiteral("a header line of the answer cannot be read"));
+        return;
+    }
+    headers_.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+}
+
+void AnswerHead::finishHead() {
+    statusRead_ = false;
+    state_ = State::Done;
+    if (interim()) {
+        if (++interimSeen_ > kMaxInterim) fail(QStringLiteral("too many interim answers"));
+        return;
+    }
+    // Every Content-Length line must name the same number of bytes, and a number it must be.
+    QByteArray lengthText;
+    bool seen = false;
+    for (const auto &h : headers_) {
+        if (h.first.compare("Content-Length", Qt::CaseInsensitive) != 0) continue;
+        if ((seen && h.second != lengthText) || !allDigits(h.second)) {
+            fail(QStringLiteral("the answer's length cannot be read"));
+            return;
+        }
+        lengthText = h.second;
+        seen = true;
+    }
+    length_ = seen ? lengthText.toLongLong() : -1;
+}
+
+}  // namespace quill

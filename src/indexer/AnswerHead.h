@@ -1,0 +1,66 @@
+// The head of an HTTP answer as libcurl hands it over, one line at a time through its header
+// callback: the status line, the header lines, then the empty line that ends the head. An
+// interim 1xx head (102 Processing, 103 Early Hints) and the head of an answer libcurl answers
+// itself (a 401 it meets with credentials) are followed by another head; each status line
+// starts afresh. Bounded: a head past 64 KB or more than 16 interim heads fail. The lengths it
+// declares are checked here, since libcurl takes a body whose Content-Length lines disagree, or
+// name no number, as one to read to the close: such a page would pass for whole.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+namespace quill {
+
+class AnswerHead {
+public:
+    enum class State { Reading, Done, Failed };
+
+    // Takes one header line as given, with or without its CR LF. After Done, a further status
+    // line begins the next head (the server's answer after an interim one or after a 401).
+    void take(QByteArrayView line);
+
+    State state() const { return state_; }
+    // The status code (0 before a status line) and its reason phrase, the version as sent
+    // ("HTTP/1.1", "HTTP/2").
+    int status() const { return status_; }
+    const QByteArray &reason() const { return reason_; }
+    const QByteArray &version() const { return version_; }
+    const QList<QPair<QByteArray, QByteArray>> &headers() const { return headers_; }
+    // One header's value; several lines of one name are one list, their values comma-joined.
+    QByteArray header(QByteArrayView name) const;
+    // The body length the head declares, -1 when none.
+    qint64 declaredLength() const { return length_; }
+    // Whether the head ended is an interim one, to be passed over.
+    bool interim() const { return status_ >= 100 && status_ <= 199 && status_ != 101; }
+    // The status line and header lines as one text, CR LF after each; the status line says the
+    // reason phrase, or the usual one when the server sent none (HTTP/2 sends none).
+    QString text() const;
+    const QString &error() const { return error_; }
+
+    static constexpr qsizetype kMaxHead = 64 * 1024;
+    static constexpr int kMaxInterim = 16;
+
+private:
+    void fail(const QString &why);
+    void finishHead();
+
+    State state_ = State::Reading;
+    bool statusRead_ = false;
+    int status_ = 0;
+    int interimSeen_ = 0;
+    qsizetype headBytes_ = 0;
+    qint64 length_ = -1;
+    QByteArray version_;
+    QByteArray reason_;
+    QList<QPair<QByteArray, QByteArray>> headers_;
+    QString error_;
+};
+
+// The usual reason phrase of a status code ("Unauthorized" for 401); empty for an unknown one.
+QByteArray usualReason(int status);
+
+}  // namespace quill

@@ -1,0 +1,583 @@
+#include "indexer/CurlHttpClient.h"
+
+#include "settings/SettingsStore.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <cerrno>
+#include <curl/curl.h>
+#include <utility>
+
+namespace quill {
+
+namespace {
+
+// What a refused redirect's target is called in its reason, at most this long.
+constexpr qsizetype ShownTargetLength = 200;
+
+bool isRedirectStatus(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool isWebScheme(const QString &scheme) {
+    return scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 ||
+           scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
+bool isSecure(const QUrl &url) { return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0; }
+
+bool sameServer(const QUrl &a, const QUrl &b) {
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           a.port(isSecure(a) ? 443 : 80) == b.port(isSecure(b) ? 443 : 80);
+}
+
+// Where a redirect leads, when it may be followed: to the web only, and never from https down
+// to http, which would leak what the secure page asked for.
+bool mayFollow(const QUrl &target, const QUrl &from) {
+    if (!target.isValid() || !isWebScheme(target.scheme()) || target.host().isEmpty()) return false;
+    return !isSecure(from) || isSecure(target);
+}
+
+// A redirect's target as a reason shows it: encoded, so no control character reaches the text,
+// and cut short when long.
+QString shownTarget(const QUrl &target, const QByteArray &location) {
+    QString shown = target.isValid() ? target.toString(QUrl::FullyEncoded)
+                                     : QString::fromLatin1(location.toPercentEncoding("/:?#[]@!$&'()*+,;=%"));
+    if (shown.size() > ShownTargetLength) shown = shown.left(ShownTargetLength) + QStringLiteral("...");
+    return shown;
+}
+
+// The extra header lines of a request, "name:value" each, CR LF or LF apart.
+QList<QPair<QByteArray, QByteArray>> headerPairs(const QString &headerLines) {
+    QList<QPair<QByteArray, QByteArray>> pairs;
+    const QStringList lines = QString(headerLines).replace(QLatin1String("\r\n"), QLatin1String("\n"))
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon <= 0 || line.contains(QLatin1Char('\r'))) continue;
+        pairs.append({line.left(colon).trimmed().toLatin1(), line.mid(colon + 1).trimmed().toUtf8()});
+    }
+    return pairs;
+}
+
+// Why a certificate was not trusted, in words, from OpenSSL's verify result and libcurl's message.
+QString certificateReason(long verifyResult, const QString &message) {
+    switch (verifyResult) {
+    case 18:  // depth zero self-signed
+    case 19:  // self-signed in the chain
+        return QStringLiteral("the server's certificate is self-signed");
+    case 2:   // issuer's certificate not found
+    case 20:  // issuer not found locally
+    case 21:  // the leaf alone, its issuer unknown
+        return QStringLiteral("the server's certificate is from an unknown authority");
+    case 10: return QStringLiteral("the server's certificate has expired");
+    case 9: return QStringLiteral("the server's certificate is not valid yet");
+    case 62: return QStringLiteral("the server's certificate is for another name");
+    default: break;
+    }
+    // libcurl checks the name itself, after OpenSSL found the chain good.
+    if (message.contains(QLatin1String("subject name")) || message.contains(QLatin1String("does not match")))
+        return QStringLiteral("the server's certificate is for another name");
+    if (message.contains(QLatin1String("self-signed")) || message.contains(QLatin1String("self signed")))
+        return QStringLiteral("the server's certificate is self-signed");
+    return QStringLiteral("the server's certificate cannot be verified");
+}
+
+QString &caFileSlot() {
+    static QString file;
+    return file;
+}
+
+}  // namespace
+
+// One crawl's HTTP state: the multi handle every client's transfers run on (driven from the
+// event loop) and the share handle of their cookies, DNS answers and TLS sessions. All on the
+// thread of the event loop, so the share needs no locks.
+class HttpSession : public QObject, public std::enable_shared_from_this<HttpSession> {
+public:
+    HttpSession() {
+        static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        (void)initialised;
+        share_ = curl_share_init();
+        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        multi_ = curl_multi_init();
+        curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &HttpSession::socketCallback);
+        curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
+        curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &HttpSession::timerCallback);
+        curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+        timer_.setSingleShot(true);
+        connect(&timer_, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
+    }
+    ~HttpSession() override {
+        for (auto it = clients_.begin(); it != clients_.end(); ++it) curl_multi_remove_handle(multi_, it.key());
+        clients_.clear();
+        curl_multi_cleanup(multi_);
+        curl_share_cleanup(share_);
+        for (const Watch &w : std::as_const(watches_)) {
+            delete w.read;
+            delete w.write;
+        }
+    }
+
+    CURLSH *share() const { return share_; }
+
+    void add(CURL *easy, CurlHttpClient *client) {
+        clients_.insert(easy, client);
+        curl_multi_add_handle(multi_, easy);
+    }
+    void remove(CURL *easy) {
+        clients_.remove(easy);
+        curl_multi_remove_handle(multi_, easy);
+    }
+
+    static std::shared_ptr<HttpSession> &current() {
+        static std::shared_ptr<HttpSession> session;
+        static bool cleanupRegistered = false;
+        if (!cleanupRegistered && QCoreApplication::instance()) {
+            // Notifiers and timers must go before the application object does.
+            qAddPostRoutine([] { current().reset(); });
+            cleanupRegistered = true;
+        }
+        return session;
+    }
+
+private:
+    struct Watch {
+        QSocketNotifier *read = nullptr;
+        QSocketNotifier *write = nullptr;
+    };
+
+    static void retire(QSocketNotifier *&n) {
+        if (!n) return;
+        // It may be the one whose signal is being handled: it goes once that is over.
+        n->setEnabled(false);
+        n->deleteLater();
+        n = nullptr;
+    }
+
+    QSocketNotifier *notifier(curl_socket_t s, QSocketNotifier::Type type) {
+        auto *n = new QSocketNotifier(qintptr(s), type, this);
+        connect(n, &QSocketNotifier::activated, this,
+                [this, s, type] { act(s, type == QSocketNotifier::Read ? CURL_CSELECT_IN : CURL_CSELECT_OUT); });
+        return n;
+    }
+
+    static int socketCallback(CURL *, curl_socket_t s, int what, void *self, void *) {
+        auto *session = static_cast<HttpSession *>(self);
+        Watch &w = session->watches_[s];
+        const bool wantRead = what == CURL_POLL_IN || what == CURL_POLL_INOUT;
+        const bool wantWrite = what == CURL_POLL_OUT || what == CURL_POLL_INOUT;
+        if (what == CURL_POLL_REMOVE) {
+            retire(w.read);
+            retire(w.write);
+            session->watches_.remove(s);
+            return 0;
+        }
+        if (wantRead && !w.read) w.read = session->notifier(s, QSocketNotifier::Read);
+        if (!wantRead) retire(w.read);
+        if (wantWrite && !w.write) w.write = session->notifier(s, QSocketNotifier::Write);
+        if (!wantWrite) retire(w.write);
+        return 0;
+    }
+
+    static int timerCallback(CURLM *, long ms, void *self) {
+        auto *session = static_cast<HttpSession *>(self);
+        if (ms < 0)
+            session->timer_.stop();
+        else
+            session->timer_.start(int(qMin<long>(ms, 24L * 3600 * 1000)));
+        return 0;
+    }
+
+    // Lets libcurl act on a socket (or on its timer), then hands out what came of it: body
+    // bytes to their clients, then every transfer that ended. Out of libcurl's callbacks, so a
+    // client told of its answer may cancel or start requests.
+    void act(curl_socket_t s, int events) {
+        // A client told of its end may let go of the last hold on this session.
+        const std::shared_ptr<HttpSession> keep = shared_from_this();
+        int running = 0;
+        curl_multi_socket_action(multi_, s, events, &running);
+        const QList<QPointer<CurlHttpClient>> clients = [this] {
+            QList<QPointer<CurlHttpClient>> list;
+            for (CurlHttpClient *c : std::as_const(clients_)) list.append(c);
+            return list;
+        }();
+        for (const QPointer<CurlHttpClient> &c : clients)
+            if (c) c->tellNewBody();
+        int left = 0;
+        while (CURLMsg *msg = curl_multi_info_read(multi_, &left)) {
+            if (msg->msg != CURLMSG_DONE) continue;
+            CURL *easy = msg->easy_handle;
+            const CURLcode code = msg->data.result;
+            const auto it = clients_.constFind(easy);
+            if (it == clients_.constEnd() || !*it) continue;
+            (*it)->transferDone(int(code));
+        }
+    }
+
+    CURLM *multi_ = nullptr;
+    CURLSH *share_ = nullptr;
+    QHash<curl_socket_t, Watch> watches_;
+    QHash<CURL *, QPointer<CurlHttpClient>> clients_;
+    QTimer timer_;
+};
+
+void startHttpSession() { HttpSession::current() = std::make_shared<HttpSession>(); }
+
+void setHttpCaFile(const QString &caFile) { caFileSlot() = caFile; }
+
+namespace {
+
+size_t headerCallback(char *data, size_t size, size_t count, void *self) {
+    return static_cast<CurlHttpClient *>(self)->takeHeaderLine(data, size * count);
+}
+
+size_t writeCallback(char *data, size_t size, size_t count, void *self) {
+    return static_cast<CurlHttpClient *>(self)->takeBody(data, size * count);
+}
+
+}  // namespace
+
+CurlHttpClient::CurlHttpClient(QObject *parent)
+    : QObject(parent),
+      maxBodyBytes_(qint64(userSettings::defaults::MaxPageSizeMB) * 1024 * 1024),
+      deadlineSeconds_(userSettings::defaults::FetchDeadline) {
+    deadline_.setSingleShot(true);
+    // Never early: a second try asks for what is left of the deadline once it has passed.
+    deadline_.setTimerType(Qt::PreciseTimer);
+    connect(&deadline_, &QTimer::timeout, this, [this] {
+        if (running_) failRequest(QStringLiteral("no complete answer within %1 s").arg(deadlineSeconds_), false);
+    });
+    idle_.setSingleShot(true);
+    connect(&idle_, &QTimer::timeout, this, [this] {
+        if (running_) endWithoutAnswer(QStringLiteral("no answer within the time-out"), false);
+    });
+}
+
+CurlHttpClient::~CurlHttpClient() { cancel(); }
+
+void CurlHttpClient::setLimits(qint64 maxBodyBytes, int deadlineSeconds) {
+    maxBodyBytes_ = maxBodyBytes > 0 ? maxBodyBytes : 0;
+    deadlineSeconds_ = qBound(1, deadlineSeconds, 24 * 3600);
+}
+
+void CurlHttpClient::execute(const QString &address, const QString &headerLines) {
+    cancel();
+    status_ = 0;
+    headerText_.clear();
+    connectionError_.clear();
+    errorText_.clear();
+    bodyRefused_ = false;
+    connectionLost_ = false;
+    body_.clear();
+    head_ = AnswerHead();
+    headerLines_ = headerLines;
+    redirectsLeft_ = MaxRedirects;
+    if (!HttpSession::current()) startHttpSession();
+    session_ = HttpSession::current();
+    running_ = true;
+
+    end_ = QDeadlineTimer(qint64(deadlineSeconds_) * 1000);
+    if (!carriedEnd_.isForever() && carriedEnd_ < end_) end_ = carriedEnd_;
+    carriedEnd_ = QDeadlineTimer(QDeadlineTimer::Forever);
+    firstUrl_ = QUrl(address, QUrl::TolerantMode);
+    finalUrl_ = firstUrl_;
+    if (end_.hasExpired()) {
+        // A second try whose first spent the whole deadline: nothing is asked, and the page
+        // ends as the first try would have ended had it been the only one.
+        const quint64 request = ++requestNumber_;
+        QTimer::singleShot(0, this, [this, request] {
+            if (running_ && requestNumber_ == request)
+                failRequest(QStringLiteral("no complete answer within %1 s").arg(deadlineSeconds_), false);
+        });
+        return;
+    }
+    deadline_.start(int(qMax<qint64>(1, end_.remainingTime())));
+    start(firstUrl_);
+}
+
+void CurlHttpClient::start(const QUrl &url) {
+    finalUrl_ = url;
+    status_ = 0;
+    headerText_.clear();
+    head_ = AnswerHead();
+    headTaken_ = false;
+    pendingFailure_.clear();
+    decoder_.reset();
+    body_.clear();
+    newBody_ = false;
+    const quint64 request = ++requestNumber_;
+    if (!url.isValid() || !isWebScheme(url.scheme()) || url.host().isEmpty()) {
+        // Said once the caller waits, as any other end of a request is.
+        QTimer::singleShot(0, this, [this, request] {
+            if (running_ && requestNumber_ == request)
+                endWithoutAnswer(QStringLiteral("not a web address with a server"), false);
+        });
+        return;
+    }
+    QUrl asked = url;
+    // Credentials of the address go with its redirects to the same server only.
+    if (asked.userInfo().isEmpty() && !firstUrl_.userInfo().isEmpty() && sameServer(asked, firstUrl_))
+        asked.setUserInfo(firstUrl_.userInfo(QUrl::FullyEncoded), QUrl::StrictMode);
+
+    easy_ = curl_easy_init();
+    errorBuffer_[0] = 0;
+    curl_easy_setopt(easy_, CURLOPT_URL, asked.toEncoded(QUrl::RemoveFragment).constData());
+    curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy_, CURLOPT_SHARE, session_->share());
+    curl_easy_setopt(easy_, CURLOPT_COOKIEFILE, "");  // the cookie engine on, nothing read
+    curl_easy_setopt(easy_, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC | CURLAUTH_DIGEST));
+    curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_2TLS));
+    // The proxy's own answer to CONNECT is not the page's head.
+    curl_easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    // The body comes as the server coded it, and is decoded here within the limit.
+    curl_easy_setopt(easy_, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    curl_slist *list = nullptr;
+    for (const auto &[name, value] : headerPairs(headerLines_))
+        list = curl_slist_append(list, QByteArray(name + ": " + value).constData());
+    list = curl_slist_append(list, "Accept-Encoding: gzip, deflate");
+    headerList_ = list;
+    curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, list);
+    curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &headerCallback);
+    curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &writeCallback);
+    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
+    // Silent this long, connecting or later: given up. libcurl's own low-speed check averages
+    // over several seconds, so the silence is timed here, from the last bytes that came.
+    if (timeoutSeconds_ > 0) curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, long(timeoutSeconds_) * 1000);
+    heard();
+    if (!caFileSlot().isEmpty()) curl_easy_setopt(easy_, CURLOPT_CAINFO, caFileSlot().toLocal8Bit().constData());
+    session_->add(easy_, this);
+}
+
+void CurlHttpClient::releaseTransfer() {
+    if (easy_) {
+        session_->remove(easy_);
+        curl_easy_cleanup(easy_);
+        easy_ = nullptr;
+    }
+    if (headerList_) {
+        curl_slist_free_all(static_cast<curl_slist *>(headerList_));
+        headerList_ = nullptr;
+    }
+}
+
+void CurlHttpClient::cancel() {
+    deadline_.stop();
+    idle_.stop();
+    releaseTransfer();
+    decoder_.reset();
+    running_ = false;
+    ++requestNumber_;  // a failure said later belongs to no request
+}
+
+QByteArray CurlHttpClient::getChunk(qint64 maxSize) {
+    if (maxSize <= 0 || body_.isEmpty()) return {};
+    if (maxSize >= body_.size()) return std::exchange(body_, QByteArray());
+    QByteArray chunk = body_.left(maxSize);
+    body_.remove(0, chunk.size());
+    return chunk;
+}
+
+void CurlHttpClient::heard() {
+    if (timeoutSeconds_ > 0) idle_.start(int(qMin<qint64>(qint64(timeoutSeconds_) * 1000, qint64(24) * 3600 * 1000)));
+}
+
+size_t CurlHttpClient::takeHeaderLine(const char *data, size_t size) {
+    heard();
+    const QByteArrayView line(data, qsizetype(size));
+    if (line.startsWith("HTTP/") && head_.state() == AnswerHead::State::Done) {
+        // Another head: what came after the last one (the body of a 401 libcurl answers with
+        // credentials) is not the page's.
+        headTaken_ = false;
+        decoder_.reset();
+        body_.clear();
+        status_ = 0;
+    }
+    head_.take(line);
+    if (head_.state() == AnswerHead::State::Failed) {
+        pendingFailure_ = head_.error();
+        pendingByBody_ = true;
+        return 0;
+    }
+    if (head_.state() != AnswerHead::State::Done || head_.interim() || headTaken_) return size;
+    headTaken_ = true;
+    status_ = head_.status();
+    headerText_ = head_.text();
+    const QByteArray location = head_.header("Location");
+    if (isRedirectStatus(status_) && !location.isEmpty()) {
+        const QUrl next = finalUrl_.resolved(QUrl(QString::fromUtf8(location), QUrl::TolerantMode));
+        if (!mayFollow(next, finalUrl_)) {
+            pendingFailure_ = QStringLiteral("redirect to %1 refused").arg(shownTarget(next, location));
+            pendingByBody_ = true;
+            return 0;
+        }
+        return size;
+    }
+    // A declared length past the limit is refused before a byte of it is read.
+    if (head_.declaredLength() > maxBodyBytes_ && status_ != 401 && status_ != 407) {
+        pendingFailure_ = QStringLiteral("larger than %1").arg(userSettings::SizeLimitText(maxBodyBytes_));
+        pendingByBody_ = true;
+        return 0;
+    }
+    return size;
+}
+
+size_t CurlHttpClient::takeBody(const char *data, size_t size) {
+    heard();
+    if (!headTaken_) return size;
+    if (isRedirectStatus(status_) && !head_.header("Location").isEmpty()) return size;  // never used
+    if (!decoder_) decoder_ = std::make_unique<ContentDecoder>(head_.header("Content-Encoding"), maxBodyBytes_);
+    if (!decoder_->feed(QByteArray::fromRawData(data, qsizetype(size)), &body_)) {
+        pendingFailure_ = decoder_->error();
+        pendingByBody_ = true;
+        return 0;
+    }
+    newBody_ = true;
+    return size;
+}
+
+void CurlHttpClient::tellNewBody() {
+    if (!running_ || !newBody_) return;
+    newBody_ = false;
+    if (!body_.isEmpty()) notify(ReceivingResponse);
+}
+
+void CurlHttpClient::transferDone(int curlCode) {
+    const CURLcode code = CURLcode(curlCode);
+    long osErrno = 0;
+    long verifyResult = 0;
+    curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &osErrno);
+    curl_easy_getinfo(easy_, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
+    const QString message = QString::fromUtf8(errorBuffer_).trimmed();
+    releaseTransfer();
+    if (!running_) return;
+
+    if (code == CURLE_OK) {
+        const QByteArray location = head_.header("Location");
+        if (!headTaken_) {
+            // A status line came, the rest of the head did not: the connection ended it.
+            if (head_.status() != 0)
+                endWithoutAnswer(QStringLiteral("the connection closed before the answer was whole"), true);
+            else
+                failRequest(QStringLiteral("not an HTTP answer"), true);
+            return;
+        }
+        if (isRedirectStatus(status_) && !location.isEmpty()) {
+            if (redirectsLeft_ <= 0) {
+                // A chain of redirects past the limit ends the same way whenever it is asked.
+                failRequest(QStringLiteral("too many redirects"), true);
+                return;
+            }
+            --redirectsLeft_;
+            start(finalUrl_.resolved(QUrl(QString::fromUtf8(location), QUrl::TolerantMode)));
+            return;
+        }
+        finishAnswer();
+        return;
+    }
+    if (!pendingFailure_.isEmpty()) {
+        failRequest(pendingFailure_, pendingByBody_);
+        return;
+    }
+    const bool chunked = head_.header("Transfer-Encoding").toLower().contains("chunked");
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+        if (end_.hasExpired())
+            failRequest(QStringLiteral("no complete answer within %1 s").arg(deadlineSeconds_), false);
+        else
+            endWithoutAnswer(QStringLiteral("no answer within the time-out"), false);
+        return;
+    case CURLE_PARTIAL_FILE:
+        endWithoutAnswer(headTaken_ && chunked ? QStringLiteral("the connection closed before the last chunk")
+                                               : QStringLiteral("the connection closed before the answer was whole"),
+                         true);
+        return;
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+        endWithoutAnswer(QStringLiteral("the connection closed before the answer was whole"), true);
+        return;
+    case CURLE_RECV_ERROR:
+    case CURLE_WEIRD_SERVER_REPLY:
+        if (message.contains(QLatin1String("Content-Length"), Qt::CaseInsensitive)) {
+            failRequest(QStringLiteral("the answer's length cannot be read"), true);
+        } else if (message.contains(QLatin1String("chunk"), Qt::CaseInsensitive)) {
+            failRequest(QStringLiteral("the chunked body is damaged"), true);
+        } else if (code == CURLE_WEIRD_SERVER_REPLY) {
+            failRequest(QStringLiteral("not an HTTP answer"), true);
+        } else {
+            endWithoutAnswer(headTaken_ && chunked ? QStringLiteral("the connection closed before the last chunk")
+                                                   : QStringLiteral("the connection closed before the answer was whole"),
+                             true);
+        }
+        return;
+    case CURLE_OUT_OF_MEMORY:
+        // Within a head, libcurl's own bound on one header line (100 KB), said in no message.
+        failRequest(!headTaken_ ? QStringLiteral("the answer's header is too long") : QStringLiteral("out of memory"), true);
+        return;
+    case CURLE_COULDNT_CONNECT:
+        endWithoutAnswer(osErrno == ECONNREFUSED ? QStringLiteral("Connection refused")
+                                                 : QStringLiteral("the server cannot be reached"),
+                         true);
+        return;
+    case CURLE_COULDNT_RESOLVE_HOST: endWithoutAnswer(QStringLiteral("Host not found"), false); return;
+    case CURLE_COULDNT_RESOLVE_PROXY: endWithoutAnswer(QStringLiteral("the proxy's host was not found"), false); return;
+    case CURLE_PEER_FAILED_VERIFICATION: endWithoutAnswer(certificateReason(verifyResult, message), false); return;
+    case CURLE_SSL_CONNECT_ERROR:
+        endWithoutAnswer(QStringLiteral("the secure connection failed"), false);
+        return;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        // An answer without a status line is taken for HTTP/0.9, which is refused.
+        if (message.contains(QLatin1String("HTTP/0.9"))) {
+            failRequest(QStringLiteral("not an HTTP answer"), true);
+            return;
+        }
+        [[fallthrough]];
+    case CURLE_URL_MALFORMAT:
+        endWithoutAnswer(QStringLiteral("not a web address with a server"), false);
+        return;
+    case CURLE_BAD_CONTENT_ENCODING: failRequest(QStringLiteral("compressed body is damaged"), true); return;
+    default:
+        endWithoutAnswer(message.isEmpty() ? QString::fromUtf8(curl_easy_strerror(code)) : message, false);
+        return;
+    }
+}
+
+void CurlHttpClient::finishAnswer() {
+    if (decoder_ && !decoder_->finish()) {
+        failRequest(decoder_->error(), true);
+        return;
+    }
+    deadline_.stop();
+    idle_.stop();
+    decoder_.reset();
+    running_ = false;
+    notify(ResponseCompleted);
+}
+
+void CurlHttpClient::failRequest(const QString &reason, bool byBody) {
+    errorText_ = reason;
+    bodyRefused_ = byBody;
+    body_.clear();
+    cancel();
+    notify(RequestError);
+}
+
+void CurlHttpClient::endWithoutAnswer(const QString &reason, bool lost) {
+    connectionError_ = reason;
+    connectionLost_ = lost;
+    body_.clear();
+    cancel();
+    notify(RequestError);
+}
+
+}  // namespace quill

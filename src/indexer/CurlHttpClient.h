@@ -1,0 +1,125 @@
+// The HTTP client on libcurl, driven from the program's event loop (curl_multi_socket_action,
+// with a socket notifier per connection and a timer): nothing blocks, so the window stays
+// responsive and a fetch's wait lets events run as before.
+//
+// Every client of one crawl shares one session (HttpSession): one multi handle, so connections
+// are kept and used again across clients, and one share handle, so cookies, the DNS cache and
+// TLS sessions are the crawl's, not a connection's. A new crawl starts a new session.
+//
+// What libcurl is set up to do: only http and https, on redirects as well; HTTP/2 over TLS when
+// the server offers it; certificates verified against the system's store; credentials in the
+// address answer Basic and Digest; proxies from the environment as curl takes them. Redirects
+// are followed here, not by libcurl, so that each is checked before it is asked (never from
+// https down to http, at most 5) and the address that answered is known. The body is decoded
+// here (ContentDecoder), within the size limit, so that a small compressed body cannot inflate
+// without end and one that cannot be decoded is an error. The head's lines pass through
+// AnswerHead, which names the faults libcurl lets pass.
+#pragma once
+
+#include "indexer/AnswerHead.h"
+#include "indexer/ContentDecoder.h"
+#include "indexer/HttpPort.h"
+
+#include <QDeadlineTimer>
+#include <QObject>
+#include <QTimer>
+#include <QUrl>
+#include <memory>
+
+typedef void CURL;
+
+namespace quill {
+
+class HttpSession;
+
+class CurlHttpClient : public QObject, public HttpPort {
+    Q_OBJECT
+public:
+    static constexpr int MaxRedirects = 5;
+
+    explicit CurlHttpClient(QObject *parent = nullptr);
+    ~CurlHttpClient() override;
+
+    void execute(const QString &address, const QString &headerLines) override;
+    bool stillExecuting() const override { return running_; }
+    void cancel() override;
+    void setTransferTimeout(int seconds) override { timeoutSeconds_ = qMax(0, seconds); }
+    void setLimits(qint64 maxBodyBytes, int deadlineSeconds) override;
+    void setDeadlineEnd(const QDeadlineTimer &end) override { carriedEnd_ = end; }
+    QDeadlineTimer deadlineEnd() const override { return end_; }
+
+    int statusCode() const override { return status_; }
+    QString headerText() const override { return headerText_; }
+    QByteArray header(const QByteArray &name) const override { return head_.header(name); }
+    QString finalAddress() const override { return finalUrl_.toString(); }
+    QString errorText() const override { return errorText_; }
+    QByteArray getChunk(qint64 maxSize) override;
+    QString connectionError() const override { return connectionError_; }
+    bool bodyRefused() const override { return bodyRefused_; }
+    bool connectionLost() const override { return connectionLost_; }
+
+    // libcurl's callbacks, through the session.
+    size_t takeHeaderLine(const char *data, size_t size);
+    size_t takeBody(const char *data, size_t size);
+    void transferDone(int curlCode);
+    // Tells the caller of body bytes that came during the last round of the session.
+    void tellNewBody();
+
+private:
+    // Asks for url: the first request or a redirect's.
+    void start(const QUrl &url);
+    void releaseTransfer();
+    // Bytes came: the transfer time-out starts again.
+    void heard();
+    // Ends the request as failed for what the answer holds (byBody) or for its time.
+    void failRequest(const QString &reason, bool byBody);
+    // Ends the request as having had no usable answer from the server.
+    void endWithoutAnswer(const QString &reason, bool lost);
+    // Ends the request with the reason a libcurl error code and its message give.
+    void failForCurl(int curlCode);
+    void finishAnswer();
+
+    std::shared_ptr<HttpSession> session_;
+    CURL *easy_ = nullptr;
+    void *headerList_ = nullptr;  // curl_slist of the extra header lines
+    char errorBuffer_[256] = {};
+    bool running_ = false;
+    quint64 requestNumber_ = 0;
+    QString headerLines_;
+    QUrl firstUrl_;  // as asked, credentials and all
+    QUrl finalUrl_;
+    int redirectsLeft_ = 0;
+
+    AnswerHead head_;
+    bool headTaken_ = false;        // the final head of the current request is in
+    QString pendingFailure_;        // why a callback stopped the transfer
+    bool pendingByBody_ = true;
+    std::unique_ptr<ContentDecoder> decoder_;
+    QByteArray body_;               // decoded body bytes not yet taken by getChunk
+    bool newBody_ = false;
+
+    int timeoutSeconds_ = 0;
+    qint64 maxBodyBytes_;
+    int deadlineSeconds_;
+    QDeadlineTimer carriedEnd_{QDeadlineTimer::Forever};  // of a retry: what is left of its page's
+    QDeadlineTimer end_{QDeadlineTimer::Forever};
+    QTimer deadline_;
+    QTimer idle_;  // the transfer time-out
+
+    int status_ = 0;
+    QString headerText_;
+    QString errorText_;
+    QString connectionError_;
+    bool bodyRefused_ = false;
+    bool connectionLost_ = false;
+};
+
+// Starts a fresh session for the crawl about to run: cookies, DNS answers and TLS sessions of an
+// earlier crawl are not carried into it. Requests under way keep the session they began in.
+void startHttpSession();
+
+// Trusts the certificates of caFile in place of the system's store (empty: the system's again);
+// for tests that serve over TLS with a certificate made for them.
+void setHttpCaFile(const QString &caFile);
+
+}  // namespace quill

@@ -1,0 +1,247 @@
+// What the HTTP client on libcurl is set up to do, against a real nginx (plain, and over TLS with
+// a CA made for the test) and the fixture server: one cookie jar for every connection of a
+// crawl, credentials in the address, the request target of an address without a path, header
+// lists on several lines, proxies from the environment, HTTP/2 over TLS, certificates checked
+// with the reason in words, framing faults each ending the page with its reason, one deadline
+// per page retries included, and the second try of a document whose connection broke.
+#include <gtest/gtest.h>
+
+#include "FixtureServer.h"
+#include "NginxServer.h"
+#include "indexer/Crawler.h"
+#include "indexer/CurlHttpClient.h"
+#include "indexer/HttpControl.h"
+#include "indexer/WebFetch.h"
+#include "settings/Globals.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace quill;
+
+namespace {
+
+using test::setOption;
+
+void startFresh() {
+    resetGlobals();
+    installHttpPort();
+    startHttpSession();
+    g().flags.indexState = IndexState::Indexing;
+}
+
+// The paths the fixture server was asked for.
+QStringList askedPaths(const test::FixtureServer &server) {
+    QStringList paths;
+    for (const QStringList &r : server.requests()) paths << r.value(0);
+    return paths;
+}
+
+QByteArray page(const QByteArray &title, const QByteArray &body) {
+    return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
+}
+
+class HttpClient : public ::testing::Test {
+protected:
+    void SetUp() override {
+        startFresh();
+        setOption(QStringLiteral("TransferTimeout"), 5);
+        ASSERT_TRUE(fixture.running());
+    }
+    void TearDown() override {
+        for (const char *key : {"TransferTimeout", "FetchDeadline", "ConnectionsPerHost"}) setOption(QString::fromLatin1(key), {});
+        setHttpCaFile({});
+    }
+    test::FixtureServer fixture{test::FixtureServer::Options{8, 0}};
+};
+
+}  // namespace
+
+// A page that sets a session cookie and links 8 pages that need it: every one of them gets the
+// cookie, whichever of the 4 connections fetches it.
+TEST_F(HttpClient, OneCookieJarForEveryConnectionOfTheCrawl) {
+    test::NginxServer nginx;
+    ASSERT_TRUE(nginx.running());
+    QByteArray links;
+    for (int n = 1; n <= 8; ++n) {
+        links += QByteArray("<a href=\"members/%1.html\">member page</a> ").replace("%1", QByteArray::number(n));
+        ASSERT_TRUE(nginx.put(QStringLiteral("members/%1.html").arg(n), page("Member " + QByteArray::number(n), "for members only")));
+    }
+    ASSERT_TRUE(nginx.put(QStringLiteral("login.html"), page("Login", links)));
+    setOption(QStringLiteral("ConnectionsPerHost"), 4);
+    FileTypeSettings &ft = g().fileTypes;
+    ft.htmlExtensions = QStringLiteral("html");
+    ft.indexHtmlFiles = true;
+    g().wizard.method = IndexMethod::WholeSite;
+    g().wizard.startAddress = nginx.url(QStringLiteral("/login.html"));
+    IndexAdmin().Prepare();
+    IndexAdmin().StartIndexing();
+    QStringList statuses;
+    for (const auto &r : IndexAdmin().queue().rows()) statuses << r.status();
+    EXPECT_EQ(statuses, QStringList(9, QStringLiteral("Indexed")));
+    EXPECT_EQ(g().index.count(), 9);
+    int withCookie = 0;
+    for (const QStringList &r : nginx.requests())
+        if (r.value(0).startsWith(QStringLiteral("GET /members/"))) withCookie += r.value(2) == QStringLiteral("session=s3cret");
+    EXPECT_EQ(withCookie, 8);
+}
+
+// Addresses and answers a crawler must get right: credentials answering Basic (nginx) and
+// Digest (the fixture), the target of an address without a path, one header's list said on
+// several lines, and the reasons of what fails.
+TEST_F(HttpClient, AddressesAndAnswersOfEveryKind) {
+    test::NginxServer nginx;
+    ASSERT_TRUE(nginx.running());
+    ASSERT_TRUE(nginx.put(QStringLiteral("index.html"), page("Home", "nginx home page")));
+    ASSERT_TRUE(nginx.put(QStringLiteral("private/page.html"), page("Private", "behind a password")));
+    const QString nginxAt = QStringLiteral("127.0.0.1:%1").arg(nginx.port());
+    const QString fixtureAt = QStringLiteral("127.0.0.1:%1").arg(fixture.port());
+    const struct {
+        QString address;
+        const char *text;     // in the page; empty: not fetched
+        const char *reason;   // beside the row when not fetched
+    } cases[] = {
+        {QStringLiteral("http://me:secret@%1/private/page.html").arg(nginxAt), "behind a password", ""},
+        {QStringLiteral("http://me:wrong@%1/private/page.html").arg(nginxAt), "", "401 Unauthorized"},
+        {QStringLiteral("http://%1/private/page.html").arg(nginxAt), "", "401 Unauthorized"},
+        {QStringLiteral("http://me:secret@%1/digest/about.html").arg(fixtureAt), "About the fixture", ""},
+        {QStringLiteral("http://me:nope@%1/digest/about.html").arg(fixtureAt), "", "401 Unauthorized"},
+        {QStringLiteral("http://%1?lang=en").arg(nginxAt), "nginx home page", ""},
+        {QStringLiteral("http://%1/split-coding").arg(fixtureAt), "One list on two lines", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        g().exchange.pageFlags.clear();
+        EXPECT_EQ(fetchWebPage(c.address), *c.text != 0);
+        if (*c.text) {
+            EXPECT_TRUE(g().exchange.receivedText.contains(QString::fromLatin1(c.text))) << g().exchange.receivedText.toStdString();
+            EXPECT_FALSE(g().exchange.receivedText.contains(QStringLiteral("\r\n")));  // no chunk sizes
+        }
+        EXPECT_EQ(g().exchange.pageFlags.reason.toStdString(), c.reason);
+    }
+    QStringList lines;
+    for (const QStringList &r : nginx.requests()) lines << r.value(0);
+    EXPECT_TRUE(lines.contains(QStringLiteral("GET /?lang=en HTTP/1.1"))) << lines.join(u'\n').toStdString();
+}
+
+// Proxies come from the environment as curl takes them: http_proxy for http, and no_proxy names
+// the servers reached directly. The fixture server answers a proxy's requests as its own.
+TEST_F(HttpClient, ProxiesFromTheEnvironment) {
+    const QByteArray proxy = "http://127.0.0.1:" + QByteArray::number(fixture.port());
+    int deadPort;
+    {
+        test::FixtureServer gone;
+        deadPort = gone.port();
+    }
+    qputenv("http_proxy", proxy);
+    // Never looked up: the proxy is asked for it.
+    EXPECT_TRUE(fetchWebPage(QStringLiteral("http://quill-proxy-test.invalid/about.html")));
+    EXPECT_TRUE(g().exchange.receivedText.contains(QStringLiteral("About the fixture")));
+    EXPECT_TRUE(askedPaths(fixture).contains(QStringLiteral("http://quill-proxy-test.invalid/about.html")));
+
+    qputenv("http_proxy", "http://127.0.0.1:" + QByteArray::number(deadPort));
+    qputenv("no_proxy", "127.0.0.1");
+    EXPECT_TRUE(fetchWebPage(fixture.url(QStringLiteral("/index.html"))));
+    EXPECT_TRUE(askedPaths(fixture).contains(QStringLiteral("/index.html")));
+    qunsetenv("no_proxy");
+    EXPECT_FALSE(fetchWebPage(fixture.url(QStringLiteral("/index.html"))));
+    EXPECT_EQ(g().exchange.pageFlags.reason, QStringLiteral("Connection refused"));
+    qunsetenv("http_proxy");
+}
+
+// Over TLS: HTTP/2 where the server offers it, and a certificate not trusted says why.
+TEST_F(HttpClient, Http2OverTlsAndCertificatesWithTheirReasons) {
+    test::NginxServer trusted(test::NginxServer::Tls::Trusted);
+    test::NginxServer mismatch(test::NginxServer::Tls::Mismatch);
+    ASSERT_TRUE(trusted.running());
+    ASSERT_TRUE(mismatch.running());
+    for (const test::NginxServer *s : {&trusted, &mismatch}) ASSERT_TRUE(s->put(QStringLiteral("index.html"), page("Secure", "over TLS")));
+
+    EXPECT_FALSE(fetchWebPage(trusted.url(QStringLiteral("/index.html"))));
+    EXPECT_EQ(g().exchange.pageFlags.reason, QStringLiteral("the server's certificate is from an unknown authority"));
+
+    setHttpCaFile(trusted.caFile());
+    EXPECT_TRUE(fetchWebPage(trusted.url(QStringLiteral("/index.html"))));
+    EXPECT_TRUE(g().exchange.receivedText.contains(QStringLiteral("over TLS")));
+    ASSERT_FALSE(trusted.requests().isEmpty());
+    EXPECT_EQ(trusted.requests().last().value(1), QStringLiteral("HTTP/2.0"));
+
+    setHttpCaFile(mismatch.caFile());
+    EXPECT_FALSE(fetchWebPage(mismatch.url(QStringLiteral("/index.html"))));
+    EXPECT_EQ(g().exchange.pageFlags.reason, QStringLiteral("the server's certificate is for another name"));
+}
+
+// Answers framed wrongly never pass for whole pages: each ends the fetch with its reason, for
+// what the bytes hold (failure) or for the connection (the reason beside the row).
+TEST_F(HttpClient, FramingFaultsEndThePageWithTheirReason) {
+    const struct {
+        const char *path;
+        const char *failure;
+        const char *reason;
+    } cases[] = {
+        {"/raw/chunk-longer", "the chunked body is damaged", ""},
+        {"/raw/chunk-line-endless", "the chunked body is damaged", ""},
+        {"/bad-chunk/size", "the chunked body is damaged", ""},
+        {"/bad-chunk/cut", "", "the connection closed before the last chunk"},
+        {"/bad-chunk/no-end", "", "the connection closed before the last chunk"},
+        {"/raw/cut-length", "", "the connection closed before the answer was whole"},
+        {"/raw/cut-head", "", "the connection closed before the answer was whole"},
+        {"/raw/not-http", "not an HTTP answer", ""},
+        {"/raw/nameless-header", "a header line of the answer cannot be read", ""},
+        {"/raw/head-too-long", "the answer's header is too long", ""},
+        {"/raw/interim-endless", "too many interim answers", ""},
+        {"/broken/two-lengths", "the answer's length cannot be read", ""},
+        {"/broken/negative-length", "the answer's length cannot be read", ""},
+        {"/go-to?u=ftp://127.0.0.1/file.html", "redirect to ftp://127.0.0.1/file.html refused", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        g().exchange.pageFlags.clear();
+        EXPECT_FALSE(fetchWebPage(fixture.url(QString::fromLatin1(c.path))));
+        EXPECT_TRUE(g().exchange.receivedText.isEmpty());
+        EXPECT_EQ(g().exchange.failure.toStdString(), c.failure);
+        EXPECT_EQ(g().exchange.pageFlags.reason.toStdString(), c.reason);
+    }
+}
+
+// One deadline per page: a page that trickles, fetched ahead and out of time, is not asked for
+// again from zero in its turn; the transfer time-out is bounded like the deadline.
+TEST_F(HttpClient, OneDeadlinePerPageRetriesIncluded) {
+    setOption(QStringLiteral("ConnectionsPerHost"), 4);
+    setOption(QStringLiteral("FetchDeadline"), 3);
+    setOption(QStringLiteral("TransferTimeout"), 30);
+    FileTypeSettings &ft = g().fileTypes;
+    ft.htmlExtensions = QStringLiteral("html");
+    ft.indexHtmlFiles = true;
+    g().wizard.method = IndexMethod::WholeSite;
+    g().wizard.scope = CrawlScope::AllPages;
+    g().wizard.startAddress = fixture.url(QStringLiteral("/trickle-links.html"));
+    IndexAdmin().Prepare();
+    QElapsedTimer clock;
+    clock.start();
+    IndexAdmin().StartIndexing();
+    EXPECT_LT(clock.elapsed(), 20000);
+    const auto &rows = IndexAdmin().queue().rows();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[2].status(), QStringLiteral("Error Opening Page (no complete answer within 3 s)"));
+    EXPECT_EQ(askedPaths(fixture).count(QStringLiteral("/trickle")), 1);
+
+    setOption(QStringLiteral("TransferTimeout"), 3000000);
+    EXPECT_EQ(transferTimeoutSetting(), 24 * 3600);
+}
+
+// A document whose connection broke gets the one more try a page gets.
+TEST_F(HttpClient, ADocumentWhoseConnectionBrokeIsFetchedOnceMore) {
+    QFile fixtureFile(QStringLiteral(QUILL_TEST_DIR "/http_site/report.pdf"));
+    ASSERT_TRUE(fixtureFile.open(QIODevice::ReadOnly));
+    QByteArray written;
+    g().exchange.binaryDownload = true;
+    EXPECT_TRUE(fetchWebDocument(fixture.url(QStringLiteral("/flaky-doc/report.pdf")), [&](const QString &path) {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly)) written = f.readAll();
+        g().exchange.receivedText = QStringLiteral("converted");
+    }));
+    EXPECT_EQ(written, fixtureFile.readAll());
+    EXPECT_EQ(askedPaths(fixture).count(QStringLiteral("/flaky-doc/report.pdf")), 2);
+}
