@@ -171,7 +171,7 @@ TEST_F(QuillappRun, WritesTheSearchPageWithEachReduction) {
         {{}, {"caraway", "orange juice", "visit/hours.html", "Harbour Lane Bakery"}, {}},
         {{"/M1"}, {"menu.html", "Opening hours"}, {"caraway", "orange juice"}},
         {{"/M2", "50"}, {"Sourdough loaf"}, {"orange juice", "ferry pier"}},
-        {{"-m3", "12"}, {"cinnamon"}, {"orange juice"}},
+        {{"-m3", "13"}, {"cinnamon", "orange juice"}, {}},  // the page fits uncut: nothing is lost
         {{"/M3", "500", "/M1"}, {"about.html"}, {"caraway"}},  // /M1 comes first whatever the order
     };
     qsizetype fullSize = 0;
@@ -187,6 +187,7 @@ TEST_F(QuillappRun, WritesTheSearchPageWithEachReduction) {
         // The path alone, as `page=$(quillapp /O ...)` needs it; the count is in the summary.
         EXPECT_EQ(stdoutText, output + "\n") << "says where the page went";
         if (c.extra.isEmpty()) fullSize = page.size();
+        else if (c.extra[0] == "-m3") EXPECT_EQ(page.size(), fullSize);
         else EXPECT_LT(page.size(), fullSize);
     }
     // Without /S the page goes to search.html in the current folder.
@@ -1082,18 +1083,23 @@ TEST_F(QuillappRun, KernelFilesAreNeverReadAsPages) {
     }
 }
 
-// What the run says of its pages and its targets: one page is "1 page"; a size target that the
-// pages found cannot reach is said, and the page is written with its text as it was.
-TEST_F(QuillappRun, SaysWhenASizeTargetCannotBeReachedAndCountsPages) {
-    QString links;
-    for (int n = 1; n <= 11; ++n) links += QString("<a href=\"p%1.html\">page %1</a> ").arg(n);
+// /M3 cuts every page's text to the most characters for which the page written fits the target.
+// Pages of different lengths: a target the page meets uncut loses nothing; one that needs a cut
+// gets the largest limit that fits (the page within the target, and one character more would not
+// be), with shorter pages whole; one that even no page text meets is said with the true smallest
+// size, and the page is written with its text as it was. And one page is "1 page".
+TEST_F(QuillappRun, SizeTargetsCutToTheLargestLimitThatFits) {
     ASSERT_TRUE(QDir().mkpath(dir.filePath("many")));
-    for (int n = 1; n <= 11; ++n)
+    QString links;
+    const int count = 8;
+    for (int n = 1; n <= count; ++n) {
+        links += QString("<a href=\"p%1.html\">page %1</a> ").arg(n);
         write(dir.filePath(QString("many/p%1.html").arg(n)),
-              QString("<html><head><title>Page %1</title></head><body>Lavender number%1 %2</body></html>")
+              QString("<html><head><title>Page %1</title></head><body>Lavender start%1 %2 end%1</body></html>")
                   .arg(n)
-                  .arg(QString("filler ").repeated(40))
+                  .arg(QString("filler%1 ").arg(n).repeated(50 * n))
                   .toUtf8());
+    }
     write(dir.filePath("many/index.html"), ("<html><body>Lavender fields " + links + "</body></html>").toUtf8());
     ASSERT_TRUE(QDir().mkpath(dir.filePath("one")));
     write(dir.filePath("one/index.html"), "<html><head><title>Alone</title></head><body>Solitary</body></html>");
@@ -1103,38 +1109,66 @@ TEST_F(QuillappRun, SaysWhenASizeTargetCannotBeReachedAndCountsPages) {
         t.replace(QUILL_SOURCE_DIR "/examples/site/index.html", dir.filePath(QString(site) + "/index.html").toUtf8());
         write(dir.filePath(QString(site) + ".qmc"), t);
     }
+    const QString many = dir.filePath("many.qmc");
+    const auto runMany = [&](const QStringList &extra) {
+        EXPECT_EQ(run(QStringList{"/O", many, "/S", output} + extra), ExitOk) << stderrText.toStdString();
+        return read(output);
+    };
+    const QByteArray plain = runMany({});
+    const QByteArray noText = runMany({"/M1"});  // every page's text a single blank
+    const qint64 pages = count + 1;
+    ASSERT_GT(plain.size(), noText.size() + 4 * 1024);
 
-    ASSERT_EQ(run({"/O", dir.filePath("many.qmc"), "/S", output, "/M3", "12"}), ExitOk) << stderrText.toStdString();
+    // Nothing reaches 12 KB: the warning names the page without any text, to the byte as written.
+    const QByteArray unreached = runMany({"/M3", "12"});
     static const QRegularExpression warning(
-        "Warning: /M3 12 cannot be reached: with 12 pages the search page takes at least (\\d+) KB; its page "
-        "text was not reduced to reach it.\n");
+        "Warning: /M3 12 cannot be reached: with 9 pages the search page takes (\\d+\\.\\d) KB even without any "
+        "page text \\(/M3 (\\d+) is the smallest target it meets\\); its page text was not reduced to reach it.\n");
     const QRegularExpressionMatch m = warning.match(stderrText);
     ASSERT_TRUE(m.hasMatch()) << stderrText.toStdString();
-    EXPECT_GT(m.captured(1).toInt(), 12);
-    const QByteArray whole = read(output);
-    EXPECT_TRUE(whole.contains((QString("filler ").repeated(39) + "filler").toUtf8())) << "nothing was cut";
-    // The smallest size it names can be reached.
-    ASSERT_EQ(run({"/O", dir.filePath("many.qmc"), "/S", output, "/M3", m.captured(1)}), ExitOk);
-    EXPECT_FALSE(stderrText.contains("Warning")) << stderrText.toStdString();
-    EXPECT_FALSE(read(output).contains((QString("filler ").repeated(39) + "filler").toUtf8()));
-    EXPECT_LT(read(output).size(), whole.size());
+    const qint64 smallest = noText.size() - pages;
+    EXPECT_EQ(m.captured(1), QString::number(double(smallest) / 1024.0, 'f', 1));
+    EXPECT_EQ(m.captured(2).toLongLong(), (smallest + 1023) / 1024);
+    EXPECT_EQ(unreached, plain) << "the text as it was";
+
+    // Targets the page meets uncut, at its own size and above, lose nothing.
+    for (const qint64 kb : {(plain.size() + 1023) / 1024, qint64(9999999)}) {
+        SCOPED_TRACE(kb);
+        EXPECT_EQ(runMany({"/M3", QString::number(kb)}), plain);
+        EXPECT_TRUE(stderrText.contains(QString("/M3 %1: the page fits %1 KB with all its text").arg(kb)))
+            << stderrText.toStdString();
+        EXPECT_FALSE(stderrText.contains("Warning")) << stderrText.toStdString();
+    }
+
+    // Targets that need a cut, from the smallest there is to one just under the page.
+    static const QRegularExpression note("/M3 (\\d+): each page keeps at most (\\d+) characters of its text, the "
+                                         "most for which the page fits \\1 KB\n");
+    for (const qint64 kb : {(smallest + 1023) / 1024, (smallest + plain.size()) / 2048, plain.size() / 1024}) {
+        SCOPED_TRACE(kb);
+        const QByteArray page = runMany({"/M3", QString::number(kb)});
+        const QRegularExpressionMatch cut = note.match(stderrText);
+        ASSERT_TRUE(cut.hasMatch()) << stderrText.toStdString();
+        EXPECT_EQ(cut.captured(1).toLongLong(), kb);
+        const int limit = cut.captured(2).toInt();
+        EXPECT_LE(page.size(), kb * 1024);
+        EXPECT_LT(page.size(), plain.size());
+        // The same cut as that many characters per page, and one more would not fit.
+        ASSERT_GT(limit, 0) << "the site leaves room for some text at each target";
+        EXPECT_EQ(runMany({"/M2", QString::number(limit)}), page);
+        EXPECT_GT(runMany({"/M2", QString::number(limit + 1)}).size(), kb * 1024);
+        // A page no longer than the limit keeps all its text, a longer one is cut.
+        for (int n = 1; n <= count; ++n) {
+            const bool whole = QString("filler%1 ").arg(n).size() * 50 * n + 20 < limit;
+            if (whole) EXPECT_TRUE(page.contains(QString("end%1").arg(n).toUtf8())) << n;
+            const bool cut = QString("filler%1 ").arg(n).size() * 50 * n > limit;
+            if (cut) EXPECT_FALSE(page.contains(QString("end%1").arg(n).toUtf8())) << n;
+        }
+    }
 
     ASSERT_EQ(run({"/O", dir.filePath("one.qmc"), "/S", output}), ExitOk) << stderrText.toStdString();
     EXPECT_TRUE(stderrText.contains(QRegularExpression("Done in \\d+\\.\\d s: 1 page indexed, 0 not indexed")))
         << stderrText.toStdString();
     EXPECT_EQ(stdoutText, output + "\n");
-
-    // The largest target the switch takes is one the pages already fit: no warning, no cut, the
-    // page as written without it. On a single page its figure passes what 32 bits count.
-    for (const char *site : {"one", "many"}) {
-        SCOPED_TRACE(site);
-        const QString config = dir.filePath(QString(site) + ".qmc");
-        ASSERT_EQ(run({"/O", config, "/S", output}), ExitOk) << stderrText.toStdString();
-        const QByteArray plain = read(output);
-        ASSERT_EQ(run({"/O", config, "/S", output, "/M3", "9999999"}), ExitOk) << stderrText.toStdString();
-        EXPECT_FALSE(stderrText.contains("Warning")) << stderrText.toStdString();
-        EXPECT_EQ(read(output), plain);
-    }
 }
 
 // The wizard opens only on a display that answers. Without one, with one that cannot be
