@@ -678,9 +678,10 @@ TEST_F(QuillappRun, FailuresLeaveTheOldFileAndSayWhy) {
 
 // The page is written under a temporary name beside the old one, which it replaces at the end.
 // SIGTERM while it is written under that name: the old page stays as it was and nothing else is
-// left beside it. The site is large enough that writing its page takes a while; the signal goes
-// as soon as the temporary file appears. Should it come too late all the same (the new page in
-// place), the run is made again, a bounded number of times.
+// left beside it. SIGKILL leaves the temporary file (nothing runs to remove it), and the next run
+// that writes the same page removes it. The site is large enough that writing its page takes a
+// while; the signal goes as soon as the temporary file appears. Should it come too late all the
+// same (the new page in place), the run is made again, a bounded number of times.
 TEST_F(QuillappRun, ASignalWhileThePageIsWrittenLeavesTheOldPageAlone) {
     // 24 pages of 1 MB of distinct words, linked from the start page.
     const QString site = dir.filePath("big");
@@ -702,50 +703,63 @@ TEST_F(QuillappRun, ASignalWhileThePageIsWrittenLeavesTheOldPageAlone) {
     write(config, text);
     const QString folder = dir.filePath("out"), page = folder + "/search.html";
     ASSERT_TRUE(QDir().mkpath(folder));
+    const auto entries = [&] { return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System); };
 
     const QByteArray old = "<html>the page of last week</html>\r\n";
-    bool caught = false;
-    for (int attempt = 0; attempt < 4 && !caught; ++attempt) {
-        SCOPED_TRACE(attempt);
-        write(page, old);
-        const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-        ASSERT_GE(watch, 0);
-        ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_CREATE), 0);
-        QProcess p;
-        QProcessEnvironment env = test::QuillappEnvironment(dir.path());
-        env.insert("XDG_RUNTIME_DIR", dir.path());
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(dir.path());
-        p.start(QStringLiteral(QUILLAPP_PATH), {"/O", config, "/S", page});
-        ASSERT_TRUE(p.waitForStarted());
-        // Waits for the temporary file, and sends the signal the moment it is there.
-        bool signalled = false;
-        QElapsedTimer clock;
-        clock.start();
-        while (!signalled && clock.elapsed() < 120000 && !p.waitForFinished(0)) {
-            pollfd ready{watch, POLLIN, 0};
-            if (::poll(&ready, 1, 50) <= 0) continue;
-            alignas(inotify_event) char events[4096];
-            const ssize_t n = ::read(watch, events, sizeof events);
-            for (ssize_t at = 0; at < n && !signalled;) {
-                const auto *event = reinterpret_cast<const inotify_event *>(events + at);
-                if (event->len > 0 && QByteArray(event->name).startsWith("search.html."))
-                    signalled = ::kill(pid_t(p.processId()), SIGTERM) == 0;
-                at += ssize_t(sizeof(inotify_event) + event->len);
+    for (const int signal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        bool caught = false;
+        for (int attempt = 0; attempt < 4 && !caught; ++attempt) {
+            SCOPED_TRACE(attempt);
+            write(page, old);
+            const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+            ASSERT_GE(watch, 0);
+            ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_CREATE), 0);
+            QProcess p;
+            QProcessEnvironment env = test::QuillappEnvironment(dir.path());
+            env.insert("XDG_RUNTIME_DIR", dir.path());
+            p.setProcessEnvironment(env);
+            p.setWorkingDirectory(dir.path());
+            p.start(QStringLiteral(QUILLAPP_PATH), {"/O", config, "/S", page});
+            ASSERT_TRUE(p.waitForStarted());
+            // Waits for the temporary file, and sends the signal the moment it is there.
+            bool signalled = false;
+            QElapsedTimer clock;
+            clock.start();
+            while (!signalled && clock.elapsed() < 120000 && !p.waitForFinished(0)) {
+                pollfd ready{watch, POLLIN, 0};
+                if (::poll(&ready, 1, 50) <= 0) continue;
+                alignas(inotify_event) char events[4096];
+                const ssize_t n = ::read(watch, events, sizeof events);
+                for (ssize_t at = 0; at < n && !signalled;) {
+                    const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+                    if (event->len > 0 && QByteArray(event->name).startsWith("search.html."))
+                        signalled = ::kill(pid_t(p.processId()), signal) == 0;
+                    at += ssize_t(sizeof(inotify_event) + event->len);
+                }
             }
+            ::close(watch);
+            if (!p.waitForFinished(60000)) p.kill();
+            // The old page, or the new one whole when the signal came after it was in place.
+            const QByteArray now = read(page);
+            EXPECT_TRUE(now == old || now.endsWith("</html>\r\n")) << now.right(40).toStdString();
+            caught = signalled && p.exitStatus() == QProcess::CrashExit && now == old;
+            if (signalled && p.exitStatus() == QProcess::CrashExit) EXPECT_EQ(p.exitCode(), signal);
+            if (signal == SIGTERM || !caught) {
+                EXPECT_EQ(entries().join(' '), "search.html");
+                continue;
+            }
+            // Killed outright: its temporary file stays until the next run that writes the page.
+            const QStringList left = entries();
+            ASSERT_EQ(left.size(), 2) << left.join(' ').toStdString();
+            EXPECT_TRUE(QRegularExpression("^search\\.html\\.quillmaze-[A-Za-z0-9]{6}$").match(left[1]).hasMatch())
+                << left[1].toStdString();
+            ASSERT_EQ(run({"/O", config, "/S", page}), ExitOk) << stderrText.toStdString();
+            EXPECT_EQ(entries().join(' '), "search.html");
+            EXPECT_TRUE(read(page).endsWith("</html>\r\n"));
         }
-        ::close(watch);
-        if (!p.waitForFinished(60000)) p.kill();
-        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).join(' '), "search.html");
-        // The old page, or the new one whole when the signal came after it was in place.
-        const QByteArray now = read(page);
-        EXPECT_TRUE(now == old || now.endsWith("</html>\r\n")) << now.right(40).toStdString();
-        if (signalled && p.exitStatus() == QProcess::CrashExit) {
-            EXPECT_EQ(p.exitCode(), SIGTERM);
-            caught = now == old;
-        }
+        EXPECT_TRUE(caught) << "no signal came while the page was written under its temporary name";
     }
-    EXPECT_TRUE(caught) << "no signal came while the page was written under its temporary name";
 }
 
 TEST_F(QuillappRun, MissingKeysWithDefaultsAreNamedAndThePageIsBuilt) {
