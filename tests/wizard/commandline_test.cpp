@@ -328,7 +328,8 @@ TEST_F(QuillappHttpRun, WritesTheServedSiteWithEachReduction) {
               "Reached only through the link of an error page", "Grüße aus Köln"}, {}},
         {{"/M1"}, {"about.html", "Moved Target"}, {"Welcome to the fixture site", "About the fixture site"}},
         {{"/M2", "10"}, {"Welcome to", "about.html"}, {"Welcome to the fixture site"}},
-        {{"/M3", "13"}, {"Welcome to the fixture"}, {"Japanese Unicode Western"}},
+        // The page (12.8 KB) fits 13 KB as it is: nothing is cut.
+        {{"/M3", "13"}, {"Welcome to the fixture site", "Japanese Unicode Western", "Grüße aus Köln"}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.extra.join(' ').toStdString());
