@@ -79,7 +79,7 @@ void MinimizeModel::setSizeText(const QString &text) {
         : QStringLiteral("Up to ? characters will be indexed from each page.");
 }
 
-void MinimizeModel::cutContentTo(int limit, qint64 &total) {
+void MinimizeModel::cutContentTo(qsizetype limit, qint64 &total) {
     IndexTable &index = g().index;
     for (int i = 1; i <= index.count(); ++i) {
         StoredText &stored = index.field(i, IndexTable::Content);
@@ -88,6 +88,37 @@ void MinimizeModel::cutContentTo(int limit, qint64 &total) {
         total += text::TruncateAtCharacter(content, limit);
         stored = content;
     }
+}
+
+MinimizeModel::SizeFit MinimizeModel::fitToSize(qint64 targetBytes, qsizetype longest,
+                                                const std::function<qint64(qsizetype)> &sizeAt) {
+    const qint64 whole = sizeAt(longest);
+    if (whole <= targetBytes) return {SizeFit::FitsUncut, longest, whole};
+    const qint64 none = sizeAt(0);
+    if (none > targetBytes) return {SizeFit::Unreachable, 0, none};
+    // The page at `fits` fits and the page at `over` does not; the gap closes on the last limit
+    // that fits.
+    qsizetype fits = 0, over = longest;
+    qint64 fitsBytes = none;
+    while (over - fits > 1) {
+        const qsizetype mid = fits + (over - fits) / 2;
+        const qint64 bytes = sizeAt(mid);
+        if (bytes <= targetBytes) {
+            fits = mid;
+            fitsBytes = bytes;
+        } else {
+            over = mid;
+        }
+    }
+    return {SizeFit::Cut, fits, fitsBytes};
+}
+
+qint64 MinimizeModel::cutContent(qsizetype limit) {
+    qint64 total = 0;
+    cutContentTo(limit, total);
+    lastReduction = int(qMin<qint64>(total, INT_MAX));
+    g().flags.engineStale = true;
+    return total;
 }
 
 bool MinimizeModel::ok() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace quill {
@@ -44,9 +45,24 @@ public:
     static std::optional<int> charsForSize(qint64 sizeKB, int pages);
     static QString reductionMessage(int chars);
 
+    // The command-line run's cut for a target size, where the estimates above are only a model:
+    // the largest per-page limit for which the page fits `targetBytes`, as `sizeAt(limit)` measures
+    // the page written with every content cut to that many characters. `longest`: the longest
+    // content, where the page is uncut.
+    struct SizeFit {
+        enum Kind { FitsUncut, Cut, Unreachable } kind;
+        qsizetype limit;  // Cut: the limit; FitsUncut: `longest`; Unreachable: 0
+        qint64 bytes;     // the page at that limit: for Unreachable, the smallest page there is
+    };
+    static SizeFit fitToSize(qint64 targetBytes, qsizetype longest,
+                             const std::function<qint64(qsizetype)> &sizeAt);
+    // Cuts every page's content to `limit` characters (0 leaves none), as option 1 does, and
+    // marks the page for a rebuild; shows nothing. The characters removed.
+    qint64 cutContent(qsizetype limit);
+
 private:
     static QString digitsOf(const QString &text, int maxLength);
-    void cutContentTo(int limit, qint64 &total);
+    void cutContentTo(qsizetype limit, qint64 &total);
 };
 
 // Rounds to the nearest whole number, halves to the even neighbour; nothing when the figure

@@ -2,6 +2,7 @@
 
 #include "generator/JsBuilder.h"
 #include "settings/PathRoutines.h"
+#include "settings/TextRoutines.h"
 
 #include <QThread>
 
@@ -212,6 +213,34 @@ bool WritePageArrays(QIODevice &file, const PageFrame &frame, QList<IndexTable::
                      std::optional<int> helpers) {
     PageLines lines(frame, std::move(pages), helpers);
     return lines.write(file);
+}
+
+ContentCutSizes::ContentCutSizes(const QList<IndexTable::Record> &pages) {
+    QByteArray bytes;
+    for (const IndexTable::Record &record : pages) {
+        if (IndexTable::isRemoved(record)) continue;
+        const StoredText &content = record[IndexTable::Content];
+        if (content.isEmpty()) continue;
+        bytes.resize(0);
+        AppendSafeStoredUtf8(bytes, content);
+        contents_.append({content, bytes.size()});
+        longest_ = qMax(longest_, content.size());
+    }
+}
+
+qint64 ContentCutSizes::savedAt(qsizetype limit) const {
+    qint64 saved = 0;
+    QByteArray bytes;
+    for (const Content &c : contents_) {
+        if (c.text.size() <= limit) continue;
+        // The cut reads no further than two units past the limit: only those are taken.
+        QString kept = c.text.visit([&](auto view) { return view.left(limit + 2).toString(); });
+        text::TruncateAtCharacter(kept, limit);
+        bytes.resize(0);
+        AppendSafeStoredUtf8(bytes, kept);
+        saved += c.bytes - bytes.size();
+    }
+    return saved;
 }
 
 }  // namespace quill::script

@@ -296,21 +296,46 @@ bool AppendPageArrays(QString &lines, const PageContext &ctx, IndexTable &index)
     return true;
 }
 
+namespace {
+
+// Writes the page of the last build to `file`, as SaveBuiltPage saves it.
+bool writeBuiltPage(QIODevice &file, QStringView after, std::optional<int> helpers) {
+    using text::WriteUtf8;
+    const Globals &gl = g();
+    if (!gl.engineFrame) return WriteUtf8(file, gl.engineText) && WriteUtf8(file, after);
+    // Copies (shared, not duplicated): a build started while events run cannot take the frame
+    // away, nor change the records being written.
+    const PageFrame frame = *gl.engineFrame;
+    return WriteUtf8(file, frame.head) && WritePageArrays(file, frame, gl.index.pages, helpers) &&
+           WriteUtf8(file, frame.tail) && WriteUtf8(file, after);
+}
+
+// A device that keeps nothing and counts the bytes written to it.
+class ByteCount : public QIODevice {
+public:
+    ByteCount() { open(QIODevice::WriteOnly); }
+    qint64 count = 0;
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64 n) override {
+        count += n;
+        return n;
+    }
+};
+
+}  // namespace
+
 bool SaveBuiltPage(const QString &path, QStringView after, QString *error, std::optional<int> helpers) {
     const Globals &gl = g();
     if (!gl.engineFrame) return SaveWholeText(path, gl.engineText, after, error);
-    // A copy (shared, not duplicated): a build started while events run cannot take it away.
-    const PageFrame frame = *gl.engineFrame;
-    return SaveWholeWith(
-        path,
-        [&](QIODevice &file) {
-            using text::WriteUtf8;
-            // The lines come from a copy of the list (shared, not duplicated): events that run
-            // meanwhile cannot change the records being written.
-            return WriteUtf8(file, frame.head) && WritePageArrays(file, frame, gl.index.pages, helpers) &&
-                   WriteUtf8(file, frame.tail) && WriteUtf8(file, after);
-        },
-        error);
+    return SaveWholeWith(path, [&](QIODevice &file) { return writeBuiltPage(file, after, helpers); }, error);
+}
+
+qint64 BuiltPageSize(QStringView after) {
+    ByteCount count;
+    writeBuiltPage(count, after, 0);
+    return count.count;
 }
 
 QString EmitDeclarations(const PageContext &ctx) {

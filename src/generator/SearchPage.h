@@ -64,6 +64,9 @@ bool BuildSearchPage(const PageBuild &how = {});
 // WritePageArrays.
 bool SaveBuiltPage(const QString &path, QStringView after, QString *error = nullptr,
                    std::optional<int> helpers = std::nullopt);
+// The bytes SaveBuiltPage writes for the page of the last build: made as it makes them, and
+// counted instead of kept.
+qint64 BuiltPageSize(QStringView after);
 
 // ---- Templates ----
 // Fills g().searchTemplateHead/Tail and resultsTemplateHead/Tail from the template boxes and

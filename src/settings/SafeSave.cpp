@@ -3,15 +3,22 @@
 #include "settings/InterruptCleanup.h"
 #include "settings/TextRoutines.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <optional>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +39,17 @@ QString NotRegularFileReason(const QString &path) {
 
 namespace {
 
+// What a save names its temporary file: the target's name, this mark and six random letters or
+// digits. The mark is what tells a temporary left by a run that was killed outright (SIGKILL, a
+// power cut) from a file of the user's own such as "search.html.backup".
+constexpr QLatin1StringView kTemporaryMark(".quillmaze-");
+constexpr int kRandomLength = 6;
+
+std::function<void(QIODevice &)> &saveFault() {
+    static std::function<void(QIODevice &)> fault;
+    return fault;
+}
+
 // The file a save replaces: behind symbolic links, the file they lead to (one that does not
 // exist yet is created), so a link stays a link and its target gets the new content.
 QString finalTarget(const QString &path) {
@@ -43,20 +61,64 @@ QString finalTarget(const QString &path) {
 // The system's reason; the caller names the file.
 QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-// A new file beside `target`, named after it with six random characters; open for writing, its
-// name noted for the clean-up on a signal before it exists, so there is no moment a signal could
-// leave it behind. -1 on failure, with the reason in `error`.
+bool isTemporaryNameOf(const QString &name, const QString &targetName) {
+    const qsizetype stem = targetName.size() + kTemporaryMark.size();
+    if (name.size() != stem + kRandomLength || !name.startsWith(targetName) ||
+        QStringView(name).sliced(targetName.size(), kTemporaryMark.size()) != kTemporaryMark)
+        return false;
+    for (QChar c : QStringView(name).sliced(stem))
+        if (c.unicode() > 127 || !std::isalnum(int(c.unicode()))) return false;
+    return true;
+}
+
+// A save holds an exclusive lock on its temporary file for as long as it exists under that name;
+// the system lets go of it when the process ends, however it ends. A temporary beside `target`
+// that nobody holds is what a run killed before it could clean up left: this removes each that
+// is a regular file of this user. A file system without locks keeps them all.
+void removeAbandonedTemporaries(const QString &target) {
+    const QFileInfo info(target);
+    const QString folder = info.absolutePath(), name = info.fileName();
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        it.next();
+        if (!isTemporaryNameOf(it.fileName(), name)) continue;
+        const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + it.fileName());
+        struct stat named {};
+        if (::lstat(path.constData(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != ::geteuid())
+            continue;
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat opened {}, still {};
+        if (::fstat(fd, &opened) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.constData(), &still) == 0 &&
+            still.st_dev == named.st_dev && still.st_ino == named.st_ino)
+            ::unlink(path.constData());
+        ::close(fd);
+    }
+}
+
+// A new file beside `target`, named after it with six random characters; open for writing and
+// locked (see removeAbandonedTemporaries), its name noted for the clean-up on a signal before it
+// exists, so there is no moment a signal could leave it behind. -1 on failure, with the reason in
+// `error`.
 int createBeside(const QString &target, mode_t mode, QString *name,
                  std::optional<interrupt::TemporaryFileNoted> *noted, QString *error) {
     static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QString candidate = target + QLatin1Char('.');
-        for (int i = 0; i < 6; ++i)
+        QString candidate = target + kTemporaryMark;
+        for (int i = 0; i < kRandomLength; ++i)
             candidate += QLatin1Char(kChars[QRandomGenerator::global()->bounded(int(sizeof kChars) - 1)]);
         noted->emplace(candidate);
         const int fd = ::open(QFile::encodeName(candidate).constData(),
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0) {
+            // Another save of the same page may have taken it for abandoned between the open and
+            // the lock, and removed it: then a new name.
+            struct stat st {};
+            if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink == 0) {
+                ::close(fd);
+                continue;
+            }
             *name = candidate;
             return fd;
         }
@@ -70,7 +132,18 @@ int createBeside(const QString &target, mode_t mode, QString *name,
     return -1;
 }
 
+// What the save's content threw, as the reason the save failed.
+QString thrownReason(const std::exception &e) {
+    if (dynamic_cast<const std::bad_alloc *>(&e))
+        return QStringLiteral("there was not enough memory to write it");
+    return QStringLiteral("it could not be written (%1)").arg(QString::fromLocal8Bit(e.what()));
+}
+
 }  // namespace
+
+namespace testing {
+void SetSaveFault(std::function<void(QIODevice &)> fault) { saveFault() = std::move(fault); }
+}  // namespace testing
 
 bool SaveWholeWith(const QString &path, const std::function<bool(QIODevice &)> &write, QString *error) {
     QString reason = NotRegularFileReason(path);
@@ -83,31 +156,59 @@ bool SaveWholeWith(const QString &path, const std::function<bool(QIODevice &)> &
         if (error) *error = reason;
         return false;
     }
+    removeAbandonedTemporaries(target);
     // The content goes to a file of its own beside the target, which then takes the target's
     // place in one step: until then the old file is whole, and afterwards the new one. A new
     // file gets the usual permissions, a replaced one keeps those it had.
     QString temporary;
     std::optional<interrupt::TemporaryFileNoted> noted;
     const int fd = createBeside(target, exists ? 0600 : 0666, &temporary, &noted, &reason);
-    bool ok = fd >= 0;
-    if (ok && exists && ::fchmod(fd, existing.st_mode & 0777) != 0) {
+    if (fd < 0) {
+        if (error) *error = reason;
+        return false;
+    }
+    // The temporary file goes on every way out but the rename, an exception included; the lock
+    // is held through a second descriptor until then, so closing the first (which reports a
+    // failed write on some file systems) does not let another save take it for abandoned.
+    bool renamed = false;
+    const int held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    const auto cleanUp = qScopeGuard([&] {
+        if (!renamed) ::unlink(QFile::encodeName(temporary).constData());
+        if (held >= 0) ::close(held);
+    });
+    bool ok = true;
+    if (exists && ::fchmod(fd, existing.st_mode & 0777) != 0) {
         reason = systemError(errno);
         ok = false;
     }
     if (ok) {
         QFile file;
         // Unbuffered, so a short write (a full disk) shows in write()'s count.
-        ok = file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle) &&
-             write(file);
+        ok = file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle);
+        bool thrown = false;
+        try {
+            if (ok && saveFault()) saveFault()(file);
+            ok = ok && write(file);
+        } catch (const std::exception &e) {
+            // Memory that ran out while the content was made, on this thread or a helper's: the
+            // save fails as a failed write does, and the old file stays.
+            reason = thrownReason(e);
+            ok = false;
+            thrown = true;
+        } catch (...) {
+            file.close();
+            ::close(fd);
+            throw;
+        }
         // The device's own reason when it gave one; a short write gives none.
-        if (!ok)
+        if (!ok && !thrown)
             reason = file.error() != QFileDevice::NoError
                          ? file.errorString()
                          : QStringLiteral("it could not be written whole (the disk may be full)");
         file.close();
     }
     if (ok) ::fsync(fd);  // on the disk where the file system can; the rename follows either way
-    if (fd >= 0 && ::close(fd) != 0 && ok) {
+    if (::close(fd) != 0 && ok) {
         reason = systemError(errno);
         ok = false;
     }
@@ -115,7 +216,7 @@ bool SaveWholeWith(const QString &path, const std::function<bool(QIODevice &)> &
         reason = systemError(errno);
         ok = false;
     }
-    if (!ok && fd >= 0) ::unlink(QFile::encodeName(temporary).constData());
+    renamed = ok;
     if (!ok && error) *error = reason;
     return ok;
 }

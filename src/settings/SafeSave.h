@@ -1,6 +1,8 @@
 // Saving a whole file the user named. The text goes to a temporary file beside the target and
 // replaces it only once everything is written, so a failed save leaves the old file as it was; a
-// signal that ends the program meanwhile (Ctrl-C, SIGTERM, SIGHUP) removes the temporary file.
+// save that fails, also by an exception, removes the temporary file, and so does a signal that
+// ends the program meanwhile (Ctrl-C, SIGTERM, SIGHUP). One left by a program killed outright is
+// removed by the next save of the same file.
 // Only a regular file is ever replaced: a rename over a device, a pipe or a socket would put a
 // plain file in its place (for /dev/null, run as root, the whole system would feel it).
 #pragma once
@@ -25,7 +27,14 @@ bool SaveWholeFile(const QString &path, const QByteArray &bytes, QString *error 
 // pieces as they are encoded: a large page is never held a second time as bytes.
 bool SaveWholeText(const QString &path, QStringView text, QStringView tail = {}, QString *error = nullptr);
 // The same with `write` putting the content into the open save file; false from it cancels the
-// save and leaves the old file as it was.
+// save and leaves the old file as it was, and so does a standard exception it throws (memory that
+// ran out while the content was made), which the save reports as its reason.
 bool SaveWholeWith(const QString &path, const std::function<bool(QIODevice &)> &write, QString *error = nullptr);
+
+namespace testing {
+// Runs in every save just before the content is written, with the open save file; what it
+// throws counts as thrown by the write. Empty: nothing (the default).
+void SetSaveFault(std::function<void(QIODevice &)> fault);
+}  // namespace testing
 
 }  // namespace quill

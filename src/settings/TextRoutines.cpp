@@ -321,6 +321,12 @@ std::optional<double> NumericValue(const QString &text) {
 qsizetype CharacterCut(QStringView text, qsizetype limit) {
     limit = std::max<qsizetype>(limit, 0);
     if (text.size() <= limit) return text.size();
+    // Between two ASCII characters there is always a boundary but inside CR LF: no need to read
+    // the text before them (a size target measures many cuts of long pages).
+    if (limit > 0) {
+        const char16_t before = text[limit - 1].unicode(), after = text[limit].unicode();
+        if (before < 0x80 && after < 0x80 && !(before == u'\r' && after == u'\n')) return limit;
+    }
     // Whether a character ends at `limit` depends on what stands before it and on the one code
     // point after it, so the finder reads no further than that.
     const qsizetype span = std::min(text.size(), limit + 2);

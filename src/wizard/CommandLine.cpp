@@ -1,6 +1,7 @@
 #include "wizard/CommandLine.h"
 
 #include "alter/Minimize.h"
+#include "generator/PageWrite.h"
 #include "generator/SearchPage.h"
 #include "generator/SearchScript.h"
 #include "indexer/Crawler.h"
@@ -22,6 +23,8 @@
 
 #include <climits>
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -306,7 +309,9 @@ QString usageText() {
         "      file the run reads (the configuration, a page of the page list, a template)\n"
         "  /M1 remove all page content from the indexes\n"
         "  /M2 keep at most this many characters of content per page (a whole number)\n"
-        "  /M3 aim at this maximum page size in KB (a whole number above 11)\n"
+        "  /M3 fit the page into this many KB (a whole number above 11): each page's text is\n"
+        "      cut to the most characters for which the page written fits; a page that fits\n"
+        "      as it is loses nothing\n"
         "  /Q, --quiet    print only errors and warnings: no start line, no pages not\n"
         "                 indexed, no progress, no summary, nothing on stdout\n"
         "  -h, --help     print this text\n"
@@ -542,9 +547,60 @@ StageEnd crawlSite(MainController &main, RunProgress &report) {
     return std::nullopt;
 }
 
+// Builds the page again from the index as it now stands. A rebuild that fails must not leave the
+// unreduced page to be written.
+void rebuildPage(MainController &main) {
+    Globals &gl = g();
+    gl.flags.engineStale = true;
+    gl.engineText.clear();
+    main.pressBack();
+    main.pressNext();
+}
+
+// /M3: every page's text cut to the largest number of characters for which the page, measured
+// as it is written, fits the target; pages shorter than that keep all their text, and a page that
+// fits as it is loses nothing. The dialog's even share is only its estimate: pages differ in
+// length, and the page around the index is not the model's fixed size. A target that the page
+// does not reach even without any page text is said, with the smallest size there is, and the
+// text is kept as it was.
+void fitPageToSize(const QString &sizeKB, MainController &main, RunProgress &report) {
+    Globals &gl = g();
+    const qint64 target = sizeKB.toLongLong() * 1024;
+    const QString after = QStringLiteral("\r\n");
+    std::optional<qsizetype> cut;
+    // A rebuild draws the script's names afresh when they are random, and their lengths with
+    // them: the page is measured again after each cut, and cut further should it still be over.
+    for (int round = 0; round < 8; ++round) {
+        if (!completePage(gl.engineFrame ? gl.engineFrame->head + gl.engineFrame->tail : gl.engineText)) return;
+        const qint64 built = script::BuiltPageSize(after);
+        const script::ContentCutSizes cuts(gl.index.pages);
+        const MinimizeModel::SizeFit fit = MinimizeModel::fitToSize(
+            target, cuts.longest(), [&](qsizetype limit) { return built - cuts.savedAt(limit); });
+        if (fit.kind == MinimizeModel::SizeFit::FitsUncut) break;
+        if (fit.kind == MinimizeModel::SizeFit::Unreachable) {
+            showMessage(QStringLiteral("/M3 %1 cannot be reached: with %2 the search page takes %3 even without "
+                                       "any page text (/M3 %4 is the smallest target it meets); its page text "
+                                       "was not reduced to reach it.")
+                            .arg(sizeKB, pages(gl.index.count()), kilobytes(fit.bytes))
+                            .arg((fit.bytes + 1023) / 1024),
+                        QStringLiteral("Warning"), MessagePort::Icon::Exclamation);
+            return;
+        }
+        gl.flags.batchRun = true;
+        MinimizeModel().cutContent(fit.limit);
+        rebuildPage(main);
+        cut = fit.limit;
+    }
+    report.line(cut ? QStringLiteral("/M3 %1: each page keeps at most %2 characters of its text, the most for "
+                                     "which the page fits %1 KB")
+                          .arg(sizeKB)
+                          .arg(*cut)
+                    : QStringLiteral("/M3 %1: the page fits %1 KB with all its text").arg(sizeKB));
+}
+
 // The reductions the switches ask for, in their fixed order, each followed by a rebuild of the
-// page. A size the pages found cannot be brought down to is said, and the text kept as it is.
-void reducePageText(const CommandLineArgs &args, MainController &main) {
+// page.
+void reducePageText(const CommandLineArgs &args, MainController &main, RunProgress &report) {
     Globals &gl = g();
     struct Reduction {
         bool wanted;
@@ -553,31 +609,17 @@ void reducePageText(const CommandLineArgs &args, MainController &main) {
     const Reduction reductions[] = {
         {args.removeAllText, [](MinimizeModel &) {}},
         {args.charsPerPage.has_value(), [&](MinimizeModel &m) { m.setCharsText(*args.charsPerPage); }},
-        {args.maximumSizeKB.has_value(), [&](MinimizeModel &m) { m.setSizeText(*args.maximumSizeKB); }},
     };
-    if (args.maximumSizeKB &&
-        MinimizeModel::charsForSize(args.maximumSizeKB->toLongLong(), gl.index.count()).value_or(0) <= 0) {
-        qint64 reachable = kFixedPageKB + 1;
-        while (MinimizeModel::charsForSize(reachable, gl.index.count()).value_or(0) <= 0) ++reachable;
-        showMessage(QStringLiteral("/M3 %1 cannot be reached: with %2 the search page takes at least %3 KB; "
-                                   "its page text was not reduced to reach it.")
-                        .arg(*args.maximumSizeKB, pages(gl.index.count()))
-                        .arg(reachable),
-                    QStringLiteral("Warning"), MessagePort::Icon::Exclamation);
-    }
     for (const Reduction &r : reductions) {
         if (!r.wanted) continue;
         gl.flags.batchRun = true;
         MinimizeModel dialog;
         r.choose(dialog);
         dialog.ok();
-        gl.flags.engineStale = true;
-        // A rebuild that fails must not leave the unreduced page to be written.
-        gl.engineText.clear();
-        main.pressBack();
-        main.pressNext();
+        rebuildPage(main);
         gl.flags.batchRun = false;
     }
+    if (args.maximumSizeKB) fitPageToSize(*args.maximumSizeKB, main, report);
     gl.flags.batchRun = true;
 }
 
@@ -596,7 +638,17 @@ StageEnd writePage(const CommandLineArgs &args) {
                     QStringLiteral("Error"));
 
     QString why;
-    if (!script::SaveBuiltPage(args.outputPath, u"\r\n", &why))
+    bool saved = false;
+    try {
+        saved = script::SaveBuiltPage(args.outputPath, u"\r\n", &why);
+    } catch (const std::bad_alloc &) {
+        // The save itself turns what its write throws into a failed save; this is the rest of
+        // the way there. The old page is whole either way.
+        why = QStringLiteral("there was not enough memory to write it");
+    } catch (const std::exception &e) {
+        why = QStringLiteral("it could not be written (%1)").arg(QString::fromLocal8Bit(e.what()));
+    }
+    if (!saved)
         return fail(ExitWriteFailed, QStringLiteral("Could not write ") + args.outputPath +
                                          QStringLiteral(": ") + why + QStringLiteral("; nothing was written."),
                     QStringLiteral("Error"));
@@ -633,7 +685,7 @@ int RunCommandLine(const CommandLineArgs &args, MainController &main) {
     clock.start();
     RunProgress report(args.quiet, ::isatty(STDERR_FILENO) == 1);
     if (const StageEnd end = crawlSite(main, report)) return *end;
-    reducePageText(args, main);
+    reducePageText(args, main, report);
     if (const StageEnd end = writePage(args)) return *end;
     if (!args.quiet) reportWritten(args, report, clock);
     return ExitOk;

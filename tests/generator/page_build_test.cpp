@@ -1,10 +1,13 @@
 #include "GeneratorFakes.h"
+#include "generator/PageWrite.h"
 #include "settings/Globals.h"
+#include "settings/TextRoutines.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -443,6 +446,54 @@ TEST_F(PageBuildTest, FailedPageWriteKeepsTheOldPage) {
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"search.html"});
     }
     std::signal(SIGXFSZ, oldHandler);
+}
+
+// The size of the page with every content cut to a limit, told before anything is cut, is the
+// size of the page then built and written: for contents whose cut or encoding is not one unit
+// one byte (a line break kept whole, a combining mark, a surrogate pair, a lone half, a run of
+// backslashes made even, quotes, the program's name), at each limit, in both page forms and with
+// removed pages left out.
+TEST_F(PageBuildTest, TheSizeOfACutPageIsToldExactly) {
+    const QString tricky[] = {
+        "plain text of a page",
+        "ab\r\ncd\r\n\r\nef",
+        QString("e") + QChar(0x301) + "e" + QChar(0x301) + QChar(0x302) + "x",
+        QString("\U0001F600\U0001F600a\U0001F600"),
+        QString("a") + QChar(0xD83D) + "b" + QChar(0xDE00) + "c",
+        "a\\\\b\\\\\\c",
+        "caf\u00e9 \u20ac \u4e2d\u6587 &quot;q&quot; \"raw\" <b>",
+        "the Quillmaze page Quillmaze",
+        QString(3000, 'w'),
+        "",
+    };
+    int key = 0;
+    for (const QString &t : tricky) g().index.append(test::Page(QString::number(++key), "a.html", "T", "D", t));
+    g().index.append(test::Page("(removed)", "r.html", "T", "D", QString(5000, 'r')));
+    const IndexTable original = g().index;
+    for (const bool frame : {true, false}) {
+        SCOPED_TRACE(frame ? "framed" : "whole");
+        g().index = original;
+        ASSERT_TRUE(script::BuildSearchPage(frame ? framed() : script::PageBuild{}));
+        const qint64 uncut = script::BuiltPageSize(u"\r\n");
+        const script::ContentCutSizes cuts(g().index.pages);
+        EXPECT_EQ(cuts.longest(), 3000);
+        const QString path = dir.filePath("search.html");
+        ASSERT_TRUE(script::SaveBuiltPage(path, u"\r\n"));
+        EXPECT_EQ(QFileInfo(path).size(), uncut);
+        EXPECT_EQ(cuts.savedAt(3000), 0);
+        for (qsizetype limit = 0; limit <= 40; ++limit) {
+            SCOPED_TRACE(limit);
+            g().index = original;
+            for (IndexTable::Record &r : g().index.pages) {
+                QString content = r[IndexTable::Content];
+                text::TruncateAtCharacter(content, limit);
+                r[IndexTable::Content] = content;
+            }
+            ASSERT_TRUE(script::BuildSearchPage(frame ? framed() : script::PageBuild{}));
+            ASSERT_TRUE(script::SaveBuiltPage(path, u"\r\n"));
+            EXPECT_EQ(QFileInfo(path).size(), uncut - cuts.savedAt(limit));
+        }
+    }
 }
 
 // ---- Declarations ----

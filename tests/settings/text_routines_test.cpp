@@ -218,6 +218,12 @@ TEST(TextRoutines, CutsFallBetweenCharacters) {
         {"abc", 9, 3},
         {"abc", 0, 0},
         {"", 0, 0},
+        {"ab\r\ncd", 3, 2},  // a line break is one character
+        {"ab\r\ncd", 4, 4},
+        {"ab\n\rcd", 3, 3},
+        {"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA!x", 4, 4},  // after a flag (two regional indicators)
+        {"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA!x", 2, 0},
+        {"a\xE2\x80\x8D" "b", 1, 0},  // a joiner stays with what it follows
     };
     for (const Case &c : cases) {
         const QString text = u(c.text);

@@ -171,7 +171,7 @@ TEST_F(QuillappRun, WritesTheSearchPageWithEachReduction) {
         {{}, {"caraway", "orange juice", "visit/hours.html", "Harbour Lane Bakery"}, {}},
         {{"/M1"}, {"menu.html", "Opening hours"}, {"caraway", "orange juice"}},
         {{"/M2", "50"}, {"Sourdough loaf"}, {"orange juice", "ferry pier"}},
-        {{"-m3", "12"}, {"cinnamon"}, {"orange juice"}},
+        {{"-m3", "13"}, {"cinnamon", "orange juice"}, {}},  // the page fits uncut: nothing is lost
         {{"/M3", "500", "/M1"}, {"about.html"}, {"caraway"}},  // /M1 comes first whatever the order
     };
     qsizetype fullSize = 0;
@@ -187,6 +187,7 @@ TEST_F(QuillappRun, WritesTheSearchPageWithEachReduction) {
         // The path alone, as `page=$(quillapp /O ...)` needs it; the count is in the summary.
         EXPECT_EQ(stdoutText, output + "\n") << "says where the page went";
         if (c.extra.isEmpty()) fullSize = page.size();
+        else if (c.extra[0] == "-m3") EXPECT_EQ(page.size(), fullSize);
         else EXPECT_LT(page.size(), fullSize);
     }
     // Without /S the page goes to search.html in the current folder.
@@ -327,7 +328,8 @@ TEST_F(QuillappHttpRun, WritesTheServedSiteWithEachReduction) {
               "Reached only through the link of an error page", "Grüße aus Köln"}, {}},
         {{"/M1"}, {"about.html", "Moved Target"}, {"Welcome to the fixture site", "About the fixture site"}},
         {{"/M2", "10"}, {"Welcome to", "about.html"}, {"Welcome to the fixture site"}},
-        {{"/M3", "13"}, {"Welcome to the fixture"}, {"Japanese Unicode Western"}},
+        // The page (12.8 KB) fits 13 KB as it is: nothing is cut.
+        {{"/M3", "13"}, {"Welcome to the fixture site", "Japanese Unicode Western", "Grüße aus Köln"}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.extra.join(' ').toStdString());
@@ -677,9 +679,10 @@ TEST_F(QuillappRun, FailuresLeaveTheOldFileAndSayWhy) {
 
 // The page is written under a temporary name beside the old one, which it replaces at the end.
 // SIGTERM while it is written under that name: the old page stays as it was and nothing else is
-// left beside it. The site is large enough that writing its page takes a while; the signal goes
-// as soon as the temporary file appears. Should it come too late all the same (the new page in
-// place), the run is made again, a bounded number of times.
+// left beside it. SIGKILL leaves the temporary file (nothing runs to remove it), and the next run
+// that writes the same page removes it. The site is large enough that writing its page takes a
+// while; the signal goes as soon as the temporary file appears. Should it come too late all the
+// same (the new page in place), the run is made again, a bounded number of times.
 TEST_F(QuillappRun, ASignalWhileThePageIsWrittenLeavesTheOldPageAlone) {
     // 24 pages of 1 MB of distinct words, linked from the start page.
     const QString site = dir.filePath("big");
@@ -701,50 +704,63 @@ TEST_F(QuillappRun, ASignalWhileThePageIsWrittenLeavesTheOldPageAlone) {
     write(config, text);
     const QString folder = dir.filePath("out"), page = folder + "/search.html";
     ASSERT_TRUE(QDir().mkpath(folder));
+    const auto entries = [&] { return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System); };
 
     const QByteArray old = "<html>the page of last week</html>\r\n";
-    bool caught = false;
-    for (int attempt = 0; attempt < 4 && !caught; ++attempt) {
-        SCOPED_TRACE(attempt);
-        write(page, old);
-        const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-        ASSERT_GE(watch, 0);
-        ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_CREATE), 0);
-        QProcess p;
-        QProcessEnvironment env = test::QuillappEnvironment(dir.path());
-        env.insert("XDG_RUNTIME_DIR", dir.path());
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(dir.path());
-        p.start(QStringLiteral(QUILLAPP_PATH), {"/O", config, "/S", page});
-        ASSERT_TRUE(p.waitForStarted());
-        // Waits for the temporary file, and sends the signal the moment it is there.
-        bool signalled = false;
-        QElapsedTimer clock;
-        clock.start();
-        while (!signalled && clock.elapsed() < 120000 && !p.waitForFinished(0)) {
-            pollfd ready{watch, POLLIN, 0};
-            if (::poll(&ready, 1, 50) <= 0) continue;
-            alignas(inotify_event) char events[4096];
-            const ssize_t n = ::read(watch, events, sizeof events);
-            for (ssize_t at = 0; at < n && !signalled;) {
-                const auto *event = reinterpret_cast<const inotify_event *>(events + at);
-                if (event->len > 0 && QByteArray(event->name).startsWith("search.html."))
-                    signalled = ::kill(pid_t(p.processId()), SIGTERM) == 0;
-                at += ssize_t(sizeof(inotify_event) + event->len);
+    for (const int signal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        bool caught = false;
+        for (int attempt = 0; attempt < 4 && !caught; ++attempt) {
+            SCOPED_TRACE(attempt);
+            write(page, old);
+            const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+            ASSERT_GE(watch, 0);
+            ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_CREATE), 0);
+            QProcess p;
+            QProcessEnvironment env = test::QuillappEnvironment(dir.path());
+            env.insert("XDG_RUNTIME_DIR", dir.path());
+            p.setProcessEnvironment(env);
+            p.setWorkingDirectory(dir.path());
+            p.start(QStringLiteral(QUILLAPP_PATH), {"/O", config, "/S", page});
+            ASSERT_TRUE(p.waitForStarted());
+            // Waits for the temporary file, and sends the signal the moment it is there.
+            bool signalled = false;
+            QElapsedTimer clock;
+            clock.start();
+            while (!signalled && clock.elapsed() < 120000 && !p.waitForFinished(0)) {
+                pollfd ready{watch, POLLIN, 0};
+                if (::poll(&ready, 1, 50) <= 0) continue;
+                alignas(inotify_event) char events[4096];
+                const ssize_t n = ::read(watch, events, sizeof events);
+                for (ssize_t at = 0; at < n && !signalled;) {
+                    const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+                    if (event->len > 0 && QByteArray(event->name).startsWith("search.html."))
+                        signalled = ::kill(pid_t(p.processId()), signal) == 0;
+                    at += ssize_t(sizeof(inotify_event) + event->len);
+                }
             }
+            ::close(watch);
+            if (!p.waitForFinished(60000)) p.kill();
+            // The old page, or the new one whole when the signal came after it was in place.
+            const QByteArray now = read(page);
+            EXPECT_TRUE(now == old || now.endsWith("</html>\r\n")) << now.right(40).toStdString();
+            caught = signalled && p.exitStatus() == QProcess::CrashExit && now == old;
+            if (signalled && p.exitStatus() == QProcess::CrashExit) EXPECT_EQ(p.exitCode(), signal);
+            if (signal == SIGTERM || !caught) {
+                EXPECT_EQ(entries().join(' '), "search.html");
+                continue;
+            }
+            // Killed outright: its temporary file stays until the next run that writes the page.
+            const QStringList left = entries();
+            ASSERT_EQ(left.size(), 2) << left.join(' ').toStdString();
+            EXPECT_TRUE(QRegularExpression("^search\\.html\\.quillmaze-[A-Za-z0-9]{6}$").match(left[1]).hasMatch())
+                << left[1].toStdString();
+            ASSERT_EQ(run({"/O", config, "/S", page}), ExitOk) << stderrText.toStdString();
+            EXPECT_EQ(entries().join(' '), "search.html");
+            EXPECT_TRUE(read(page).endsWith("</html>\r\n"));
         }
-        ::close(watch);
-        if (!p.waitForFinished(60000)) p.kill();
-        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).join(' '), "search.html");
-        // The old page, or the new one whole when the signal came after it was in place.
-        const QByteArray now = read(page);
-        EXPECT_TRUE(now == old || now.endsWith("</html>\r\n")) << now.right(40).toStdString();
-        if (signalled && p.exitStatus() == QProcess::CrashExit) {
-            EXPECT_EQ(p.exitCode(), SIGTERM);
-            caught = now == old;
-        }
+        EXPECT_TRUE(caught) << "no signal came while the page was written under its temporary name";
     }
-    EXPECT_TRUE(caught) << "no signal came while the page was written under its temporary name";
 }
 
 TEST_F(QuillappRun, MissingKeysWithDefaultsAreNamedAndThePageIsBuilt) {
@@ -1233,18 +1249,23 @@ TEST_F(QuillappRun, KernelFilesAreNeverReadAsPages) {
     }
 }
 
-// What the run says of its pages and its targets: one page is "1 page"; a size target that the
-// pages found cannot reach is said, and the page is written with its text as it was.
-TEST_F(QuillappRun, SaysWhenASizeTargetCannotBeReachedAndCountsPages) {
-    QString links;
-    for (int n = 1; n <= 11; ++n) links += QString("<a href=\"p%1.html\">page %1</a> ").arg(n);
+// /M3 cuts every page's text to the most characters for which the page written fits the target.
+// Pages of different lengths: a target the page meets uncut loses nothing; one that needs a cut
+// gets the largest limit that fits (the page within the target, and one character more would not
+// be), with shorter pages whole; one that even no page text meets is said with the true smallest
+// size, and the page is written with its text as it was. And one page is "1 page".
+TEST_F(QuillappRun, SizeTargetsCutToTheLargestLimitThatFits) {
     ASSERT_TRUE(QDir().mkpath(dir.filePath("many")));
-    for (int n = 1; n <= 11; ++n)
+    QString links;
+    const int count = 8;
+    for (int n = 1; n <= count; ++n) {
+        links += QString("<a href=\"p%1.html\">page %1</a> ").arg(n);
         write(dir.filePath(QString("many/p%1.html").arg(n)),
-              QString("<html><head><title>Page %1</title></head><body>Lavender number%1 %2</body></html>")
+              QString("<html><head><title>Page %1</title></head><body>Lavender start%1 %2 end%1</body></html>")
                   .arg(n)
-                  .arg(QString("filler ").repeated(40))
+                  .arg(QString("filler%1 ").arg(n).repeated(50 * n))
                   .toUtf8());
+    }
     write(dir.filePath("many/index.html"), ("<html><body>Lavender fields " + links + "</body></html>").toUtf8());
     ASSERT_TRUE(QDir().mkpath(dir.filePath("one")));
     write(dir.filePath("one/index.html"), "<html><head><title>Alone</title></head><body>Solitary</body></html>");
@@ -1254,38 +1275,66 @@ TEST_F(QuillappRun, SaysWhenASizeTargetCannotBeReachedAndCountsPages) {
         t.replace(QUILL_SOURCE_DIR "/examples/site/index.html", dir.filePath(QString(site) + "/index.html").toUtf8());
         write(dir.filePath(QString(site) + ".qmc"), t);
     }
+    const QString many = dir.filePath("many.qmc");
+    const auto runMany = [&](const QStringList &extra) {
+        EXPECT_EQ(run(QStringList{"/O", many, "/S", output} + extra), ExitOk) << stderrText.toStdString();
+        return read(output);
+    };
+    const QByteArray plain = runMany({});
+    const QByteArray noText = runMany({"/M1"});  // every page's text a single blank
+    const qint64 pages = count + 1;
+    ASSERT_GT(plain.size(), noText.size() + 4 * 1024);
 
-    ASSERT_EQ(run({"/O", dir.filePath("many.qmc"), "/S", output, "/M3", "12"}), ExitOk) << stderrText.toStdString();
+    // Nothing reaches 12 KB: the warning names the page without any text, to the byte as written.
+    const QByteArray unreached = runMany({"/M3", "12"});
     static const QRegularExpression warning(
-        "Warning: /M3 12 cannot be reached: with 12 pages the search page takes at least (\\d+) KB; its page "
-        "text was not reduced to reach it.\n");
+        "Warning: /M3 12 cannot be reached: with 9 pages the search page takes (\\d+\\.\\d) KB even without any "
+        "page text \\(/M3 (\\d+) is the smallest target it meets\\); its page text was not reduced to reach it.\n");
     const QRegularExpressionMatch m = warning.match(stderrText);
     ASSERT_TRUE(m.hasMatch()) << stderrText.toStdString();
-    EXPECT_GT(m.captured(1).toInt(), 12);
-    const QByteArray whole = read(output);
-    EXPECT_TRUE(whole.contains((QString("filler ").repeated(39) + "filler").toUtf8())) << "nothing was cut";
-    // The smallest size it names can be reached.
-    ASSERT_EQ(run({"/O", dir.filePath("many.qmc"), "/S", output, "/M3", m.captured(1)}), ExitOk);
-    EXPECT_FALSE(stderrText.contains("Warning")) << stderrText.toStdString();
-    EXPECT_FALSE(read(output).contains((QString("filler ").repeated(39) + "filler").toUtf8()));
-    EXPECT_LT(read(output).size(), whole.size());
+    const qint64 smallest = noText.size() - pages;
+    EXPECT_EQ(m.captured(1), QString::number(double(smallest) / 1024.0, 'f', 1));
+    EXPECT_EQ(m.captured(2).toLongLong(), (smallest + 1023) / 1024);
+    EXPECT_EQ(unreached, plain) << "the text as it was";
+
+    // Targets the page meets uncut, at its own size and above, lose nothing.
+    for (const qint64 kb : {(plain.size() + 1023) / 1024, qint64(9999999)}) {
+        SCOPED_TRACE(kb);
+        EXPECT_EQ(runMany({"/M3", QString::number(kb)}), plain);
+        EXPECT_TRUE(stderrText.contains(QString("/M3 %1: the page fits %1 KB with all its text").arg(kb)))
+            << stderrText.toStdString();
+        EXPECT_FALSE(stderrText.contains("Warning")) << stderrText.toStdString();
+    }
+
+    // Targets that need a cut, from the smallest there is to one just under the page.
+    static const QRegularExpression note("/M3 (\\d+): each page keeps at most (\\d+) characters of its text, the "
+                                         "most for which the page fits \\1 KB\n");
+    for (const qint64 kb : {(smallest + 1023) / 1024, (smallest + plain.size()) / 2048, plain.size() / 1024}) {
+        SCOPED_TRACE(kb);
+        const QByteArray page = runMany({"/M3", QString::number(kb)});
+        const QRegularExpressionMatch cut = note.match(stderrText);
+        ASSERT_TRUE(cut.hasMatch()) << stderrText.toStdString();
+        EXPECT_EQ(cut.captured(1).toLongLong(), kb);
+        const int limit = cut.captured(2).toInt();
+        EXPECT_LE(page.size(), kb * 1024);
+        EXPECT_LT(page.size(), plain.size());
+        // The same cut as that many characters per page, and one more would not fit.
+        ASSERT_GT(limit, 0) << "the site leaves room for some text at each target";
+        EXPECT_EQ(runMany({"/M2", QString::number(limit)}), page);
+        EXPECT_GT(runMany({"/M2", QString::number(limit + 1)}).size(), kb * 1024);
+        // A page no longer than the limit keeps all its text, a longer one is cut.
+        for (int n = 1; n <= count; ++n) {
+            const bool whole = QString("filler%1 ").arg(n).size() * 50 * n + 20 < limit;
+            if (whole) EXPECT_TRUE(page.contains(QString("end%1").arg(n).toUtf8())) << n;
+            const bool cut = QString("filler%1 ").arg(n).size() * 50 * n > limit;
+            if (cut) EXPECT_FALSE(page.contains(QString("end%1").arg(n).toUtf8())) << n;
+        }
+    }
 
     ASSERT_EQ(run({"/O", dir.filePath("one.qmc"), "/S", output}), ExitOk) << stderrText.toStdString();
     EXPECT_TRUE(stderrText.contains(QRegularExpression("Done in \\d+\\.\\d s: 1 page indexed, 0 not indexed")))
         << stderrText.toStdString();
     EXPECT_EQ(stdoutText, output + "\n");
-
-    // The largest target the switch takes is one the pages already fit: no warning, no cut, the
-    // page as written without it. On a single page its figure passes what 32 bits count.
-    for (const char *site : {"one", "many"}) {
-        SCOPED_TRACE(site);
-        const QString config = dir.filePath(QString(site) + ".qmc");
-        ASSERT_EQ(run({"/O", config, "/S", output}), ExitOk) << stderrText.toStdString();
-        const QByteArray plain = read(output);
-        ASSERT_EQ(run({"/O", config, "/S", output, "/M3", "9999999"}), ExitOk) << stderrText.toStdString();
-        EXPECT_FALSE(stderrText.contains("Warning")) << stderrText.toStdString();
-        EXPECT_EQ(read(output), plain);
-    }
 }
 
 // The wizard opens only on a display that answers. Without one, with one that cannot be

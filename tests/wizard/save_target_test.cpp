@@ -3,19 +3,25 @@
 // refused and stays what it was.
 #include <gtest/gtest.h>
 
+#include "ScriptedFiles.h"
 #include "ScriptedMessages.h"
 #include "TestFiles.h"
+#include "WizardFakes.h"
 #include "generator/ExportFile.h"
 #include "settings/Config.h"
 #include "settings/Globals.h"
 #include "settings/SafeSave.h"
+#include "wizard/CommandLine.h"
+#include "wizard/MainController.h"
 #include "wizard/SearchOutputs.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <functional>
+#include <new>
 
 #include <sys/stat.h>
 
@@ -73,6 +79,69 @@ TEST(SaveTarget, OnlyRegularFilesAreReplaced) {
         EXPECT_FALSE(read(plain).isEmpty());
     }
     EXPECT_TRUE(messages->shown.isEmpty());
+}
+
+// A write that throws (memory that ran out while the page was made) fails the save as a failed
+// write does: the window says "File was not saved.", the command-line run ends with status 5 and
+// the reason; the old page stays whole and no temporary file is left beside it.
+TEST(SaveTarget, AWriteThatThrowsLeavesTheOldPageAndIsSaid) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("search.html");
+    const QByteArray old = "<html>the page of last week</html>\r\n";
+    testing::SetSaveFault([](QIODevice &file) {
+        file.write(QByteArray(256 * 1024, 'x'));
+        throw std::bad_alloc();
+    });
+    auto noFault = qScopeGuard([] { testing::SetSaveFault({}); });
+    const auto leftAsItWas = [&] {
+        EXPECT_EQ(read(path), old);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).join(' '), "search.html");
+    };
+
+    // The window's Save.
+    resetGlobals();
+    auto messages = std::make_shared<test::ScriptedMessagePort>();
+    g().ports.messages = messages;
+    auto files = std::make_shared<test::ScriptedFileDialogPort>();
+    files->save = path;
+    g().ports.files = files;
+    g().engineText = QStringLiteral("<html>the new page</html>");
+    test::writeFile(path, old);
+    searchOutputs::SaveSearchEngine({});
+    ASSERT_EQ(messages->shown.size(), 1);
+    EXPECT_EQ(messages->shown[0].text, "File was not saved.");
+    leftAsItWas();
+
+    // The command-line run, its page kept as a frame and written straight from the index.
+    const auto commandLineRun = [&] {
+        resetGlobals();
+        messages = std::make_shared<test::ScriptedMessagePort>();
+        g().ports.messages = messages;
+        test::FakeEngine engine;
+        engine.loadableConfigs << "/cfg/site.qmc";
+        engine.onLoad = [] {
+            g().wizard.setMethod(IndexMethod::WholeSite, g().flags);
+            g().wizard.setStartAddress("www.example.org", g().flags);
+        };
+        WizardServices services = engine.services();
+        services.buildSearchPage = engineServices(PageForm::Framed).buildSearchPage;
+        MainController main(services);
+        return RunCommandLine(ParseCommandLine({"/O", "/cfg/site.qmc", "/S", path, "/Q"}), main);
+    };
+    test::writeFile(path, old);
+    EXPECT_EQ(commandLineRun(), ExitWriteFailed);
+    EXPECT_TRUE(g().engineFrame) << "the page was built as a frame";
+    ASSERT_EQ(messages->shown.size(), 1);
+    EXPECT_EQ(messages->shown[0].text,
+              "Could not write " + path + ": there was not enough memory to write it; nothing was written.");
+    leftAsItWas();
+
+    // Without the fault the same run writes the page.
+    noFault.dismiss();
+    testing::SetSaveFault({});
+    EXPECT_EQ(commandLineRun(), ExitOk);
+    EXPECT_TRUE(read(path).endsWith("</html>\r\n"));
 }
 
 }  // namespace
