@@ -4,15 +4,20 @@
 //   characters, with the duplicate-word tool beside them for comparison (milliseconds per run,
 //   best of three);
 // - every tool that makes a pass over an index the size of a large site (12,121 pages of about
-//   3 KB of body text, as the generated site's pages give): the time of a run, the events turns
-//   it takes and the longest time the window would wait between two of them (how long it could
-//   neither repaint nor be cancelled). `alter_bench site` prints only this part.
+//   3 KB of body text, as the generated site's pages give), with the link converter, the index
+//   exports and Auto Minimize beside them: the time of a run, the event turns it takes and the
+//   longest time the window would wait between two of them (how long it could neither repaint
+//   nor be cancelled). `alter_bench site` prints only this part.
 #include "alter/FindReplace.h"
+#include "alter/LinkToRelative.h"
+#include "alter/Minimize.h"
 #include "alter/RemovePhrase.h"
 #include "alter/SizeTools.h"
 #include "alter/StopLists.h"
 #include "alter/StopWordTool.h"
 #include "alter/WordTools.h"
+#include "generator/ExportIndexes.h"
+#include "generator/ExportXml.h"
 #include "settings/Globals.h"
 
 #include <QCoreApplication>
@@ -20,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 using namespace quill;
 using namespace quill::alter;
@@ -148,7 +154,34 @@ void siteTools() {
         {"small words (3): apply", [&](IndexTable &t) { return RemoveWordsBySize(t, WordSize::Small, 3, all); }},
         {"large words (8): apply", [&](IndexTable &t) { return RemoveWordsBySize(t, WordSize::Large, 8, all); }},
     };
-    for (const auto &[name, run] : tools) {
+    // The link converter on a site crawled from disk: its list filled, then OK.
+    IndexTable local = site;
+    for (int n = 1; n <= local.count(); ++n)
+        local.field(n, IndexTable::Url) = QStringLiteral("file:///C|/site/") + local.field(n, IndexTable::Url).toString();
+    const auto onLocal = [local](const std::function<qint64(IndexTable &)> &run) {
+        return [local, run](IndexTable &t) {
+            t = local;
+            return run(t);
+        };
+    };
+    const std::pair<const char *, std::function<qint64(IndexTable &)>> more[] = {
+        {"link converter: fill the list", onLocal([](IndexTable &t) { return LinkConverterModel(t).rows().size(); })},
+        {"link converter: fill and OK", onLocal([](IndexTable &t) { return qint64(LinkConverterModel(t).pressOk()); })},
+        {"export as text", [](IndexTable &t) { return qint64(exports::IndexesAsText(t).size()); }},
+        {"export as CSV", [](IndexTable &t) { return qint64(exports::IndexesAsCsv(t, QStringLiteral(","), true).size()); }},
+        {"export as XML", [](IndexTable &t) { return qint64(exports::IndexesAsXml(t, {true, true, true, true}).size()); }},
+        {"auto minimize (1000 characters)", [](IndexTable &t) {
+             std::swap(g().index, t);
+             MinimizeModel m;
+             m.setCharsText(QStringLiteral("1000"));
+             m.ok();
+             std::swap(g().index, t);
+             return qint64(0);
+         }},
+    };
+    std::vector<std::pair<const char *, std::function<qint64(IndexTable &)>>> runs(std::begin(tools), std::end(tools));
+    runs.insert(runs.end(), std::begin(more), std::end(more));
+    for (const auto &[name, run] : runs) {
         double best = 1e300, longest = 0;
         int turns = 0;
         for (int round = 0; round < 3; ++round) {
