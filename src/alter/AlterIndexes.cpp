@@ -299,8 +299,12 @@ bool AlterIndexesModel::run(const ToolRoutine &routine, bool inPlace, bool keep)
     };
     ctx.turns.cancelled = [this] { return cancelled_ || g().flags.closing; };
     routine(ctx);
+    // A tool that works on the index itself through a dialog of its own has had that dialog's
+    // say (a Cancel of this dialog while the converter fills its list does not undo what the
+    // converter's OK then did): what it did stands.
+    if (inPlace) return true;
     if (ctx.turns.stopped() || cancelled_ || g().flags.closing) return false;
-    if (keep && !inPlace) g().index = std::move(work);
+    if (keep) g().index = std::move(work);
     return true;
 }
 

@@ -320,6 +320,22 @@ TEST(AlterDialog, ARunKeepsItsBoxesAndACancelledRunChangesNothing) {
     }
     EXPECT_EQ(seen, (QStringList{"and ", "and "}));
 
+    // A tool that works on the index itself through its own dialog (a converter whose list
+    // filled while this dialog was cancelled, and whose OK was then pressed) has done what it
+    // did: the page is rebuilt from it.
+    rec.table.tools[ToolAbsoluteToRelative].inPlace = true;
+    rec.table.tools[ToolAbsoluteToRelative].apply = [&](ToolContext &ctx) {
+        model->cancelRun();
+        ctx.index.field(1, IndexTable::Url) = QStringLiteral("b.html");
+    };
+    g().flags.engineStale = false;
+    AlterIndexesModel converter(ToolAbsoluteToRelative, {}, rec.table);
+    model = &converter;
+    converter.applyEnabled = true;
+    EXPECT_TRUE(converter.pressApply());
+    EXPECT_EQ(g().index.field(1, IndexTable::Url), "b.html");
+    EXPECT_TRUE(g().flags.engineStale);
+
     // The import appends to the index itself, as its tree hooks expect.
     const AlterToolTable &tools = alterToolTable();
     EXPECT_TRUE(tools.tools[ToolImport].inPlace);
