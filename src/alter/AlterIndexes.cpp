@@ -277,31 +277,46 @@ void AlterIndexesModel::checkStopListButtons() {
     testEnabled = applyEnabled = !stopList_.isEmpty();
 }
 
-ToolContext AlterIndexesModel::context() {
+void AlterIndexesModel::setRunning(bool on) {
+    running_ = on;
+    if (on) cancelled_ = false;
+    if (onRunningChanged) onRunningChanged();
+}
+
+bool AlterIndexesModel::run(const ToolRoutine &routine, bool inPlace, bool keep) {
+    setRunning(true);
+    const auto done = qScopeGuard([this] { setRunning(false); });
     inputs_.stopList = stopList_.entries();
     inputs_.baseSize = sizes_.baseSize;
     inputs_.currentSizeKB = sizes_.currentSizeKB;
-    return ToolContext{g().index, inputs_, hooks_};
+    // The run keeps what the boxes held at the press, whatever they show meanwhile.
+    const ToolInputs in = inputs_;
+    // Copying the table copies only its list: the texts are shared until the tool changes one.
+    IndexTable work = g().index;
+    ToolContext ctx{inPlace ? g().index : work, in, hooks_, ToolTurns(turnEvery)};
+    ctx.turns.progress = [this](int page, int pages) {
+        if (onProgress) onProgress(page, pages);
+    };
+    ctx.turns.cancelled = [this] { return cancelled_ || g().flags.closing; };
+    routine(ctx);
+    // A tool that works on the index itself through a dialog of its own has had that dialog's
+    // say (a Cancel of this dialog while the converter fills its list does not undo what the
+    // converter's OK then did): what it did stands.
+    if (inPlace) return true;
+    if (ctx.turns.stopped() || cancelled_ || g().flags.closing) return false;
+    if (keep) g().index = std::move(work);
+    return true;
 }
 
 void AlterIndexesModel::pressTest() {
     if (!testEnabled || tool_ < 1 || running_) return;
-    running_ = true;
-    const auto done = qScopeGuard([this] { running_ = false; });
-    if (const ToolRoutine &test = table_.tools[tool_].test) {
-        ToolContext ctx = context();
-        test(ctx);
-    }
+    if (const ToolRoutine &test = table_.tools[tool_].test) run(test, false, false);
 }
 
 bool AlterIndexesModel::pressApply() {
     if (!applyEnabled || tool_ < 1 || running_) return false;
-    running_ = true;
-    const auto done = qScopeGuard([this] { running_ = false; });
-    if (const ToolRoutine &apply = table_.tools[tool_].apply) {
-        ToolContext ctx = context();
-        apply(ctx);
-    }
+    const ToolEntry &entry = table_.tools[tool_];
+    if (entry.apply && !run(entry.apply, entry.inPlace, true)) return false;
     // Whatever the tool did (also nothing, or a cancelled converter), the page is rebuilt
     // from the indexes as they are now, and the tree editor drops a field it may show stale.
     g().flags.engineStale = true;

@@ -12,6 +12,7 @@
 #include "alter/SizeBaseline.h"
 #include "alter/StopListEditor.h"
 #include "alter/ToolReports.h"
+#include "alter/ToolTurns.h"
 #include "settings/AlterToolId.h"
 #include "settings/Project.h"
 #include "settings/TextRoutines.h"
@@ -77,12 +78,19 @@ struct ToolContext {
     IndexTable &index;
     const ToolInputs &in;
     AlterHooks &hooks;
+    // The pass's turns: the dialog shows their progress and cancels through them. A tool whose
+    // pass stopped reports nothing.
+    ToolTurns turns{};
 };
 
 using ToolRoutine = std::function<void(ToolContext &)>;
 struct ToolEntry {
     ToolRoutine test;
     ToolRoutine apply;
+    // The apply opens a dialog of its own that changes the index itself (the link converters,
+    // the import). Every other apply runs on a copy of the index, which takes the index's place
+    // only when the run ends uncancelled; a Test always reads a copy.
+    bool inPlace = false;
 };
 
 // Every tool's routines and the services the dialog takes from the tools' files.
@@ -125,6 +133,18 @@ public:
     bool pressApply();
     bool running() const { return running_; }
     void pressHelp();
+    // Cancel, Esc or the close box while a tool runs: the run stops at its next turn, reports
+    // nothing, and the index stays exactly as it was before the run began (pressApply then
+    // returns false). Closing the main window stops a run the same way.
+    void cancelRun() { cancelled_ = running_; }
+
+    // For the window: a run began or ended (running() tells which), and how far it has come at
+    // each of its turns.
+    std::function<void()> onRunningChanged;
+    std::function<void(int done, int total)> onProgress;
+    // The work between two turns of a run (see ToolTurns); tests take small steps on small
+    // indexes.
+    qint64 turnEvery = ToolTurns::DefaultEvery;
 
     // What the window shows.
     struct Panel {
@@ -167,7 +187,11 @@ public:
 private:
     void checkTextButtons();
     void checkStopListButtons();
-    ToolContext context();
+    // Runs a routine as one run of the dialog, on a copy of the index unless `inPlace`, with
+    // the boxes as they were at the press. With `keep` the copy then takes the index's place.
+    // False when the run was cancelled.
+    bool run(const ToolRoutine &routine, bool inPlace, bool keep);
+    void setRunning(bool on);
 
     AlterToolTable table_;
     AlterHooks hooks_;
@@ -178,6 +202,7 @@ private:
     int tool_ = 0;
     bool numberFilterActive_ = false;
     bool running_ = false;
+    bool cancelled_ = false;
 };
 
 }  // namespace quill::alter

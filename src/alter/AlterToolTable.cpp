@@ -21,10 +21,10 @@ FindReplaceInput findReplaceInput(const ToolContext &ctx) {
 
 ToolEntry wordSizeTool(WordSize size) {
     return {[size](ToolContext &c) {
-                TestRemoveWordsBySize(c.index, size, c.in.chars, c.in.fields, c.in.currentSizeKB);
+                TestRemoveWordsBySize(c.index, size, c.in.chars, c.in.fields, c.in.currentSizeKB, &c.turns);
             },
             [size](ToolContext &c) {
-                RemoveWordsBySize(c.index, size, c.in.chars, c.in.fields, c.in.currentSizeKB);
+                RemoveWordsBySize(c.index, size, c.in.chars, c.in.fields, c.in.currentSizeKB, &c.turns);
             }};
 }
 
@@ -36,16 +36,16 @@ const AlterToolTable &alterToolTable() {
         t.tools[ToolMaximumSize] = {TestSpecifyMaximumSize, SpecifyMaximumSize};
         t.tools[ToolCharsPerPage] = {TestSpecifyNumberOfCharacters, SpecifyNumberOfCharacters};
         t.tools[ToolDuplicateWords] = {
-            [](ToolContext &c) { TestRemoveDuplicateWords(c.index, c.in.caseSensitive); },
-            [](ToolContext &c) { RemoveDuplicateWords(c.index, c.in.caseSensitive); }};
+            [](ToolContext &c) { TestRemoveDuplicateWords(c.index, c.in.caseSensitive, &c.turns); },
+            [](ToolContext &c) { RemoveDuplicateWords(c.index, c.in.caseSensitive, &c.turns); }};
         t.tools[ToolRemoveAllText] = {TestRemoveAllText, RemoveAllText};
         t.tools[ToolRemovePhrase] = {TestRemoveTextPhrase, RemoveTextPhrase};
         t.tools[ToolFindReplace] = {
-            [](ToolContext &c) { TestFindAndReplace(c.index, findReplaceInput(c)); },
-            [](ToolContext &c) { FindAndReplace(c.index, findReplaceInput(c)); }};
+            [](ToolContext &c) { TestFindAndReplace(c.index, findReplaceInput(c), &c.turns); },
+            [](ToolContext &c) { FindAndReplace(c.index, findReplaceInput(c), &c.turns); }};
         t.tools[ToolStopWords] = {
-            [](ToolContext &c) { TestRemoveStopWords(c.index, c.in.stopList); },
-            [](ToolContext &c) { RemoveStopWords(c.index, c.in.stopList); }};
+            [](ToolContext &c) { TestRemoveStopWords(c.index, c.in.stopList, &c.turns); },
+            [](ToolContext &c) { RemoveStopWords(c.index, c.in.stopList, &c.turns); }};
         t.tools[ToolSmallWords] = wordSizeTool(WordSize::Small);
         t.tools[ToolLargeWords] = wordSizeTool(WordSize::Large);
         t.tools[ToolAbsoluteToRelative] = {
@@ -64,6 +64,7 @@ const AlterToolTable &alterToolTable() {
                                    h.hideDialog = c.hooks.hideDialog;
                                    ImportSearchEngineIndexes(c.index, h);
                                }};
+        for (int n : {ToolAbsoluteToRelative, ToolRelativeToAbsolute, ToolImport}) t.tools[n].inPlace = true;
         t.calculateBaseSize = [] { return CalculateBaseSize(); };
         t.builtInStopList = [](int which) { return BuiltInStopList(which); };
         return t;

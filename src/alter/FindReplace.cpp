@@ -13,20 +13,25 @@ QString sizeChange(const FindReplaceInput &in, qint64 count) {
 
 }  // namespace
 
-qint64 CountFindHits(const IndexTable &index, const FindReplaceInput &in) {
+qint64 CountFindHits(const IndexTable &index, const FindReplaceInput &in, ToolTurns *turns) {
     if (in.find.isEmpty()) return 0;
-    return CountInFields(index, PhraseMatcher(in.find), in.fields);
+    ToolTurns own;
+    return CountInFields(index, PhraseMatcher(in.find), in.fields, turns ? *turns : own);
 }
 
-qint64 ReplaceAll(IndexTable &index, const FindReplaceInput &in) {
+qint64 ReplaceAll(IndexTable &index, const FindReplaceInput &in, ToolTurns *turns) {
     if (in.find.isEmpty()) return 0;
     const PhraseMatcher matcher(in.find);
-    return EditFields(index, in.fields, [&](QString &text) { return matcher.replaceAll(text, in.replacement); });
+    ToolTurns own;
+    return EditFields(
+        index, in.fields, [&](QString &text) { return matcher.replaceAll(text, in.replacement); },
+        turns ? *turns : own);
 }
 
-void TestFindAndReplace(const IndexTable &index, const FindReplaceInput &in) {
+void TestFindAndReplace(const IndexTable &index, const FindReplaceInput &in, ToolTurns *turns) {
     if (in.find.isEmpty()) return;
-    const qint64 count = CountFindHits(index, in);
+    const qint64 count = CountFindHits(index, in, turns);
+    if (turns && turns->stopped()) return;
     if (count > 0)
         Report(QStringLiteral("Found %1 occurrence(s), search engine changed by %2")
                    .arg(count)
@@ -35,9 +40,10 @@ void TestFindAndReplace(const IndexTable &index, const FindReplaceInput &in) {
         Report(QStringLiteral("No occurrences found."));
 }
 
-void FindAndReplace(IndexTable &index, const FindReplaceInput &in) {
+void FindAndReplace(IndexTable &index, const FindReplaceInput &in, ToolTurns *turns) {
     if (in.find.isEmpty()) return;
-    const qint64 count = ReplaceAll(index, in);
+    const qint64 count = ReplaceAll(index, in, turns);
+    if (turns && turns->stopped()) return;
     if (count > 0)
         Report(QStringLiteral("Removed %1 occurrence(s) totalling %2")
                    .arg(count)

@@ -1,7 +1,5 @@
 #include "alter/PhraseMatch.h"
 
-#include "settings/Globals.h"
-
 #include <QChar>
 
 #include <algorithm>
@@ -107,13 +105,6 @@ qint64 PhraseMatcher::removeRepeatedly(QString &text) const {
     return count;
 }
 
-void EventBreaks::pageDone(qint64 units) {
-    read_ += std::max<qint64>(units, 64);
-    if (read_ < Every) return;
-    read_ = 0;
-    pumpEvents();
-}
-
 namespace {
 
 // The field that the tools' field box k stands for.
@@ -122,10 +113,10 @@ constexpr IndexTable::Field ChosenField[] = {IndexTable::Url, IndexTable::Title,
 
 // Calls visit(stored text) for each chosen field of every page and adds up what it returns.
 template <typename Index, typename Visit>
-qint64 walkChosenFields(Index &index, const FieldChoice &fields, Visit &&visit) {
-    EventBreaks breaks;
+qint64 walkChosenFields(Index &index, const FieldChoice &fields, ToolTurns &turns, Visit &&visit) {
     qint64 total = 0;
-    for (int n = 1; n <= index.count(); ++n) {
+    const int pages = index.count();
+    for (int n = 1; n <= pages; ++n) {
         qint64 units = 0;
         for (size_t k = 0; k < fields.size(); ++k) {
             if (!fields[k]) continue;
@@ -133,21 +124,23 @@ qint64 walkChosenFields(Index &index, const FieldChoice &fields, Visit &&visit) 
             units += stored.size();
             total += visit(stored);
         }
-        breaks.pageDone(units);
+        if (!turns.pageDone(n, pages, units)) break;
     }
     return total;
 }
 
 }  // namespace
 
-qint64 CountInFields(const IndexTable &index, const PhraseMatcher &matcher, const FieldChoice &fields) {
-    return walkChosenFields(index, fields, [&](const StoredText &stored) {
+qint64 CountInFields(const IndexTable &index, const PhraseMatcher &matcher, const FieldChoice &fields,
+                     ToolTurns &turns) {
+    return walkChosenFields(index, fields, turns, [&](const StoredText &stored) {
         return matcher.countOverlapping(stored.toString());
     });
 }
 
-qint64 EditFields(IndexTable &index, const FieldChoice &fields, const std::function<qint64(QString &)> &edit) {
-    return walkChosenFields(index, fields, [&](StoredText &stored) {
+qint64 EditFields(IndexTable &index, const FieldChoice &fields, const std::function<qint64(QString &)> &edit,
+                  ToolTurns &turns) {
+    return walkChosenFields(index, fields, turns, [&](StoredText &stored) {
         QString text = stored;
         const qint64 changes = edit(text);
         if (changes > 0) stored = text;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "alter/ToolReports.h"
+#include "alter/ToolTurns.h"
 
 #include <QString>
 #include <QStringView>
@@ -42,27 +43,16 @@ private:
     std::vector<int> fail_;  // KMP: longest proper border of the first i + 1 phrase units
 };
 
-// Lets events run now and then during a pass over the index: after every page that brings
-// the text read since the last break to a megabyte or more (each page counts at least 64 units,
-// so many small pages break too).
-class EventBreaks {
-public:
-    static constexpr qint64 Every = qint64(1) << 20;
-    // Called after each page with the units of its fields that were read.
-    void pageDone(qint64 units);
-
-private:
-    qint64 read_ = 0;
-};
-
 // The phrase tools' one walk over the index: the chosen fields of every page, in page order,
-// with events let run now and then between pages. The page count is read again after each
-// page, so a list emptied while events ran ends the walk.
+// with a turn of `turns` after each page (a page's work is the units of its fields read). A
+// stopped walk leaves the pages after the stop as they were and returns what it had so far.
 //
 // Occurrences of the matcher's phrase in the chosen fields, overlapping ones each counted.
-qint64 CountInFields(const IndexTable &index, const PhraseMatcher &matcher, const FieldChoice &fields);
+qint64 CountInFields(const IndexTable &index, const PhraseMatcher &matcher, const FieldChoice &fields,
+                     ToolTurns &turns);
 // Hands each chosen field to `edit` as text it may change, and stores the text back only when
 // `edit` says it made changes (returns more than 0). Returns the sum of what `edit` returned.
-qint64 EditFields(IndexTable &index, const FieldChoice &fields, const std::function<qint64(QString &)> &edit);
+qint64 EditFields(IndexTable &index, const FieldChoice &fields, const std::function<qint64(QString &)> &edit,
+                  ToolTurns &turns);
 
 }  // namespace quill::alter

@@ -18,23 +18,28 @@ QString report(bool applied, qint64 count, const QString &phrase) {
 
 }  // namespace
 
-qint64 CountPhrase(const IndexTable &index, const QString &phrase, const FieldChoice &fields) {
+qint64 CountPhrase(const IndexTable &index, const QString &phrase, const FieldChoice &fields, ToolTurns *turns) {
     if (phrase.isEmpty()) return 0;
-    return CountInFields(index, PhraseMatcher(phrase), fields);
+    ToolTurns own;
+    return CountInFields(index, PhraseMatcher(phrase), fields, turns ? *turns : own);
 }
 
-qint64 RemovePhraseFrom(IndexTable &index, const QString &phrase, const FieldChoice &fields) {
+qint64 RemovePhraseFrom(IndexTable &index, const QString &phrase, const FieldChoice &fields, ToolTurns *turns) {
     if (phrase.isEmpty()) return 0;
     const PhraseMatcher matcher(phrase);
-    return EditFields(index, fields, [&](QString &text) { return matcher.removeRepeatedly(text); });
+    ToolTurns own;
+    return EditFields(
+        index, fields, [&](QString &text) { return matcher.removeRepeatedly(text); }, turns ? *turns : own);
 }
 
 void TestRemoveTextPhrase(ToolContext &ctx) {
-    Report(report(false, CountPhrase(ctx.index, ctx.in.remove, ctx.in.fields), ctx.in.remove));
+    const qint64 count = CountPhrase(ctx.index, ctx.in.remove, ctx.in.fields, &ctx.turns);
+    if (!ctx.turns.stopped()) Report(report(false, count, ctx.in.remove));
 }
 
 void RemoveTextPhrase(ToolContext &ctx) {
-    Report(report(true, RemovePhraseFrom(ctx.index, ctx.in.remove, ctx.in.fields), ctx.in.remove));
+    const qint64 count = RemovePhraseFrom(ctx.index, ctx.in.remove, ctx.in.fields, &ctx.turns);
+    if (!ctx.turns.stopped()) Report(report(true, count, ctx.in.remove));
 }
 
 }  // namespace quill::alter

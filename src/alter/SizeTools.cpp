@@ -21,38 +21,45 @@ void reportReduction(const ToolContext &ctx, bool applied, qint64 saved) {
            ReducedSizeText(ctx.in.currentSizeKB, kb));
 }
 
-// Counts (and with `cut` makes) the cut of every page body longer than limit.
-qint64 cutBodies(IndexTable &index, int limit, bool cut) {
+// Counts (and with `cut` makes) the cut of every page body longer than limit. A page's work is
+// the body read when it is longer than the limit.
+qint64 cutBodies(IndexTable &index, int limit, bool cut, ToolTurns &turns) {
     qint64 saved = 0;
-    for (int i = 1; i <= index.count(); ++i) {
+    const int pages = index.count();
+    for (int i = 1; i <= pages; ++i) {
         StoredText &stored = index.field(i, IndexTable::Content);
-        if (stored.size() <= limit) continue;
-        QString content = stored;
-        if (!cut) {
-            saved += content.size() - text::CharacterCut(content, limit);
-            continue;
+        const qint64 units = stored.size();
+        if (units > limit) {
+            QString content = stored;
+            if (!cut) {
+                saved += content.size() - text::CharacterCut(content, limit);
+            } else {
+                saved += text::TruncateAtCharacter(content, limit);
+                stored = content;
+            }
         }
-        saved += text::TruncateAtCharacter(content, limit);
-        stored = content;
+        if (!turns.pageDone(i, pages, units > limit ? units : 0)) break;
     }
     return saved;
 }
 
 void maximumSize(ToolContext &ctx, bool apply) {
     const int limit = maximumSizeLimit(ctx.in.charsValue(), ctx.in.baseSize, ctx.index.count());
-    const qint64 saved = limit >= 1 ? cutBodies(ctx.index, limit, apply) : 0;
-    reportReduction(ctx, apply, saved);
+    const qint64 saved = limit >= 1 ? cutBodies(ctx.index, limit, apply, ctx.turns) : 0;
+    if (!ctx.turns.stopped()) reportReduction(ctx, apply, saved);
 }
 
 void charsPerPage(ToolContext &ctx, bool apply) {
     const int limit = ctx.in.charsValue();
     if (limit <= 0) return;
-    reportReduction(ctx, apply, cutBodies(ctx.index, limit, apply));
+    const qint64 saved = cutBodies(ctx.index, limit, apply, ctx.turns);
+    if (!ctx.turns.stopped()) reportReduction(ctx, apply, saved);
 }
 
 void removeAllText(ToolContext &ctx, bool apply) {
     qint64 saved = 0;
-    for (int i = 1; i <= ctx.index.count(); ++i) {
+    const int pages = ctx.index.count();
+    for (int i = 1; i <= pages; ++i) {
         for (auto f : {IndexTable::Title, IndexTable::Description, IndexTable::Content}) {
             if (!ctx.in.ticked(f)) continue;
             StoredText &text = ctx.index.field(i, f);
@@ -60,6 +67,7 @@ void removeAllText(ToolContext &ctx, bool apply) {
             // The body keeps one blank: the page script expects a non-empty body.
             if (apply) text = f == IndexTable::Content ? QStringLiteral(" ") : QString();
         }
+        if (!ctx.turns.pageDone(i, pages, 0)) return;
     }
     reportReduction(ctx, apply, saved);
 }

@@ -16,41 +16,48 @@ QSet<QString> foldedSet(const QStringList &stopWords) {
 }
 
 qint64 run(const IndexTable &index, const QStringList &stopWords,
-           QList<std::pair<int, QString>> *rebuilt) {
+           QList<std::pair<int, QString>> *rebuilt, ToolTurns &turns) {
     const QSet<QString> stop = foldedSet(stopWords);
     qint64 saved = 0;
     const int pages = index.count();
     for (int n = 1; n <= pages; ++n) {
-        const QStringList words = WordsOf(index.page(n)[IndexTable::Content]);
-        if (words.isEmpty()) continue;
-        QString kept;
-        for (const QString &w : words) {
-            if (!w.isEmpty() && stop.contains(w.toCaseFolded()))
-                saved += w.size() + 1;
-            else
-                kept += w + QLatin1Char(' ');
+        const StoredText &body = index.page(n)[IndexTable::Content];
+        const QStringList words = WordsOf(body);
+        if (!words.isEmpty()) {
+            QString kept;
+            for (const QString &w : words) {
+                if (!w.isEmpty() && stop.contains(w.toCaseFolded()))
+                    saved += w.size() + 1;
+                else
+                    kept += w + QLatin1Char(' ');
+            }
+            if (rebuilt) rebuilt->append({n, TrimBlanks(kept)});
         }
-        if (rebuilt) rebuilt->append({n, TrimBlanks(kept)});
+        if (!turns.pageDone(n, pages, body.size() * WordWeight)) break;
     }
     return saved;
 }
 
 }  // namespace
 
-qint64 SavedByStopWords(const IndexTable &index, const QStringList &stopWords) {
-    return run(index, stopWords, nullptr);
+qint64 SavedByStopWords(const IndexTable &index, const QStringList &stopWords, ToolTurns *turns) {
+    ToolTurns own;
+    return run(index, stopWords, nullptr, turns ? *turns : own);
 }
 
-qint64 RemoveStopWordsFrom(IndexTable &index, const QStringList &stopWords) {
+qint64 RemoveStopWordsFrom(IndexTable &index, const QStringList &stopWords, ToolTurns *turns) {
     QList<std::pair<int, QString>> rebuilt;
-    const qint64 saved = run(index, stopWords, &rebuilt);
-    if (saved > 0)
+    ToolTurns own;
+    ToolTurns &t = turns ? *turns : own;
+    const qint64 saved = run(index, stopWords, &rebuilt, t);
+    if (saved > 0 && !t.stopped())
         for (const auto &[n, body] : rebuilt) index.page(n)[IndexTable::Content] = body;
     return saved;
 }
 
-void TestRemoveStopWords(const IndexTable &index, const QStringList &stopWords) {
-    const qint64 saved = SavedByStopWords(index, stopWords);
+void TestRemoveStopWords(const IndexTable &index, const QStringList &stopWords, ToolTurns *turns) {
+    const qint64 saved = SavedByStopWords(index, stopWords, turns);
+    if (turns && turns->stopped()) return;
     if (saved > 0)
         Report(QStringLiteral("Search engine would be reduced in size by ") +
                KBText(CharsToKB(saved)));
@@ -58,8 +65,9 @@ void TestRemoveStopWords(const IndexTable &index, const QStringList &stopWords) 
         Report(QStringLiteral("No occurrences of the stop words were found."));
 }
 
-void RemoveStopWords(IndexTable &index, const QStringList &stopWords) {
-    const qint64 saved = RemoveStopWordsFrom(index, stopWords);
+void RemoveStopWords(IndexTable &index, const QStringList &stopWords, ToolTurns *turns) {
+    const qint64 saved = RemoveStopWordsFrom(index, stopWords, turns);
+    if (turns && turns->stopped()) return;
     if (saved > 0)
         Report(QStringLiteral("Search engine was reduced in size by ") + KBText(CharsToKB(saved)));
     else

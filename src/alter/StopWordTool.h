@@ -2,6 +2,7 @@
 #pragma once
 
 #include "alter/ToolReports.h"
+#include "alter/ToolTurns.h"
 
 #include <QStringList>
 
@@ -9,12 +10,14 @@ namespace quill::alter {
 
 // Characters that removing the stop words would save: each word found in the list (whole
 // word, without regard to case) with its blank. A body of one word is never touched.
-qint64 SavedByStopWords(const IndexTable &index, const QStringList &stopWords);
+// Turns are taken as the word tools take them (WordWeight); a stopped pass changes nothing and
+// reports nothing.
+qint64 SavedByStopWords(const IndexTable &index, const QStringList &stopWords, ToolTurns *turns = nullptr);
 // Removes them. Bodies change only when something is removed anywhere; then every split body
 // takes its rebuilt, trimmed form. Returns the characters saved.
-qint64 RemoveStopWordsFrom(IndexTable &index, const QStringList &stopWords);
+qint64 RemoveStopWordsFrom(IndexTable &index, const QStringList &stopWords, ToolTurns *turns = nullptr);
 
-void TestRemoveStopWords(const IndexTable &index, const QStringList &stopWords);
-void RemoveStopWords(IndexTable &index, const QStringList &stopWords);
+void TestRemoveStopWords(const IndexTable &index, const QStringList &stopWords, ToolTurns *turns = nullptr);
+void RemoveStopWords(IndexTable &index, const QStringList &stopWords, ToolTurns *turns = nullptr);
 
 }  // namespace quill::alter

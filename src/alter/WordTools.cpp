@@ -36,12 +36,14 @@ bool removedBySize(WordSize tool, int limit, const QString &word) {
 
 // Runs over the chosen fields; `rebuilt` collects the new text of every split field.
 qint64 runWordSize(const IndexTable &index, WordSize tool, int limit, const FieldChoice &fields,
-                   QList<std::pair<std::pair<int, int>, QString>> *rebuilt) {
+                   QList<std::pair<std::pair<int, int>, QString>> *rebuilt, ToolTurns &turns) {
     qint64 saved = 0;
     const int pages = index.count();
     for (int n = 1; n <= pages; ++n) {
+        qint64 units = 0;
         for (int f = 1; f <= 4; ++f) {
             if (!fields[f - 1]) continue;
+            units += index.page(n)[f].size();
             const QStringList words = WordsOf(index.page(n)[f]);
             if (words.isEmpty()) continue;
             QString kept;
@@ -56,6 +58,7 @@ qint64 runWordSize(const IndexTable &index, WordSize tool, int limit, const Fiel
                 rebuilt->append({{n, f}, kept});
             }
         }
+        if (!turns.pageDone(n, pages, units * WordWeight)) break;
     }
     return saved;
 }
@@ -78,14 +81,19 @@ qint64 runDuplicates(const QStringList &words, bool caseSensitive, QString *kept
 
 }  // namespace
 
-qint64 SavedByWordSize(const IndexTable &index, WordSize tool, int limit, const FieldChoice &fields) {
-    return runWordSize(index, tool, limit, fields, nullptr);
+qint64 SavedByWordSize(const IndexTable &index, WordSize tool, int limit, const FieldChoice &fields,
+                       ToolTurns *turns) {
+    ToolTurns own;
+    return runWordSize(index, tool, limit, fields, nullptr, turns ? *turns : own);
 }
 
-qint64 RemoveWordsBySize(IndexTable &index, WordSize tool, int limit, const FieldChoice &fields) {
+qint64 RemoveWordsBySize(IndexTable &index, WordSize tool, int limit, const FieldChoice &fields,
+                         ToolTurns *turns) {
     QList<std::pair<std::pair<int, int>, QString>> rebuilt;
-    const qint64 saved = runWordSize(index, tool, limit, fields, &rebuilt);
-    if (saved > 0)
+    ToolTurns own;
+    ToolTurns &t = turns ? *turns : own;
+    const qint64 saved = runWordSize(index, tool, limit, fields, &rebuilt, t);
+    if (saved > 0 && !t.stopped())
         for (const auto &[where, text] : rebuilt) index.page(where.first)[where.second] = text;
     return saved;
 }
@@ -101,10 +109,11 @@ QString sizeAfter(qint64 saved, int currentSizeKB) {
 }  // namespace
 
 void TestRemoveWordsBySize(const IndexTable &index, WordSize tool, const QString &limitText,
-                           const FieldChoice &fields, int currentSizeKB) {
+                           const FieldChoice &fields, int currentSizeKB, ToolTurns *turns) {
     const std::optional<int> limit = WordLengthLimit(limitText);
     if (!limit) return;
-    const qint64 saved = SavedByWordSize(index, tool, *limit, fields);
+    const qint64 saved = SavedByWordSize(index, tool, *limit, fields, turns);
+    if (turns && turns->stopped()) return;
     if (saved > 0)
         Report(QStringLiteral("Search engine would be reduced in size by ") +
                sizeAfter(saved, currentSizeKB));
@@ -113,10 +122,11 @@ void TestRemoveWordsBySize(const IndexTable &index, WordSize tool, const QString
 }
 
 void RemoveWordsBySize(IndexTable &index, WordSize tool, const QString &limitText,
-                       const FieldChoice &fields, int currentSizeKB) {
+                       const FieldChoice &fields, int currentSizeKB, ToolTurns *turns) {
     const std::optional<int> limit = WordLengthLimit(limitText);
     if (!limit) return;
-    const qint64 saved = RemoveWordsBySize(index, tool, *limit, fields);
+    const qint64 saved = RemoveWordsBySize(index, tool, *limit, fields, turns);
+    if (turns && turns->stopped()) return;
     if (saved > 0)
         Report(QStringLiteral("Search engine was reduced in size by ") +
                sizeAfter(saved, currentSizeKB));
@@ -124,30 +134,41 @@ void RemoveWordsBySize(IndexTable &index, WordSize tool, const QString &limitTex
         Report(QStringLiteral("No occurrences found. Indexes were unaltered."));
 }
 
-qint64 SavedByDuplicates(const IndexTable &index, bool caseSensitive) {
-    qint64 saved = 0;
-    const int pages = index.count();
-    for (int n = 1; n <= pages; ++n)
-        saved += runDuplicates(WordsOf(index.page(n)[IndexTable::Content]), caseSensitive, nullptr);
-    return saved;
-}
-
-qint64 RemoveDuplicates(IndexTable &index, bool caseSensitive) {
+qint64 SavedByDuplicates(const IndexTable &index, bool caseSensitive, ToolTurns *turns) {
+    ToolTurns own;
+    ToolTurns &t = turns ? *turns : own;
     qint64 saved = 0;
     const int pages = index.count();
     for (int n = 1; n <= pages; ++n) {
-        StoredText &body = index.page(n)[IndexTable::Content];
-        const QStringList words = WordsOf(body);
-        if (words.isEmpty()) continue;
-        QString kept;
-        saved += runDuplicates(words, caseSensitive, &kept);
-        body = TrimBlanks(kept);
+        const StoredText &body = index.page(n)[IndexTable::Content];
+        saved += runDuplicates(WordsOf(body), caseSensitive, nullptr);
+        if (!t.pageDone(n, pages, body.size() * WordWeight)) break;
     }
     return saved;
 }
 
-void TestRemoveDuplicateWords(const IndexTable &index, bool caseSensitive) {
-    const qint64 saved = SavedByDuplicates(index, caseSensitive);
+qint64 RemoveDuplicates(IndexTable &index, bool caseSensitive, ToolTurns *turns) {
+    ToolTurns own;
+    ToolTurns &t = turns ? *turns : own;
+    qint64 saved = 0;
+    const int pages = index.count();
+    for (int n = 1; n <= pages; ++n) {
+        StoredText &body = index.page(n)[IndexTable::Content];
+        const qint64 units = body.size();
+        const QStringList words = WordsOf(body);
+        if (!words.isEmpty()) {
+            QString kept;
+            saved += runDuplicates(words, caseSensitive, &kept);
+            body = TrimBlanks(kept);
+        }
+        if (!t.pageDone(n, pages, units * WordWeight)) break;
+    }
+    return saved;
+}
+
+void TestRemoveDuplicateWords(const IndexTable &index, bool caseSensitive, ToolTurns *turns) {
+    const qint64 saved = SavedByDuplicates(index, caseSensitive, turns);
+    if (turns && turns->stopped()) return;
     if (saved > 0)
         Report(QStringLiteral("Search engine would be reduced in size by ") +
                KBText(CharsToKB(saved)));
@@ -155,8 +176,9 @@ void TestRemoveDuplicateWords(const IndexTable &index, bool caseSensitive) {
         Report(QStringLiteral("No duplicate words were found."));
 }
 
-void RemoveDuplicateWords(IndexTable &index, bool caseSensitive) {
-    const qint64 saved = RemoveDuplicates(index, caseSensitive);
+void RemoveDuplicateWords(IndexTable &index, bool caseSensitive, ToolTurns *turns) {
+    const qint64 saved = RemoveDuplicates(index, caseSensitive, turns);
+    if (turns && turns->stopped()) return;
     if (saved > 0)
         Report(QStringLiteral("Search engine was reduced in size by ") + KBText(CharsToKB(saved)));
     else

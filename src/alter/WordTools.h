@@ -3,6 +3,7 @@
 #pragma once
 
 #include "alter/ToolReports.h"
+#include "alter/ToolTurns.h"
 
 #include <QStringList>
 #include <optional>
@@ -23,26 +24,34 @@ std::optional<int> WordLengthLimit(const QString &text);
 
 enum class WordSize { Small, Large };  // at most N characters / at least N characters
 
+// The word tools take a turn after each page (see ToolTurns); a unit of text split into words
+// weighs this much against a unit the phrase tools read. Without `turns` events still run now
+// and then, and nothing stops the pass; a stopped pass reports nothing, and one that changes
+// the index may leave the pages before the stop changed: run it on a copy when it may stop.
+inline constexpr qint64 WordWeight = 8;
+
 // Characters that removing the words would save (each word's length plus its blank).
-qint64 SavedByWordSize(const IndexTable &index, WordSize tool, int limit, const FieldChoice &fields);
+qint64 SavedByWordSize(const IndexTable &index, WordSize tool, int limit, const FieldChoice &fields,
+                       ToolTurns *turns = nullptr);
 // Removes them; fields change only when something is removed, and then every split field
 // takes its rebuilt form. Returns the characters saved.
-qint64 RemoveWordsBySize(IndexTable &index, WordSize tool, int limit, const FieldChoice &fields);
+qint64 RemoveWordsBySize(IndexTable &index, WordSize tool, int limit, const FieldChoice &fields,
+                         ToolTurns *turns = nullptr);
 
 // The test and apply of tools 8 and 9; `currentSizeKB` is the dialog's figure from its
 // opening. A box without a valid number does nothing.
 void TestRemoveWordsBySize(const IndexTable &index, WordSize tool, const QString &limitText,
-                           const FieldChoice &fields, int currentSizeKB);
+                           const FieldChoice &fields, int currentSizeKB, ToolTurns *turns = nullptr);
 void RemoveWordsBySize(IndexTable &index, WordSize tool, const QString &limitText,
-                       const FieldChoice &fields, int currentSizeKB);
+                       const FieldChoice &fields, int currentSizeKB, ToolTurns *turns = nullptr);
 
 // Repeated words within the body of each page (only the first occurrence stays); with
 // `caseSensitive` off words equal without regard to case are repeats.
-qint64 SavedByDuplicates(const IndexTable &index, bool caseSensitive);
+qint64 SavedByDuplicates(const IndexTable &index, bool caseSensitive, ToolTurns *turns = nullptr);
 // Rewrites every split body in its rebuilt form (trimmed), also when nothing repeats.
-qint64 RemoveDuplicates(IndexTable &index, bool caseSensitive);
+qint64 RemoveDuplicates(IndexTable &index, bool caseSensitive, ToolTurns *turns = nullptr);
 
-void TestRemoveDuplicateWords(const IndexTable &index, bool caseSensitive);
-void RemoveDuplicateWords(IndexTable &index, bool caseSensitive);
+void TestRemoveDuplicateWords(const IndexTable &index, bool caseSensitive, ToolTurns *turns = nullptr);
+void RemoveDuplicateWords(IndexTable &index, bool caseSensitive, ToolTurns *turns = nullptr);
 
 }  // namespace quill::alter

@@ -79,7 +79,16 @@ void FolderScanModel::scanFolder(const QString &folder) {
     visited_.insert(real);
     const QFileInfoList entries = QDir(folder).entryInfoList(
         QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
+    int sinceTurn = 0;
     for (const QFileInfo &e : entries) {
+        // A folder of thousands of files lets events run on the way through it too.
+        if (++sinceTurn == EntriesPerTurn) {
+            sinceTurn = 0;
+            progress_ = folder.chopped(1);
+            emit changed();
+            pumpEvents();
+            if (cancelScan_) return;
+        }
         const QString name = e.fileName();
         if (e.isDir()) {
             if (name.startsWith(u'.') || !includeSubfolders_) continue;
@@ -87,6 +96,7 @@ void FolderScanModel::scanFolder(const QString &folder) {
             progress_ = folder + name;
             emit changed();
             pumpEvents();
+            if (cancelScan_) return;
             scanFolder(folder + name + u'/');
         } else if (MatchesFileSpec(name, pattern_)) {
             result_.append(folder + name);

@@ -1,7 +1,8 @@
 // "Add All Files in Folder" without a display: a folder and a list of file patterns in, the
 // paths of the matching files out, one list entry each (a file name may hold any character but
-// "/", so no separator inside one text could keep them apart). The scan walks the folder depth first, entering subfolders when asked, and lets
-// events run once per subfolder so the dialog's Cancel can stop it.
+// "/", so no separator inside one text could keep them apart). The scan walks the folder depth
+// first, entering subfolders when asked, and lets events run once per subfolder and every
+// EntriesPerTurn entries of a folder, so the dialog repaints and its Cancel can stop it.
 //
 // A view shows path(), pattern(), includeSubfolders(), addFilesEnabled(), inputsEnabled() and
 // the progress text, forwards its boxes and buttons, closes when closeRequested() arrives and
@@ -52,6 +53,9 @@ public:
     // run, "?" any one character, letters in any case, blanks before a pattern skipped; "*.*"
     // matches every name). An empty pattern matches nothing.
     static bool MatchesFileSpec(const QString &name, const QString &patterns);
+
+    // Within a folder, events also run after this many entries.
+    static constexpr int EntriesPerTurn = 500;
 
 signals:
     void changed();           // something a view shows changed

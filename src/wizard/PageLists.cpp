@@ -4,6 +4,10 @@
 #include "settings/TextRoutines.h"
 #include "wizard/MainController.h"
 
+#include <QSet>
+
+#include <functional>
+
 namespace quill {
 
 void ListSelection::sync() {
@@ -54,6 +58,24 @@ bool appendUnique(ListSelection &list, const QString &typed) {
     list.selectedRows();  // brings the selection in step before the list grows
     list.entries().append(address);
     return true;
+}
+
+// Appends every entry of `typed` that appendUnique would append, one after another, in one pass:
+// a folder of thousands of files is added in time proportional to the list, not to its square.
+// Calls `appended` after each entry it appends, and returns the number appended.
+int appendAllUnique(ListSelection &list, const QStringList &typed, const std::function<void()> &appended = {}) {
+    QSet<QString> listed(list.entries().cbegin(), list.entries().cend());
+    list.selectedRows();  // brings the selection in step before the list grows
+    int added = 0;
+    for (const QString &t : typed) {
+        const QString address = text::OneLineText(t);
+        if (address.isEmpty() || listed.contains(address)) continue;
+        listed.insert(address);
+        list.entries().append(address);
+        ++added;
+        if (appended) appended();
+    }
+    return added;
 }
 
 QStringList chooseFiles() {
@@ -121,7 +143,12 @@ void PageList::addFiles() {
 }
 
 void PageList::addFolderResult(const QStringList &paths) {
-    for (const QString &path : paths) AddPage(path);
+    if (paths.isEmpty()) return;  // a cancelled scan, or no file found: nothing changes
+    // As AddPage for each path: every page added is selected, and the page's buttons follow.
+    appendAllUnique(*this, paths, [this] {
+        selected_.append(true);
+        main_.PageCheck(WizardPage::PageList);
+    });
     setIndexesStale();
     main_.wizard().UpdateViewMenu();
 }
@@ -168,7 +195,13 @@ void ExcludeList::addFiles() {
 }
 
 void ExcludeList::addFolderResult(const QStringList &paths) {
-    for (const QString &path : paths) AddPage(path);
+    if (paths.isEmpty()) return;
+    // As AddPage for each path: the last one added is the only one selected, and current.
+    if (appendAllUnique(*this, paths) > 0) {
+        selected_ = QList<bool>(entries_.size(), false);
+        selected_.last() = true;
+        current = int(entries_.size()) - 1;
+    }
     setIndexesStale();
 }
 

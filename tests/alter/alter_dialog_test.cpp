@@ -285,3 +285,60 @@ TEST(AlterDialog, EveryToolOfTheProgramsTableAnswersThroughTheDialog) {
         EXPECT_TRUE(msgs->texts()[0].startsWith(c.report)) << msgs->texts()[0].toStdString();
     }
 }
+
+// What the dialog shows may change while a tool lets events run; the run keeps the boxes as they
+// were at the press (the tool list switched under a phrase tool emptied its phrase). A run
+// cancelled at a turn leaves the index and the stale flag as they were and returns false; the
+// tools that change the index through a dialog of their own work on the index itself.
+TEST(AlterDialog, ARunKeepsItsBoxesAndACancelledRunChangesNothing) {
+    freshMessages();
+    g().index.append({"k", "a.html", "T", "D", "salt and pepper"});
+    const IndexTable before = g().index;
+    RecordingTable rec;
+    AlterIndexesModel *model = nullptr;
+    bool cancel = false;
+    QStringList seen;
+    rec.table.tools[ToolRemovePhrase].apply = [&](ToolContext &ctx) {
+        ctx.index.field(1, IndexTable::Content) = QStringLiteral("changed");
+        model->chooseTool(ToolFindReplace);  // as the list would, were it enabled
+        if (cancel) model->cancelRun();
+        ctx.turns.pageDone(1, 1, ToolTurns::DefaultEvery);
+        seen << ctx.in.remove;
+    };
+    for (bool cancelled : {true, false}) {
+        SCOPED_TRACE(cancelled);
+        cancel = cancelled;
+        g().flags.engineStale = false;
+        AlterIndexesModel m(ToolRemovePhrase, {}, rec.table);
+        model = &m;
+        m.setRemoveText("and ");
+        EXPECT_EQ(m.pressApply(), !cancelled);
+        EXPECT_EQ(g().flags.engineStale, !cancelled);
+        EXPECT_FALSE(m.running());
+        if (cancelled) EXPECT_EQ(g().index, before);
+        else EXPECT_EQ(g().index.field(1, IndexTable::Content), "changed");
+    }
+    EXPECT_EQ(seen, (QStringList{"and ", "and "}));
+
+    // A tool that works on the index itself through its own dialog (a converter whose list
+    // filled while this dialog was cancelled, and whose OK was then pressed) has done what it
+    // did: the page is rebuilt from it.
+    rec.table.tools[ToolAbsoluteToRelative].inPlace = true;
+    rec.table.tools[ToolAbsoluteToRelative].apply = [&](ToolContext &ctx) {
+        model->cancelRun();
+        ctx.index.field(1, IndexTable::Url) = QStringLiteral("b.html");
+    };
+    g().flags.engineStale = false;
+    AlterIndexesModel converter(ToolAbsoluteToRelative, {}, rec.table);
+    model = &converter;
+    converter.applyEnabled = true;
+    EXPECT_TRUE(converter.pressApply());
+    EXPECT_EQ(g().index.field(1, IndexTable::Url), "b.html");
+    EXPECT_TRUE(g().flags.engineStale);
+
+    // The import appends to the index itself, as its tree hooks expect.
+    const AlterToolTable &tools = alterToolTable();
+    EXPECT_TRUE(tools.tools[ToolImport].inPlace);
+    EXPECT_TRUE(tools.tools[ToolAbsoluteToRelative].inPlace);
+    EXPECT_FALSE(tools.tools[ToolRemovePhrase].inPlace);
+}

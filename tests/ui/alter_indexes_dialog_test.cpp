@@ -172,10 +172,15 @@ TEST(AlterIndexesWindow, ConvertToolOpensTheConverterFromTheDialog) {
             }
     });
     poll.start(10);
-    QTimer::singleShot(5000, [&] {  // never hang the run: close whatever is open
+    // Never hang the run: close whatever is open. The timer goes with the test, so it cannot
+    // fire in a later one and cancel that test's dialog.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] {
         for (QWidget *w : QApplication::topLevelWidgets())
             if (auto *d = dynamic_cast<QDialog *>(w); d && d->isVisible()) d->reject();
     });
+    watchdog.start(5000);
     dlg.cmdRemove->click();
     EXPECT_TRUE(converterShown);
     EXPECT_EQ(g().index.field(1, IndexTable::Url), "file:///C|/site/a.html");

@@ -105,6 +105,60 @@ TEST_F(WindowCommandsTest, PageListAddsUniquelyMovesAndRemoves) {
     EXPECT_EQ(g().wizard.pageList.value(3), "http://a.org/ [SiteToIndex]");
 }
 
+// A folder scan's answer is added in one pass, as adding its entries one by one would add them:
+// the same entries (text already listed, empty or repeated in the answer skipped; a line break
+// made a blank), the same selection and current entry, the same buttons. An empty answer (a
+// cancelled scan) changes nothing, not even the stale flag.
+TEST_F(WindowCommandsTest, AFolderAnswerAddsAsEntryByEntry) {
+    const QStringList answer{"/d/a.htm", "/d/new.htm", "", "/d/new.htm", "/d/two\nlines.htm", "/D/A.htm"};
+    struct State {
+        QStringList entries;
+        QList<int> selected;
+        int current;
+        bool next;
+    };
+    const auto run = [&](bool byEntry, bool exclude) {
+        resetGlobals();
+        main = std::make_unique<MainController>(engine.services());
+        main->selectMethod(1);
+        main->pressNext();
+        const auto add = [&](auto &list) {
+            if (byEntry)
+                for (const QString &p : answer) list.AddPage(p);
+            else
+                list.addFolderResult(answer);
+            return State{list.entries(), list.selectedRows(), list.current, main->buttons.next};
+        };
+        if (exclude) {
+            ExcludeList list(*main);
+            list.AddPage("/d/a.htm");
+            return add(list);
+        }
+        // Started empty, so the buttons follow the list from its first entry on.
+        PageList list(*main);
+        return add(list);
+    };
+    for (bool exclude : {false, true}) {
+        SCOPED_TRACE(exclude ? "exclude list" : "page list");
+        const State one = run(true, exclude), all = run(false, exclude);
+        EXPECT_EQ(all.entries, one.entries);
+        EXPECT_EQ(all.selected, one.selected);
+        EXPECT_EQ(all.current, one.current);
+        EXPECT_EQ(all.next, one.next);
+        EXPECT_EQ(all.entries.size(), 4) << all.entries.join('|').toStdString();
+    }
+
+    PageList pages(*main);
+    ExcludeList excluded(*main);
+    const QStringList pagesBefore = g().wizard.pageList, excludedBefore = g().wizard.excludeList;
+    g().flags.indexesStale = false;
+    pages.addFolderResult({});
+    excluded.addFolderResult({});
+    EXPECT_FALSE(g().flags.indexesStale);
+    EXPECT_EQ(g().wizard.pageList, pagesBefore);
+    EXPECT_EQ(g().wizard.excludeList, excludedBefore);
+}
+
 TEST_F(WindowCommandsTest, ExcludeListMarkEditAndButtons) {
     ExcludeList list(*main);
     EXPECT_FALSE(list.buttonsEnabled());

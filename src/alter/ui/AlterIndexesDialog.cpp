@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QShortcut>
@@ -58,8 +59,20 @@ AlterIndexesDialog::AlterIndexesDialog(int alterTool, alter::AlterHooks hooks, Q
         if (changed) changed();
         refresh();
     };
+    model_->onRunningChanged = [this] {
+        barProgress->setValue(0);
+        refresh();
+    };
+    model_->onProgress = [this](int page, int pages) {
+        barProgress->setValue(pages > 0 ? int(qint64(page) * 100 / pages) : 0);
+    };
     comboResize::ResizeComboList(cmbChoice);
     refresh();
+}
+
+void AlterIndexesDialog::reject() {
+    model_->cancelRun();
+    QDialog::reject();
 }
 
 AlterIndexesDialog::~AlterIndexesDialog() = default;
@@ -132,6 +145,11 @@ void AlterIndexesDialog::build() {
     }
     cmdTest->setEnabled(false);
     cmdRemove->setEnabled(false);
+    // Left of the buttons, where nothing else stands.
+    barProgress = new QProgressBar(this);
+    barProgress->setRange(0, 100);
+    place(barProgress, 120, 4900, 1000, 375);
+    barProgress->hide();
 
     connect(cmbChoice, &QComboBox::activated, this, [this](int i) {
         model_->chooseTool(i + 1);
@@ -175,7 +193,7 @@ void AlterIndexesDialog::build() {
     connect(cmdRemove, &QPushButton::clicked, this, [this, busy] {
         if (busy([this] { return model_->pressApply(); })) accept();
     });
-    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cmdCancel, &QPushButton::clicked, this, &AlterIndexesDialog::reject);
     connect(cmdHelp, &QPushButton::clicked, this, [this] { model_->pressHelp(); });
     // F1 opens help whichever control has the focus.
     auto *f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
@@ -233,8 +251,13 @@ void AlterIndexesDialog::refresh() {
     }
     showStopList();
     cmdRemove->setText(p.applyCaption);
-    cmdTest->setEnabled(m.testEnabled);
-    cmdRemove->setEnabled(m.applyEnabled);
+    // While a tool runs, nothing that would start or change a run can be used; Cancel stops it.
+    const bool idle = !m.running();
+    cmdTest->setEnabled(m.testEnabled && idle);
+    cmdRemove->setEnabled(m.applyEnabled && idle);
+    cmbChoice->setEnabled(idle);
+    frame_->setEnabled(idle);
+    barProgress->setVisible(!idle);
     refreshing_ = false;
 }
 

@@ -16,6 +16,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QProgressBar;
 class QPushButton;
 
 namespace quill {
@@ -54,6 +55,11 @@ public:
     QPushButton *cmdRemove = nullptr;
     QPushButton *cmdCancel = nullptr;
     QPushButton *cmdHelp = nullptr;
+    // How far a running tool has come; shown only while one runs.
+    QProgressBar *barProgress = nullptr;
+
+    // Cancel, Esc and the close box: a running tool stops and changes nothing; the dialog closes.
+    void reject() override;
 
 private:
     void build();

@@ -37,6 +37,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QItemSelection>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -515,10 +516,21 @@ void MainWindow::refreshLists() {
             box->addItems(list.entries());
             shown = list.entries();
         }
-        for (int i = 0; i < box->count(); ++i) {
-            const bool on = list.isSelected(i);
-            if (box->item(i)->isSelected() != on) box->item(i)->setSelected(on);
+        // The selection goes to the box in one change, as runs of rows: item by item, a list of
+        // thousands (a folder added) took minutes, each change copying the selection so far.
+        QItemSelection wanted;
+        bool differs = false;
+        int runStart = -1;
+        for (int i = 0; i <= box->count(); ++i) {
+            const bool on = i < box->count() && list.isSelected(i);
+            if (i < box->count() && box->item(i)->isSelected() != on) differs = true;
+            if (on && runStart < 0) runStart = i;
+            if (!on && runStart >= 0) {
+                wanted.select(box->model()->index(runStart, 0), box->model()->index(i - 1, 0));
+                runStart = -1;
+            }
         }
+        if (differs) box->selectionModel()->select(wanted, QItemSelectionModel::ClearAndSelect);
     };
     show(pageListBox_, *pageList_, shownPageList_);
     show(excludeBox_, *excludeList_, shownExcludeList_);
