@@ -208,6 +208,7 @@ bool Crawler::IndexCurrentPage() {
     redirectedToListed_.clear();
     ownSearchPage_ = false;
     lastFileRead_.clear();
+    lastFileId_.reset();
     pageParsed_ = false;
     pageCutShort_ = false;
     bool fetched = false, asHtml = false, isImage = false;
@@ -292,6 +293,7 @@ bool Crawler::IndexCurrentPage() {
         // new page may be written over it.
         if (ownSearchPage_ && complete) {
             if (!lastFileRead_.isEmpty()) filesRead_.remove(lastFileRead_);
+            if (lastFileId_) filesReadIds_.remove(*lastFileId_);
             queue_.setState(row, CrawlState::SkippedOwnSearchPage);
             queue_.setIconKey(row, icon(false));
             LetEventsRun();
@@ -495,6 +497,7 @@ bool Crawler::LocalFileAdmitted(const LocalPage &file) {
     filesRead_.insert(file.canonical);
     if (file.identity.known()) filesReadIds_.insert(id);
     lastFileRead_ = file.canonical;
+    if (file.identity.known()) lastFileId_ = id;
     return true;
 }
 
