@@ -1133,6 +1133,8 @@ TEST_F(QuillappRun, ARuntimeFolderThatCannotHoldTheLockIsNamed) {
             << err.toStdString();
         EXPECT_FALSE(err.contains("already running")) << err.toStdString();
         EXPECT_EQ(read(output), old);
+    }
+}
 
 // A site on disk whose pages link its own search page (in its top folder, where the README puts
 // it) is rebuilt run after run: the page written before is crawled but not indexed, says so, and
