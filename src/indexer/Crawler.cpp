@@ -206,6 +206,7 @@ bool Crawler::IndexCurrentPage() {
     redirectedToListed_.clear();
     ownSearchPage_ = false;
     lastFileRead_.clear();
+    lastFileId_.reset();
     pageParsed_ = false;
     pageCutShort_ = false;
     bool fetched = false, asHtml = false, isImage = false;
@@ -285,7 +286,10 @@ bool Crawler::IndexCurrentPage() {
         // indexed: its text is the index of the pages. Nor is it a page the run must keep: the
         // new page may be written over it.
         if (ownSearchPage_ && complete) {
+            // Forgotten by its device and inode too, or another name of it would pass for a
+            // page already read.
             if (!lastFileRead_.isEmpty()) filesRead_.remove(lastFileRead_);
+            if (lastFileId_) filesReadIds_.remove(*lastFileId_);
             queue_.setState(row, CrawlState::SkippedOwnSearchPage);
             queue_.setIconKey(row, icon(false));
             LetEventsRun();
@@ -485,6 +489,7 @@ bool Crawler::LocalFileAdmitted(const LocalPage &file) {
     filesRead_.insert(file.canonical);
     if (file.identity.known()) filesReadIds_.insert(id);
     lastFileRead_ = file.canonical;
+    if (file.identity.known()) lastFileId_ = id;
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace quill {
@@ -223,6 +224,7 @@ private:
     QString redirectedToListed_;
     bool ownSearchPage_ = false;  // the current page is a search page this program wrote
     QString lastFileRead_;        // the canonical path of the current page's file, read from disk
+    std::optional<std::pair<quint64, quint64>> lastFileId_;  // and its device and inode, when known
     int maxRows_ = 32767;      // the most rows of this run's list
     qint64 maxPageBytes_ = 0;  // the page size limit of the run going on; 0 outside a run
     QSet<size_t> leftWaiting_;  // hashes of the keys of the addresses the full list refused
