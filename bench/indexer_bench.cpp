@@ -104,9 +104,8 @@ int main(int argc, char **argv) {
     qint64 chars = 0;
     QList<QString> contents;
     for (const QString &t : decoded) {
-        g().exchange.receivedText = t;
         admin.baseFolder = root;
-        admin.ParseHTML();
+        admin.ParseHTML(t);
         chars += admin.pageContent.size();
         contents.append(admin.pageContent);
     }

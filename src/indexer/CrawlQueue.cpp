@@ -89,6 +89,7 @@ void CrawlQueue::clear() {
     keys_.clear();
     forgetLinks();
     selectedRow = 0;
+    currentRow = 0;
     changed(0);
 }
 

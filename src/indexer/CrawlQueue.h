@@ -99,6 +99,9 @@ public:
     // The row the list shows as selected (0: none) and whether the list has the keyboard focus.
     int selectedRow = 0;
     bool hasFocus = false;
+    // The row the crawl is reading (1-based; 0 before a run's first). The crawl sets it; the
+    // window follows it and keeps it from being skipped.
+    int currentRow = 0;
 
     // "Do Not Index This Page" on a waiting row: it is never taken. Returns false when the row is
     // not waiting (or is the row being fetched, which the caller passes as busyRow).

@@ -97,7 +97,7 @@ void Crawler::Prepare() {
     leftWaiting_.clear();
     maxRows_ = userSettings::MaxPages();
     searchFrom_ = 1;
-    gl.exchange.currentRow = 0;
+    queue_.currentRow = 0;
     view.busyPointer = true;
 
     seeding_ = true;
@@ -173,13 +173,12 @@ void Crawler::SetStart(const QString &first) {
 }
 
 bool Crawler::NextPageToIndex() {
-    HttpExchange &ex = g().exchange;
     bool found = false;
     // Rows only ever leave the waiting state and new rows come at the end, so the search resumes
     // where the last one stopped.
     for (int n = qMax(1, searchFrom_); n <= queue_.count(); ++n) {
         if (queue_.row(n).state == CrawlState::ToBeIndexed) {
-            ex.currentRow = n;
+            queue_.currentRow = n;
             currentAddress = queue_.row(n).address;
             searchFrom_ = n;
             found = true;
@@ -194,16 +193,15 @@ bool Crawler::NextPageToIndex() {
 bool Crawler::IndexCurrentPage() {
     Globals &gl = g();
     RunFlags &flags = gl.flags;
-    HttpExchange &ex = gl.exchange;
     if (flags.closing) return false;
 
-    const int row = ex.currentRow;
+    const int row = queue_.currentRow;
     pageTitle.clear();
     pageDescription.clear();
     pageContent.resize(0);  // keeps its storage: the parser prepares the content into it
     contentParsed_ = false;
-    ex.pageFlags.clear();
-    ex.failure.clear();
+    pageFlags.clear();
+    failure.clear();
     answeredElsewhere_ = false;
     redirectedToListed_.clear();
     ownSearchPage_ = false;
@@ -224,19 +222,15 @@ bool Crawler::IndexCurrentPage() {
     // A crawl that started on the web never reads the disk; its scope keeps such rows out, and
     // this holds should one come in by another way.
     const bool diskBarred = !web && gl.wizard.method == IndexMethod::WholeSite && links::IsWebAddress(startDomain);
-    if (diskBarred) ex.failure = QStringLiteral("a crawl of a web site reads no local file");
+    if (diskBarred) failure = QStringLiteral("a crawl of a web site reads no local file");
     auto fetchAsPage = [&] {
-        if (web) {
-            ex.binaryDownload = false;
-            return OpenWebPage();
-        }
+        if (web) return OpenWebPage();
         if (diskBarred) return false;
         currentAddress = links::UnescapePath(currentAddress);
         return ReadLocalPage(asHtml);
     };
     if (kind == PageKind::Document) {
         if (web) {
-            ex.binaryDownload = true;
             fetched = OpenWebDocument();
         } else if (!diskBarred) {
             currentAddress = links::UnescapePath(currentAddress);
@@ -250,7 +244,7 @@ bool Crawler::IndexCurrentPage() {
     } else if (kind == PageKind::Image) {
         fetched = web || !diskBarred;  // an image is listed by its name, not read
         isImage = true;
-        ex.receivedText.clear();
+        pageText_.clear();
     }
     if (flags.closing) return false;
 
@@ -261,9 +255,9 @@ bool Crawler::IndexCurrentPage() {
         return iconExt.isEmpty() ? suffix : u'x' + iconExt + u'-' + suffix;
     };
     auto httpError = [&]() -> std::optional<CrawlState> {
-        if (ex.pageFlags.http500) return CrawlState::ServerError;
-        if (ex.pageFlags.http404) return CrawlState::NotFound;
-        if (ex.pageFlags.http403) return CrawlState::Forbidden;
+        if (pageFlags.http500) return CrawlState::ServerError;
+        if (pageFlags.http404) return CrawlState::NotFound;
+        if (pageFlags.http403) return CrawlState::Forbidden;
         return std::nullopt;
     };
 
@@ -276,14 +270,14 @@ bool Crawler::IndexCurrentPage() {
 
         bool complete = true;
         if (isImage) {
-            ex.receivedText.clear();
+            pageText_.clear();
             pageTitle = paths::FileNameFromPath(currentAddress);
         } else if (asHtml) {
-            complete = !pageCutShort_ && ParseHTML();
-        } else if (WrittenByQuillmaze(ex.receivedText)) {
+            complete = !pageCutShort_ && ParseHTML(pageText_);
+        } else if (WrittenByQuillmaze(pageText_)) {
             ownSearchPage_ = true;
         } else {
-            complete = NormalizePageText();
+            complete = NormalizePageText(pageText_);
             if (pageTitle.isEmpty()) pageTitle = paths::FileNameFromPath(currentAddress);
         }
         if (flags.closing) return false;
@@ -292,6 +286,8 @@ bool Crawler::IndexCurrentPage() {
         // indexed: its text is the index of the pages. Nor is it a page the run must keep: the
         // new page may be written over it.
         if (ownSearchPage_ && complete) {
+            // Forgotten by its device and inode too, or another name of it would pass for a
+            // page already read.
             if (!lastFileRead_.isEmpty()) filesRead_.remove(lastFileRead_);
             if (lastFileId_) filesReadIds_.remove(*lastFileId_);
             queue_.setState(row, CrawlState::SkippedOwnSearchPage);
@@ -303,11 +299,11 @@ bool Crawler::IndexCurrentPage() {
         // A page whose reading was cut short, or whose run was cancelled meanwhile, gets no
         // record: it must not read "Indexed" with a tick.
         std::optional<CrawlState> state = httpError();
-        if (!state && ex.pageFlags.noIndexFound) state = CrawlState::SkippedNoindex;
+        if (!state && pageFlags.noIndexFound) state = CrawlState::SkippedNoindex;
         if (!state && (!complete || flags.indexState != IndexState::Indexing)) state = CrawlState::Skipped;
         const bool indexed = !state;
         if (indexed) state = CrawlState::Indexed;
-        else queue_.setReason(row, ex.pageFlags.reason);
+        else queue_.setReason(row, pageFlags.reason);
         queue_.setState(row, *state);
         queue_.setIconKey(row, icon(indexed));
         if (indexed) {
@@ -326,7 +322,7 @@ bool Crawler::IndexCurrentPage() {
     // on disk that cannot be read is still that.
     const bool stopped = web && row >= 1 && row <= queue_.count() && queue_.row(row).state == CrawlState::Finishing;
     if (!state && stopped) state = CrawlState::Skipped;
-    if (!state && ex.pageFlags.sameFile) state = CrawlState::SkippedSameFile;
+    if (!state && pageFlags.sameFile) state = CrawlState::SkippedSameFile;
     if (!state && !redirectedToListed_.isEmpty()) {
         queue_.setState(row, CrawlState::SkippedSamePage, redirectedToListed_);
         queue_.setIconKey(row, icon(false));
@@ -335,8 +331,8 @@ bool Crawler::IndexCurrentPage() {
     }
     if (!state) state = CrawlState::ErrorOpeningPage;
     // A reason already in the status is not said twice; a page stopped needs none.
-    if (ex.failure.isEmpty() && *state != CrawlState::Skipped) queue_.setReason(row, ex.pageFlags.reason);
-    queue_.setState(row, *state, *state == CrawlState::ErrorOpeningPage ? ex.failure : QString());
+    if (failure.isEmpty() && *state != CrawlState::Skipped) queue_.setReason(row, pageFlags.reason);
+    queue_.setState(row, *state, *state == CrawlState::ErrorOpeningPage ? failure : QString());
     queue_.setIconKey(row, icon(false));
     LetEventsRun();
     return !flags.closing;
@@ -361,13 +357,12 @@ Crawler::PageKind Crawler::KindOf(const QString &address) const {
 void Crawler::StopNow() {
     Globals &gl = g();
     // Only a row still being read waits for its outcome; one that has its outcome keeps it.
-    const int row = gl.exchange.currentRow;
+    const int row = queue_.currentRow;
     if (row >= 1 && row <= queue_.count() &&
         (queue_.row(row).state == CrawlState::Retrieving || queue_.row(row).state == CrawlState::Indexing))
         queue_.setState(row, CrawlState::Finishing);
     gl.flags.stopIndexing = true;
     if (cancelRequest) cancelRequest();
-    gl.exchange.requestBusy = false;
 }
 
 bool Crawler::SkipRow(int row) {
@@ -375,7 +370,7 @@ bool Crawler::SkipRow(int row) {
     // The icon rule of the run: a file type with its own icon keeps it, crossed.
     const QString iconExt = fileTypes::IconExtension(queue_.row(row).address);
     const QString key = iconExt.isEmpty() ? QStringLiteral("cross") : u'x' + iconExt + QStringLiteral("-cross");
-    if (!queue_.skipRow(row, g().exchange.currentRow, key)) return false;
+    if (!queue_.skipRow(row, queue_.currentRow, key)) return false;
     ahead_.forget(row);  // a page fetched ahead for it is no longer wanted
     return true;
 }
@@ -386,13 +381,12 @@ bool Crawler::SkipRow(int row) {
 QString Crawler::DomainFromPath(const QString &address) { return links::DomainFromPath(address); }
 
 bool Crawler::ReadLocalPage(bool asHtml) {
-    Globals &gl = g();
-    QString &received = gl.exchange.receivedText;
+    QString &received = pageText_;
     received.resize(0);  // keeps its storage for the page decoded into it
     pageParsed_ = false;
     const QString path = LocalPathOf(currentAddress);
     const qint64 limit = maxPageBytes_ > 0 ? maxPageBytes_ : userSettings::MaxPageBytes();
-    const int row = gl.exchange.currentRow;
+    const int row = queue_.currentRow;
     if (asHtml && readAhead) {
         ReadAhead(row, limit);
         if (row >= 1 && row <= queue_.count() && readAhead_.holds(row, queue_.row(row).address)) {
@@ -417,7 +411,7 @@ bool Crawler::ReadLocalPage(bool asHtml) {
         }
     }
     if (!LocalFileReadable(path, limit)) return false;
-    if (!ReadRegularFile(path, limit, &readBuffer_, &gl.exchange.failure)) return false;
+    if (!ReadRegularFile(path, limit, &readBuffer_, &failure)) return false;
     DecodePageBytes(readBuffer_, asHtml, {}, received);
     return true;
 }
@@ -451,10 +445,9 @@ void Crawler::ReadAhead(int row, qint64 maxBytes) {
 }
 
 bool Crawler::TakeLocalPage(LocalPage &page) {
-    HttpExchange &ex = g().exchange;
     if (!LocalFileAdmitted(page)) return false;
     if (!page.read) {
-        ex.failure = page.readFailure;
+        failure = page.readFailure;
         return false;
     }
     // The last page's parse goes back to the threads, which parse into it again.
@@ -472,26 +465,25 @@ bool Crawler::LocalFileReadable(const QString &path, qint64 maxBytes) {
 }
 
 bool Crawler::LocalFileAdmitted(const LocalPage &file) {
-    HttpExchange &ex = g().exchange;
     if (!file.exists) {
-        ex.pageFlags.reason = QStringLiteral("No such file or directory");
+        pageFlags.reason = QStringLiteral("No such file or directory");
         return false;
     }
-    ex.failure = file.unreadable;
-    if (!ex.failure.isEmpty()) return false;
+    failure = file.unreadable;
+    if (!failure.isEmpty()) return false;
     // A symbolic link, "..", or a link into a loop of folders name a file already read: it is
     // one page, and following its links again would only go round.
     if (file.canonical.isEmpty()) return true;  // gone meanwhile: the read itself fails
     // A symbolic link can lead a "this folder and below" crawl out of its folder: what the file
     // really is decides, not the name it was reached by. The start page is the user's choice.
-    if (!realStartFolder_.isEmpty() && ex.currentRow > 1 && !file.canonical.startsWith(realStartFolder_)) {
-        ex.failure = QStringLiteral("its real path %1 is outside the start folder").arg(file.canonical);
+    if (!realStartFolder_.isEmpty() && queue_.currentRow > 1 && !file.canonical.startsWith(realStartFolder_)) {
+        failure = QStringLiteral("its real path %1 is outside the start folder").arg(file.canonical);
         return false;
     }
     // The device and inode are the file: two hard links share them where their paths differ.
     const std::pair<quint64, quint64> id{quint64(file.identity.device), quint64(file.identity.inode)};
     if (filesRead_.contains(file.canonical) || (file.identity.known() && filesReadIds_.contains(id))) {
-        ex.pageFlags.sameFile = true;
+        pageFlags.sameFile = true;
         return false;
     }
     filesRead_.insert(file.canonical);

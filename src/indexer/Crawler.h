@@ -19,6 +19,21 @@
 
 namespace quill {
 
+struct WebAnswer;
+
+// What the parser found on the current page and the HTTP answer's error flags; cleared before
+// each page.
+struct PageFlags {
+    bool noIndexFound = false;
+    bool noFollowFound = false;
+    bool http403 = false;
+    bool http404 = false;
+    bool http500 = false;
+    QString reason;  // why the page could not be read, in a few words; empty when unknown
+    bool sameFile = false;  // a local file already read under another name (a link, a symlink)
+    void clear() { *this = PageFlags{}; }
+};
+
 class Crawler {
 public:
     // What the window shows around the progress list while a run is prepared and ends.
@@ -66,8 +81,8 @@ public:
     // ---- Fetching ----
     bool OpenWebPage();                          // web page as text (the HTTP side)
     bool OpenWebDocument();                      // web document to a file, then converted
-    void DownloadBinaryFile();                   // synchronous download to DownloadFile
-    bool ReadLocalPage(bool asHtml);             // local file into ReceivedText
+    void DownloadBinaryFile(const QString &file);  // synchronous download of the current row to file
+    bool ReadLocalPage(bool asHtml);             // local file into the page text
     // Office/PDF text of currentAddress; localFile: a file of the site rather than a download.
     bool ConvertDocument(bool localFile = true);
     static QString DomainFromPath(const QString &address);
@@ -75,7 +90,7 @@ public:
     // redirect led. In a crawl of a site the start page takes the crawl with it: its final
     // address becomes the start, so the start folder and domain are those of the page the site
     // actually serves. Any later page must lead where a link could: inside the scope and not
-    // excluded; else the exchange's failure says where it led.
+    // excluded; else the page's failure says where it led.
     bool AcceptRedirect(const QString &requested, const QString &answered);
     // How a row's page is fetched and read, by the type its address names and the file types the
     // user chose: a document converted to text, a page as HTML or as plain text, an image listed
@@ -107,16 +122,17 @@ public:
     void AddIndexRecord();
 
     // ---- HTML parser and text builders ----
-    // Reads the received text as HTML, or takes the page read ahead for this row, and takes its
-    // steps: links, BASE HREF, robots META. Returns false when Stop, Back or closing cut it
-    // short (the content is then empty).
-    bool ParseHTML();
+    // Reads text as HTML, or takes the page read ahead for this row, and takes its steps: links,
+    // BASE HREF, robots META. Returns false when Stop, Back or closing cut it short (the content
+    // is then empty).
+    bool ParseHTML(const QString &text);
     // Takes the steps of a parsed page in order, letting events run where a parse on this thread
     // would; the page's text becomes its record's content. False when cut short, as ParseHTML.
     bool FollowParsedPage(const ParsedPage &page);
     bool LooksLikePage(const QString &value) const;
-    // Returns false when a Stop or Back seen before the call left the content empty.
-    bool NormalizePageText();
+    // The content of a plain-text page. Returns false when a Stop or Back seen before the call
+    // left the content empty.
+    bool NormalizePageText(const QString &text);
     static QString NormalizeText(const QString &text);
     void AppendTag(const QString &text) { parser_.AppendTag(text); }
     QString GetTag() const { return parser_.GetTag(); }
@@ -132,6 +148,14 @@ public:
     QString pageDescription;
     QString pageContent;
     bool linkAbsolute = false;  // the page's address is stored as written, never made relative
+    // What the current page's reading found (robots META, the answer's error flags, a reason),
+    // and why it failed when there is more to say than that it failed ("larger than 64 MB");
+    // both emptied as each page starts, shown beside the row's status.
+    PageFlags pageFlags;
+    QString failure;
+    // The current page as text, fetched, read from disk or converted; a page read ahead on
+    // another thread never passes through it.
+    const QString &pageText() const { return pageText_; }
 
     bool OfficeWarned = false;
     bool HybridHintShown = false;
@@ -157,7 +181,7 @@ private:
     // Whether the local file at path may be read for the current row: a regular file within
     // maxBytes, not read before in this run under another name (a symbolic or hard link), and
     // in a "this folder and below" crawl really in the start folder (a symbolic link may lead
-    // out of it). Else the exchange's failure or the page's sameFile flag says why.
+    // out of it). Else the page's failure or its sameFile flag says why.
     bool LocalFileReadable(const QString &path, qint64 maxBytes);
     // The same for a file already looked at (LookAtLocalFile), read ahead or now.
     bool LocalFileAdmitted(const LocalPage &file);
@@ -169,9 +193,12 @@ private:
     // A page read ahead, checked as a page read now would be.
     bool TakeLocalPage(LocalPage &page);
     bool HybridHintWanted() const;
+    // Takes a web fetch's outcome as the current page's: its error flags, reason and failure.
+    void TakeAnswer(const WebAnswer &answer);
 
     CrawlQueue queue_;
     QByteArray readBuffer_;  // a local page's bytes, its storage kept from page to page
+    QString pageText_;       // the current page as text
     WebPrefetch ahead_;
     LocalReadAhead readAhead_;
     int readAheadFrom_ = 1;  // the next row ReadAhead looks at

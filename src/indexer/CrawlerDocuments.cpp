@@ -1,5 +1,5 @@
 // The indexer's document conversion: office, RTF and PDF documents on disk (or downloaded to a
-// temporary file named with the address's extension) become ReceivedText, and their Title and
+// temporary file named with the address's extension) become the page text, and their Title and
 // Subject become the page's title and description where the advanced settings ask for it.
 #include "indexer/Crawler.h"
 #include "indexer/DocumentText.h"
@@ -12,7 +12,7 @@ namespace quill {
 
 bool Crawler::ConvertDocument(bool localFile) {
     Globals &gl = g();
-    QString &received = gl.exchange.receivedText;
+    QString &received = pageText_;
     received.clear();
     QString path = currentAddress;
     if (links::AddressFolder(path) == path) path += gl.wizard.defaultFile;
@@ -21,8 +21,8 @@ bool Crawler::ConvertDocument(bool localFile) {
     // A download was bounded as it came; a file of the site is looked at first.
     if (localFile && !LocalFileReadable(path, userSettings::MaxDocumentBytes())) {
         // A missing document says so beside its "Error Opening Page", as the reader would.
-        if (gl.exchange.failure.isEmpty() && !gl.exchange.pageFlags.sameFile)
-            gl.exchange.failure = QStringLiteral("the document cannot be opened");
+        if (failure.isEmpty() && !pageFlags.sameFile)
+            failure = QStringLiteral("the document cannot be opened");
         return false;
     }
 
@@ -30,9 +30,9 @@ bool Crawler::ConvertDocument(bool localFile) {
     options.maxTextSize = userSettings::MaxPageBytes();
     const documents::DocumentText doc = documents::ConvertDocumentFile(path, options);
     received = doc.content;
-    if (!doc.ok) gl.exchange.pageFlags.reason = doc.error;
+    if (!doc.ok) pageFlags.reason = doc.error;
     // A document that gives no text says why beside its "Error Opening Page".
-    if (received.isEmpty()) gl.exchange.failure = doc.error;
+    if (received.isEmpty()) failure = doc.error;
     if (gl.advanced.isOn(AdvancedSettings::DocumentTitle)) pageTitle = doc.title;
     if (gl.advanced.isOn(AdvancedSettings::DocumentSubject)) pageDescription = doc.description;
     return !received.isEmpty();

@@ -7,12 +7,14 @@
 #include "settings/Globals.h"
 #include "settings/SettingsStore.h"
 
+#include <optional>
+
 namespace quill {
 
 namespace {
 
 QString currentRowAddress(const CrawlQueue &queue) {
-    const int row = g().exchange.currentRow;
+    const int row = queue.currentRow;
     return row >= 1 && row <= queue.count() ? queue.row(row).address : QString();
 }
 
@@ -40,17 +42,22 @@ void Crawler::FetchAhead(int row) {
     });
 }
 
+void Crawler::TakeAnswer(const WebAnswer &answer) {
+    pageFlags.http403 = answer.http403;
+    pageFlags.http404 = answer.http404;
+    pageFlags.http500 = answer.http500;
+    pageFlags.reason = answer.reason;
+    failure = answer.failure;
+}
+
 bool Crawler::OpenWebPage() {
     wireCancel(*this);
     Globals &gl = g();
-    const int row = gl.exchange.currentRow;
+    const int row = queue_.currentRow;
     const QString address = currentRowAddress(queue_);
-    if (address.isEmpty()) {
-        gl.exchange.receivedText.clear();
-        return false;
-    }
-    QString answered;
-    bool fetched = false;
+    pageText_.clear();
+    if (address.isEmpty()) return false;
+    std::optional<WebAnswer> answer;
     // A page fetched ahead is taken as the crawl's own fetch would have delivered it; one whose
     // fetch ahead came to nothing usable is fetched now, in its turn.
     WebPrefetch::Taken taken = WebPrefetch::Taken::Again;
@@ -63,10 +70,8 @@ bool Crawler::OpenWebPage() {
         taken = ahead_.take(row, port, state);
         if (taken == WebPrefetch::Taken::Answer) {
             std::shared_ptr<HttpPort> replaced;
-            fetched = takeFetchedPage(std::move(port), state, address, &answered, &replaced);
+            answer = takeFetchedPage(std::move(port), state, address, &replaced);
             ahead_.giveBack(std::move(replaced));
-        } else if (taken == WebPrefetch::Taken::GivenUp) {
-            gl.exchange.receivedText.clear();
         }
     }
     const RunFlags &flags = gl.flags;
@@ -74,57 +79,63 @@ bool Crawler::OpenWebPage() {
         FetchAhead(row);
     // A page whose fetch ahead failed has what that fetch left of its deadline, no more.
     if (taken == WebPrefetch::Taken::Again)
-        fetched = fetchWebPage(address, &answered, !heldAhead,
-                               heldAhead ? ahead_.lastEnd() : QDeadlineTimer(QDeadlineTimer::Forever));
-    if (fetched && !AcceptRedirect(address, answered)) {
-        gl.exchange.receivedText.clear();
-        fetched = false;
-    }
+        answer = fetchWebPage(address, !heldAhead, heldAhead ? ahead_.lastEnd() : QDeadlineTimer(QDeadlineTimer::Forever));
+    if (!answer) return false;  // given up on while it was fetched ahead
+    TakeAnswer(*answer);
+    if (!answer->fetched() || !AcceptRedirect(address, answer->finalAddress)) return false;
     // After a redirect the page lives at the address that answered: its links are relative to
     // that one.
-    if (fetched) currentAddress = answered;
-    return fetched;
+    currentAddress = answer->finalAddress;
+    pageText_ = std::move(answer->text);
+    return true;
 }
 
 bool Crawler::OpenWebDocument() {
     wireCancel(*this);
     const QString address = currentRowAddress(queue_);
+    pageText_.clear();
     if (address.isEmpty()) return false;
     QString saved = currentAddress;
-    const bool converted = fetchWebDocument(address, [&](const QString &path) {
-        if (!AcceptRedirect(address, answeredAddress(address))) return;
+    bool converting = false;
+    const WebAnswer answer = fetchWebDocument(address, [&](const QString &path, const WebAnswer &got) {
+        converting = true;
+        TakeAnswer(got);
+        if (!AcceptRedirect(address, got.finalAddress)) return QString();
         // A start document that answered from elsewhere is known by its new address.
-        if (g().exchange.currentRow == 1) saved = queue_.row(1).address;
+        if (queue_.currentRow == 1) saved = queue_.row(1).address;
         currentAddress = path;
         ConvertDocument(false);
+        return pageText_;
     });
+    if (!converting) TakeAnswer(answer);
     currentAddress = saved;
-    return converted;
+    pageText_ = answer.text;
+    return answer.fetched();
 }
 
 bool Crawler::AcceptRedirect(const QString &requested, const QString &answered) {
     Globals &gl = g();
     if (answered == requested || gl.wizard.method != IndexMethod::WholeSite || gl.flags.individualPages) return true;
     const QString address = RowForm(links::NormalizeAddress(answered));
-    if (gl.exchange.currentRow == 1) {
+    if (queue_.currentRow == 1) {
         SetStart(address);
         queue_.setAddress(1, address);
         return true;
     }
     const QString shown = userSettings::StripAddressCredentials(address);
     if (OutsideScope(address)) {
-        gl.exchange.failure = QStringLiteral("redirected outside the pages to index: ") + shown;
+        failure = QStringLiteral("redirected outside the pages to index: ") + shown;
         return false;
     }
     if (PageExcluded(address)) {
-        gl.exchange.failure = QStringLiteral("redirected to an excluded page: ") + shown;
+        failure = QStringLiteral("redirected to an excluded page: ") + shown;
         return false;
     }
     // A page reached through a redirect is indexed once: where another row is, or was led,
     // it is that row's page. Else its address is listed, so a link to it (or another redirect
     // to it) finds it listed from now on.
     const QString key = CrawlQueue::key(address);
-    const int row = gl.exchange.currentRow;
+    const int row = queue_.currentRow;
     const bool ownRow = row >= 1 && row <= queue_.count() && CrawlQueue::key(queue_.row(row).address) == key;
     if (!ownRow && queue_.containsKey(key)) {
         redirectedToListed_ = QStringLiteral("redirected to ") + shown;
@@ -137,17 +148,14 @@ bool Crawler::AcceptRedirect(const QString &requested, const QString &answered) 
     return true;
 }
 
-void Crawler::DownloadBinaryFile() {
+void Crawler::DownloadBinaryFile(const QString &file) {
     wireCancel(*this);
     Globals &gl = g();
-    const bool complete = fetchToDownloadFile(currentRowAddress(queue_));
+    const bool complete = fetchToDownloadFile(currentRowAddress(queue_), file).succeeded();
     if (gl.flags.stopIndexing || gl.flags.errorOccurred || gl.flags.indexState == IndexState::Cancelling ||
         (!complete && !gl.flags.closing)) {
         httpControl().cancel();
-        gl.exchange.requestBusy = false;
         gl.flags.errorOccurred = true;
-    } else if (!gl.flags.closing) {
-        gl.exchange.requestBusy = false;
     }
 }
 

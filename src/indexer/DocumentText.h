@@ -4,7 +4,7 @@
 //
 // The crawl calls ConvertDocumentFile for a local document (or for the temporary file of a
 // downloaded one, named with the address's extension) and then treats `content` as it treats
-// ReceivedText: plain-text normalising, and the file name as title when `title` is empty.
+// the text of a plain-text page: normalised, and the file name as title when `title` is empty.
 #pragma once
 
 #include <QByteArray>

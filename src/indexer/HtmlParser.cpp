@@ -535,8 +535,8 @@ void HtmlPageParser::AddStep(ParsedPage::StepKind kind, qsizetype at, bool hasVa
 // ---------------------------------------------------------------------------------------------
 // The crawl's side: a page read, and its steps taken
 
-bool Crawler::ParseHTML() {
-    if (!pageParsed_) parser_.ParseHTML(g().exchange.receivedText, ParseSettings::Current(), parsed_);
+bool Crawler::ParseHTML(const QString &text) {
+    if (!pageParsed_) parser_.ParseHTML(text, ParseSettings::Current(), parsed_);
     pageParsed_ = false;
     return FollowParsedPage(parsed_);
 }
@@ -544,7 +544,6 @@ bool Crawler::ParseHTML() {
 bool Crawler::FollowParsedPage(const ParsedPage &page) {
     Globals &gl = g();
     const RunFlags &flags = gl.flags;
-    PageFlags &pageFlags = gl.exchange.pageFlags;
     pageContent.resize(0);
     pageTitle = page.title;
     pageDescription = page.description;
@@ -616,12 +615,12 @@ bool Crawler::LooksLikePage(const QString &value) const {
 // ---------------------------------------------------------------------------------------------
 // Plain-text pages
 
-bool Crawler::NormalizePageText() {
+bool Crawler::NormalizePageText(const QString &text) {
     const RunFlags &flags = g().flags;
     pageContent.clear();
     // Only a Stop or Back from before the call is seen here: no events run while it works.
-    if (flags.indexState == IndexState::Cancelling || flags.stopIndexing) return g().exchange.receivedText.isEmpty();
-    pageContent = NormalizeText(g().exchange.receivedText);
+    if (flags.indexState == IndexState::Cancelling || flags.stopIndexing) return text.isEmpty();
+    pageContent = NormalizeText(text);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "settings/SettingsStore.h"
 
 #include <QCoreApplication>
+#include <QUrl>
 #include <utility>
 
 namespace quill {
@@ -33,10 +34,27 @@ HttpControl::~HttpControl() {
     port_->onStateChanged = nullptr;
 }
 
-void HttpControl::execute(const QString &address, const QString &headerLines) {
+void HttpControl::execute(const QString &address, const QString &headerLines, const QString &downloadFile) {
     download_.close();
-    completed_ = false;
+    downloadFile_ = downloadFile;
+    answer_ = WebAnswer{};
+    awaiting_ = true;
     port_->execute(address, headerLines);
+}
+
+WebAnswer HttpControl::takeAnswer(const QString &address) {
+    WebAnswer answer = std::move(answer_);
+    answer_ = WebAnswer{};
+    answer.status = port_->statusCode();
+    answer.headers = port_->headerText();
+    answer.connectionLost = port_->connectionLost();
+    answer.downloadFile = downloadFile_;
+    // Only a redirect changes the address; the row's own spelling is kept otherwise.
+    const QUrl answered(port_->finalAddress());
+    answer.finalAddress = answer.status > 0 && answered.isValid() && answered != QUrl(address, QUrl::TolerantMode)
+                              ? port_->finalAddress()
+                              : address;
+    return answer;
 }
 
 std::shared_ptr<HttpPort> HttpControl::takeOver(std::shared_ptr<HttpPort> port, int state) {
@@ -44,29 +62,31 @@ std::shared_ptr<HttpPort> HttpControl::takeOver(std::shared_ptr<HttpPort> port, 
     port_->onStateChanged = nullptr;
     std::shared_ptr<HttpPort> replaced = std::exchange(port_, std::move(port));
     port_->onStateChanged = [this](int s) { stateChanged(s); };
-    completed_ = false;
+    downloadFile_.clear();  // a page fetched ahead is text
+    answer_ = WebAnswer{};
+    awaiting_ = true;
     stateChanged(state);
     return replaced;
 }
 
 void HttpControl::cancel() {
+    awaiting_ = false;
     port_->cancel();
     download_.close();
 }
 
 void HttpControl::fail() {
     cancel();
-    completed_ = false;  // an answer that could not be kept is no success, whole or not
-    g().exchange.requestBusy = false;
+    answer_.complete = false;  // an answer that could not be kept is no success, whole or not
+    awaiting_ = false;
     g().flags.errorOccurred = true;
 }
 
 // Writes what has arrived of a document; false when the file cannot be written.
 bool HttpControl::writeDocumentChunks() {
-    HttpExchange &ex = g().exchange;
     if (!download_.isOpen()) {
-        download_.setFileName(ex.downloadFile);
-        if (ex.downloadFile.isEmpty() || !download_.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        download_.setFileName(downloadFile_);
+        if (downloadFile_.isEmpty() || !download_.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return false;
     }
     for (QByteArray chunk = port_->getChunk(DocumentChunk); !chunk.isEmpty();
@@ -77,8 +97,8 @@ bool HttpControl::writeDocumentChunks() {
 }
 
 void HttpControl::stateChanged(int state) {
-    Globals &gl = g();
-    HttpExchange &ex = gl.exchange;
+    WebAnswer &answer = answer_;
+    const bool binaryDownload = !downloadFile_.isEmpty();
     const int status = port_->statusCode();
     const bool ok = status >= 200 && status <= 299;
 
@@ -86,20 +106,19 @@ void HttpControl::stateChanged(int state) {
     case HttpPort::ReceivingResponse:
         // Documents stream to disk as they come; pages are taken whole at completion. An error
         // answer is never written: the document fetch gives up on it.
-        if (ex.binaryDownload && ok && !writeDocumentChunks()) fail();
+        if (binaryDownload && ok && !writeDocumentChunks()) fail();
         break;
 
     case HttpPort::ResponseCompleted: {
-        completed_ = true;
+        answer.complete = true;
         // The numeric status decides, not words somewhere in the header text.
-        PageFlags &flags = ex.pageFlags;
-        if (status == 403) flags.http403 = true;
-        if (status == 404) flags.http404 = true;
-        if (status == 500) flags.http500 = true;
+        if (status == 403) answer.http403 = true;
+        if (status == 404) answer.http404 = true;
+        if (status == 500) answer.http500 = true;
         // Any other error answer is named by its status line ("401 Unauthorized").
         if (!ok && !isHttpError(status))
-            flags.reason = port_->headerText().section(QLatin1String("\r\n"), 0, 0).section(u' ', 1).trimmed();
-        if (ex.binaryDownload) {
+            answer.reason = port_->headerText().section(QLatin1String("\r\n"), 0, 0).section(u' ', 1).trimmed();
+        if (binaryDownload) {
             if (ok) {
                 if (!writeDocumentChunks()) {
                     fail();
@@ -113,17 +132,17 @@ void HttpControl::stateChanged(int state) {
             QByteArray body;
             for (QByteArray c = port_->getChunk(DocumentChunk); !c.isEmpty(); c = port_->getChunk(DocumentChunk))
                 body += c;
-            ex.receivedText += decodePageText(body, port_->header("content-type"));
+            answer.text += decodePageText(body, port_->header("content-type"));
         }
-        ex.requestBusy = false;
+        awaiting_ = false;
         break;
     }
 
     case HttpPort::RequestError:
-        ex.pageFlags.reason = port_->connectionError();
+        answer.reason = port_->connectionError();
         // Cleared first, so the fetch's wait ends even if the cancel goes wrong.
-        ex.requestBusy = false;
-        ex.failure = port_->errorText();
+        awaiting_ = false;
+        answer.failure = port_->errorText();
         cancel();
         break;
 

@@ -1,11 +1,12 @@
 // The HTTP control the crawl runs its web requests on, and the handler of its state changes.
-// The handler hands each answer to the waiting fetch through the HTTP exchange of the
-// program-wide data: a page's text into receivedText, a document's bytes into downloadFile,
-// the 403, 404 and 500 flags into pageFlags, and clears requestBusy. It shows nothing, so the
-// main window only hosts it.
+// The handler fills the answer of the request it serves, which the waiting fetch takes when the
+// request has ended: a page's text, or a document's bytes written to the file the request
+// names, the status, the 403, 404 and 500 flags and the reason in words. It shows nothing, so
+// the main window only hosts it.
 #pragma once
 
 #include "indexer/HttpPort.h"
+#include "indexer/WebFetch.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -21,8 +22,13 @@ public:
     HttpControl(const HttpControl &) = delete;
     HttpControl &operator=(const HttpControl &) = delete;
 
-    // Starts a GET of address carrying the extra header lines; returns at once.
-    void execute(const QString &address, const QString &headerLines);
+    // Starts a GET of address carrying the extra header lines; returns at once. A request with a
+    // downloadFile writes its 2xx body there as bytes; one without takes it as page text.
+    void execute(const QString &address, const QString &headerLines, const QString &downloadFile = {});
+    // The request's answer is still awaited: it has neither ended nor been given up.
+    bool awaitingAnswer() const { return awaiting_; }
+    // The answer of the last request for address, handed over: the control keeps none of it.
+    WebAnswer takeAnswer(const QString &address);
     bool stillExecuting() const { return port_->stillExecuting(); }
     // Gives up the outstanding request and closes a download under way.
     void cancel();
@@ -37,10 +43,9 @@ public:
     // replaced, idle.
     std::shared_ptr<HttpPort> takeOver(std::shared_ptr<HttpPort> port, int state);
 
-    // Of the last request: its status code (0 when no answer came), whether a complete answer
-    // with a 2xx status arrived, and the address that finally answered.
+    // Of the last request: its status code (0 when no answer came) and the address that finally
+    // answered.
     int statusCode() const { return port_->statusCode(); }
-    bool succeeded() const { return completed_ && statusCode() >= 200 && statusCode() <= 299; }
     QString finalAddress() const { return port_->finalAddress(); }
 
     HttpPort &port() { return *port_; }
@@ -51,7 +56,9 @@ private:
 
     std::shared_ptr<HttpPort> port_;
     QFile download_;
-    bool completed_ = false;
+    QString downloadFile_;  // where the request's body goes as bytes; empty: a page
+    WebAnswer answer_;      // what has come of the request so far
+    bool awaiting_ = false;
 };
 
 // The program's one HTTP control, on the installed client (a CurlHttpClient unless one was

@@ -16,7 +16,7 @@ namespace quill {
 
 void Crawler::FollowLink(QStringView raw) {
     const Globals &gl = g();
-    if (gl.exchange.pageFlags.noFollowFound || gl.flags.individualPages) return;
+    if (pageFlags.noFollowFound || gl.flags.individualPages) return;
     // Event attributes caught in the value are cut out; a link without any is not copied.
     QString cleaned;
     FollowCleanedLink(links::WithoutEventAttributes(raw, gl.eventAttributes, cleaned));

@@ -42,28 +42,29 @@ bool clearOutstandingRequest(HttpControl &http) {
 // Every request is bounded by the user's settings, read afresh for it: a page may be smaller
 // than a document.
 // end: when the page's fetch must be over, Forever for a first try (its own deadline counts).
-void startRequest(HttpControl &http, const QString &address, bool document,
+void startRequest(HttpControl &http, const QString &address, const QString &downloadFile = {},
                   const QDeadlineTimer &end = QDeadlineTimer(QDeadlineTimer::Forever)) {
-    boundRequest(http.port(), document);
+    boundRequest(http.port(), !downloadFile.isEmpty());
     http.port().setDeadlineEnd(end);
-    g().exchange.failure.clear();
-    http.execute(address, requestHeaderLine());
+    http.execute(address, requestHeaderLine(), downloadFile);
 }
 
 // Waits for the answer. False when the window closed meanwhile.
 bool waitForAnswer(HttpControl &http) {
     Globals &gl = g();
     const auto waiting = [&] {
-        return http.stillExecuting() && gl.exchange.requestBusy && !gl.flags.errorOccurred &&
+        return http.stillExecuting() && http.awaitingAnswer() && !gl.flags.errorOccurred &&
                !gl.flags.stopIndexing && !gl.flags.closing && gl.flags.indexState != IndexState::Cancelling;
     };
     while (waiting()) letEventsRun(waiting);
     // Left early (Stop, Back, closing, an error): the answer is no longer wanted.
-    if (http.stillExecuting()) {
-        http.cancel();
-        gl.exchange.requestBusy = false;
-    }
+    if (http.stillExecuting()) http.cancel();
     return !gl.flags.closing;
+}
+
+bool fetchCutShort() {
+    const RunFlags &flags = g().flags;
+    return flags.stopIndexing || flags.errorOccurred || flags.indexState == IndexState::Cancelling;
 }
 
 }  // namespace
@@ -89,132 +90,94 @@ QString documentExtension(const QString &address) {
     return plain.match(ext).hasMatch() ? ext : QString();
 }
 
-bool fetchWebPage(const QString &address, QString *finalAddress, bool oneMoreTry, const QDeadlineTimer &end) {
+WebAnswer fetchWebPage(const QString &address, bool oneMoreTry, const QDeadlineTimer &end) {
     Globals &gl = g();
     HttpControl &http = httpControl();
     gl.flags.errorOccurred = false;
-    if (!clearOutstandingRequest(http)) return false;
+    if (!clearOutstandingRequest(http)) return {};
 
     // One deadline for the page: a second try spends what the first left of it.
     QDeadlineTimer pageEnd = end;
+    WebAnswer answer;
     for (int tries = oneMoreTry ? 2 : 1;;) {
-        gl.exchange.receivedText.clear();
-        gl.exchange.requestBusy = true;
-        startRequest(http, address, false, pageEnd);
+        startRequest(http, address, {}, pageEnd);
         pageEnd = http.port().deadlineEnd();
-        if (!waitForAnswer(http)) return false;
-        const RunFlags &flags = gl.flags;
-        if (--tries == 0 || !http.port().connectionLost() || flags.stopIndexing || flags.errorOccurred ||
-            flags.indexState == IndexState::Cancelling)
-            break;
-        gl.exchange.pageFlags.reason.clear();  // the lost connection's, said again should it fail again
+        if (!waitForAnswer(http)) return {};
+        // A second try starts afresh: should it fail again, its own reason is said.
+        answer = http.takeAnswer(address);
+        if (--tries == 0 || !answer.connectionLost || fetchCutShort()) break;
     }
-    if (finalAddress) *finalAddress = answeredAddress(address);
-    return !gl.exchange.receivedText.isEmpty();
+    return answer;
 }
 
-QString answeredAddress(const QString &address) {
-    HttpControl &http = httpControl();
-    // Only a redirect changes the address; the row's own spelling is kept otherwise.
-    const QUrl answered(http.finalAddress());
-    return http.statusCode() > 0 && answered.isValid() && answered != QUrl(address, QUrl::TolerantMode)
-               ? http.finalAddress()
-               : address;
-}
-
-bool takeFetchedPage(std::shared_ptr<HttpPort> port, int state, const QString &address, QString *finalAddress,
-                     std::shared_ptr<HttpPort> *replaced) {
+WebAnswer takeFetchedPage(std::shared_ptr<HttpPort> port, int state, const QString &address,
+                          std::shared_ptr<HttpPort> *replaced) {
     Globals &gl = g();
     HttpControl &http = httpControl();
     gl.flags.errorOccurred = false;
-    if (!clearOutstandingRequest(http)) return false;
+    if (!clearOutstandingRequest(http)) return {};
 
-    gl.exchange.receivedText.clear();
-    gl.exchange.failure.clear();
-    gl.exchange.requestBusy = true;
     std::shared_ptr<HttpPort> own = http.takeOver(std::move(port), state);
     if (replaced) *replaced = std::move(own);
-    gl.exchange.requestBusy = false;
-    if (finalAddress) *finalAddress = answeredAddress(address);
-    return !gl.exchange.receivedText.isEmpty();
+    return http.takeAnswer(address);
 }
 
 bool waitForFetch(const std::function<bool()> &ended) {
     Globals &gl = g();
     gl.flags.errorOccurred = false;
-    gl.exchange.requestBusy = true;
     const auto waiting = [&] {
-        return !ended() && gl.exchange.requestBusy && !gl.flags.errorOccurred && !gl.flags.stopIndexing &&
-               !gl.flags.closing && gl.flags.indexState != IndexState::Cancelling;
+        return !ended() && !gl.flags.errorOccurred && !gl.flags.stopIndexing && !gl.flags.closing &&
+               gl.flags.indexState != IndexState::Cancelling;
     };
     while (waiting()) letEventsRun(waiting);
-    gl.exchange.requestBusy = false;
     return ended();
 }
 
-bool fetchWebDocument(const QString &address, const std::function<void(const QString &)> &convert) {
+WebAnswer fetchWebDocument(const QString &address,
+                           const std::function<QString(const QString &, const WebAnswer &)> &convert) {
     Globals &gl = g();
     HttpControl &http = httpControl();
     gl.flags.errorOccurred = false;
-    if (!clearOutstandingRequest(http)) return false;
+    if (!clearOutstandingRequest(http)) return {};
 
-    gl.exchange.requestBusy = true;
     // In the private work folder; removed when this ends, converted or not.
     const QString folder = os::WorkFolder();
-    if (folder.isEmpty()) {
-        gl.exchange.requestBusy = false;
-        return false;
-    }
+    if (folder.isEmpty()) return {};
     QTemporaryFile file(folder + QStringLiteral("VBNXXXXXX") + documentExtension(address));
-    if (!file.open()) {
-        gl.exchange.requestBusy = false;
-        return false;
-    }
+    if (!file.open()) return {};
     file.close();
-    gl.exchange.downloadFile = file.fileName();
     // Removed by Ctrl-C, SIGTERM or SIGHUP as well.
     const interrupt::TemporaryFileNoted noted(file.fileName());
 
     // A document gets the one more try a page gets when its connection broke, within the same
     // deadline; the file is written afresh.
     bool open = false;
+    WebAnswer answer;
     QDeadlineTimer documentEnd(QDeadlineTimer::Forever);
     for (int tries = 2;;) {
-        gl.exchange.requestBusy = true;
-        startRequest(http, address, true, documentEnd);
+        startRequest(http, address, file.fileName(), documentEnd);
         documentEnd = http.port().deadlineEnd();
         open = waitForAnswer(http);
-        const RunFlags &flags = gl.flags;
-        if (!open || --tries == 0 || !http.port().connectionLost() || flags.stopIndexing || flags.errorOccurred ||
-            flags.indexState == IndexState::Cancelling)
-            break;
-        gl.exchange.pageFlags.reason.clear();
+        answer = http.takeAnswer(address);
+        if (!open || --tries == 0 || !answer.connectionLost || fetchCutShort()) break;
     }
-    const PageFlags &pf = gl.exchange.pageFlags;
-    if (!open || gl.flags.stopIndexing || gl.flags.errorOccurred ||
-        gl.flags.indexState == IndexState::Cancelling || pf.http403 || pf.http404 || pf.http500 ||
-        !http.succeeded()) {
+    if (!open || fetchCutShort() || answer.http403 || answer.http404 || answer.http500 || !answer.succeeded()) {
         http.cancel();
-        gl.exchange.requestBusy = false;
-        return false;
+        return answer;
     }
 
-    gl.exchange.receivedText.clear();
-    if (convert) convert(file.fileName());
-    return !gl.exchange.receivedText.isEmpty();
+    if (convert) answer.text = convert(file.fileName(), answer);
+    return answer;
 }
 
-bool fetchToDownloadFile(const QString &address) {
-    Globals &gl = g();
+WebAnswer fetchToDownloadFile(const QString &address, const QString &file) {
     HttpControl &http = httpControl();
-    if (!clearOutstandingRequest(http)) return false;
-    const bool wasBinary = gl.exchange.binaryDownload;
-    gl.exchange.binaryDownload = true;
-    gl.exchange.requestBusy = true;
-    startRequest(http, address, true);
+    if (!clearOutstandingRequest(http)) return {};
+    startRequest(http, address, file);
     const bool open = waitForAnswer(http);
-    gl.exchange.binaryDownload = wasBinary;
-    return open && http.succeeded();
+    WebAnswer answer = http.takeAnswer(address);
+    if (!open) answer.complete = false;
+    return answer;
 }
 
 }  // namespace quill

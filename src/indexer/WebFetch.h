@@ -12,27 +12,46 @@ namespace quill {
 
 class HttpPort;
 
-// Fetches address as page text into the exchange's receivedText; true when any text arrived.
-// finalAddress (may be null) receives the address that answered after redirects, else address.
-// oneMoreTry: a request that failed on its connection is made once more (false when this fetch
-// is itself the second try, after a fetch ahead failed). end: when the page's fetch must be over
-// (what a fetch ahead that failed left of the page's deadline); Forever: the deadline from now.
-bool fetchWebPage(const QString &address, QString *finalAddress = nullptr, bool oneMoreTry = true,
-                  const QDeadlineTimer &end = QDeadlineTimer(QDeadlineTimer::Forever));
+// What one fetch brought back, handed to its caller as a value: nothing of it is shared with
+// another fetch (one fetched ahead, or the next page's).
+struct WebAnswer {
+    int status = 0;         // the answer's status code; 0 when no answer came
+    QString headers;        // the answer's header text, status line first
+    QString text;           // the page as text; for a document, the text its conversion gave
+    QString finalAddress;   // the address that answered: where redirects led, else as asked
+    // The file a document's bytes were written to; fetchWebDocument's temporary file is gone by
+    // the time the answer is handed back. Empty for a page.
+    QString downloadFile;
+    // A 403, 404 or 500 answer (whose page still gives its links).
+    bool http403 = false;
+    bool http404 = false;
+    bool http500 = false;
+    QString reason;         // why the page could not be read, in a few words; empty when unknown
+    // More to say than that it failed ("larger than 64 MB", "too many redirects"); shown beside
+    // the row's error status.
+    QString failure;
+    bool connectionLost = false;  // the connection broke before the answer was whole
+    bool complete = false;        // a whole answer arrived (and, for a document, was written)
+    bool succeeded() const { return complete && status >= 200 && status <= 299; }
+    bool fetched() const { return !text.isEmpty(); }
+};
 
-// The address that answered the last request for address: the one a redirect led to, else
-// address as written.
-QString answeredAddress(const QString &address);
+// Fetches address as page text; the answer's text is empty when none arrived (and when the
+// window closed meanwhile). oneMoreTry: a request that failed on its connection is made once
+// more (false when this fetch is itself the second try, after a fetch ahead failed). end: when
+// the page's fetch must be over (what a fetch ahead that failed left of the page's deadline);
+// Forever: the deadline from now.
+WebAnswer fetchWebPage(const QString &address, bool oneMoreTry = true,
+                       const QDeadlineTimer &end = QDeadlineTimer(QDeadlineTimer::Forever));
 
 // A page fetched ahead on a client of its own, whose request ended in state, handed to the crawl
 // exactly as fetchWebPage hands over its own answer: the HTTP control takes the client in place
-// of its own, which comes back through replaced. True when any text arrived.
-bool takeFetchedPage(std::shared_ptr<HttpPort> port, int state, const QString &address, QString *finalAddress,
-                     std::shared_ptr<HttpPort> *replaced);
+// of its own, which comes back through replaced.
+WebAnswer takeFetchedPage(std::shared_ptr<HttpPort> port, int state, const QString &address,
+                          std::shared_ptr<HttpPort> *replaced);
 
 // Lets events run, as a fetch waits for its answer, until ended() holds or Stop, Back, closing
-// or an error ends the wait; true when ended() holds. The exchange's requestBusy is set while it
-// waits, so what ends a fetch's wait ends this one.
+// or an error ends the wait; true when ended() holds. What ends a fetch's wait ends this one.
 bool waitForFetch(const std::function<bool()> &ended);
 
 // Bounds a request on port by the user's settings, read afresh: the transfer time-out, the size
@@ -40,14 +59,15 @@ bool waitForFetch(const std::function<bool()> &ended);
 void boundRequest(HttpPort &port, bool document);
 
 // Downloads address to a temporary file named with the address's type extension and hands its
-// path to convert, which fills receivedText; true when text came of it. The temporary file is
-// removed whatever the outcome. A download whose connection broke is made once more, within the
-// same deadline.
-bool fetchWebDocument(const QString &address, const std::function<void(const QString &path)> &convert);
+// path, with the answer, to convert, whose text becomes the answer's text. convert is called
+// only for a complete 2xx answer written whole. The temporary file is removed whatever the
+// outcome. A download whose connection broke is made once more, within the same deadline.
+WebAnswer fetchWebDocument(const QString &address,
+                           const std::function<QString(const QString &path, const WebAnswer &answer)> &convert);
 
-// Fetches address as bytes into the exchange's downloadFile, waiting as the fetches do; true
-// when a complete 2xx answer was written.
-bool fetchToDownloadFile(const QString &address);
+// Fetches address as bytes into file, waiting as the fetches do; the answer succeeded() when a
+// complete 2xx answer was written.
+WebAnswer fetchToDownloadFile(const QString &address, const QString &file);
 
 // The extension of address's last segment, query and fragment left out, with its dot, when it
 // is a plain one (letters and digits); else empty.

@@ -29,31 +29,6 @@ struct FileTypeSettings {
     bool indexAll = false;
 };
 
-// What the parser found on the page and the HTTP answer's error flags; cleared before each page.
-struct PageFlags {
-    bool noIndexFound = false;
-    bool noFollowFound = false;
-    bool http403 = false;
-    bool http404 = false;
-    bool http500 = false;
-    QString reason;  // why the page could not be read, in a few words; empty when unknown
-    bool sameFile = false;  // a local file already read under another name (a link, a symlink)
-    void clear() { *this = PageFlags{}; }
-};
-
-// The fields through which the crawl's fetches and the HTTP state-change handler meet.
-struct HttpExchange {
-    int currentRow = 0;           // 1-based queue row being fetched
-    bool requestBusy = false;     // a request is outstanding
-    QString receivedText;         // the page fetched as text
-    bool binaryDownload = false;  // the body goes to downloadFile as bytes
-    QString downloadFile;         // temporary file receiving a document
-    PageFlags pageFlags;
-    // Why the last fetch failed when there is more to say than that it failed ("larger than
-    // 64 MB"); emptied as each fetch starts, shown beside the row's error status.
-    QString failure;
-};
-
 // The font the font dialog last returned: the dialog's starting values in every later opening.
 struct RememberedFont {
     QString face;
@@ -96,8 +71,6 @@ struct Globals {
     QString searchTemplateHead, searchTemplateTail, resultsTemplateHead, resultsTemplateTail;
     // Full local paths of relative stylesheet and background references, for the preview copy.
     QString searchStylesheetPath, resultsStylesheetPath, backgroundImagePath;
-
-    HttpExchange exchange;
 
     // What the last configuration read found missing or could not use (config).
     QList<config::ConfigProblem> configProblems;

@@ -201,7 +201,7 @@ void EditTemplate(int editWhich, const EditTemplateHooks &hooks) {
 
 bool CanSkipProgressRow(const CrawlQueue &queue, int row) {
     const Globals &gl = g();
-    return row >= 1 && row <= queue.count() && row != gl.exchange.currentRow &&
+    return row >= 1 && row <= queue.count() && row != queue.currentRow &&
            gl.flags.indexState == IndexState::Indexing &&
            queue.row(row).state == CrawlState::ToBeIndexed;
 }

@@ -210,7 +210,6 @@ void WizardSteps::MoveBack() {
     if (s.cancelRequest) s.cancelRequest();
     if (page_ == WizardPage::CreateIndexes && f.indexState == IndexState::Indexing) {
         f.indexState = IndexState::Cancelling;
-        gl.exchange.requestBusy = false;
         if (s.cancelRequest) s.cancelRequest();
         main_.busyPointer = false;
     }

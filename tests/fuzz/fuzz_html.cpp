@@ -28,20 +28,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Globals &gl = g();
     gl.flags.indexState = IndexState::Indexing;
     gl.wizard.scope = CrawlScope::AllPages;
-    gl.exchange.pageFlags.clear();
-    gl.exchange.receivedText = DecodePageBytes(bytes, true);
+    const QString text = DecodePageBytes(bytes, true);
     Crawler admin;
     admin.pumpIntervalMs = 1 << 30;
     admin.defaultFile = QStringLiteral("index.html");
     admin.startFolder = admin.startDomain = admin.siteDomain = QStringLiteral("http://site/");
     admin.baseFolder = QStringLiteral("http://site/dir/");
-    admin.ParseHTML();
+    admin.ParseHTML(text);
 
     const ParseSettings settings = ParseSettings::Current();
     HtmlPageParser full, ahead;
     ParsedPage a, b;
-    full.ParseHTML(gl.exchange.receivedText, settings, a);
-    ahead.ParseHTML(gl.exchange.receivedText, settings, b, nullptr, false);
+    full.ParseHTML(text, settings, a);
+    ahead.ParseHTML(text, settings, b, nullptr, false);
     const auto sameSteps = [&] {
         if (a.steps.size() != b.steps.size()) return false;
         for (size_t i = 0; i < a.steps.size(); ++i) {

@@ -814,7 +814,7 @@ TEST_F(Crawl, StopWhileWaitingForAPageReadAhead) {
     const QStringList statuses = {"Indexed", "Indexed", "Skipped", "To Be Indexed"};
     for (int n = 1; n <= 4; ++n) EXPECT_EQ(admin.queue().row(n).status(), statuses[n - 1]) << n;
     EXPECT_EQ(g().index.count(), 2);
-    EXPECT_TRUE(g().exchange.receivedText.isEmpty()) << "read on the crawl's thread";
+    EXPECT_TRUE(admin.pageText().isEmpty()) << "read on the crawl's thread";
 }
 
 TEST_F(Crawl, AReadingThreadThatThrowsFailsOnlyItsPage) {

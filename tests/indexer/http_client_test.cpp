@@ -112,13 +112,13 @@ TEST_F(HttpClient, AddressesAndAnswersOfEveryKind) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.address.toStdString());
-        g().exchange.pageFlags.clear();
-        EXPECT_EQ(fetchWebPage(c.address), *c.text != 0);
+        const WebAnswer answer = fetchWebPage(c.address);
+        EXPECT_EQ(answer.fetched(), *c.text != 0);
         if (*c.text) {
-            EXPECT_TRUE(g().exchange.receivedText.contains(QString::fromLatin1(c.text))) << g().exchange.receivedText.toStdString();
-            EXPECT_FALSE(g().exchange.receivedText.contains(QStringLiteral("\r\n")));  // no chunk sizes
+            EXPECT_TRUE(answer.text.contains(QString::fromLatin1(c.text))) << answer.text.toStdString();
+            EXPECT_FALSE(answer.text.contains(QStringLiteral("\r\n")));  // no chunk sizes
         }
-        EXPECT_EQ(g().exchange.pageFlags.reason.toStdString(), c.reason);
+        EXPECT_EQ(answer.reason.toStdString(), c.reason);
     }
     QStringList lines;
     for (const QStringList &r : nginx.requests()) lines << r.value(0);
@@ -136,17 +136,19 @@ TEST_F(HttpClient, ProxiesFromTheEnvironment) {
     }
     qputenv("http_proxy", proxy);
     // Never looked up: the proxy is asked for it.
-    EXPECT_TRUE(fetchWebPage(QStringLiteral("http://quill-proxy-test.invalid/about.html")));
-    EXPECT_TRUE(g().exchange.receivedText.contains(QStringLiteral("About the fixture")));
+    const WebAnswer proxied = fetchWebPage(QStringLiteral("http://quill-proxy-test.invalid/about.html"));
+    EXPECT_TRUE(proxied.fetched());
+    EXPECT_TRUE(proxied.text.contains(QStringLiteral("About the fixture")));
     EXPECT_TRUE(askedPaths(fixture).contains(QStringLiteral("http://quill-proxy-test.invalid/about.html")));
 
     qputenv("http_proxy", "http://127.0.0.1:" + QByteArray::number(deadPort));
     qputenv("no_proxy", "127.0.0.1");
-    EXPECT_TRUE(fetchWebPage(fixture.url(QStringLiteral("/index.html"))));
+    EXPECT_TRUE(fetchWebPage(fixture.url(QStringLiteral("/index.html"))).fetched());
     EXPECT_TRUE(askedPaths(fixture).contains(QStringLiteral("/index.html")));
     qunsetenv("no_proxy");
-    EXPECT_FALSE(fetchWebPage(fixture.url(QStringLiteral("/index.html"))));
-    EXPECT_EQ(g().exchange.pageFlags.reason, QStringLiteral("Connection refused"));
+    const WebAnswer refused = fetchWebPage(fixture.url(QStringLiteral("/index.html")));
+    EXPECT_FALSE(refused.fetched());
+    EXPECT_EQ(refused.reason, QStringLiteral("Connection refused"));
     qunsetenv("http_proxy");
 }
 
@@ -158,18 +160,21 @@ TEST_F(HttpClient, Http2OverTlsAndCertificatesWithTheirReasons) {
     ASSERT_TRUE(mismatch.running());
     for (const test::NginxServer *s : {&trusted, &mismatch}) ASSERT_TRUE(s->put(QStringLiteral("index.html"), page("Secure", "over TLS")));
 
-    EXPECT_FALSE(fetchWebPage(trusted.url(QStringLiteral("/index.html"))));
-    EXPECT_EQ(g().exchange.pageFlags.reason, QStringLiteral("the server's certificate is from an unknown authority"));
+    const WebAnswer unknown = fetchWebPage(trusted.url(QStringLiteral("/index.html")));
+    EXPECT_FALSE(unknown.fetched());
+    EXPECT_EQ(unknown.reason, QStringLiteral("the server's certificate is from an unknown authority"));
 
     setHttpCaFile(trusted.caFile());
-    EXPECT_TRUE(fetchWebPage(trusted.url(QStringLiteral("/index.html"))));
-    EXPECT_TRUE(g().exchange.receivedText.contains(QStringLiteral("over TLS")));
+    const WebAnswer secure = fetchWebPage(trusted.url(QStringLiteral("/index.html")));
+    EXPECT_TRUE(secure.fetched());
+    EXPECT_TRUE(secure.text.contains(QStringLiteral("over TLS")));
     ASSERT_FALSE(trusted.requests().isEmpty());
     EXPECT_EQ(trusted.requests().last().value(1), QStringLiteral("HTTP/2.0"));
 
     setHttpCaFile(mismatch.caFile());
-    EXPECT_FALSE(fetchWebPage(mismatch.url(QStringLiteral("/index.html"))));
-    EXPECT_EQ(g().exchange.pageFlags.reason, QStringLiteral("the server's certificate is for another name"));
+    const WebAnswer other = fetchWebPage(mismatch.url(QStringLiteral("/index.html")));
+    EXPECT_FALSE(other.fetched());
+    EXPECT_EQ(other.reason, QStringLiteral("the server's certificate is for another name"));
 }
 
 // Answers framed wrongly never pass for whole pages: each ends the fetch with its reason, for
@@ -197,11 +202,11 @@ TEST_F(HttpClient, FramingFaultsEndThePageWithTheirReason) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
-        g().exchange.pageFlags.clear();
-        EXPECT_FALSE(fetchWebPage(fixture.url(QString::fromLatin1(c.path))));
-        EXPECT_TRUE(g().exchange.receivedText.isEmpty());
-        EXPECT_EQ(g().exchange.failure.toStdString(), c.failure);
-        EXPECT_EQ(g().exchange.pageFlags.reason.toStdString(), c.reason);
+        const WebAnswer answer = fetchWebPage(fixture.url(QString::fromLatin1(c.path)));
+        EXPECT_FALSE(answer.fetched());
+        EXPECT_TRUE(answer.text.isEmpty());
+        EXPECT_EQ(answer.failure.toStdString(), c.failure);
+        EXPECT_EQ(answer.reason.toStdString(), c.reason);
     }
 }
 
@@ -236,12 +241,11 @@ TEST_F(HttpClient, ADocumentWhoseConnectionBrokeIsFetchedOnceMore) {
     QFile fixtureFile(QStringLiteral(QUILL_TEST_DIR "/http_site/report.pdf"));
     ASSERT_TRUE(fixtureFile.open(QIODevice::ReadOnly));
     QByteArray written;
-    g().exchange.binaryDownload = true;
-    EXPECT_TRUE(fetchWebDocument(fixture.url(QStringLiteral("/flaky-doc/report.pdf")), [&](const QString &path) {
+    EXPECT_TRUE(fetchWebDocument(fixture.url(QStringLiteral("/flaky-doc/report.pdf")), [&](const QString &path, const WebAnswer &) {
         QFile f(path);
         if (f.open(QIODevice::ReadOnly)) written = f.readAll();
-        g().exchange.receivedText = QStringLiteral("converted");
-    }));
+        return QStringLiteral("converted");
+    }).fetched());
     EXPECT_EQ(written, fixtureFile.readAll());
     EXPECT_EQ(askedPaths(fixture).count(QStringLiteral("/flaky-doc/report.pdf")), 2);
 }

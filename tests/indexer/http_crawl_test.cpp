@@ -172,10 +172,10 @@ TEST_F(HttpCrawl, InterruptedDuringARequest) {
         {"/interrupt-doc.html", "stop", [] { IndexAdmin().StopNow(); }, "Skipped", IndexState::Indexing},
         // Back: what the wizard's Back does during a run.
         {"/interrupt.html", "back",
-         [] { g().flags.indexState = IndexState::Cancelling; g().exchange.requestBusy = false; httpControl().cancel(); },
+         [] { g().flags.indexState = IndexState::Cancelling; httpControl().cancel(); },
          "Retrieving ...", IndexState::Cancelling},
         {"/interrupt-doc.html", "back",
-         [] { g().flags.indexState = IndexState::Cancelling; g().exchange.requestBusy = false; httpControl().cancel(); },
+         [] { g().flags.indexState = IndexState::Cancelling; httpControl().cancel(); },
          "Retrieving ...", IndexState::Cancelling},
         // Closing: what the window's unload does.
         {"/interrupt.html", "closing",
@@ -213,15 +213,15 @@ TEST_F(HttpCrawl, DownloadBinaryFileFetchesTheCurrentRow) {
     g().wizard.startAddress = server.url(QStringLiteral("/report.pdf"));
     IndexAdmin().Prepare();
     ASSERT_EQ(IndexAdmin().queue().count(), 1);
-    g().exchange.currentRow = 1;
+    IndexAdmin().queue().currentRow = 1;
     QTemporaryDir dir;
-    g().exchange.downloadFile = dir.filePath(QStringLiteral("copy.pdf"));
-    IndexAdmin().DownloadBinaryFile();
-    QFile got(g().exchange.downloadFile), want(QStringLiteral(QUILL_TEST_DIR "/http_site/report.pdf"));
+    const QString copy = dir.filePath(QStringLiteral("copy.pdf"));
+    IndexAdmin().DownloadBinaryFile(copy);
+    QFile got(copy), want(QStringLiteral(QUILL_TEST_DIR "/http_site/report.pdf"));
     ASSERT_TRUE(got.open(QIODevice::ReadOnly) && want.open(QIODevice::ReadOnly));
     EXPECT_EQ(got.readAll(), want.readAll());
     EXPECT_FALSE(g().flags.errorOccurred);
-    EXPECT_FALSE(g().exchange.requestBusy);
+    EXPECT_FALSE(httpControl().awaitingAnswer());
 }
 
 // Pages past the size limit or the deadline, or whose body cannot be decoded, end with the
@@ -552,7 +552,7 @@ TEST_F(HttpCrawl, StopOrBackWhileWaitingForAPageFetchedAhead) {
     } cases[] = {
         {"stop", [] { IndexAdmin().StopNow(); }, "Skipped", IndexState::Indexing},
         {"back",
-         [] { g().flags.indexState = IndexState::Cancelling; g().exchange.requestBusy = false; httpControl().cancel(); },
+         [] { g().flags.indexState = IndexState::Cancelling; httpControl().cancel(); },
          "Retrieving ...", IndexState::Cancelling},
     };
     for (const auto &c : cases) {
@@ -579,7 +579,7 @@ TEST_F(HttpCrawl, StopOrBackWhileWaitingForAPageFetchedAhead) {
                     const bool waiting = queue.count() >= 4 && queue.row(2).status() == QLatin1String("Indexed") &&
                                          queue.row(3).status() == QLatin1String("Retrieving ...");
                     if (!waiting || !(oneConnection || IndexAdmin().fetchedAhead().holds(4, again))) return;
-                    waitedFor = g().exchange.currentRow;
+                    waitedFor = queue.currentRow;
                     heldBeforeSkip = IndexAdmin().fetchedAhead().holds(4, again);
                     EXPECT_TRUE(IndexAdmin().SkipRow(4));
                     heldAfterSkip = IndexAdmin().fetchedAhead().holds(4, again);

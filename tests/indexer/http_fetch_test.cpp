@@ -40,7 +40,7 @@ TEST_F(HttpFetch, PagesAndTheirOutcomes) {
     struct Case {
         const char *path;
         bool fetched;
-        const char *textPart;  // in receivedText when fetched
+        const char *textPart;  // in the answer's text when fetched
         bool f403, f404, f500;
         const char *finalPath;
     };
@@ -66,35 +66,32 @@ TEST_F(HttpFetch, PagesAndTheirOutcomes) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
-        g().exchange.pageFlags.clear();
-        g().exchange.receivedText = QStringLiteral("left from an earlier page");
-        QString finalAddress;
         QElapsedTimer clock;
         clock.start();
-        EXPECT_EQ(fetchWebPage(server.url(QString::fromLatin1(c.path)), &finalAddress), c.fetched);
+        const WebAnswer pf = fetchWebPage(server.url(QString::fromLatin1(c.path)));
+        EXPECT_EQ(pf.fetched(), c.fetched);
         EXPECT_LT(clock.elapsed(), 6000);  // never waits for the slow server's answer
         if (c.fetched) {
-            EXPECT_TRUE(g().exchange.receivedText.contains(QString::fromUtf8(c.textPart)));
+            EXPECT_TRUE(pf.text.contains(QString::fromUtf8(c.textPart)));
         } else {
-            EXPECT_TRUE(g().exchange.receivedText.isEmpty());
+            EXPECT_TRUE(pf.text.isEmpty());
         }
-        const PageFlags &pf = g().exchange.pageFlags;
         EXPECT_EQ(pf.http403, c.f403);
         EXPECT_EQ(pf.http404, c.f404);
         EXPECT_EQ(pf.http500, c.f500);
-        EXPECT_FALSE(g().exchange.requestBusy);
+        EXPECT_FALSE(httpControl().awaitingAnswer());
         if (c.finalPath) {
-            EXPECT_EQ(finalAddress, server.url(QString::fromLatin1(c.finalPath)));
+            EXPECT_EQ(pf.finalAddress, server.url(QString::fromLatin1(c.finalPath)));
         }
     }
 }
 
 // A chain of redirects past the limit says so, instead of giving the last redirect as the answer.
 TEST_F(HttpFetch, ARedirectChainPastTheLimitSaysSo) {
-    g().exchange.pageFlags.clear();
-    EXPECT_FALSE(fetchWebPage(server.url(QStringLiteral("/loop"))));
-    EXPECT_EQ(g().exchange.failure, QStringLiteral("too many redirects"));
-    EXPECT_TRUE(g().exchange.pageFlags.reason.isEmpty());
+    const WebAnswer answer = fetchWebPage(server.url(QStringLiteral("/loop")));
+    EXPECT_FALSE(answer.fetched());
+    EXPECT_EQ(answer.failure, QStringLiteral("too many redirects"));
+    EXPECT_TRUE(answer.reason.isEmpty());
     // Six requests: the first and the five redirects followed, asked once only.
     EXPECT_EQ(server.requests().size(), 6);
 }
@@ -104,7 +101,7 @@ TEST_F(HttpFetch, ARedirectChainPastTheLimitSaysSo) {
 TEST_F(HttpFetch, AConnectionIsKeptWhileTheServerKeepsIt) {
     for (const char *path : {"/index.html", "/about.html", "/then-close", "/then-close", "/index.html", "/then-close"}) {
         SCOPED_TRACE(path);
-        EXPECT_TRUE(fetchWebPage(server.url(QString::fromLatin1(path)), nullptr, false));
+        EXPECT_TRUE(fetchWebPage(server.url(QString::fromLatin1(path)), false).fetched());
     }
     EXPECT_EQ(server.requests().size(), 6);
     EXPECT_EQ(server.peaks().connections, 1);
@@ -116,15 +113,15 @@ TEST_F(HttpFetch, RefusedConnectionIsNotFetched) {
         test::FixtureServer other;
         freePort = other.port();
     }
-    EXPECT_FALSE(fetchWebPage(QStringLiteral("http://127.0.0.1:%1/index.html").arg(freePort)));
-    EXPECT_FALSE(fetchWebPage(QStringLiteral("http:///nohost")));
-    EXPECT_FALSE(g().exchange.requestBusy);
+    EXPECT_FALSE(fetchWebPage(QStringLiteral("http://127.0.0.1:%1/index.html").arg(freePort)).fetched());
+    EXPECT_FALSE(fetchWebPage(QStringLiteral("http:///nohost")).fetched());
+    EXPECT_FALSE(httpControl().awaitingAnswer());
 }
 
 TEST_F(HttpFetch, UserAgentIsReadAfreshForEveryRequest) {
-    ASSERT_TRUE(fetchWebPage(server.url(QStringLiteral("/about.html"))));
+    ASSERT_TRUE(fetchWebPage(server.url(QStringLiteral("/about.html"))).fetched());
     setOption(QStringLiteral("UserAgent"), QStringLiteral("QuillTest/1.0 (fixture)"));
-    ASSERT_TRUE(fetchWebPage(server.url(QStringLiteral("/index.html"))));
+    ASSERT_TRUE(fetchWebPage(server.url(QStringLiteral("/index.html"))).fetched());
     const auto seen = server.requests();
     ASSERT_EQ(seen.size(), 2);
     EXPECT_EQ(seen[0], (QStringList{"/about.html", "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1)"}));
@@ -146,8 +143,9 @@ TEST_F(HttpFetch, PagesAreDecodedByTheirCharset) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
-        ASSERT_TRUE(fetchWebPage(server.url(QString::fromLatin1(c.path))));
-        EXPECT_TRUE(g().exchange.receivedText.contains(QString::fromUtf8(c.text))) << g().exchange.receivedText.toStdString();
+        const WebAnswer answer = fetchWebPage(server.url(QString::fromLatin1(c.path)));
+        ASSERT_TRUE(answer.fetched());
+        EXPECT_TRUE(answer.text.contains(QString::fromUtf8(c.text))) << answer.text.toStdString();
     }
 }
 
@@ -193,44 +191,48 @@ TEST_F(HttpFetch, DocumentIsStreamedToATemporaryFileAndRemoved) {
 
     QString seenPath;
     QByteArray seenBytes;
-    g().exchange.binaryDownload = true;
-    const bool ok = fetchWebDocument(server.url(QStringLiteral("/report.pdf?x=1")), [&](const QString &path) {
+    const WebAnswer answer = fetchWebDocument(server.url(QStringLiteral("/report.pdf?x=1")), [&](const QString &path, const WebAnswer &) {
         seenPath = path;
         QFile f(path);
         if (f.open(QIODevice::ReadOnly)) seenBytes = f.readAll();
-        g().exchange.receivedText = QStringLiteral("converted");
+        return QStringLiteral("converted");
     });
-    EXPECT_TRUE(ok);
+    EXPECT_TRUE(answer.fetched());
+    EXPECT_EQ(answer.text, QStringLiteral("converted"));
     // The type comes from the address without its query.
     EXPECT_TRUE(seenPath.endsWith(QStringLiteral(".pdf"))) << seenPath.toStdString();
     EXPECT_TRUE(seenPath.startsWith(os::WorkFolder())) << seenPath.toStdString();
     EXPECT_EQ(seenBytes, expected);
     EXPECT_FALSE(QFileInfo::exists(seenPath));
-    EXPECT_FALSE(g().exchange.requestBusy);
+    EXPECT_EQ(answer.downloadFile, seenPath);
+    EXPECT_FALSE(httpControl().awaitingAnswer());
 }
 
 TEST_F(HttpFetch, FailedDocumentsAreNeitherConvertedNorLeftBehind) {
-    g().exchange.binaryDownload = true;
     for (const char *path : {"/status/403", "/status/404", "/status/500", "/status/401", "/status/503",
                              "/missing.pdf", "/slow", "/stall"}) {
         SCOPED_TRACE(path);
-        g().exchange.pageFlags.clear();
         bool converted = false;
-        EXPECT_FALSE(fetchWebDocument(server.url(QString::fromLatin1(path)), [&](const QString &) { converted = true; }));
+        const WebAnswer answer = fetchWebDocument(server.url(QString::fromLatin1(path)), [&](const QString &, const WebAnswer &) {
+            converted = true;
+            return QString();
+        });
+        EXPECT_FALSE(answer.fetched());
         EXPECT_FALSE(converted);
-        EXPECT_FALSE(QFileInfo::exists(g().exchange.downloadFile));
-        EXPECT_FALSE(g().exchange.requestBusy);
+        EXPECT_FALSE(answer.downloadFile.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(answer.downloadFile));
+        EXPECT_FALSE(httpControl().awaitingAnswer());
     }
     // A conversion that gives no text fails, and its file goes too.
-    EXPECT_FALSE(fetchWebDocument(server.url(QStringLiteral("/report.pdf")), [](const QString &) {}));
-    EXPECT_FALSE(QFileInfo::exists(g().exchange.downloadFile));
+    const WebAnswer empty = fetchWebDocument(server.url(QStringLiteral("/report.pdf")), [](const QString &, const WebAnswer &) { return QString(); });
+    EXPECT_FALSE(empty.fetched());
+    EXPECT_FALSE(QFileInfo::exists(empty.downloadFile));
 }
 
 TEST_F(HttpFetch, UnwritableDownloadFileIsAnError) {
-    g().exchange.downloadFile = QStringLiteral("/nonexistent-folder/VBN0001.pdf");
-    EXPECT_FALSE(fetchToDownloadFile(server.url(QStringLiteral("/report.pdf"))));
+    EXPECT_FALSE(fetchToDownloadFile(server.url(QStringLiteral("/report.pdf")), QStringLiteral("/nonexistent-folder/VBN0001.pdf")).succeeded());
     EXPECT_TRUE(g().flags.errorOccurred);
-    EXPECT_FALSE(g().exchange.requestBusy);
+    EXPECT_FALSE(httpControl().awaitingAnswer());
     EXPECT_FALSE(httpControl().stillExecuting());
 }
 
@@ -252,8 +254,8 @@ TEST_F(HttpFetch, StopBackAndClosingEndTheWait) {
         const char *name;
         std::function<void()> act;
     } interruptions[] = {
-        {"stop", [] { g().flags.stopIndexing = true; httpControl().cancel(); g().exchange.requestBusy = false; }},
-        {"back", [] { g().flags.indexState = IndexState::Cancelling; g().exchange.requestBusy = false; httpControl().cancel(); }},
+        {"stop", [] { g().flags.stopIndexing = true; httpControl().cancel(); }},
+        {"back", [] { g().flags.indexState = IndexState::Cancelling; httpControl().cancel(); }},
         {"closing", [] { g().flags.closing = true; }},
         // The waits also end on the flags alone.
         {"back flag", [] { g().flags.indexState = IndexState::Cancelling; }},
@@ -264,26 +266,28 @@ TEST_F(HttpFetch, StopBackAndClosingEndTheWait) {
             SCOPED_TRACE(std::string(i.name) + (document ? " document" : " page"));
             resetGlobals();
             g().flags.indexState = IndexState::Indexing;
-            g().exchange.binaryDownload = document;
             QTimer::singleShot(200, i.act);
             QElapsedTimer clock;
             clock.start();
             bool converted = false;
-            const bool ok = document
-                ? fetchWebDocument(server.url(QStringLiteral("/stall")), [&](const QString &) { converted = true; })
+            const WebAnswer answer = document
+                ? fetchWebDocument(server.url(QStringLiteral("/stall")), [&](const QString &, const WebAnswer &) {
+                      converted = true;
+                      return QString();
+                  })
                 : fetchWebPage(server.url(QStringLiteral("/slow")));
-            EXPECT_FALSE(ok);
+            EXPECT_FALSE(answer.fetched());
             EXPECT_FALSE(converted);
             EXPECT_LT(clock.elapsed(), 6000);
             if (document) {
-                EXPECT_FALSE(QFileInfo::exists(g().exchange.downloadFile));
+                EXPECT_FALSE(QFileInfo::exists(answer.downloadFile));
             }
         }
     }
     // The control is usable at once afterwards.
     resetGlobals();
     g().flags.indexState = IndexState::Indexing;
-    EXPECT_TRUE(fetchWebPage(server.url(QStringLiteral("/about.html"))));
+    EXPECT_TRUE(fetchWebPage(server.url(QStringLiteral("/about.html"))).fetched());
 }
 
 // The certificate is checked: a server whose certificate nothing trusts gives no page and says
@@ -294,25 +298,28 @@ TEST(HttpsFetch, CertificatesAreVerified) {
     g().flags.indexState = IndexState::Indexing;
     test::FixtureServer server{test::FixtureServer::Options{8, 0, true}};
     ASSERT_TRUE(server.running());
-    EXPECT_FALSE(fetchWebPage(server.url(QStringLiteral("/index.html"))));
-    EXPECT_TRUE(g().exchange.receivedText.isEmpty());
-    EXPECT_EQ(g().exchange.pageFlags.reason, QStringLiteral("the server's certificate is self-signed"));
+    const WebAnswer untrusted = fetchWebPage(server.url(QStringLiteral("/index.html")));
+    EXPECT_FALSE(untrusted.fetched());
+    EXPECT_TRUE(untrusted.text.isEmpty());
+    EXPECT_EQ(untrusted.reason, QStringLiteral("the server's certificate is self-signed"));
 
     setHttpCaFile(QStringLiteral(QUILL_TEST_DIR "/tls/fixture-cert.pem"));
-    EXPECT_TRUE(fetchWebPage(server.url(QStringLiteral("/index.html"))));
-    EXPECT_TRUE(g().exchange.receivedText.contains(QStringLiteral("Welcome")));
+    const WebAnswer trusted = fetchWebPage(server.url(QStringLiteral("/index.html")));
+    EXPECT_TRUE(trusted.fetched());
+    EXPECT_TRUE(trusted.text.contains(QStringLiteral("Welcome")));
 
     // Redirects are followed from https to https, never down to plain http.
-    QString finalAddress;
-    EXPECT_TRUE(fetchWebPage(server.url(QStringLiteral("/go/target")), &finalAddress));
-    EXPECT_EQ(finalAddress, server.url(QStringLiteral("/moved/target.html")));
+    const WebAnswer moved = fetchWebPage(server.url(QStringLiteral("/go/target")));
+    EXPECT_TRUE(moved.fetched());
+    EXPECT_EQ(moved.finalAddress, server.url(QStringLiteral("/moved/target.html")));
     test::FixtureServer plain;
     ASSERT_TRUE(plain.running());
     const QString down = plain.url(QStringLiteral("/index.html"));
-    EXPECT_TRUE(fetchWebPage(plain.url(QStringLiteral("/go-to?u=")) + server.url(QStringLiteral("/about.html"))));
-    EXPECT_FALSE(fetchWebPage(server.url(QStringLiteral("/go-to?u=")) + down));
-    EXPECT_TRUE(g().exchange.receivedText.isEmpty());
-    EXPECT_EQ(g().exchange.failure, QStringLiteral("redirect to %1 refused").arg(down));
+    EXPECT_TRUE(fetchWebPage(plain.url(QStringLiteral("/go-to?u=")) + server.url(QStringLiteral("/about.html"))).fetched());
+    const WebAnswer refused = fetchWebPage(server.url(QStringLiteral("/go-to?u=")) + down);
+    EXPECT_FALSE(refused.fetched());
+    EXPECT_TRUE(refused.text.isEmpty());
+    EXPECT_EQ(refused.failure, QStringLiteral("redirect to %1 refused").arg(down));
     for (const QStringList &r : plain.requests()) EXPECT_NE(r.value(0), QStringLiteral("/index.html"));
     setHttpCaFile({});
 }
@@ -339,31 +346,36 @@ TEST_F(HttpFetch, BodiesAreBoundedInSizeAndTime) {
         setOption(QStringLiteral("FetchDeadline"), c.deadline);
         QElapsedTimer clock;
         clock.start();
-        EXPECT_FALSE(fetchWebPage(server.url(QString::fromLatin1(c.path))));
+        const WebAnswer bounded = fetchWebPage(server.url(QString::fromLatin1(c.path)));
+        EXPECT_FALSE(bounded.fetched());
         if (c.deadline == 8) {
             EXPECT_LT(clock.elapsed(), 20000);
         }
-        EXPECT_TRUE(g().exchange.receivedText.isEmpty());
-        EXPECT_EQ(g().exchange.failure.toStdString(), c.reason);
-        EXPECT_FALSE(g().exchange.requestBusy);
-        EXPECT_TRUE(fetchWebPage(server.url(QStringLiteral("/about.html"))));
-        EXPECT_TRUE(g().exchange.failure.isEmpty());
+        EXPECT_TRUE(bounded.text.isEmpty());
+        EXPECT_EQ(bounded.failure.toStdString(), c.reason);
+        EXPECT_FALSE(httpControl().awaitingAnswer());
+        const WebAnswer next = fetchWebPage(server.url(QStringLiteral("/about.html")));
+        EXPECT_TRUE(next.fetched());
+        EXPECT_TRUE(next.failure.isEmpty());
     }
 
     // Documents have their own, larger limit: 2 MB of zeros pass as a document, not as a page.
     setOption(QStringLiteral("MaxDocumentSize"), 3);
     qint64 downloaded = -1;
-    g().exchange.binaryDownload = true;
-    EXPECT_TRUE(fetchWebDocument(server.url(QStringLiteral("/coded/bomb-2")), [&](const QString &path) {
+    EXPECT_TRUE(fetchWebDocument(server.url(QStringLiteral("/coded/bomb-2")), [&](const QString &path, const WebAnswer &) {
         downloaded = QFileInfo(path).size();
-        g().exchange.receivedText = QStringLiteral("converted");
-    }));
+        return QStringLiteral("converted");
+    }).fetched());
     EXPECT_EQ(downloaded, 2 * 1024 * 1024);
     bool converted = false;
-    EXPECT_FALSE(fetchWebDocument(server.url(QStringLiteral("/endless")), [&](const QString &) { converted = true; }));
+    const WebAnswer endless = fetchWebDocument(server.url(QStringLiteral("/endless")), [&](const QString &, const WebAnswer &) {
+        converted = true;
+        return QString();
+    });
+    EXPECT_FALSE(endless.fetched());
     EXPECT_FALSE(converted);
-    EXPECT_EQ(g().exchange.failure.toStdString(), "larger than 3 MB");
-    EXPECT_FALSE(QFileInfo::exists(g().exchange.downloadFile));
+    EXPECT_EQ(endless.failure.toStdString(), "larger than 3 MB");
+    EXPECT_FALSE(QFileInfo::exists(endless.downloadFile));
     for (const char *key : {"MaxPageSize", "MaxDocumentSize", "FetchDeadline"}) setOption(QString::fromLatin1(key), {});
 }
 
@@ -384,18 +396,18 @@ TEST_F(HttpFetch, CompressedBodiesAreDecodedOrRefused) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.kind);
         const bool decodable = !*c.reason;
-        EXPECT_EQ(fetchWebPage(server.url(QStringLiteral("/coded/") + QString::fromLatin1(c.kind))), decodable);
-        EXPECT_EQ(g().exchange.failure.toStdString(), c.reason);
-        EXPECT_EQ(g().exchange.receivedText.contains(QStringLiteral("Decoded text of the %1 page").arg(c.kind)),
+        const WebAnswer answer = fetchWebPage(server.url(QStringLiteral("/coded/") + QString::fromLatin1(c.kind)));
+        EXPECT_EQ(answer.fetched(), decodable);
+        EXPECT_EQ(answer.failure.toStdString(), c.reason);
+        EXPECT_EQ(answer.text.contains(QStringLiteral("Decoded text of the %1 page").arg(c.kind)),
                   decodable);
     }
     // A document is written decoded.
     QByteArray written;
-    g().exchange.binaryDownload = true;
-    EXPECT_TRUE(fetchWebDocument(server.url(QStringLiteral("/coded/gzip")), [&](const QString &path) {
+    EXPECT_TRUE(fetchWebDocument(server.url(QStringLiteral("/coded/gzip")), [&](const QString &path, const WebAnswer &) {
         QFile f(path);
         if (f.open(QIODevice::ReadOnly)) written = f.readAll();
-        g().exchange.receivedText = QStringLiteral("converted");
-    }));
+        return QStringLiteral("converted");
+    }).fetched());
     EXPECT_TRUE(written.startsWith("<html><head><title>Coded gzip</title>")) << written.left(40).toStdString();
 }

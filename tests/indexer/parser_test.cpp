@@ -23,9 +23,8 @@ protected:
         admin.startDomain = admin.siteDomain = "http://site/";
     }
     bool parse(const QString &html) {
-        g().exchange.receivedText = html;
         admin.baseFolder = "http://site/dir/";
-        return admin.ParseHTML();
+        return admin.ParseHTML(html);
     }
     std::vector<std::string> queued() const {
         std::vector<std::string> out;
@@ -179,15 +178,15 @@ TEST_F(Parser, MetaData) {
 TEST_F(Parser, RobotsMarks) {
     parse("<a href=\"before.htm\">b</a><meta name=\"robots\" content=\"NoIndex, nofollow\">"
           "<a href=\"after.htm\">a</a>");
-    const PageFlags &f = g().exchange.pageFlags;
+    const PageFlags &f = admin.pageFlags;
     EXPECT_TRUE(f.noIndexFound);
     EXPECT_TRUE(f.noFollowFound);
     EXPECT_EQ(queued(), std::vector<std::string>({"http://site/dir/before.htm"}));
 
-    g().exchange.pageFlags.clear();
+    admin.pageFlags.clear();
     g().advanced[AdvancedSettings::MetaRobots] = "No";
     parse("<meta name=\"robots\" content=\"noindex\">");
-    EXPECT_FALSE(g().exchange.pageFlags.noIndexFound);
+    EXPECT_FALSE(admin.pageFlags.noIndexFound);
 }
 
 TEST_F(Parser, LinksOfEveryKind) {
@@ -286,11 +285,10 @@ TEST_F(Parser, PlainTextNormaliser) {
     };
     for (const Case &c : cases) EXPECT_EQ(Crawler::NormalizeText(c.in), QString(c.out)) << c.in;
 
-    g().exchange.receivedText = "some text";
-    EXPECT_TRUE(admin.NormalizePageText());
+    EXPECT_TRUE(admin.NormalizePageText("some text"));
     EXPECT_EQ(admin.pageContent, QString("some text"));
     g().flags.indexState = IndexState::Cancelling;
-    EXPECT_FALSE(admin.NormalizePageText());
+    EXPECT_FALSE(admin.NormalizePageText("some text"));
     EXPECT_EQ(admin.pageContent, QString());
 }
 

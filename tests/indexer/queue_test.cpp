@@ -157,9 +157,9 @@ TEST_F(Queue, RootRelativeHintOncePerRunOnDisk) {
 }
 
 TEST_F(Queue, NothingIsQueuedWhen) {
-    g().exchange.pageFlags.noFollowFound = true;
+    admin.pageFlags.noFollowFound = true;
     follow({"a.htm"});
-    g().exchange.pageFlags.noFollowFound = false;
+    admin.pageFlags.noFollowFound = false;
     g().flags.individualPages = true;
     follow({"b.htm"});
     g().flags.individualPages = false;
@@ -182,9 +182,9 @@ TEST_F(Queue, EachLinkOncePerFolder) {
     admin.baseFolder = "http://site/dir/sub/";
     follow({"p.htm#c", "p.htm"});
     // A link refused for its page's sake is still followed when a later page holds it.
-    g().exchange.pageFlags.noFollowFound = true;
+    admin.pageFlags.noFollowFound = true;
     follow({"q.htm"});
-    g().exchange.pageFlags.noFollowFound = false;
+    admin.pageFlags.noFollowFound = false;
     g().flags.indexState = IndexState::Cancelling;
     follow({"r.htm"});
     g().flags.indexState = IndexState::Indexing;

@@ -744,7 +744,7 @@ TEST_F(MainWindowTest, ProgressMenuActsOnTheRowUnderThePointer) {
     list->setCurrentIndex(list->model()->index(1, 0));  // the user chose row 2
     // The crawl fetches row 3 and moves its own selected row there; the list keeps row 2.
     g().flags.indexState = IndexState::Indexing;
-    g().exchange.currentRow = 3;
+    q.currentRow = 3;
     q.selectedRow = 3;
     // Right-clicks row 2 and picks an item of the menu; returns whether the skip item was on.
     auto rightClick = [&](const QString &choice) {

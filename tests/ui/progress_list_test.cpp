@@ -128,7 +128,7 @@ TEST(ProgressList, ACrawlIsShownInBatchesWithThePageBeingIndexedInSight) {
     int looked = 0, outOfSight = 0, waitingShown = 0;
     const auto tell = [&] {
         ++told;
-        if (g().flags.indexState == IndexState::Indexing) toldAbout = g().exchange.currentRow;
+        if (g().flags.indexState == IndexState::Indexing) toldAbout = IndexAdmin().queue().currentRow;
     };
     QObject::connect(rows, &QAbstractItemModel::rowsInserted, view, tell);
     QObject::connect(rows, &QAbstractItemModel::dataChanged, view, tell);

@@ -369,12 +369,12 @@ TEST_F(WindowCommandsTest, OnlyAWaitingRowOfARunningCrawlCanBeSkipped) {
     q.append({"/s/b.html", CrawlState::Retrieving, false, "internet", {}});
     q.append({"/s/c.html", CrawlState::ToBeIndexed, false, "internet", {}});
     q.append({"/s/d.html", CrawlState::Skipped, false, "cross", {}});
-    g().exchange.currentRow = 2;
+    q.currentRow = 2;
     g().flags.indexState = IndexState::Indexing;
     for (int row = 0; row <= 5; ++row) EXPECT_EQ(pageCommands::CanSkipProgressRow(q, row), row == 3) << row;
-    g().exchange.currentRow = 3;  // the row being fetched
+    q.currentRow = 3;  // the row being fetched
     EXPECT_FALSE(pageCommands::CanSkipProgressRow(q, 3));
-    g().exchange.currentRow = 2;
+    q.currentRow = 2;
     g().flags.indexState = IndexState::Finished;  // after the run
     EXPECT_FALSE(pageCommands::CanSkipProgressRow(q, 3));
 }

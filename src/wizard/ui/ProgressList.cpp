@@ -205,7 +205,7 @@ void ProgressList::refresh(bool force) {
 }
 
 int ProgressList::followedRow() const {
-    const int current = g().exchange.currentRow;
+    const int current = queue_.currentRow;
     if (g().flags.indexState == IndexState::Indexing && current >= 1 && current <= model_->rowCount()) return current;
     return model_->rowCount();
 }

@@ -49,7 +49,7 @@ int main(int argc, char **argv) {
     clock.restart();
     int fetched = 0;
     for (int n = 0; n < pages; ++n)
-        fetched += fetchWebPage(server.url(QStringLiteral("/gen/%1.html").arg(n))) ? 1 : 0;
+        fetched += fetchWebPage(server.url(QStringLiteral("/gen/%1.html").arg(n))).fetched() ? 1 : 0;
     const double fetchSeconds = clock.nsecsElapsed() / 1e9;
 
     std::printf("crawl: %d rows, %d pages indexed in %.2f s = %.0f pages/s\n", IndexAdmin().queue().count(),
