@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the fuzz targets of the parsers of outside data (office reader, RTF reader, HTML parser,
-# configuration reader, content decoder, HTTP answer reader) with clang's libFuzzer, under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
-# Usage: scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]     (default: 60 s; office rtf html config decoder http)
+# configuration reader, content decoder, reader of HTTP answer heads, index import) with clang's
+# libFuzzer, under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Usage: scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]
+#        (default: 60 s; office rtf html config decoder http import)
 # The targets are built in build/fuzz. Each grows its corpus in build/fuzz/corpus/TARGET from
 # the seeds in tests/fuzz/seeds/TARGET; a fault leaves its input in build/fuzz/findings/TARGET
 # and the script ends with a failure. Without clang's libFuzzer the script says so and ends
@@ -12,7 +13,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ "${#targets[@]}" -gt 0 ] || targets=(office rtf html config decoder http)
+[ "${#targets[@]}" -gt 0 ] || targets=(office rtf html config decoder http import)
 
 if ! command -v clang++ >/dev/null ||
    ! echo 'extern "C" int LLVMFuzzerTestOneInput(const char *, unsigned long) { return 0; }' |
