@@ -42,8 +42,7 @@ bool clearOutstandingRequest(HttpControl &http) {
 // Every request is bounded by the user's settings, read afresh for it: a page may be smaller
 // than a document.
 // end: when the page's fetch must be over, Forever for a first try (its own deadline counts).
-void startRequest(HttpControl &http, const QString &address, const QString &downloadFile = {},
-                  const QDeadlineTimer &end = QDeadlineTimer(QDeadlineTimer::Forever)) {
+void startRequest(HttpControl &http, const QString &address, const QString &downloadFile, const QDeadlineTimer &end) {
     boundRequest(http.port(), !downloadFile.isEmpty());
     http.port().setDeadlineEnd(end);
     http.execute(address, requestHeaderLine(), downloadFile);
@@ -65,6 +64,21 @@ bool waitForAnswer(HttpControl &http) {
 bool fetchCutShort() {
     const RunFlags &flags = g().flags;
     return flags.stopIndexing || flags.errorOccurred || flags.indexState == IndexState::Cancelling;
+}
+
+// Makes the request and waits for its answer; one whose connection broke is made again while
+// tries are left and nothing cut the fetch short. Every try spends the one deadline for the
+// fetch: `end`, or the one the first try sets. `open` is false when the window closed meanwhile.
+WebAnswer requestAnswer(HttpControl &http, const QString &address, const QString &downloadFile, int tries,
+                        QDeadlineTimer end, bool &open) {
+    for (;;) {
+        startRequest(http, address, downloadFile, end);
+        end = http.port().deadlineEnd();
+        open = waitForAnswer(http);
+        // A second try starts afresh: should it fail again, its own reason is said.
+        WebAnswer answer = http.takeAnswer(address);
+        if (!open || --tries == 0 || !answer.connectionLost || fetchCutShort()) return answer;
+    }
 }
 
 }  // namespace
@@ -97,17 +111,9 @@ WebAnswer fetchWebPage(const QString &address, bool oneMoreTry, const QDeadlineT
     if (!clearOutstandingRequest(http)) return {};
 
     // One deadline for the page: a second try spends what the first left of it.
-    QDeadlineTimer pageEnd = end;
-    WebAnswer answer;
-    for (int tries = oneMoreTry ? 2 : 1;;) {
-        startRequest(http, address, {}, pageEnd);
-        pageEnd = http.port().deadlineEnd();
-        if (!waitForAnswer(http)) return {};
-        // A second try starts afresh: should it fail again, its own reason is said.
-        answer = http.takeAnswer(address);
-        if (--tries == 0 || !answer.connectionLost || fetchCutShort()) break;
-    }
-    return answer;
+    bool open = false;
+    WebAnswer answer = requestAnswer(http, address, {}, oneMoreTry ? 2 : 1, end, open);
+    return open ? answer : WebAnswer{};
 }
 
 WebAnswer takeFetchedPage(std::shared_ptr<HttpPort> port, int state, const QString &address,
@@ -152,15 +158,7 @@ WebAnswer fetchWebDocument(const QString &address,
     // A document gets the one more try a page gets when its connection broke, within the same
     // deadline; the file is written afresh.
     bool open = false;
-    WebAnswer answer;
-    QDeadlineTimer documentEnd(QDeadlineTimer::Forever);
-    for (int tries = 2;;) {
-        startRequest(http, address, file.fileName(), documentEnd);
-        documentEnd = http.port().deadlineEnd();
-        open = waitForAnswer(http);
-        answer = http.takeAnswer(address);
-        if (!open || --tries == 0 || !answer.connectionLost || fetchCutShort()) break;
-    }
+    WebAnswer answer = requestAnswer(http, address, file.fileName(), 2, QDeadlineTimer(QDeadlineTimer::Forever), open);
     if (!open || fetchCutShort() || answer.http403 || answer.http404 || answer.http500 || !answer.succeeded()) {
         http.cancel();
         return answer;
@@ -173,9 +171,8 @@ WebAnswer fetchWebDocument(const QString &address,
 WebAnswer fetchToDownloadFile(const QString &address, const QString &file) {
     HttpControl &http = httpControl();
     if (!clearOutstandingRequest(http)) return {};
-    startRequest(http, address, file);
-    const bool open = waitForAnswer(http);
-    WebAnswer answer = http.takeAnswer(address);
+    bool open = false;
+    WebAnswer answer = requestAnswer(http, address, file, 1, QDeadlineTimer(QDeadlineTimer::Forever), open);
     if (!open) answer.complete = false;
     return answer;
 }
