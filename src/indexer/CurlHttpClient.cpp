@@ -489,7 +489,10 @@ void CurlHttpClient::transferDone(int curlCode) {
         failRequest(pendingFailure_, pendingByBody_);
         return;
     }
-    const bool chunked = head_.header("Transfer-Encoding").toLower().contains("chunked");
+    // A body cut off by the connection, named by how it was framed.
+    const QString cutShort = headTaken_ && head_.header("Transfer-Encoding").toLower().contains("chunked")
+                                 ? QStringLiteral("the connection closed before the last chunk")
+                                 : QStringLiteral("the connection closed before the answer was whole");
     switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
         if (end_.hasExpired())
@@ -498,9 +501,7 @@ void CurlHttpClient::transferDone(int curlCode) {
             endWithoutAnswer(QStringLiteral("no answer within the time-out"), false);
         return;
     case CURLE_PARTIAL_FILE:
-        endWithoutAnswer(headTaken_ && chunked ? QStringLiteral("the connection closed before the last chunk")
-                                               : QStringLiteral("the connection closed before the answer was whole"),
-                         true);
+        endWithoutAnswer(cutShort, true);
         return;
     case CURLE_GOT_NOTHING:
     case CURLE_SEND_ERROR:
@@ -515,9 +516,7 @@ void CurlHttpClient::transferDone(int curlCode) {
         } else if (code == CURLE_WEIRD_SERVER_REPLY) {
             failRequest(QStringLiteral("not an HTTP answer"), true);
         } else {
-            endWithoutAnswer(headTaken_ && chunked ? QStringLiteral("the connection closed before the last chunk")
-                                                   : QStringLiteral("the connection closed before the answer was whole"),
-                             true);
+            endWithoutAnswer(cutShort, true);
         }
         return;
     case CURLE_OUT_OF_MEMORY:
