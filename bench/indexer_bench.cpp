@@ -99,7 +99,7 @@ int main(int argc, char **argv) {
     // The parser alone (text machine, META data, entity pass), links not followed.
     QList<QString> decoded;
     for (const QByteArray &t : texts) decoded.append(QString::fromUtf8(t));
-    g().flags.indexState = RunFlags::Finished;
+    g().flags.indexState = IndexState::Finished;
     clock.start();
     qint64 chars = 0;
     QList<QString> contents;
