@@ -15,7 +15,7 @@ extern "C" Q_DECL_EXPORT int quillmazeRunWindow(int argc, char **argv) {
     using namespace quill;
     QApplication app(argc, argv);
     app::NameApplication();
-    const QStringList args = QCoreApplication::arguments().mid(1);
+    const QStringList args = CommandArguments(QCoreApplication::arguments().mid(1));
     InstanceLock lock;
     if (const int refused = app::Start(lock, app::Front::Window)) return refused;
     MainWindow window;

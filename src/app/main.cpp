@@ -149,13 +149,15 @@ int main(int argc, char **argv) {
     startup::EnsureRuntimeFolder();
     QStringList rawArgs;
     for (int i = 1; i < argc; ++i) rawArgs << QString::fromLocal8Bit(argv[i]);
+    // A launcher may pass the program's name once more: "quillapp quillapp site.qmc".
+    rawArgs = CommandArguments(rawArgs);
     const bool wizardArgs = rawArgs.isEmpty() || (rawArgs.size() == 1 && IsConfigFileArgument(rawArgs[0]));
     const DisplayCheck display = wizardArgs ? checkDisplay() : DisplayCheck{};
     if (display.state == Display::Open) return runWindow(argc, argv);
 
     QCoreApplication app(argc, argv);
     app::NameApplication();
-    const QStringList args = QCoreApplication::arguments().mid(1);
+    const QStringList args = CommandArguments(QCoreApplication::arguments().mid(1));
 
     if (wizardArgs) {
         // The wizard needs a display that can be opened; the run without it is named.

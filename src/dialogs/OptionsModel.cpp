@@ -8,7 +8,11 @@
 #include "settings/SettingsStore.h"
 #include "settings/TextRoutines.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 
 namespace quill {
 
@@ -26,17 +30,26 @@ QString readOption(const QString &key, const QString &def) {
     return userSettings::ReadSetting(OptionsSection, key, def);
 }
 
-// The tools that read the legacy binary formats, one per test row.
+// The rows of the reader test, each with the tool that reads its legacy binary formats.
 struct ReaderRow {
     const char *fileTypes;
     const char *tool;
-    const char *legacyTypes;
 };
 const ReaderRow readerRows[3] = {
-    {"doc docx dotx docm dotm rtf dot wps pwi pwd psw", "catdoc", "doc dot"},
-    {"ppt pptx pptm potx potm ppsx ppsm pps pot", "catppt", "ppt pps pot"},
-    {"xls xlsx xlsm xlsb xltx xltm xlt xlr", "xls2csv", "xls xlt"},
+    {"doc docx dotx docm dotm rtf dot wps pwi pwd psw", "catdoc"},
+    {"ppt pptx pptm potx potm ppsx ppsm pps pot", "catppt"},
+    {"xls xlsx xlsm xlsb xltx xltm xlt xlr", "xls2csv"},
 };
+
+// Every sample holds this text; a type passes only when its reader gives it back.
+const QString SampleText = QStringLiteral("Quillmaze reader sample");
+// The samples are a few kilobytes: anything larger in their place is not one of them.
+constexpr qint64 MaxSampleBytes = 1 << 20;
+constexpr qint64 MaxSampleText = 64 * 1024;
+// One sample may take this long, a whole row this long; a type not reached by then is named
+// as not tested.
+constexpr int SampleTimeoutMs = 10000;
+constexpr qint64 RowDeadlineMs = 30000;
 
 }  // namespace
 
@@ -107,7 +120,7 @@ QString OptionsModel::IgnoredTagSetting(const QStringList &entries) {
 // ---- load ----
 
 OptionsModel::OptionsModel(Services services) : services_(std::move(services)) {
-    if (!services_.testRow) services_.testRow = DocumentReaderStatus;
+    if (!services_.testRow) services_.testRow = [](int row) { return DocumentReaderStatus(row); };
     loadFileTypes();
     translation = pageTexts::LoadFromStore();
     for (int r = 0; r < 3; ++r)
@@ -334,13 +347,43 @@ void OptionsModel::runTest() {
     testEnabled = true;
 }
 
-QString DocumentReaderStatus(int row) {
+QString ReaderSampleFolder() { return QCoreApplication::applicationDirPath() + QStringLiteral("/Help/samples"); }
+
+QString DocumentReaderStatus(int row, const QString &sampleFolder) {
     if (row < 0 || row > 2) return QString();
-    const ReaderRow &r = readerRows[row];
-    if (!documents::FindTool(QString::fromLatin1(r.tool)).isEmpty())
-        return QStringLiteral("Test passed. These file types will be indexed.");
-    return QStringLiteral("Newer formats will be indexed; %1 files need %2, which is not installed.")
-        .arg(QString::fromLatin1(r.legacyTypes), QString::fromLatin1(r.tool));
+    const QDir folder(sampleFolder);
+    if (!folder.exists())
+        return QStringLiteral("Not tested: the sample documents are missing from ") + sampleFolder +
+               QStringLiteral(".");
+    QElapsedTimer clock;
+    clock.start();
+    documents::ConvertOptions options;
+    options.timeoutMs = SampleTimeoutMs;
+    options.maxTextSize = MaxSampleText;
+    options.shouldStop = [&clock] { return clock.hasExpired(RowDeadlineMs) || g().flags.closing; };
+    QStringList unread, untested;
+    for (const QString &type : QString::fromLatin1(readerRows[row].fileTypes).split(u' ')) {
+        if (clock.hasExpired(RowDeadlineMs) || g().flags.closing) {
+            untested << type;
+            continue;
+        }
+        // A type with no sample is one no reader here understands.
+        const QFileInfo sample(folder.filePath(QStringLiteral("sample.") + type));
+        if (!sample.isFile() || sample.size() > MaxSampleBytes) {
+            unread << type;
+            continue;
+        }
+        const documents::DocumentText text = documents::ConvertDocumentFile(sample.absoluteFilePath(), options);
+        if (!text.ok || !text.content.contains(SampleText)) {
+            if (clock.hasExpired(RowDeadlineMs) || g().flags.closing) untested << type;
+            else unread << type;
+        }
+    }
+    QStringList verdicts;
+    if (!unread.isEmpty()) verdicts << unread.join(QStringLiteral(", ")) + QStringLiteral(": cannot be read here");
+    if (!untested.isEmpty()) verdicts << untested.join(QStringLiteral(", ")) + QStringLiteral(": not tested in time");
+    if (verdicts.isEmpty()) return QStringLiteral("Test passed. These file types will be indexed.");
+    return verdicts.join(QStringLiteral("; "));
 }
 
 // ---- OK ----

@@ -135,9 +135,15 @@ private:
     bool indexOptionsChanged_ = false;
 };
 
+// Where the reader test finds its sample documents: "samples" in the help folder beside the
+// program, one small document of each file type that a reader of this program understands,
+// named sample.<type>.
+QString ReaderSampleFolder();
 // The document reader's verdict for a row of the test (0 word processor, 1 presentation,
-// 2 spreadsheet): newer formats are read by the built-in reader; the legacy binary ones need
-// a catdoc tool on this system.
-QString DocumentReaderStatus(int row);
+// 2 spreadsheet): each file type of the row is read from its sample through the reader the
+// crawl uses (the legacy binary types through the catdoc tools), bounded in time and size. A
+// row whose types all give back the sample's text passes; otherwise the types that did not
+// are named ("wps, pwi: cannot be read here"), as are those that ran out of time.
+QString DocumentReaderStatus(int row, const QString &sampleFolder = ReaderSampleFolder());
 
 }  // namespace quill

@@ -348,12 +348,30 @@ bool looksLikeSwitch(const QString &arg) {
     return switchPattern().match(arg).hasMatch() || isHelpOrVersion(arg) || arg.startsWith(u'-');
 }
 
+// The text within a pair of double quotes that enclose the whole argument; the argument itself
+// when they do not.
+QString withinQuotes(const QString &arg) {
+    if (arg.size() >= 2 && arg.startsWith(u'"') && arg.endsWith(u'"')) return arg.mid(1, arg.size() - 2);
+    return arg;
+}
+
+// A switch written within double quotes is read as the switch. Any other argument stays as it
+// is: a path keeps its quotes and blanks, which may be part of its name.
+QString unquotedSwitch(const QString &arg) {
+    const QString inner = withinQuotes(arg);
+    if (inner.size() == arg.size() || inner.contains(u'"')) return arg;
+    const bool isSwitch = switchPattern().match(inner).hasMatch() || isHelpOrVersion(inner) ||
+                          inner.compare(QLatin1String("--quiet"), Qt::CaseInsensitive) == 0;
+    return isSwitch ? inner : arg;
+}
+
 // The value of /M2 or /M3: a whole number of at most `maxDigits` digits (the size of the box
-// it goes into), without its leading zeros; nothing when it is not one.
+// it goes into), without its leading zeros; nothing when it is not one. Quotes around the
+// number are no part of it.
 std::optional<QString> wholeNumber(const QString &text, int maxDigits) {
     static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
-    if (!digits.match(text).hasMatch()) return std::nullopt;
-    QString number = text;
+    QString number = withinQuotes(text);
+    if (!digits.match(number).hasMatch()) return std::nullopt;
     while (number.size() > 1 && number.startsWith(u'0')) number.remove(0, 1);
     if (number.size() > maxDigits) return std::nullopt;
     return number;
@@ -361,8 +379,19 @@ std::optional<QString> wholeNumber(const QString &text, int maxDigits) {
 
 }  // namespace
 
-CommandLineArgs ParseCommandLine(const QStringList &args) {
+QStringList CommandArguments(const QStringList &args) {
+    if (args.isEmpty()) return args;
+    const QString first = withinQuotes(args.first());
+    if (first.compare(QLatin1String("quillapp"), Qt::CaseInsensitive) == 0 ||
+        first.compare(QLatin1String("quillapp.exe"), Qt::CaseInsensitive) == 0)
+        return args.mid(1);
+    return args;
+}
+
+CommandLineArgs ParseCommandLine(const QStringList &given) {
     CommandLineArgs parsed;
+    QStringList args;
+    for (const QString &arg : given) args << unquotedSwitch(arg);
     // Asked for anywhere, help and version are all that is done, whatever else is there.
     for (const QString &arg : args) {
         if (!isHelpOrVersion(arg)) continue;

@@ -43,8 +43,13 @@ bool IsConfigFileArgument(const QString &text);
 // A configuration named alone on the command line: the first page with that configuration
 // chosen, ready for the user (its long form when the file exists).
 void OpenConfigFromCommandLine(MainController &main, const QString &path);
+// The arguments as a launcher may pass them, the program's path already left out: a first
+// argument that is the program's name once more ("quillapp" or "quillapp.exe", in any case,
+// also within double quotes) is dropped. A line that was only that name is then empty.
+QStringList CommandArguments(const QStringList &args);
 // The arguments as the shell passed them, without the program name. Switch letters in any
-// case, "/" or "-" before them; each switch's value is the next argument, which must be there,
+// case, "/" or "-" before them, also written within double quotes ("/O" with its quotes, as a
+// launcher that quotes every argument writes it; so are the numbers of /M2 and /M3); each switch's value is the next argument, which must be there,
 // not be empty and not be a switch (nor begin with "-"). /M2 and /M3 take whole numbers that
 // fit their boxes, kept without leading zeros. --help or --version anywhere wins over
 // everything else, errors included.

@@ -3,7 +3,11 @@
 #include "dialogs/OptionsModel.h"
 #include "DialogFakes.h"
 #include "generator/JsBuilder.h"
+#include "indexer/DocumentText.h"
 #include "settings/SettingsStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
 
 #include <QFile>
 #include <QSettings>
@@ -424,7 +428,7 @@ TEST(AddIgnoredTagDialog, OkNeedsBracketsAroundAName) {
 
 // ---- document reader test ----
 
-TEST(DocumentReaderTest, FillsTheRowsInOrderAndReportsMissingLegacyTools) {
+TEST(DocumentReaderTest, FillsTheRowsInOrderWithTheButtonOff) {
     OptionsEnv env;
     QStringList order;
     OptionsModel dlg({{}, [&](int row) {
@@ -439,20 +443,69 @@ TEST(DocumentReaderTest, FillsTheRowsInOrderAndReportsMissingLegacyTools) {
     EXPECT_EQ(order, (QStringList{"0", "1", "2", "0", "1", "2"}));
     EXPECT_EQ(dlg.testRows[1].status, "status 1");
     EXPECT_TRUE(dlg.testEnabled);
+}
 
-    // The real check looks for the legacy tools on PATH.
+// The real check reads every type of a row from its sample through the crawl's readers: a type
+// with no reader here (dot has a sample, but the crawl gives Word templates of the binary format
+// no converter), a legacy tool missing from PATH or one that reads nothing, and a damaged sample
+// are each named; a row whose every type reads passes.
+TEST(DocumentReaderTest, NamesEveryTypeItsReaderCannotRead) {
+    OptionsEnv env;
+    for (const char *tool : {"catdoc", "catppt", "xls2csv"})
+        if (documents::FindTool(QString::fromLatin1(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
+    const QString samples = QStringLiteral(QUILL_SOURCE_DIR "/help/samples");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString damaged = dir.filePath("damaged");
+    ASSERT_TRUE(QDir().mkpath(damaged));
+    for (const QString &name : QDir(samples).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(samples + '/' + name, damaged + '/' + name));
+    QFile::remove(damaged + "/sample.docx");
+    QFile broken(damaged + "/sample.docx");
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("PK\x03\x04 not a whole package");
+    broken.close();
+    const QString emptyPath = dir.filePath("empty"), stubPath = dir.filePath("stub");
+    ASSERT_TRUE(QDir().mkpath(emptyPath) && QDir().mkpath(stubPath));
+    // A spreadsheet tool that runs and reads nothing.
+    QFile stub(stubPath + "/xls2csv");
+    ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
+    stub.write("#!/bin/sh\n");
+    stub.close();
+    stub.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+
     struct PathGuard {
         QByteArray saved = qgetenv("PATH");
         ~PathGuard() { qputenv("PATH", saved); }
     } guard;
-    QTemporaryDir empty;
-    qputenv("PATH", empty.path().toUtf8());
-    EXPECT_EQ(DocumentReaderStatus(0),
-              "Newer formats will be indexed; doc dot files need catdoc, which is not installed.");
-    QFile tool(empty.filePath("xls2csv"));
-    ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
-    tool.write("#!/bin/sh\n");
-    tool.close();
-    tool.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
-    EXPECT_EQ(DocumentReaderStatus(2), "Test passed. These file types will be indexed.");
+    const QByteArray systemPath = guard.saved;
+    const QString passed = QStringLiteral("Test passed. These file types will be indexed.");
+    struct Case {
+        QByteArray path;
+        QString folder;
+        int row;
+        QString status;
+    };
+    const QList<Case> cases{
+        {systemPath, samples, 0, "dot, wps, pwi, pwd, psw: cannot be read here"},
+        {systemPath, samples, 1, passed},
+        {systemPath, samples, 2, "xlsb, xlr: cannot be read here"},
+        {systemPath, damaged, 0, "docx, dot, wps, pwi, pwd, psw: cannot be read here"},
+        {systemPath, damaged, 1, passed},
+        {emptyPath.toUtf8(), samples, 0, "doc, dot, wps, pwi, pwd, psw: cannot be read here"},
+        {emptyPath.toUtf8(), samples, 1, "ppt, pps, pot: cannot be read here"},
+        {stubPath.toUtf8(), samples, 2, "xls, xlsb, xlt, xlr: cannot be read here"},
+        {systemPath, dir.filePath("nowhere"), 1,
+         "Not tested: the sample documents are missing from " + dir.filePath("nowhere") + "."},
+    };
+    for (const Case &c : cases) {
+        qputenv("PATH", c.path);
+        EXPECT_EQ(DocumentReaderStatus(c.row, c.folder), c.status)
+            << c.path.constData() << " " << c.folder.toStdString() << " row " << c.row;
+    }
+
+    // The dialog reads the samples installed beside the program's help.
+    qputenv("PATH", systemPath);
+    EXPECT_EQ(ReaderSampleFolder(), QCoreApplication::applicationDirPath() + "/Help/samples");
 }

@@ -128,6 +128,58 @@ TEST(CommandLineParse, SwitchesInAnyCaseAndFormTakeTheNextArgument) {
         EXPECT_FALSE(IsConfigFileArgument(arg)) << arg;
 }
 
+// A launcher may name the program once more before the arguments, and may quote every argument.
+TEST(CommandLineParse, ALeadingProgramNameIsDroppedAndQuotedSwitchesRead) {
+    struct Leading {
+        QStringList given, kept;
+    };
+    for (const Leading &c : QList<Leading>{
+             {{"quillapp", "/O", "a.qmc"}, {"/O", "a.qmc"}},
+             {{"QUILLAPP.EXE", "/O", "a.qmc"}, {"/O", "a.qmc"}},
+             {{"\"QuillApp.exe\"", "/O", "a.qmc"}, {"/O", "a.qmc"}},
+             {{"quillapp", "site.qmc"}, {"site.qmc"}},
+             {{"quillapp"}, {}},
+             {{"Quillapp.Exe"}, {}},
+             {{"quillapp", "quillapp", "/O", "a.qmc"}, {"quillapp", "/O", "a.qmc"}},  // once only
+             {{"/O", "quillapp"}, {"/O", "quillapp"}},
+             {{"./quillapp", "/O", "a.qmc"}, {"./quillapp", "/O", "a.qmc"}},
+             {{"quillapp.qmc"}, {"quillapp.qmc"}},
+             {{"quillappx", "/O", "a.qmc"}, {"quillappx", "/O", "a.qmc"}},
+             {{}, {}},
+         })
+        EXPECT_EQ(CommandArguments(c.given), c.kept) << c.given.join(' ').toStdString();
+
+    // Quoted switches and numbers are read without their quotes; a path keeps its own.
+    CommandLineArgs a = ParseCommandLine(
+        {"\"/O\"", "/my sites/a.qmc", "\"/s\"", "out \"x\".html", "\"/M2\"", "\"50\"", "\"-M1\"", "\"/q\""});
+    EXPECT_EQ(a.error, "");
+    EXPECT_EQ(a.configPath, "/my sites/a.qmc");
+    EXPECT_EQ(a.outputPath, "out \"x\".html");
+    EXPECT_EQ(a.charsPerPage.value_or(""), "50");
+    EXPECT_TRUE(a.removeAllText && a.quiet);
+    a = ParseCommandLine({"/O", "\"/srv/a.qmc\"", "/S", "\"out.html\""});
+    EXPECT_EQ(a.error, "");
+    EXPECT_EQ(a.configPath, "\"/srv/a.qmc\"");
+    EXPECT_EQ(a.outputPath, "\"out.html\"");
+    EXPECT_TRUE(ParseCommandLine({"/O", "a.qmc", "\"--help\""}).help);
+    EXPECT_TRUE(ParseCommandLine({"\"--quiet\"", "/O", "a.qmc"}).quiet);
+    struct Bad {
+        QStringList args;
+        QString error;
+    };
+    for (const Bad &c : QList<Bad>{
+             {{"\"/O", "a.qmc"}, "Unknown argument: \"/O"},
+             {{"/O\"", "a.qmc"}, "Unknown argument: /O\""},
+             {{"\"/X\"", "/O", "a.qmc"}, "Unknown argument: \"/X\""},
+             {{"\"\"/O\"\"", "a.qmc"}, "Unknown argument: \"\"/O\"\""},
+             {{"/O", "a.qmc", "/S", "\"/Q\""}, "/S needs a value before the next switch /Q"},
+             {{"/O", "a.qmc", "/M3", "\"5x\""}, "/M3 needs a whole number of at most 7 digits, not \"\"5x\"\""},
+         }) {
+        a = ParseCommandLine(c.args);
+        EXPECT_EQ(a.error, c.error) << c.args.join(' ').toStdString();
+    }
+}
+
 // Runs quillapp as a user would on a machine without a display.
 class QuillappRun : public ::testing::Test {
 protected:
@@ -195,6 +247,34 @@ TEST_F(QuillappRun, WritesTheSearchPageWithEachReduction) {
     EXPECT_TRUE(QFile::exists(dir.filePath("search.html")));
     // A command-line run registers no file type on the desktop.
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("data/applications")));
+}
+
+// The program's name repeated first, as some launchers pass it, and switches within quotes run
+// as the plain line does; the name alone is an empty line.
+TEST_F(QuillappRun, ALeadingProgramNameAndQuotedSwitchesRunAsThePlainLine) {
+    for (const QStringList &args : QList<QStringList>{{"quillapp", "/O", config, "/S", output},
+                                                      {"QUILLAPP.EXE", "\"/O\"", config, "\"/S\"", output, "\"/M2\"", "\"50\""}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        QFile::remove(output);
+        ASSERT_EQ(run(args), 0) << stderrText.toStdString();
+        EXPECT_TRUE(read(output).contains("Sourdough loaf"));
+        EXPECT_EQ(args.size() == 5, read(output).contains("orange juice")) << "/M2 50 cuts the text";
+    }
+    // Without a display the wizard's lines say so, naming the configuration, as without the name.
+    struct Wizard {
+        QStringList args;
+        QString named;
+    };
+    for (const Wizard &c : QList<Wizard>{{{"quillapp"}, "configuration.qmc"},
+                                         {{"Quillapp.exe", config}, config},
+                                         {{"quillapp", config}, config}}) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        EXPECT_EQ(run(c.args), ExitBadArguments);
+        EXPECT_TRUE(stderrText.startsWith("No display is set (neither DISPLAY nor WAYLAND_DISPLAY), so the wizard "
+                                          "cannot be shown.\nTo build the search page without the window: "
+                                          "quillapp /O " + c.named + "\n"))
+            << stderrText.toStdString();
+    }
 }
 
 TEST_F(QuillappRun, HelpAndVersionOnStdoutAndNoRuntimeFolderWarning) {
@@ -1406,12 +1486,15 @@ TEST_F(QuillappRun, TheWizardOpensOnlyOnADisplayThatAnswers) {
     EXPECT_EQ(p.exitCode(), int(ExitWindowUnavailable));
     EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains("The window cannot be opened: "));
 
-    // Beside the program the module opens the window, which stays until it is closed.
-    p.start(QStringLiteral(QUILLAPP_PATH), QStringList{});
-    ASSERT_TRUE(p.waitForStarted());
-    EXPECT_FALSE(p.waitForFinished(3000)) << p.readAllStandardError().toStdString();
-    p.kill();
-    p.waitForFinished();
+    // Beside the program the module opens the window, which stays until it is closed; so it
+    // does for a configuration after the program's name repeated.
+    for (const QStringList &args : QList<QStringList>{{}, {"quillapp", config}}) {
+        p.start(QStringLiteral(QUILLAPP_PATH), args);
+        ASSERT_TRUE(p.waitForStarted());
+        EXPECT_FALSE(p.waitForFinished(3000)) << args.join(' ').toStdString() << p.readAllStandardError().toStdString();
+        p.kill();
+        p.waitForFinished();
+    }
     server.kill();
     server.waitForFinished();
 }

@@ -120,8 +120,11 @@ TEST(HelpPages, LinksResolveAndEveryPageIsReachableFromTheContents) {
 #ifdef QUILLAPP_PATH
 TEST(HelpPages, BuildCopiesThePagesBesideTheProgram) {
     const QString installed = QFileInfo(QStringLiteral(QUILLAPP_PATH)).absolutePath() + QStringLiteral("/Help/");
-    const QStringList files = QDir(helpDir()).entryList(QDir::Files);
-    ASSERT_FALSE(files.isEmpty());
+    // The pages and the reader test's samples in their folder.
+    QStringList files;
+    for (QDirIterator it(helpDir(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        files << QDir(helpDir()).relativeFilePath(it.next());
+    ASSERT_TRUE(files.contains(QStringLiteral("index.html")) && files.contains(QStringLiteral("samples/sample.doc")));
     for (const QString &file : files)
         EXPECT_EQ(readAll(installed + file), readAll(helpDir() + QLatin1Char('/') + file))
             << "Help/" << file.toStdString() << " beside quillapp is missing or stale";
