@@ -51,6 +51,7 @@ Special paths:
                              megabytes of zeros), "bad-gzip" (plain bytes said to be gzip),
                              "cut-gzip" (half a gzip stream), "br" (an encoding we never asked for)
                              and "gzip-times-<n>" (n layers of gzip, "gzip" named n times)
+  CONNECT <host:port>        403 Forbidden: a proxy that refuses to open tunnels
 """
 import argparse
 import gzip
@@ -140,6 +141,11 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header(k, v)
         self.end_headers()
         self.wfile.write(body)
+
+    def do_CONNECT(self):
+        self.note()
+        self.send(403, b"no tunnels here")
+        self.close_connection = True
 
     def do_GET(self):
         self.note()
