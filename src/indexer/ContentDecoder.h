@@ -1,7 +1,8 @@
 // Undoes the content encoding of an HTTP body as it arrives, in pieces: identity, gzip
-// (x-gzip) and deflate (zlib or raw), one of them or a list of them applied in order. Whatever
-// cannot be decoded is an error, never passed on as it came, and the decoded size is bounded,
-// so a small compressed body cannot grow without end.
+// (x-gzip) and deflate (zlib or raw), one of them or a list of at most MaxCodings applied in
+// order. Whatever cannot be decoded is an error, never passed on as it came, and the decoded
+// size is bounded, so a small compressed body cannot grow without end. Memory is bounded as
+// well: one buffer per stage, the stages run in turn, never nested.
 #pragma once
 
 #include <QByteArray>
@@ -13,6 +14,10 @@ namespace quill {
 
 class ContentDecoder {
 public:
+    // The most codings one answer may name: more is refused before any is built, as libcurl
+    // refuses them, since each one costs a zlib stream and a buffer.
+    static constexpr int MaxCodings = 5;
+
     // contentEncoding: the value of the Content-Encoding header (empty: identity). maxBytes:
     // the most decoded bytes taken in all.
     ContentDecoder(const QByteArray &contentEncoding, qint64 maxBytes);
@@ -32,8 +37,15 @@ public:
 
 private:
     struct Stage;
+    enum class Step { Idle, Moved, Failed };
     bool fail(const QString &why);
-    bool run(int stage, const QByteArray &in, QByteArray *out);
+    // Runs the stages until none can move: the stage nearest the output first, so what one
+    // stage gives the next is used up before more is made.
+    bool drain(QByteArray *out);
+    // One inflate of stage `index` into buffer; what it gives goes to the next stage or out.
+    Step step(int index, QByteArray &buffer, QByteArray *out);
+    // Decoded bytes, within the limit, appended to out.
+    bool deliver(QByteArrayView bytes, QByteArray *out);
 
     std::vector<std::unique_ptr<Stage>> stages_;  // in the order they are undone
     qint64 maxBytes_;

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <curl/curl.h>
@@ -91,6 +92,33 @@ QString &caFileSlot() {
     return file;
 }
 
+HttpStartFault &startFaultSlot() {
+    static HttpStartFault fault = HttpStartFault::None;
+    return fault;
+}
+
+// A server as a reason names it: host:port, an IPv6 address in brackets.
+QString hostAndPort(const QString &host, long port) {
+    return (host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host) +
+           QLatin1Char(':') + QString::number(port);
+}
+
+// The proxy a connection that failed was meant for, from libcurl's message ("Failed to connect
+// to HOST port N ..."), which names the proxy when one was used and else the page's server;
+// empty when it is the page's server.
+QString proxyOfFailedConnection(const QString &message, const QUrl &url) {
+    static const QRegularExpression said(QStringLiteral("^Failed to connect to (\\S+) port (\\d+)"));
+    const QRegularExpressionMatch m = said.match(message);
+    if (!m.hasMatch()) return {};
+    const QString host = m.captured(1);
+    const long port = m.captured(2).toLong();
+    QString server = url.host(QUrl::FullyEncoded);
+    if (server.startsWith(QLatin1Char('['))) server = server.mid(1, server.size() - 2);
+    if (server.endsWith(QLatin1Char('.'))) server.chop(1);
+    if (host.compare(server, Qt::CaseInsensitive) == 0 && port == url.port(isSecure(url) ? 443 : 80)) return {};
+    return hostAndPort(host, port);
+}
+
 }  // namespace
 
 // One crawl's HTTP state: the multi handle every client's transfers run on (driven from the
@@ -126,9 +154,13 @@ public:
 
     CURLSH *share() const { return share_; }
 
-    void add(CURL *easy, CurlHttpClient *client) {
+    // What libcurl said to the transfer's add: anything but CURLM_OK and it never runs.
+    CURLMcode add(CURL *easy, CurlHttpClient *client) {
         clients_.insert(easy, client);
-        curl_multi_add_handle(multi_, easy);
+        // A fault made for tests asks a multi handle that is none.
+        const CURLMcode added = curl_multi_add_handle(startFaultSlot() == HttpStartFault::Add ? nullptr : multi_, easy);
+        if (added != CURLM_OK) clients_.remove(easy);
+        return added;
     }
     void remove(CURL *easy) {
         clients_.remove(easy);
@@ -231,6 +263,8 @@ void startHttpSession() { HttpSession::current() = std::make_shared<HttpSession>
 
 void setHttpCaFile(const QString &caFile) { caFileSlot() = caFile; }
 
+void setHttpStartFault(HttpStartFault fault) { startFaultSlot() = fault; }
+
 namespace {
 
 size_t headerCallback(char *data, size_t size, size_t count, void *self) {
@@ -325,7 +359,11 @@ void CurlHttpClient::start(const QUrl &url) {
     if (asked.userInfo().isEmpty() && !firstUrl_.userInfo().isEmpty() && sameServer(asked, firstUrl_))
         asked.setUserInfo(firstUrl_.userInfo(QUrl::FullyEncoded), QUrl::StrictMode);
 
-    easy_ = curl_easy_init();
+    easy_ = startFaultSlot() == HttpStartFault::EasyHandle ? nullptr : curl_easy_init();
+    if (!easy_) {
+        endBeforeAsking(QStringLiteral("the request cannot be started"));
+        return;
+    }
     errorBuffer_[0] = 0;
     curl_easy_setopt(easy_, CURLOPT_URL, asked.toEncoded(QUrl::RemoveFragment).constData());
     curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -356,7 +394,19 @@ void CurlHttpClient::start(const QUrl &url) {
     if (timeoutSeconds_ > 0) curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, long(timeoutSeconds_) * 1000);
     heard();
     if (!caFileSlot().isEmpty()) curl_easy_setopt(easy_, CURLOPT_CAINFO, caFileSlot().toLocal8Bit().constData());
-    session_->add(easy_, this);
+    const CURLMcode added = session_->add(easy_, this);
+    if (added != CURLM_OK) {
+        releaseTransfer();
+        endBeforeAsking(QStringLiteral("the request cannot be started (%1)").arg(QString::fromUtf8(curl_multi_strerror(added))));
+    }
+}
+
+void CurlHttpClient::endBeforeAsking(const QString &reason) {
+    // Said once the caller waits, as any other end of a request is.
+    const quint64 request = requestNumber_;
+    QTimer::singleShot(0, this, [this, request, reason] {
+        if (running_ && requestNumber_ == request) endWithoutAnswer(reason, false);
+    });
 }
 
 void CurlHttpClient::releaseTransfer() {
@@ -456,8 +506,15 @@ void CurlHttpClient::transferDone(int curlCode) {
     const CURLcode code = CURLcode(curlCode);
     long osErrno = 0;
     long verifyResult = 0;
+    long connectCode = 0;  // the proxy's answer to CONNECT
+    char *primaryIp = nullptr;
+    long primaryPort = 0;
     curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &osErrno);
     curl_easy_getinfo(easy_, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
+    curl_easy_getinfo(easy_, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+    curl_easy_getinfo(easy_, CURLINFO_PRIMARY_IP, &primaryIp);
+    curl_easy_getinfo(easy_, CURLINFO_PRIMARY_PORT, &primaryPort);
+    const QString connectedTo = hostAndPort(QString::fromLatin1(primaryIp ? primaryIp : ""), primaryPort);
     const QString message = QString::fromUtf8(errorBuffer_).trimmed();
     releaseTransfer();
     if (!running_) return;
@@ -487,6 +544,15 @@ void CurlHttpClient::transferDone(int curlCode) {
     }
     if (!pendingFailure_.isEmpty()) {
         failRequest(pendingFailure_, pendingByBody_);
+        return;
+    }
+    if (connectCode != 0 && (connectCode < 200 || connectCode > 299)) {
+        // The proxy would not open a tunnel to the server: its answer, never the page's.
+        const QByteArray phrase = usualReason(int(connectCode));
+        endWithoutAnswer(QStringLiteral("the proxy %1 answered %2 to CONNECT")
+                             .arg(connectedTo, QString::number(connectCode) +
+                                                   (phrase.isEmpty() ? QString() : QLatin1Char(' ') + QString::fromLatin1(phrase))),
+                         false);
         return;
     }
     // A body cut off by the connection, named by how it was framed.
@@ -523,11 +589,18 @@ void CurlHttpClient::transferDone(int curlCode) {
         // Within a head, libcurl's own bound on one header line (100 KB), said in no message.
         failRequest(!headTaken_ ? QStringLiteral("the answer's header is too long") : QStringLiteral("out of memory"), true);
         return;
-    case CURLE_COULDNT_CONNECT:
-        endWithoutAnswer(osErrno == ECONNREFUSED ? QStringLiteral("Connection refused")
-                                                 : QStringLiteral("the server cannot be reached"),
-                         true);
+    case CURLE_COULDNT_CONNECT: {
+        const QString proxy = proxyOfFailedConnection(message, finalUrl_);
+        if (!proxy.isEmpty())
+            endWithoutAnswer(osErrno == ECONNREFUSED ? QStringLiteral("the proxy %1 refused the connection").arg(proxy)
+                                                     : QStringLiteral("the proxy %1 cannot be reached").arg(proxy),
+                             true);
+        else
+            endWithoutAnswer(osErrno == ECONNREFUSED ? QStringLiteral("Connection refused")
+                                                     : QStringLiteral("the server cannot be reached"),
+                             true);
         return;
+    }
     case CURLE_COULDNT_RESOLVE_HOST: endWithoutAnswer(QStringLiteral("Host not found"), false); return;
     case CURLE_COULDNT_RESOLVE_PROXY: endWithoutAnswer(QStringLiteral("the proxy's host was not found"), false); return;
     case CURLE_PEER_FAILED_VERIFICATION: endWithoutAnswer(certificateReason(verifyResult, message), false); return;

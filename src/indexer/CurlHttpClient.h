@@ -75,6 +75,8 @@ private:
     void failRequest(const QString &reason, bool byBody);
     // Ends the request as having had no usable answer from the server.
     void endWithoutAnswer(const QString &reason, bool lost);
+    // Ends a request that could not be started, with reason, once the caller waits.
+    void endBeforeAsking(const QString &reason);
     // Ends the request with the reason a libcurl error code and its message give.
     void failForCurl(int curlCode);
     void finishAnswer();
@@ -121,5 +123,10 @@ void startHttpSession();
 // Trusts the certificates of caFile in place of the system's store (empty: the system's again);
 // for tests that serve over TLS with a certificate made for them.
 void setHttpCaFile(const QString &caFile);
+
+// For tests: the requests started from now on fail to start as when libcurl makes no handle
+// for the transfer (EasyHandle) or does not take it into the session (Add); None: they start.
+enum class HttpStartFault { None, EasyHandle, Add };
+void setHttpStartFault(HttpStartFault fault);
 
 }  // namespace quill

@@ -1,8 +1,9 @@
 // Fuzz target: an HTTP body undone as a fetch undoes it, arriving in pieces, under the
-// Content-Encoding and the size limit the input's first bytes pick. Besides what the sanitizers
-// catch, it checks that the decoded bytes never pass the limit, that a failure is final and
-// says why, and (in its second form) that a body compressed here from the input decodes to
-// exactly the input, or fails as larger than the limit.
+// Content-Encoding and the size limit the input's first bytes pick, up to five codings stacked
+// and lists of more. Besides what the sanitizers catch, it checks that the decoded bytes never
+// pass the limit, that a failure is final and says why, that more than five codings are refused
+// before a byte is decoded, and (in its second form) that a body compressed here from the input
+// decodes to exactly the input, or fails as larger than the limit.
 //
 // Input: byte 0 picks the encoding, byte 1 the size of the pieces, byte 2 the form (bit 0: the
 // rest is compressed here first; bit 1: "deflate" as a raw stream instead of zlib's) and the
@@ -21,7 +22,10 @@ using namespace quill;
 namespace {
 
 const char *const kEncodings[] = {"", "identity", "gzip", "x-gzip", "deflate", "gzip, gzip", "deflate, gzip",
-                                  "gzip,deflate", "GZIP", "br", "gzip, identity", "deflate, deflate"};
+                                  "gzip,deflate", "GZIP", "br", "gzip, identity", "deflate, deflate",
+                                  "gzip, deflate, x-gzip, deflate, gzip", "gzip, gzip, gzip, gzip, gzip, gzip",
+                                  "identity, gzip, deflate, gzip, gzip, gzip", ", gzip,, deflate , gzip,, gzip,gzip,"};
+constexpr int kMaxCodings = 5;
 
 [[noreturn]] void broken(const char *what) {
     std::fprintf(stderr, "fuzz_decoder: %s\n", what);
@@ -63,6 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // The encodings are listed in the order they were applied.
     QByteArray body = input;
     bool known = true;
+    int named = 0;
+    for (const QByteArray &name : encoding.split(',')) named += !name.trimmed().isEmpty();
     if (compressHere) {
         for (const QByteArray &name : encoding.toLower().split(',')) {
             const QByteArray n = name.trimmed();
@@ -85,6 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!ok && finished) broken("a failed decoder finished well");
     if (!finished && decoder.error().isEmpty()) broken("a failure without its reason");
     if (decoder.failed() != !finished) broken("failed() disagrees with finish()");
+    if (named > kMaxCodings && (finished || decoder.error() != QLatin1String("too many content encodings") || !out.isEmpty()))
+        broken("more than five codings were not refused at once");
+    if (named > kMaxCodings) return 0;
 
     if (compressHere && known) {
         if (input.size() <= limit) {

@@ -2,11 +2,16 @@
 // answered with credentials, the answer itself), read by AnswerHead. Besides what the sanitizers
 // catch, it checks that a failure says why and is final, that a whole head's status is a
 // three-digit code, that a declared length is one the lines named, and that its text starts with
-// its status line.
+// its status line. What follows a whole final head (unless another head starts there) is its
+// body, undone as a fetch undoes it under the head's Content-Encoding, whatever codings it names
+// and however many: the decoded bytes stay within the limit, a failure says why, and more than
+// five codings are refused before a byte is decoded.
 //
-// Input: the lines, LF apart, as libcurl would hand them over one by one (the LF kept).
+// Input: the lines, LF apart, as libcurl would hand them over one by one (the LF kept), then
+// the body.
 #include "FuzzSupport.h"
 #include "indexer/AnswerHead.h"
+#include "indexer/ContentDecoder.h"
 
 #include <QByteArray>
 #include <cstdio>
@@ -19,6 +24,26 @@ namespace {
 [[noreturn]] void broken(const char *what) {
     std::fprintf(stderr, "fuzz_http: %s\n", what);
     std::abort();
+}
+
+// The body after a final head, decoded in pieces as libcurl hands them over.
+void decodeBody(const AnswerHead &head, QByteArrayView body) {
+    const QByteArray encoding = head.header("Content-Encoding");
+    constexpr qint64 limit = 64 * 1024;
+    ContentDecoder decoder(encoding, limit);
+    int named = 0;
+    for (const QByteArray &name : encoding.split(',')) named += !name.trimmed().isEmpty();
+    const qsizetype pieceSize = 1 + (body.size() * 131) % 4096;
+    QByteArray out;
+    for (qsizetype at = 0; at < body.size(); at += pieceSize) {
+        if (!decoder.feed(body.sliced(at, qMin(pieceSize, body.size() - at)).toByteArray(), &out)) break;
+        if (out.size() > limit) broken("decoded bytes passed the limit");
+    }
+    const bool finished = decoder.finish();
+    if (!finished && decoder.error().isEmpty()) broken("a body's failure without its reason");
+    if (named > ContentDecoder::MaxCodings &&
+        (finished || decoder.error() != QLatin1String("too many content encodings") || !out.isEmpty()))
+        broken("more than five codings were not refused at once");
 }
 
 }  // namespace
@@ -47,6 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 broken("the text does not start with its status line");
             if (head.declaredLength() >= 0 && !bytes.contains(QByteArray::number(head.declaredLength())))
                 broken("a declared length no line named");
+            if (!head.interim() && !bytes.sliced(from).startsWith("HTTP/")) {
+                decodeBody(head, bytes.sliced(from));
+                break;
+            }
         }
     }
     return 0;

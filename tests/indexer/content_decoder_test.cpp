@@ -48,6 +48,9 @@ TEST(ContentDecoder, EveryEncodingInAnyPieces) {
         {"deflate", compressed(text, 15)},
         {"deflate", compressed(text, -15)},
         {"gzip, deflate", compressed(compressed(text, 31), 15)},
+        // As many codings as may be stacked, undone in turn, raw and zlib deflate among them.
+        {"gzip, deflate, x-gzip, deflate, gzip",
+         compressed(compressed(compressed(compressed(compressed(text, 31), 15), 31), -15), 31)},
         // Two gzip members one after the other make one body.
         {"gzip", compressed(text.left(1000), 31) + compressed(text.mid(1000), 31)},
     };
@@ -64,6 +67,7 @@ TEST(ContentDecoder, EveryEncodingInAnyPieces) {
 TEST(ContentDecoder, FailuresAndTheLimit) {
     const QByteArray zeros(4 * 1024 * 1024, '\0');
     const QByteArray gz = compressed("some page text", 31);
+    const QByteArray manyNames = QByteArray("gzip, ").repeated(12000).chopped(2);
     const struct {
         const char *encoding;
         QByteArray body;
@@ -79,6 +83,10 @@ TEST(ContentDecoder, FailuresAndTheLimit) {
         {"deflate", "x", 1000, "compressed body is cut short"},
         {"compress", "whatever", 1000, "content encoding \"compress\" is not supported"},
         {"gzip, br", "whatever", 1000, "content encoding \"br\" is not supported"},
+        // More than five codings named are refused before any is undone, identity counted.
+        {"gzip, gzip, gzip, gzip, gzip, gzip", compressed(gz, 31), 1000, "too many content encodings"},
+        {"identity, gzip, gzip, gzip, gzip, gzip", gz, 1000, "too many content encodings"},
+        {manyNames.constData(), gz, 1000, "too many content encodings"},
         // An empty body is empty, whatever it says it is.
         {"gzip", "", 1000, ""},
     };

@@ -1,9 +1,10 @@
 // What the HTTP client on libcurl is set up to do, against a real nginx (plain, and over TLS with
 // a CA made for the test) and the fixture server: one cookie jar for every connection of a
 // crawl, credentials in the address, the request target of an address without a path, header
-// lists on several lines, proxies from the environment, HTTP/2 over TLS, certificates checked
-// with the reason in words, framing faults each ending the page with its reason, one deadline
-// per page retries included, and the second try of a document whose connection broke.
+// lists on several lines, proxies from the environment (a refusing one named in the reason),
+// requests that cannot start, HTTP/2 over TLS, certificates checked with the reason in words,
+// framing faults each ending the page with its reason, one deadline per page retries included,
+// and the second try of a document whose connection broke.
 #include <gtest/gtest.h>
 
 #include "FixtureServer.h"
@@ -126,7 +127,8 @@ TEST_F(HttpClient, AddressesAndAnswersOfEveryKind) {
 }
 
 // Proxies come from the environment as curl takes them: http_proxy for http, and no_proxy names
-// the servers reached directly. The fixture server answers a proxy's requests as its own.
+// the servers reached directly. The fixture server answers a proxy's requests as its own, and
+// refuses to open tunnels (CONNECT, for https). A proxy that refuses is named in the reason.
 TEST_F(HttpClient, ProxiesFromTheEnvironment) {
     const QByteArray proxy = "http://127.0.0.1:" + QByteArray::number(fixture.port());
     int deadPort;
@@ -134,6 +136,7 @@ TEST_F(HttpClient, ProxiesFromTheEnvironment) {
         test::FixtureServer gone;
         deadPort = gone.port();
     }
+    const QByteArray deadProxy = "http://127.0.0.1:" + QByteArray::number(deadPort);
     qputenv("http_proxy", proxy);
     // Never looked up: the proxy is asked for it.
     const WebAnswer proxied = fetchWebPage(QStringLiteral("http://quill-proxy-test.invalid/about.html"));
@@ -141,15 +144,62 @@ TEST_F(HttpClient, ProxiesFromTheEnvironment) {
     EXPECT_TRUE(proxied.text.contains(QStringLiteral("About the fixture")));
     EXPECT_TRUE(askedPaths(fixture).contains(QStringLiteral("http://quill-proxy-test.invalid/about.html")));
 
-    qputenv("http_proxy", "http://127.0.0.1:" + QByteArray::number(deadPort));
+    qputenv("http_proxy", deadProxy);
     qputenv("no_proxy", "127.0.0.1");
     EXPECT_TRUE(fetchWebPage(fixture.url(QStringLiteral("/index.html"))).fetched());
     EXPECT_TRUE(askedPaths(fixture).contains(QStringLiteral("/index.html")));
     qunsetenv("no_proxy");
-    const WebAnswer refused = fetchWebPage(fixture.url(QStringLiteral("/index.html")));
-    EXPECT_FALSE(refused.fetched());
-    EXPECT_EQ(refused.reason, QStringLiteral("Connection refused"));
     qunsetenv("http_proxy");
+
+    const struct {
+        const char *variable;  // the proxy for the address's scheme; empty: none
+        QByteArray proxy;
+        QString address;
+        QString reason;
+    } cases[] = {
+        {"http_proxy", deadProxy, fixture.url(QStringLiteral("/index.html")),
+         QStringLiteral("the proxy 127.0.0.1:%1 refused the connection").arg(deadPort)},
+        {"https_proxy", proxy, QStringLiteral("https://quill-proxy-test.invalid/index.html"),
+         QStringLiteral("the proxy 127.0.0.1:%1 answered 403 Forbidden to CONNECT").arg(fixture.port())},
+        // No proxy: the server itself refused.
+        {"", {}, QStringLiteral("http://127.0.0.1:%1/index.html").arg(deadPort), QStringLiteral("Connection refused")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        if (*c.variable) qputenv(c.variable, c.proxy);
+        const WebAnswer refused = fetchWebPage(c.address);
+        if (*c.variable) qunsetenv(c.variable);
+        EXPECT_FALSE(refused.fetched());
+        EXPECT_EQ(refused.reason.toStdString(), c.reason.toStdString());
+    }
+    EXPECT_TRUE(askedPaths(fixture).contains(QStringLiteral("quill-proxy-test.invalid:443")));
+}
+
+// A request libcurl cannot start (no handle for the transfer, or the session does not take it)
+// ends at once with the reason, not when the transfer time-out runs out; the next one starts.
+TEST_F(HttpClient, ARequestThatCannotStartEndsAtOnce) {
+    setOption(QStringLiteral("TransferTimeout"), 30);
+    const struct {
+        HttpStartFault fault;
+        const char *reason;
+    } cases[] = {
+        {HttpStartFault::EasyHandle, "the request cannot be started"},
+        {HttpStartFault::Add, "the request cannot be started (Invalid multi handle)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reason);
+        setHttpStartFault(c.fault);
+        QElapsedTimer clock;
+        clock.start();
+        const WebAnswer failed = fetchWebPage(fixture.url(QStringLiteral("/about.html")));
+        setHttpStartFault(HttpStartFault::None);
+        EXPECT_LT(clock.elapsed(), 10000);
+        EXPECT_FALSE(failed.fetched());
+        EXPECT_EQ(failed.reason.toStdString(), c.reason);
+        EXPECT_FALSE(httpControl().awaitingAnswer());
+        EXPECT_TRUE(fetchWebPage(fixture.url(QStringLiteral("/about.html"))).fetched());
+    }
+    EXPECT_EQ(askedPaths(fixture).count(QStringLiteral("/about.html")), 2);
 }
 
 // Over TLS: HTTP/2 where the server offers it, and a certificate not trusted says why.

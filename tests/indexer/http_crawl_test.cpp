@@ -249,6 +249,7 @@ TEST_F(HttpCrawl, HostilePagesEndWithTheirReason) {
         {"/trickle", "Error Opening Page (no complete answer within 15 s)"},
         {"/coded/bomb-64", "Error Opening Page (larger than 1 MB)"},
         {"/coded/bad-gzip", "Error Opening Page (compressed body is damaged)"},
+        {"/coded/gzip-times-2000", "Error Opening Page (too many content encodings)"},
         {"/coded/gzip", "Indexed"},
     };
     EXPECT_EQ(shown(rows()), shown(expected));
@@ -261,7 +262,8 @@ TEST_F(HttpCrawl, HostilePagesEndWithTheirReason) {
     paths.removeOne(QStringLiteral("/trickle"));
     paths.removeOne(QStringLiteral("/trickle"));
     paths.sort();
-    EXPECT_EQ(paths, (QStringList{"/coded/bad-gzip", "/coded/bomb-64", "/coded/gzip", "/endless", "/hostile.html"}));
+    EXPECT_EQ(paths, (QStringList{"/coded/bad-gzip", "/coded/bomb-64", "/coded/gzip", "/coded/gzip-times-2000", "/endless",
+                            "/hostile.html"}));
   }
   for (const char *key : {"MaxPageSize", "FetchDeadline", "ConnectionsPerHost"}) setOption(QString::fromLatin1(key), {});
 }

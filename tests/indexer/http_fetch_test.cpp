@@ -379,7 +379,8 @@ TEST_F(HttpFetch, BodiesAreBoundedInSizeAndTime) {
     for (const char *key : {"MaxPageSize", "MaxDocumentSize", "FetchDeadline"}) setOption(QString::fromLatin1(key), {});
 }
 
-// A compressed body is decoded, or is an error: never page text as it came.
+// A compressed body is decoded, or is an error: never page text as it came. Five codings
+// stacked are undone; more are refused before any is undone.
 TEST_F(HttpFetch, CompressedBodiesAreDecodedOrRefused) {
     const struct {
         const char *kind;
@@ -389,6 +390,9 @@ TEST_F(HttpFetch, CompressedBodiesAreDecodedOrRefused) {
         {"deflate", ""},
         {"raw-deflate", ""},
         {"gzip-twice", ""},
+        {"gzip-times-5", ""},
+        {"gzip-times-6", "too many content encodings"},
+        {"gzip-times-2000", "too many content encodings"},
         {"bad-gzip", "compressed body is damaged"},
         {"cut-gzip", "compressed body is cut short"},
         {"br", "content encoding \"br\" is not supported"},

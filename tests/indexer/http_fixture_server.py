@@ -49,13 +49,16 @@ Special paths:
   /coded/<kind>              200 with a Content-Encoding: "gzip", "deflate", "raw-deflate" (raw
                              stream), "gzip-twice" ("gzip, gzip"), "bomb-<MB>" (gzip of MB
                              megabytes of zeros), "bad-gzip" (plain bytes said to be gzip),
-                             "cut-gzip" (half a gzip stream) and "br" (an encoding we never asked for)
+                             "cut-gzip" (half a gzip stream), "br" (an encoding we never asked for)
+                             and "gzip-times-<n>" (n layers of gzip, "gzip" named n times)
+  CONNECT <host:port>        403 Forbidden: a proxy that refuses to open tunnels
 """
 import argparse
 import gzip
 import hashlib
 import os
 import ssl
+import struct
 import sys
 import threading
 import time
@@ -138,6 +141,11 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header(k, v)
         self.end_headers()
         self.wfile.write(body)
+
+    def do_CONNECT(self):
+        self.note()
+        self.send(403, b"no tunnels here")
+        self.close_connection = True
 
     def do_GET(self):
         self.note()
@@ -423,6 +431,9 @@ class Handler(BaseHTTPRequestHandler):
             return self.send(200, page, extra={"Content-Encoding": "br"})
         if kind.startswith("bomb-") and kind[5:].isdigit():
             return self.send(200, self.server.bomb(int(kind[5:])), extra={"Content-Encoding": "gzip"})
+        if kind.startswith("gzip-times-") and kind[11:].isdigit() and 0 < int(kind[11:]) <= 20000:
+            n = int(kind[11:])
+            return self.send(200, self.server.layers(page, n), extra={"Content-Encoding": ", ".join(["gzip"] * n)})
         return self.send(404, b"no such coding")
 
     def charset_page(self, where, enc):
@@ -519,6 +530,30 @@ def main():
                 bombs[megabytes] = b"".join(c.compress(zeros) for _ in range(megabytes)) + c.flush()
             return bombs[megabytes]
     server.bomb = bomb
+    stacks = {}
+
+    def stored_gzip(data):
+        # One gzip member of stored (not squeezed) deflate blocks: made at the speed of a copy.
+        out = bytearray(b"\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff")
+        at = 0
+        while True:
+            block = data[at:at + 65535]
+            at += len(block)
+            out += bytes([at >= len(data)]) + struct.pack("<HH", len(block), 0xFFFF ^ len(block)) + block
+            if at >= len(data):
+                break
+        return bytes(out + struct.pack("<II", zlib.crc32(data), len(data) & 0xFFFFFFFF))
+
+    def layers(page, n):
+        # page in n layers of gzip: the first five squeezed, any further ones stored.
+        with bomb_lock:
+            if (page, n) not in stacks:
+                body = page
+                for i in range(n):
+                    body = gzip.compress(body, mtime=0) if i < 5 else stored_gzip(body)
+                stacks[(page, n)] = body
+            return stacks[(page, n)]
+    server.layers = layers
     # The bombs the tests ask for are made at once, beside the serving: made on request, the
     # large one could take longer than the fetch deadline a test sets on a busy machine.
     threading.Thread(target=lambda: [bomb(mb) for mb in (64, 2)], daemon=True).start()
