@@ -9,6 +9,7 @@
 #include <QSocketNotifier>
 #include <cerrno>
 #include <curl/curl.h>
+#include <sys/socket.h>
 #include <utility>
 
 namespace quill {
@@ -275,6 +276,12 @@ size_t writeCallback(char *data, size_t size, size_t count, void *self) {
     return static_cast<CurlHttpClient *>(self)->takeBody(data, size * count);
 }
 
+// A connection is close-on-exec from its start: no program started meanwhile (a converter, the
+// browser) inherits it.
+curl_socket_t openSocketCallback(void *, curlsocktype, curl_sockaddr *address) {
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
 }  // namespace
 
 CurlHttpClient::CurlHttpClient(QObject *parent)
@@ -370,6 +377,7 @@ void CurlHttpClient::start(const QUrl &url) {
     curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy_, CURLOPT_OPENSOCKETFUNCTION, &openSocketCallback);
     curl_easy_setopt(easy_, CURLOPT_SHARE, session_->share());
     curl_easy_setopt(easy_, CURLOPT_COOKIEFILE, "");  // the cookie engine on, nothing read
     curl_easy_setopt(easy_, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC | CURLAUTH_DIGEST));

@@ -180,12 +180,13 @@ ToolResult RunTool(const QString &program, const QStringList &arguments,
     // Noted before the converter's process exists; the process notes its group itself, before
     // the converter runs, so a signal meanwhile cannot leave it running (see ConverterNoted).
     const interrupt::ConverterNoted noted;
-    // The process is forked with every descriptor: only this one is let past its start, and
-    // only in the converter's process, so no other program started meanwhile inherits it.
+    // The process is forked with every descriptor of this one (the crawl's connections among
+    // them): only the document's is let past its start, and only in the converter's process, so
+    // no other program started meanwhile inherits it.
     proc.setChildProcessModifier([&noted, inheritedFd] {
         if (RunToolHooks::inChildBeforeNote) RunToolHooks::inChildBeforeNote();
         noted.noteInChild();
-        if (inheritedFd >= 0) ::fcntl(inheritedFd, F_SETFD, 0);
+        os::KeepOnlyStandardDescriptors(inheritedFd);
     });
     proc.start();
     if (!proc.waitForStarted(10000)) return result;

@@ -94,7 +94,8 @@ QString FindTool(const QString &name, const QString &toolFolder = {});
 // Runs a converter with an argument list (no shell), letting events run while it works; kills it
 // (and whatever it started) on time-out, Stop, or output past the text limit, which is read as
 // it comes. Standard error is discarded. `inheritedFd`, when given, is an open descriptor (above
-// 2) that the converter's process keeps: InheritedFilePath names it for the converter. The
+// 2) that the converter's process keeps: InheritedFilePath names it for the converter. No other
+// descriptor above 2 reaches the converter (no connection of the crawl, say). The
 // converter's process group is noted for the signal clean-up before the converter can run.
 ToolResult RunTool(const QString &program, const QStringList &arguments,
                    const ConvertOptions &options, int inheritedFd = -1);

@@ -1,5 +1,6 @@
 #include "settings/FileAssociation.h"
 
+#include "settings/OsWrappers.h"
 #include "settings/SafeSave.h"
 
 #include <QCoreApplication>
@@ -77,6 +78,7 @@ void refreshDatabase(const char *tool, const QString &folder) {
     QProcess process;
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
+    process.setChildProcessModifier([] { os::KeepOnlyStandardDescriptors(); });
     process.start(exe, {folder});
     process.waitForFinished(5000);
 }

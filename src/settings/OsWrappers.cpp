@@ -14,12 +14,15 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <bitset>
+#include <climits>
 #include <cstring>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -180,6 +183,22 @@ QString LastSegmentExtension(const QString &path) {
     if (extension.contains(u' ')) return {};
     if (domainTable().contains(extension.sliced(1))) return {};
     return extension.toString();
+}
+
+void KeepOnlyStandardDescriptors(int kept) {
+    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+        // A kernel without close_range (or without its close-on-exec flag): each descriptor the
+        // process may hold is marked in turn.
+        rlimit limit{};
+        const rlim_t top = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                               ? std::min<rlim_t>(limit.rlim_cur, rlim_t(INT_MAX))
+                               : rlim_t(65536);
+        for (int fd = 3; rlim_t(fd) < top; ++fd) {
+            const int flags = ::fcntl(fd, F_GETFD);
+            if (flags >= 0 && !(flags & FD_CLOEXEC)) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+        }
+    }
+    if (kept > 2) ::fcntl(kept, F_SETFD, 0);
 }
 
 void Pause(int milliseconds) {

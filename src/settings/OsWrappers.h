@@ -50,6 +50,14 @@ QString LastSegmentExtension(const QString &path);
 // is left as it is.
 void AdviseHugePages(const void *data, qsizetype bytes);
 
+// For a started program's process, between its fork and the start of the program: every
+// descriptor above standard error is made close-on-exec, so the program gets its standard input,
+// output and error and nothing else of this one (a connection of the crawl, a file it has open,
+// the pipe Qt learns a failed start through, which is not closed here so it can still tell).
+// `kept`, when above 2, is then let through: the document a converter is handed. Only calls
+// that are safe after a fork (no allocation, no lock).
+void KeepOnlyStandardDescriptors(int kept = -1);
+
 // Waits about the given time while pending events run (the window stays responsive; no busy loop).
 void Pause(int milliseconds = 1000);
 

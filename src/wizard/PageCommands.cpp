@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QProcess>
 
+#include <unistd.h>
+
 namespace quill::pageCommands {
 
 namespace {
@@ -35,6 +37,27 @@ void setBox(int which, bool stylesheet, const QString &text) {
         if (which == 1) w.setResultsTemplate(text, gl.flags);
         else w.setSearchTemplate(text, gl.flags);
     }
+}
+
+// The editor runs on its own: in a session of its own, as a detached start would put it, with
+// this program's standard input, output and error and no other descriptor of it (a connection of
+// a crawl under way, say), which a detached start cannot be asked for. The process object has no
+// parent, so nothing kills the editor when the program ends; it frees itself once the editor has.
+bool startEditor(const QStringList &command) {
+    auto *editor = new QProcess;
+    editor->setProgram(command.first());
+    editor->setArguments(command.mid(1));
+    editor->setProcessChannelMode(QProcess::ForwardedChannels);
+    editor->setInputChannelMode(QProcess::ForwardedInputChannel);
+    editor->setChildProcessModifier([] {
+        ::setsid();
+        os::KeepOnlyStandardDescriptors();
+    });
+    QObject::connect(editor, &QProcess::finished, editor, &QObject::deleteLater);
+    editor->start();
+    if (editor->waitForStarted()) return true;
+    delete editor;
+    return false;
 }
 }  // namespace
 
@@ -194,7 +217,7 @@ void EditTemplate(int editWhich, const EditTemplateHooks &hooks) {
         if (hooks.setClipboard) hooks.setClipboard(kMarker);
         if (hooks.markerCopied) hooks.markerCopied();
     }
-    if (!QProcess::startDetached(command.first(), command.mid(1)))
+    if (!startEditor(command))
         showMessage(QStringLiteral("The HTML editor could not be started:") + kCrLf + command.first(),
                     QStringLiteral("Edit Template"), MessagePort::Icon::Exclamation);
 }

@@ -1,7 +1,9 @@
 // Whole-site crawls over HTTP against the fixture server: the queue rows and IndexTable after a
-// run, the user agent the server saw, and Stop, Back and closing during a request.
+// run, the user agent the server saw, Stop, Back and closing during a request, and what the
+// converters a crawl starts inherit of it.
 #include <gtest/gtest.h>
 
+#include "DescriptorLister.h"
 #include "FixtureServer.h"
 #include "indexer/Crawler.h"
 #include "indexer/HttpControl.h"
@@ -14,6 +16,12 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 using namespace quill;
 
@@ -721,4 +729,79 @@ TEST_F(HttpCrawl, PagesWhoseFetchAheadRanOutOfTimeAreFetchedInTheirTurn) {
     };
     EXPECT_EQ(asText(server.requests().mid(requestsOneAtATime.size())), asText(requestsOneAtATime));
     setOption(QStringLiteral("ConnectionsPerHost"), {});
+}
+
+namespace {
+
+// Lets events run as the crawl's own pump does, and each time looks at this process's
+// connections to one server: the most open at once, and any that a started program would
+// inherit.
+class ConnectionWatch : public QtEventPump {
+public:
+    explicit ConnectionWatch(int port) : port_(port) {}
+    void pump() override {
+        QtEventPump::pump();
+        int open = 0;
+        for (const QString &name : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System)) {
+            const int fd = name.toInt();
+            sockaddr_storage peer{};
+            socklen_t size = sizeof peer;
+            if (::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &size) != 0) continue;
+            if (peer.ss_family != AF_INET || ntohs(reinterpret_cast<sockaddr_in &>(peer).sin_port) != port_)
+                continue;
+            ++open;
+            if (!(::fcntl(fd, F_GETFD) & FD_CLOEXEC)) inheritable.insert(fd);
+        }
+        most = std::max(most, open);
+    }
+    int most = 0;
+    QSet<int> inheritable;
+
+private:
+    int port_;
+};
+
+}  // namespace
+
+// The converters a web crawl starts (pdftotext and pdfinfo) while its connections are open get
+// standard input, output and error and the document they are handed, nothing else: the crawl's
+// connections are close-on-exec from their start, and whatever else this process holds (libcurl's
+// own socket pair, say) is let go before the converter runs.
+TEST_F(HttpCrawl, ConvertersInheritOnlyTheirDocument) {
+    // Every answer takes a while, so pages are fetched side by side.
+    test::FixtureServer site{test::FixtureServer::Options{8, 0, false, 0.05}};
+    ASSERT_TRUE(site.running());
+    QTemporaryDir tools;
+    const QString textReport = tools.filePath(QStringLiteral("pdftotext.txt"));
+    const QString infoReport = tools.filePath(QStringLiteral("pdfinfo.txt"));
+    test::writeDescriptorLister(tools.filePath(QStringLiteral("pdftotext")), textReport, "Listed descriptors");
+    test::writeDescriptorLister(tools.filePath(QStringLiteral("pdfinfo")), infoReport, "Title: Listed\n");
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(tools.path()) + ':' + path);
+    setOption(QStringLiteral("ConnectionsPerHost"), 4);
+    g().wizard.startAddress = site.url(QStringLiteral("/descriptors.html"));
+    auto watch = std::make_shared<ConnectionWatch>(site.port());
+    g().ports.events = watch;
+    IndexAdmin().Prepare();
+    IndexAdmin().StartIndexing();
+    qputenv("PATH", path);
+    setOption(QStringLiteral("ConnectionsPerHost"), {});
+
+    const auto &queue = IndexAdmin().queue();
+    ASSERT_EQ(queue.count(), 6);
+    EXPECT_EQ(queue.row(6).address, site.url(QStringLiteral("/report.pdf?x=2")));
+    EXPECT_EQ(queue.row(6).status(), QStringLiteral("Indexed"));
+    EXPECT_GE(watch->most, 2) << "the crawl had connections open side by side";
+    EXPECT_TRUE(watch->inheritable.isEmpty()) << watch->inheritable.size() << " connections without close-on-exec";
+    for (const QString &report : {textReport, infoReport}) {
+        SCOPED_TRACE(report.toStdString());
+        const test::StartedWith got = test::readStartedWith(report, 0);
+        // The document is named by its descriptor, "/proc/self/fd/N", after "-enc UTF-8".
+        ASSERT_GE(got.arguments.size(), 3) << got.arguments.join(u' ').toStdString();
+        const QString document = got.arguments[2];
+        ASSERT_TRUE(document.startsWith(QStringLiteral("/proc/self/fd/"))) << document.toStdString();
+        const int fd = document.mid(14).toInt();
+        EXPECT_EQ(got.descriptors.keys(), (QList<int>{0, 1, 2, fd})) << got.above2().toStdString();
+        EXPECT_TRUE(got.descriptors.value(fd).startsWith(os::WorkFolder())) << got.above2().toStdString();
+    }
 }

@@ -2,6 +2,7 @@
 // says, and that nothing waits for the opener. The box that holds nothing up. The file dialog port's folder chooser, opened for real.
 #include <gtest/gtest.h>
 
+#include "DescriptorLister.h"
 #include "TestFiles.h"
 #include "wizard/ui/WidgetPorts.h"
 
@@ -18,6 +19,10 @@
 #include <QTimer>
 
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace quill {
 namespace {
@@ -91,6 +96,29 @@ TEST(DesktopShellPort, TheOpenReturnsWhileTheOpenerIsStillAtWork) {
     runEventsFor(900);
     EXPECT_TRUE(QFileInfo::exists(done));
     EXPECT_FALSE(failed);
+}
+
+// The opener, and the browser it starts, get none of this program's descriptors above standard
+// error (as libcurl's socket pair, a file it has open): the browser runs on beyond a crawl.
+TEST(DesktopShellPort, TheOpenerInheritsOnlyTheStandardChannels) {
+    QTemporaryDir dir;
+    const QString opener = dir.filePath("opener"), report = dir.filePath("fds.txt");
+    test::writeDescriptorLister(opener, report);
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    const int file = ::open(QFile::encodeName(opener).constData(), O_RDONLY);
+    ASSERT_GT(file, 2);
+    DesktopShellPort port({opener});
+    bool failed = false;
+    EXPECT_TRUE(port.openFollowed(dir.filePath("search.html"), [&failed](const QString &) { failed = true; }));
+    const test::StartedWith got = test::readStartedWith(report);
+    ::close(pair[0]);
+    ::close(pair[1]);
+    ::close(file);
+    runEventsFor(300);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(got.arguments, QStringList{dir.filePath("search.html")});
+    EXPECT_EQ(got.descriptors.keys(), (QList<int>{0, 1, 2})) << got.above2().toStdString();
 }
 
 // The window closes (its port goes) while an opener is at work: the opener runs on to its end,

@@ -4,6 +4,7 @@
 
 #include "settings/Config.h"
 
+#include "DescriptorLister.h"
 #include "RecordingShell.h"
 #include "generator/ExportSplit.h"
 #include "ScriptedFiles.h"
@@ -20,6 +21,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace quill {
 namespace {
@@ -361,6 +366,30 @@ TEST_F(WindowCommandsTest, TemplateMarkerCheckAndEditCommand) {
     EXPECT_EQ(messages->shown.last().text, "The HTML editor could not be started:\r\n/no/such/editor");
     EXPECT_TRUE(shell->opened.isEmpty());
     userSettings::WriteSetting("Options", "HTMLEditor", "");
+}
+
+// The editor gets this program's standard input, output and error and none of its other
+// descriptors (as libcurl's socket pair, a file it has open): it runs on beyond a crawl.
+TEST_F(WindowCommandsTest, TheEditorInheritsOnlyTheStandardChannels) {
+    QTemporaryDir dir;
+    const QString page = dir.filePath("with.html"), editor = dir.filePath("editor"), report = dir.filePath("fds.txt");
+    ASSERT_TRUE(searchOutputs::WriteOneLine(page, "<p><!--QMZ--></p>"));
+    test::writeDescriptorLister(editor, report);
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    const int file = ::open(QFile::encodeName(page).constData(), O_RDONLY);
+    ASSERT_GT(file, 2);
+    g().wizard.searchTemplate = page;
+    userSettings::WriteSetting("Options", "HTMLEditor", pageCommands::EditorCommandFor(editor));
+    pageCommands::EditTemplate(1, {});
+    userSettings::WriteSetting("Options", "HTMLEditor", "");
+    const test::StartedWith got = test::readStartedWith(report);
+    ::close(pair[0]);
+    ::close(pair[1]);
+    ::close(file);
+    EXPECT_TRUE(messages->shown.isEmpty());
+    EXPECT_EQ(got.arguments, QStringList{page});
+    EXPECT_EQ(got.descriptors.keys(), (QList<int>{0, 1, 2})) << got.above2().toStdString();
 }
 
 TEST_F(WindowCommandsTest, OnlyAWaitingRowOfARunningCrawlCanBeSkipped) {

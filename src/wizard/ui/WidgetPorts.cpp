@@ -1,5 +1,7 @@
 #include "wizard/ui/WidgetPorts.h"
 
+#include "settings/OsWrappers.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -121,6 +123,9 @@ bool DesktopShellPort::openFollowed(const QString &fileOrAddress, LateFailure fa
     process->setArguments(opener_.mid(1) << target);
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
+    // No descriptor of this program above standard error reaches the opener, nor the browser it
+    // starts (a connection of a crawl under way, say).
+    process->setChildProcessModifier([] { os::KeepOnlyStandardDescriptors(); });
     auto words = std::make_shared<QByteArray>();
     QObject::connect(process, &QProcess::readyReadStandardError, process, [process, words] {
         *words += process->readAllStandardError();
