@@ -216,7 +216,8 @@ TEST_F(Crawl, TypeDispatch) {
         {"data.bin", true, "Indexed", "tick", "T"},
         {"notes.TXT", false, "Indexed", "x.txt-tick", "notes.TXT"},
         {"pic.png", false, "Indexed", "x.png-tick", "pic.png"},  // an image is never read
-        {"missing.pdf", false, "Error Opening Page (the document cannot be opened)", "x.pdf-cross", nullptr},
+        {"missing.pdf", false, "Error Opening Page (the document cannot be opened: No such file or directory)", "x.pdf-cross",
+         nullptr},
     };
     for (const Case &c : cases) {
         g().fileTypes.indexAll = c.indexAll;
@@ -512,8 +513,8 @@ struct WithoutFilePrivileges {
 };
 
 // A page on disk that cannot be read says why in the system's own words, read ahead or in its
-// turn: a path longer than the system takes (a deep tree), a folder that may not be searched,
-// a file that may not be read. A file whose name is no UTF-8, linked by its escaped bytes, is
+// turn: a path longer than the system takes (a deep tree), a folder that may not be searched
+// (a page and a document in it), a file that may not be read. A file whose name is no UTF-8, linked by its escaped bytes, is
 // read and linked by them; a link escaped in Windows-1252 still finds the file named in UTF-8.
 // A file of the kernel's named as the start address says so.
 TEST_F(Crawl, LocalPagesThatCannotBeReadSayTheSystemsReason) {
@@ -569,7 +570,8 @@ TEST_F(Crawl, LocalPagesThatCannotBeReadSayTheSystemsReason) {
     ASSERT_TRUE(QDir().mkpath(root + "locked"));
     site.write("locked/page.html", "<title>Locked</title>locked");
     site.write("secret.html", "<title>Secret</title>secret");
-    links += " <a href=\"locked/page.html\">l</a> <a href=\"secret.html\">s</a>";
+    site.write("locked/report.pdf", "%PDF-1.4");
+    links += " <a href=\"locked/page.html\">l</a> <a href=\"secret.html\">s</a> <a href=\"locked/report.pdf\">r</a>";
     site.write("index.html", links);
     ASSERT_EQ(::chmod(QFile::encodeName(root + "locked").constData(), 0), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(root + "secret.html").constData(), 0), 0);
@@ -585,6 +587,7 @@ TEST_F(Crawl, LocalPagesThatCannotBeReadSayTheSystemsReason) {
         "$DIR/$DEEP/page.html | Error Opening Page: File name too long",
         "$DIR/locked/page.html | Error Opening Page: Permission denied",
         "$DIR/secret.html | Error Opening Page (the file cannot be opened: Permission denied)",
+        "$DIR/locked/report.pdf | Error Opening Page (the document cannot be opened: Permission denied)",
     };
     const WithoutFilePrivileges unprivileged;
     // Where even this leaves the files readable, their rows are not looked at.
@@ -613,7 +616,7 @@ TEST_F(Crawl, LocalPagesThatCannotBeReadSayTheSystemsReason) {
         QStringList pages;
         for (const auto &p : g().index.pages)
             pages << p[IndexTable::Url].toString() + " " + p[IndexTable::Content].toString();
-        EXPECT_EQ(pages, QStringList({"index.html home b c d l s",
+        EXPECT_EQ(pages, QStringList({"index.html home b c d l s r",
                                       "bad%FF%FE.html raw name page", "café.html latin link"}));
     }
 

@@ -162,7 +162,7 @@ TEST(ProgressList, ACrawlIsShownInBatchesWithThePageBeingIndexedInSight) {
     ASSERT_EQ(rows->rowCount(), q.count());
     int indexed = 0, notIndexed = 0;
     for (int n = 1; n <= q.count(); ++n) {
-        EXPECT_EQ(w.status(n), q.row(n).status()) << n;
+        EXPECT_EQ(w.status(n), q.statusWithReason(n)) << n;
         (q.row(n).state == CrawlState::Indexed ? indexed : notIndexed) += 1;
     }
     EXPECT_EQ(indexed, pages + 1);
