@@ -28,6 +28,10 @@ QString CrawlStateText(CrawlState state, const QString &failure) {
     return {};
 }
 
+QString StatusWithReason(const QString &status, const QString &reason) {
+    return reason.isEmpty() ? status : status + QStringLiteral(": ") + reason;
+}
+
 bool CrawlStateUnderWay(CrawlState state) {
     switch (state) {
     case CrawlState::ToBeIndexed:

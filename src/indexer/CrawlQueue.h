@@ -39,6 +39,9 @@ enum class CrawlState : quint8 {
 // went wrong opening the page, or where a redirect led) is shown with "Error Opening Page" and
 // "Skipped - Same Page" only.
 QString CrawlStateText(CrawlState state, const QString &failure = {});
+// A row's status with its reason ("Error Opening Page: Connection refused"), as a page that was
+// not indexed is reported and shown.
+QString StatusWithReason(const QString &status, const QString &reason);
 // True while the row waits or its page is being fetched and read; false once it has its outcome.
 bool CrawlStateUnderWay(CrawlState state);
 
@@ -78,6 +81,8 @@ public:
     // Set before the status it explains, so a view following the status finds it there.
     QString reason(int n) const { return reasons_.value(n); }
     void setReason(int n, const QString &reason);
+    // Row n's status with its reason, as the command line reports it and the window shows it.
+    QString statusWithReason(int n) const { return StatusWithReason(row(n).status(), reason(n)); }
     // Removes every row (a new run, or a reset of the project) and forgets the links seen.
     void clear();
 

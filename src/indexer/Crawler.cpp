@@ -15,7 +15,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
+#include <sys/stat.h>
 #include <time.h>
 
 namespace quill {
@@ -226,14 +228,14 @@ bool Crawler::IndexCurrentPage() {
     auto fetchAsPage = [&] {
         if (web) return OpenWebPage();
         if (diskBarred) return false;
-        currentAddress = links::UnescapePath(currentAddress);
+        currentAddress = UnescapedLocalAddress(currentAddress);
         return ReadLocalPage(asHtml);
     };
     if (kind == PageKind::Document) {
         if (web) {
             fetched = OpenWebDocument();
         } else if (!diskBarred) {
-            currentAddress = links::UnescapePath(currentAddress);
+            currentAddress = UnescapedLocalAddress(currentAddress);
             fetched = ConvertDocument();
         }
     } else if (kind == PageKind::Html) {
@@ -271,14 +273,14 @@ bool Crawler::IndexCurrentPage() {
         bool complete = true;
         if (isImage) {
             pageText_.clear();
-            pageTitle = paths::FileNameFromPath(currentAddress);
+            pageTitle = RawBytesShown(paths::FileNameFromPath(currentAddress));
         } else if (asHtml) {
             complete = !pageCutShort_ && ParseHTML(pageText_);
         } else if (WrittenByQuillmaze(pageText_)) {
             ownSearchPage_ = true;
         } else {
             complete = NormalizePageText(pageText_);
-            if (pageTitle.isEmpty()) pageTitle = paths::FileNameFromPath(currentAddress);
+            if (pageTitle.isEmpty()) pageTitle = RawBytesShown(paths::FileNameFromPath(currentAddress));
         }
         if (flags.closing) return false;
 
@@ -423,6 +425,18 @@ QString Crawler::LocalPathOf(const QString &address) const {
     return path;
 }
 
+QString Crawler::UnescapedLocalAddress(const QString &address) const {
+    const QString raw = links::UnescapeRawPath(address);
+    if (!HoldsRawBytes(raw)) return raw;
+    const auto missing = [this](const QString &name) {
+        struct stat st {};
+        return ::lstat(LocalFileName(LocalPathOf(name)).constData(), &st) != 0 && errno == ENOENT;
+    };
+    if (!missing(raw)) return raw;
+    const QString windows = links::UnescapePath(address);
+    return missing(windows) ? raw : windows;
+}
+
 void Crawler::ReadAhead(int row, qint64 maxBytes) {
     readAhead_.prune([&](int n, const QString &address) {
         return n >= row && n <= queue_.count() && queue_.row(n).address == address &&
@@ -437,7 +451,7 @@ void Crawler::ReadAhead(int row, qint64 maxBytes) {
         const CrawlQueue::Row &r = queue_.row(readAheadFrom_);
         if (r.state != CrawlState::ToBeIndexed || links::IsWebAddress(r.address) || KindOf(r.address) != PageKind::Html) continue;
         if (!settings) settings = ParseSettings::Current();
-        if (!readAhead_.start({readAheadFrom_, r.address, LocalPathOf(links::UnescapePath(r.address))}, *settings,
+        if (!readAhead_.start({readAheadFrom_, r.address, LocalPathOf(UnescapedLocalAddress(r.address))}, *settings,
                               maxBytes))
             break;
     }
@@ -466,7 +480,7 @@ bool Crawler::LocalFileReadable(const QString &path, qint64 maxBytes) {
 
 bool Crawler::LocalFileAdmitted(const LocalPage &file) {
     if (!file.exists) {
-        pageFlags.reason = QStringLiteral("No such file or directory");
+        pageFlags.reason = file.lookFailure.isEmpty() ? QStringLiteral("No such file or directory") : file.lookFailure;
         return false;
     }
     failure = file.unreadable;
@@ -534,7 +548,8 @@ QString Crawler::IndexLink() const {
     if (!links::IsWebAddress(currentAddress) && !links::IsWebAddress(link) &&
         (link.endsWith(u'/') || (link.endsWith(u'\\') && paths::BackslashSeparates(link))))
         link += gl.wizard.defaultFile;
-    return link;
+    // A name that is no UTF-8 is linked by its escaped bytes, which a browser asks the disk for.
+    return RawBytesEscaped(link);
 }
 
 void Crawler::AddIndexRecord() {

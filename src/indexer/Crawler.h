@@ -187,6 +187,11 @@ private:
     bool LocalFileAdmitted(const LocalPage &file);
     // The local file an address names: its default file for a folder, a file URL as a path.
     QString LocalPathOf(const QString &address) const;
+    // A local address with its escapes decoded. Escaped bytes that form no UTF-8 are the bytes
+    // of the file's name ("bad%FF%FE.html"), unless no file has that name and one has the name
+    // they spell read as Windows-1252 ("caf%E9.html" for "café.html"), as pages made on Windows
+    // write their links.
+    QString UnescapedLocalAddress(const QString &address) const;
     // Starts reading from disk the waiting HTML pages after `row` that are near enough to be
     // reached soon, and lets go of those no longer waiting.
     void ReadAhead(int row, qint64 maxBytes);

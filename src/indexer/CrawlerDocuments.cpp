@@ -20,9 +20,12 @@ bool Crawler::ConvertDocument(bool localFile) {
         path = paths::LocalPathFromUrl(path);
     // A download was bounded as it came; a file of the site is looked at first.
     if (localFile && !LocalFileReadable(path, userSettings::MaxDocumentBytes())) {
-        // A missing document says so beside its "Error Opening Page", as the reader would.
-        if (failure.isEmpty() && !pageFlags.sameFile)
+        // A missing document says so beside its "Error Opening Page", as the reader would, with
+        // the system's reason.
+        if (failure.isEmpty() && !pageFlags.sameFile) {
             failure = QStringLiteral("the document cannot be opened");
+            if (!pageFlags.reason.isEmpty()) failure += QStringLiteral(": ") + pageFlags.reason;
+        }
         return false;
     }
 

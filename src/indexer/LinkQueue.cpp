@@ -9,8 +9,11 @@
 #include "settings/Globals.h"
 #include "settings/OsWrappers.h"
 #include "settings/PathRoutines.h"
+#include "settings/RegularFile.h"
 #include "settings/SettingsStore.h"
 #include "settings/TextRoutines.h"
+
+#include <sys/stat.h>
 
 namespace quill {
 
@@ -56,6 +59,14 @@ bool Crawler::ValidExtension(const QString &link) const {
 }
 
 QString Crawler::AddDefaultFile(const QString &address) const {
+    // A local path given as the start address or a chosen page with no dot in its last name is
+    // a folder by its text, unless the disk holds a file by that name: "/proc/self/environ" or
+    // "/site/README" is read as the file it is, and refused or indexed as one.
+    if (seeding_ && links::IsPosixPath(address) && !address.endsWith(u'/')) {
+        struct stat st {};
+        if (::stat(LocalFileName(links::UnescapeRawPath(address)).constData(), &st) == 0 && !S_ISDIR(st.st_mode))
+            return address;
+    }
     return links::AddDefaultFile(address, defaultFile, seeding_);
 }
 

@@ -3,7 +3,9 @@
 #include <QUrl>
 
 #include "indexer/Crawler.h"
+#include "indexer/PageDecoding.h"
 #include "settings/PathRoutines.h"
+#include "settings/RegularFile.h"
 #include "settings/TextRoutines.h"
 
 #include <QByteArray>
@@ -353,7 +355,11 @@ QString NormalizeAddress(const QString &address) {
            (query < 0 ? QString() : rest.mid(query));
 }
 
-QString UnescapePath(const QString &address) {
+namespace {
+
+// The %XX escapes of address decoded, each run of escaped bytes together (so that escaped UTF-8
+// sequences give their characters) as decode reads it.
+template <class Decode> QString unescapeWith(const QString &address, Decode decode) {
     if (!address.contains(u'%')) return address;
     QString out;
     out.reserve(address.size());
@@ -370,13 +376,27 @@ QString UnescapePath(const QString &address) {
                 bytes.append(char(hexValue(address[i + 1]) * 16 + hexValue(address[i + 2])));
                 i += 3;
             }
-            out += DecodePageBytes(bytes, false);
+            out += decode(bytes);
         } else {
             out += address[i];
             ++i;
         }
     }
     return out;
+}
+
+}  // namespace
+
+QString UnescapePath(const QString &address) {
+    return unescapeWith(address, [](const QByteArray &bytes) {
+        // Not read as a page is: bytes FF FE are no byte-order mark here, but two characters.
+        const QString name = FileNameFromBytes(bytes);
+        return HoldsRawBytes(name) ? DecodeWindows1252(bytes) : name;
+    });
+}
+
+QString UnescapeRawPath(const QString &address) {
+    return unescapeWith(address, [](const QByteArray &bytes) { return FileNameFromBytes(bytes); });
 }
 
 QString FileUrlToPath(const QString &text) {

@@ -65,6 +65,9 @@ QString NormalizeAddress(const QString &address);
 // Decodes %XX escapes of a local path (as UTF-8 when the bytes form it, else Windows-1252);
 // a "%" not followed by two hexadecimal digits stays.
 QString UnescapePath(const QString &address);
+// The same, with escaped bytes that form no UTF-8 kept as the bytes of the file name they are
+// (see LocalFileName): "bad%FF%FE.html" names the file whose name holds the bytes FF FE.
+QString UnescapeRawPath(const QString &address);
 // "file:///C|/a/b" -> "C:\a\b"; any other text unchanged.
 QString FileUrlToPath(const QString &text);
 // The relative path ("../b/c/") leading from startFolder to pageFolder.

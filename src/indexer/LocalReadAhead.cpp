@@ -11,6 +11,8 @@
 #include <chrono>
 #include <deque>
 #include <exception>
+#include <cerrno>
+#include <cstdlib>
 #include <new>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -34,7 +36,7 @@ constexpr int kMaxThreads = 4;
 
 qint64 fileSize(const QString &path) {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return 0;
+    if (::stat(LocalFileName(path).constData(), &st) != 0) return 0;
     return S_ISREG(st.st_mode) ? qint64(st.st_size) : 0;
 }
 
@@ -44,23 +46,32 @@ QString KernelFolderReason(const QString &realFolder) {
     if (realFolder == QLatin1String("/dev") || realFolder.startsWith(QLatin1String("/dev/")))
         return QStringLiteral("a file under /dev, not a page");
     struct statfs fs {};
-    if (realFolder.isEmpty() || ::statfs(QFile::encodeName(realFolder).constData(), &fs) != 0) return {};
+    if (realFolder.isEmpty() || ::statfs(LocalFileName(realFolder).constData(), &fs) != 0) return {};
     if (const char *name = KernelFileSystemName((unsigned long)(fs.f_type)))
         return QStringLiteral("a file of the kernel's %1 file system, not a page").arg(QLatin1String(name));
     return {};
 }
 
+QString CanonicalLocalPath(const QString &path) {
+    if (path.isEmpty()) return {};
+    char *real = ::realpath(LocalFileName(path).constData(), nullptr);
+    if (!real) return {};
+    const QString out = FileNameFromBytes(QByteArrayView(real));
+    std::free(real);
+    return out;
+}
+
 QString RealFolders::realPathOfFile(const QString &path, QString *kernelFile) {
     const qsizetype slash = path.lastIndexOf(u'/');
     if (slash < 0) {
-        const QString real = QFileInfo(path).canonicalFilePath();
+        const QString real = CanonicalLocalPath(path);
         if (kernelFile) *kernelFile = KernelFolderReason(QFileInfo(real).path());
         return real;
     }
     const QString folder = path.left(qMax<qsizetype>(slash, 1));
     auto it = folders_.constFind(folder);
     if (it == folders_.constEnd()) {
-        const QString real = QFileInfo(folder).canonicalFilePath();
+        const QString real = CanonicalLocalPath(folder);
         it = folders_.insert(folder, {real, KernelFolderReason(real)});
     }
     if (kernelFile) *kernelFile = it->kernel;
@@ -69,16 +80,25 @@ QString RealFolders::realPathOfFile(const QString &path, QString *kernelFile) {
 }
 
 void LookAtLocalFile(LocalPage &file, qint64 maxBytes, RealFolders &folders) {
-    if (LookedAtUnlinkedFile(file.path, maxBytes, &file.unreadable, &file.identity)) {
+    int error = 0;
+    if (LookedAtUnlinkedFile(file.path, maxBytes, &file.unreadable, &file.identity, &error)) {
         file.exists = file.lookedAt = true;
         if (file.unreadable.isEmpty()) file.canonical = folders.realPathOfFile(file.path, &file.unreadable);
         return;
     }
-    file.exists = QFileInfo::exists(file.path);
-    if (!file.exists) return;
+    // A symbolic link (error 0) is followed; a look that failed says why in the system's words:
+    // "No such file or directory" is one reason among others ("File name too long", "Permission
+    // denied" for a folder on the way that may not be searched).
+    struct stat st {};
+    if (error == 0 && ::stat(LocalFileName(file.path).constData(), &st) != 0) error = errno;
+    file.exists = error == 0;
+    if (!file.exists) {
+        file.lookFailure = SystemErrorText(error);
+        return;
+    }
     file.unreadable = UnreadableFileReason(file.path, maxBytes, &file.identity);
     if (!file.unreadable.isEmpty()) return;
-    file.canonical = QFileInfo(file.path).canonicalFilePath();
+    file.canonical = CanonicalLocalPath(file.path);
     // A symbolic link: both the folder it is named in (/proc/self/fd/...) and the one its file
     // really is in (a link in the site to /proc/self/environ) are looked at.
     folders.realPathOfFile(file.path, &file.unreadable);

@@ -25,6 +25,7 @@ namespace quill {
 struct LocalPage {
     QString path;
     bool exists = false;
+    QString lookFailure;  // why the name led to no file, in the system's words, when it does not exist
     QString unreadable;  // why the file is not to be read; empty when it may be
     QString canonical;   // its canonical path, looked up when it may be read
     FileIdentity identity;  // its device and inode, as the look found them
@@ -55,13 +56,18 @@ private:
     QHash<QString, Folder> folders_;
 };
 
+// The canonical path of a local file or folder (every symbolic link, "." and ".." resolved), its
+// name held as LocalFileName reads it; empty when it cannot be resolved.
+QString CanonicalLocalPath(const QString &path);
+
 // Why no file in the folder `realFolder` (a canonical path) is read as a page: it is on a
 // file system of the kernel's, or under /dev. Empty for an ordinary folder. One statfs(). The
 // read judges the file it opened as well (KernelFileReason): this look names the folder early.
 QString KernelFolderReason(const QString &realFolder);
 
-// Looks at the local file at file.path as the crawl does before it reads one: whether it exists,
-// why it may not be read (missing, not a regular file, larger than maxBytes, a file of the
+// Looks at the local file at file.path as the crawl does before it reads one: whether it exists
+// (and when not, the system's reason: missing, a path too long, a folder that may not be
+// searched), why it may not be read (missing, not a regular file, larger than maxBytes, a file of the
 // kernel's own file systems however it is reached), and, when it may, its canonical path. A
 // file that is no symbolic link takes one look, and its folder's real path and file system are
 // looked up once in `folders`.

@@ -116,6 +116,12 @@ QByteArray declaredCharset(const QByteArray &bytes) {
 
 }  // namespace
 
+QString DecodeWindows1252(QByteArrayView bytes) {
+    QString text;
+    decode1252(bytes, text);
+    return text;
+}
+
 QString DecodePageBytes(const QByteArray &bytes, bool sniffMeta, const QByteArray &contentType) {
     QString text;
     DecodePageBytes(bytes, sniffMeta, contentType, text);

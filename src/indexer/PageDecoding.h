@@ -17,4 +17,7 @@ QString DecodePageBytes(const QByteArray &bytes, bool sniffMeta, const QByteArra
 // The same into `out`, whose storage is reused when it is not shared and large enough.
 void DecodePageBytes(const QByteArray &bytes, bool sniffMeta, const QByteArray &contentType, QString &out);
 
+// Bytes read as Windows-1252 alone, with no byte-order mark looked for.
+QString DecodeWindows1252(QByteArrayView bytes);
+
 }  // namespace quill

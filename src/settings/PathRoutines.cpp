@@ -290,15 +290,19 @@ void OpenHelpPage(const QString &pageName) {
         ShowHelpFailure();
         return;
     }
-    if (!os::ShellOpenFollowed(FileUrlFromPath(local), [](const QString &why) { ShowHelpFailure(why); })) {
+    // The help file is there: what failed is the browser, and reinstalling would not mend it.
+    if (!os::ShellOpenFollowed(FileUrlFromPath(local),
+                               [](const QString &why) { ShowHelpFailure(why, HelpFailure::BrowserNotStarted); })) {
         const auto &port = g().ports.shell;
-        ShowHelpFailure(port ? port->lastFailure() : QString());
+        ShowHelpFailure(port ? port->lastFailure() : QString(), HelpFailure::BrowserNotStarted);
     }
 }
 
-void ShowHelpFailure(const QString &why) {
-    QString text = QStringLiteral("The help file could not be opened in your default browser.\r\n"
-                                  "You may need to reinstall the application.");
+void ShowHelpFailure(const QString &why, HelpFailure what) {
+    QString text = what == HelpFailure::FileMissing
+                       ? QStringLiteral("The help file could not be opened in your default browser.\r\n"
+                                        "You may need to reinstall the application.")
+                       : QStringLiteral("The help file could not be shown: your default browser could not be started.");
     if (!why.isEmpty()) text += QStringLiteral("\r\n\r\n") + why;
     showNotice(text, QStringLiteral("Quillmaze"), MessagePort::Icon::Exclamation);
 }

@@ -72,7 +72,11 @@ QString InSiteFolder(const QString &name);
 // Opens a page of the program's "Help" folder in the default browser; shows the failure, now or
 // when the browser gives up, in a box that holds up no work at hand.
 void OpenHelpPage(const QString &pageName);
-// The help failure box; `why` (the opener's command and how it ended), when known, below.
-void ShowHelpFailure(const QString &why = {});
+// What kept a help page from being shown: its file is missing (the program is not installed
+// whole), or the browser that was to show it could not be started.
+enum class HelpFailure { FileMissing, BrowserNotStarted };
+// The help failure box, saying what failed; `why` (the opener's command and how it ended), when
+// known, below.
+void ShowHelpFailure(const QString &why = {}, HelpFailure what = HelpFailure::FileMissing);
 
 }  // namespace quill::paths

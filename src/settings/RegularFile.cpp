@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -48,7 +49,92 @@ const std::optional<dev_t> &devFileSystem() {
     return device;
 }
 
+// The length of the UTF-8 character at the start of `b` (n bytes), or 0 when none starts there:
+// no overlong form, no surrogate, nothing past U+10FFFF.
+int utf8Length(const uchar *b, qsizetype n) {
+    if (b[0] < 0x80) return 1;
+    int len = 0;
+    char32_t least = 0, c = 0;
+    if ((b[0] & 0xE0) == 0xC0) len = 2, least = 0x80, c = b[0] & 0x1F;
+    else if ((b[0] & 0xF0) == 0xE0) len = 3, least = 0x800, c = b[0] & 0x0F;
+    else if ((b[0] & 0xF8) == 0xF0) len = 4, least = 0x10000, c = b[0] & 0x07;
+    else return 0;
+    if (n < len) return 0;
+    for (int i = 1; i < len; ++i) {
+        if ((b[i] & 0xC0) != 0x80) return 0;
+        c = (c << 6) | (b[i] & 0x3F);
+    }
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+    return len;
+}
+
+bool isRawByte(QStringView s, qsizetype i) {
+    const char16_t c = s[i].unicode();
+    return c >= 0xDC80 && c <= 0xDCFF && (i == 0 || !s[i - 1].isHighSurrogate());
+}
+
 }  // namespace
+
+QByteArray LocalFileName(const QString &path) {
+    if (!HoldsRawBytes(path)) return QFile::encodeName(path);
+    QByteArray out;
+    out.reserve(path.size() * 3);
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        if (!isRawByte(path, i)) continue;
+        out += QStringView(path).sliced(from, i - from).toUtf8();
+        out += char(path[i].unicode() - 0xDC00);
+        from = i + 1;
+    }
+    out += QStringView(path).sliced(from).toUtf8();
+    return out;
+}
+
+QString FileNameFromBytes(QByteArrayView bytes) {
+    QString out;
+    out.reserve(bytes.size());
+    const auto *b = reinterpret_cast<const uchar *>(bytes.data());
+    qsizetype from = 0, i = 0;
+    while (i < bytes.size()) {
+        const int len = utf8Length(b + i, bytes.size() - i);
+        if (len > 0) {
+            i += len;
+            continue;
+        }
+        out += QString::fromUtf8(bytes.sliced(from, i - from));
+        out += QChar(char16_t(0xDC00 + b[i]));
+        from = ++i;
+    }
+    out += QString::fromUtf8(bytes.sliced(from));
+    return out;
+}
+
+bool HoldsRawBytes(const QString &path) {
+    for (qsizetype i = 0; i < path.size(); ++i)
+        if (isRawByte(path, i)) return true;
+    return false;
+}
+
+QString RawBytesEscaped(const QString &path) {
+    if (!HoldsRawBytes(path)) return path;
+    QString out;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        if (isRawByte(path, i))
+            out += u'%' + QString::number(path[i].unicode() - 0xDC00, 16).toUpper();
+        else
+            out += path[i];
+    }
+    return out;
+}
+
+QString RawBytesShown(const QString &path) {
+    QString out = path;
+    for (qsizetype i = 0; i < out.size(); ++i)
+        if (isRawByte(out, i)) out[i] = QChar::ReplacementCharacter;
+    return out;
+}
+
+QString SystemErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 const char *KernelFileSystemName(unsigned long fileSystemType) {
     // Not in every kernel's headers: the values the kernel gives these file systems.
@@ -84,16 +170,26 @@ QString KernelFileReason(int fd) {
 
 QString UnreadableFileReason(const QString &path, qint64 maxBytes, FileIdentity *identity) {
     struct stat st {};
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return QStringLiteral("the file cannot be found");
+    if (path.isEmpty()) return QStringLiteral("the file cannot be found");
+    if (::stat(LocalFileName(path).constData(), &st) != 0)
+        return errno == ENOENT ? QStringLiteral("the file cannot be found")
+                               : QStringLiteral("the file cannot be reached: ") + SystemErrorText(errno);
     noteIdentity(st, identity);
     return statProblem(st, maxBytes);
 }
 
-bool LookedAtUnlinkedFile(const QString &path, qint64 maxBytes, QString *why, FileIdentity *identity) {
+bool LookedAtUnlinkedFile(const QString &path, qint64 maxBytes, QString *why, FileIdentity *identity, int *error) {
     struct stat st {};
-    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISLNK(st.st_mode))
+    if (error) *error = 0;
+    if (path.isEmpty()) {
+        if (error) *error = ENOENT;
         return false;
+    }
+    if (::lstat(LocalFileName(path).constData(), &st) != 0) {
+        if (error) *error = errno;
+        return false;
+    }
+    if (S_ISLNK(st.st_mode)) return false;
     noteIdentity(st, identity);
     *why = statProblem(st, maxBytes);
     return true;
@@ -110,8 +206,10 @@ int OpenRegularFile(const QString &path, qint64 maxBytes, QString *why, qint64 *
         if (!problem.isEmpty()) return fail(problem);
     }
     // Not blocking, so a pipe put in the file's place meanwhile cannot hold the open either.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return fail(QStringLiteral("the file cannot be opened"));
+    const int fd = ::open(LocalFileName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return fail(errno == ENOENT ? QStringLiteral("the file cannot be found")
+                                    : QStringLiteral("the file cannot be opened: ") + SystemErrorText(errno));
     struct stat st {};
     QString opened = ::fstat(fd, &st) != 0 ? QStringLiteral("the file cannot be read") : statProblem(st, maxBytes);
     // What is read is judged, not the name it was reached by: the file system of the descriptor.
@@ -152,7 +250,7 @@ bool ReadRegularFile(const QString &path, qint64 maxBytes, QByteArray *bytes, QS
             const ssize_t n = ::read(fd, bytes->data() + got, size_t(bytes->size() - got));
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
-                opened = QStringLiteral("the file cannot be read");
+                opened = QStringLiteral("the file cannot be read: ") + SystemErrorText(errno);
                 break;
             }
             if (n == 0) break;

@@ -10,6 +10,24 @@
 
 namespace quill {
 
+// A local file's name is bytes, which need not be UTF-8. A name that is no UTF-8 is held in a
+// QString with each byte that is part of no UTF-8 character as the lone surrogate U+DC00 + the
+// byte, which no text holds, so the name comes back to the same bytes. The functions of this
+// header that take a path take it so.
+// The bytes of the file name `path`.
+QByteArray LocalFileName(const QString &path);
+// A file name's bytes as a QString, each byte that is part of no UTF-8 character held as above.
+QString FileNameFromBytes(QByteArrayView bytes);
+// Whether `path` holds bytes that are part of no UTF-8 character.
+bool HoldsRawBytes(const QString &path);
+// `path` with each such byte written as "%XX", as a link to the file names it.
+QString RawBytesEscaped(const QString &path);
+// `path` with each such byte shown as the replacement character, for a title.
+QString RawBytesShown(const QString &path);
+
+// The system's own words for an error number ("Permission denied").
+QString SystemErrorText(int error);
+
 // A file's identity: the device and inode it lives on. Two names, hard links among them, of one
 // file share it. Zero when unknown.
 struct FileIdentity {
@@ -28,14 +46,18 @@ const char *KernelFileSystemName(unsigned long fileSystemType);
 // site nor a name swapped after it was looked at lets such a file through. Empty when it may be.
 QString KernelFileReason(int fd);
 
-// Why `path` is not to be read: missing, not a regular file, or larger than maxBytes; empty when
-// it may be. Only looks, never opens. `identity`, when given, gets the file's when it exists.
+// Why `path` is not to be read: missing ("the file cannot be found"), not to be looked at ("the
+// file cannot be reached: " and the system's reason), not a regular file, or larger
+// than maxBytes; empty when it may be. Only looks, never opens. `identity`, when given, gets the
+// file's when it exists.
 QString UnreadableFileReason(const QString &path, qint64 maxBytes, FileIdentity *identity = nullptr);
 
 // What a look at `path` itself, not following a symbolic link, says of it: whether it names a
 // file that is no symbolic link, and when it does, UnreadableFileReason's answer in `why`. A
-// file found so needs no second look before it is opened.
-bool LookedAtUnlinkedFile(const QString &path, qint64 maxBytes, QString *why, FileIdentity *identity = nullptr);
+// file found so needs no second look before it is opened. `error`, when given, gets the
+// system's error number when the look failed, 0 when it did not (a symbolic link).
+bool LookedAtUnlinkedFile(const QString &path, qint64 maxBytes, QString *why, FileIdentity *identity = nullptr,
+                          int *error = nullptr);
 
 // Whether OpenRegularFile and ReadRegularFile look at the path before they open it. They always
 // look at what they opened.
@@ -45,7 +67,7 @@ enum class LookFirst { Yes, AlreadyDone };
 // it past its look: the descriptor (the caller closes it), or -1 with the reason in why when the
 // file is missing, is no regular file (also when it was swapped for one between the look and
 // the open), is larger, is a file of the kernel's (KernelFileReason, judged on the descriptor),
-// or cannot be opened. `size` gets the file's size when it opens.
+// or cannot be opened ("the file cannot be opened: " and the system's reason). `size` gets the file's size when it opens.
 int OpenRegularFile(const QString &path, qint64 maxBytes, QString *why = nullptr, qint64 *size = nullptr,
                     LookFirst look = LookFirst::Yes);
 

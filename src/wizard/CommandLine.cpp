@@ -218,10 +218,6 @@ QString kilobytes(qint64 bytes) { return QString::number(double(bytes) / 1024.0,
 
 }  // namespace
 
-QString StatusWithReason(const QString &status, const QString &reason) {
-    return reason.isEmpty() ? status : status + QStringLiteral(": ") + reason;
-}
-
 RunProgress::RunProgress(bool quiet, bool terminal, Writer write, Clock clockMs)
     : quiet_(quiet), terminal_(terminal), write_(std::move(write)), clock_(std::move(clockMs)) {
     if (!write_)

@@ -92,9 +92,6 @@ private:
     bool lineShown_ = false;  // a progress line stands on the terminal
 };
 
-// A row's status with its reason, as a page that was not indexed is reported.
-QString StatusWithReason(const QString &status, const QString &reason);
-
 // The batch run on a controller standing on the first page; returns the exit status. With
 // help or version asked for, prints that on stdout and returns ExitOk. Messages
 // go through the message port (stderr in the program); the output file is replaced only by a

@@ -22,8 +22,12 @@
 #include <thread>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/mount.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -212,7 +216,8 @@ TEST_F(Crawl, TypeDispatch) {
         {"data.bin", true, "Indexed", "tick", "T"},
         {"notes.TXT", false, "Indexed", "x.txt-tick", "notes.TXT"},
         {"pic.png", false, "Indexed", "x.png-tick", "pic.png"},  // an image is never read
-        {"missing.pdf", false, "Error Opening Page (the document cannot be opened)", "x.pdf-cross", nullptr},
+        {"missing.pdf", false, "Error Opening Page (the document cannot be opened: No such file or directory)", "x.pdf-cross",
+         nullptr},
     };
     for (const Case &c : cases) {
         g().fileTypes.indexAll = c.indexAll;
@@ -487,6 +492,145 @@ struct TempSite {
     const QString root = QFileInfo(dir.path()).canonicalFilePath() + u'/';
     void write(const QString &name, const QByteArray &text) const { writeFile(root + name, text); }
 };
+
+// Root's file capabilities (reading and searching what a mode forbids) left out of this
+// thread's effective set while it lives, so a test run as root meets a file's mode as any user
+// does; the threads it starts, the crawl's reading threads among them, inherit the set. Put
+// back when it goes.
+struct WithoutFilePrivileges {
+    __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved[2]{};
+    bool dropped = false;
+    WithoutFilePrivileges() {
+        if (::syscall(SYS_capget, &head, saved) != 0) return;
+        __user_cap_data_struct fewer[2] = {saved[0], saved[1]};
+        fewer[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        dropped = ::syscall(SYS_capset, &head, fewer) == 0;
+    }
+    ~WithoutFilePrivileges() {
+        if (dropped) ::syscall(SYS_capset, &head, saved);
+    }
+};
+
+// A page on disk that cannot be read says why in the system's own words, read ahead or in its
+// turn: a path longer than the system takes (a deep tree), a folder that may not be searched
+// (a page and a document in it), a file that may not be read. A file whose name is no UTF-8, linked by its escaped bytes, is
+// read and linked by them; a link escaped in Windows-1252 still finds the file named in UTF-8.
+// A file of the kernel's named as the start address says so.
+TEST_F(Crawl, LocalPagesThatCannotBeReadSayTheSystemsReason) {
+    const TempSite site;
+    const QString &root = site.root;
+    QByteArray links = "<title>Home</title>home <a href=\"bad%FF%FE.html\">b</a> <a href=\"caf%E9.html\">c</a>";
+    // Removed by its bytes: Qt, which removes the folder, cannot name it.
+    struct RawName {
+        QByteArray path;
+        ~RawName() { ::unlink(path.constData()); }
+    } rawName{QFile::encodeName(root) + "bad\xFF\xFE.html"};
+    {
+        const QByteArray &raw = rawName.path;
+        const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        const QByteArray text = "<title>Raw</title>raw name page";
+        ASSERT_EQ(::write(fd, text.constData(), size_t(text.size())), text.size());
+        ::close(fd);
+    }
+    site.write(QStringLiteral("café.html"), "<title>Cafe</title>latin link");
+    // A tree deeper than the longest path the system takes, made folder by folder.
+    // Taken down from the bottom when the test ends: no path names its lower folders.
+    struct DeepTree {
+        QByteArray part = QByteArray(100, 'n');
+        std::vector<int> folders;  // each level's descriptor, the site's folder first
+        ~DeepTree() {
+            if (folders.empty()) return;
+            ::unlinkat(folders.back(), "page.html", 0);
+            for (size_t i = folders.size() - 1; i > 0; --i) {
+                ::close(folders[i]);
+                ::unlinkat(folders[i - 1], part.constData(), AT_REMOVEDIR);
+            }
+            ::close(folders[0]);
+        }
+    } tree;
+    const QString part = QString::fromLatin1(tree.part);
+    QString deep;
+    tree.folders.push_back(::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY));
+    for (int level = 0; level < 45; ++level) {
+        ASSERT_EQ(::mkdirat(tree.folders.back(), tree.part.constData(), 0755), 0) << std::strerror(errno);
+        tree.folders.push_back(::openat(tree.folders.back(), tree.part.constData(), O_RDONLY | O_DIRECTORY));
+        ASSERT_GE(tree.folders.back(), 0);
+        deep += part + u'/';
+    }
+    {
+        const int fd = ::openat(tree.folders.back(), "page.html", O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "deep", 4), 4);
+        ::close(fd);
+    }
+    links += " <a href=\"" + deep.toUtf8() + "page.html\">d</a>";
+    ASSERT_GT((root + deep).size(), PATH_MAX);
+    ASSERT_TRUE(QDir().mkpath(root + "locked"));
+    site.write("locked/page.html", "<title>Locked</title>locked");
+    site.write("secret.html", "<title>Secret</title>secret");
+    site.write("locked/report.pdf", "%PDF-1.4");
+    links += " <a href=\"locked/page.html\">l</a> <a href=\"secret.html\">s</a> <a href=\"locked/report.pdf\">r</a>";
+    site.write("index.html", links);
+    ASSERT_EQ(::chmod(QFile::encodeName(root + "locked").constData(), 0), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(root + "secret.html").constData(), 0), 0);
+    struct Unlock {
+        QString folder;
+        ~Unlock() { ::chmod(QFile::encodeName(folder).constData(), 0755); }
+    } unlock{root + "locked"};
+
+    Lines expected = {
+        "$DIR/ | Indexed",
+        "$DIR/bad%FF%FE.html | Indexed",
+        "$DIR/caf%E9.html | Indexed",
+        "$DIR/$DEEP/page.html | Error Opening Page: File name too long",
+        "$DIR/locked/page.html | Error Opening Page: Permission denied",
+        "$DIR/secret.html | Error Opening Page (the file cannot be opened: Permission denied)",
+        "$DIR/locked/report.pdf | Error Opening Page (the document cannot be opened: Permission denied)",
+    };
+    const WithoutFilePrivileges unprivileged;
+    // Where even this leaves the files readable, their rows are not looked at.
+    const int opened = ::open(QFile::encodeName(root + "secret.html").constData(), O_RDONLY);
+    const bool modesHold = opened < 0;
+    if (opened >= 0) ::close(opened);
+    if (!modesHold) expected.resize(4);
+
+    const auto rowsWithReasons = [&] {
+        Lines got;
+        const CrawlQueue &queue = admin.queue();
+        for (int n = 1; n <= queue.count(); ++n)
+            got.push_back(QString(queue.row(n).address).replace(root, "$DIR/").replace(deep, "$DEEP/").toStdString() +
+                          " | " + queue.statusWithReason(n).toStdString());
+        return got;
+    };
+    for (const bool ahead : {true, false}) {
+        SCOPED_TRACE(ahead);
+        pump = test::resetIndexerGlobals();
+        g().wizard.startAddress = root + "index.html";
+        admin.readAhead = ahead;
+        run();
+        Lines got = rowsWithReasons();
+        if (!modesHold) got.resize(std::min<size_t>(got.size(), 4));
+        EXPECT_EQ(got, expected);
+        QStringList pages;
+        for (const auto &p : g().index.pages)
+            pages << p[IndexTable::Url].toString() + " " + p[IndexTable::Content].toString();
+        EXPECT_EQ(pages, QStringList({"index.html home b c d l s r",
+                                      "bad%FF%FE.html raw name page", "café.html latin link"}));
+    }
+
+    for (const bool ahead : {true, false}) {
+        SCOPED_TRACE(ahead);
+        pump = test::resetIndexerGlobals();
+        g().wizard.startAddress = QStringLiteral("/proc/self/environ");
+        admin.readAhead = ahead;
+        run();
+        EXPECT_EQ(rowsWithReasons(),
+                  Lines{"/proc/self/environ | Error Opening Page (a file of the kernel's proc file system, not a page)"});
+        EXPECT_EQ(g().index.count(), 0);
+    }
+}
 
 // Symbolic links in a site on disk, to a folder and to files outside it and to a folder inside
 // it. "This folder and below" goes by what a file really is: the pages outside end with the

@@ -187,8 +187,9 @@ TEST_F(HelpPage, FailureIsShownOnce) {
 }
 
 // A help page the opener took but whose browser gave up later is a failure too, said once with
-// the command and how it ended, as Preview says it; so is an opener that fails at once. Neither
-// touches ErrorOccurred, which a crawl running meanwhile reads.
+// the command and how it ended, as Preview says it; so is an opener that fails at once. Both say
+// the browser failed, not the installation (the help file is there). Neither touches
+// ErrorOccurred, which a crawl running meanwhile reads.
 TEST_F(HelpPage, FailingLaterIsShownOnceWithHowTheOpenerEnded) {
     const QString help = QCoreApplication::applicationDirPath() + u("/Help/");
     QDir().mkpath(help);
@@ -203,8 +204,7 @@ TEST_F(HelpPage, FailingLaterIsShownOnceWithHowTheOpenerEnded) {
     shell->later(u("xdg-open file:///x/Help/w7.html\r\nended with exit code 4: no browser"));
     ASSERT_EQ(messages->shown.size(), 1);
     EXPECT_EQ(messages->shown[0].text,
-              u("The help file could not be opened in your default browser.\r\n"
-                "You may need to reinstall the application.\r\n\r\n"
+              u("The help file could not be shown: your default browser could not be started.\r\n\r\n"
                 "xdg-open file:///x/Help/w7.html\r\nended with exit code 4: no browser"));
     EXPECT_EQ(messages->shown[0].icon, MessagePort::Icon::Exclamation);
     EXPECT_FALSE(g().flags.errorOccurred);
@@ -218,8 +218,9 @@ TEST_F(HelpPage, FailingLaterIsShownOnceWithHowTheOpenerEnded) {
     QFile::remove(help + page);
     QDir().rmdir(help);
     ASSERT_EQ(messages->shown.size(), 1);
-    EXPECT_TRUE(messages->shown[0].text.endsWith(u("application.\r\n\r\nxdg-open file:///x/Help/w7.html\r\nended with exit code 3")))
-        << messages->shown[0].text.toStdString();
+    EXPECT_EQ(messages->shown[0].text,
+              u("The help file could not be shown: your default browser could not be started.\r\n\r\n"
+                "xdg-open file:///x/Help/w7.html\r\nended with exit code 3"));
     EXPECT_FALSE(g().flags.errorOccurred);
 }
 

@@ -162,7 +162,7 @@ TEST(ProgressList, ACrawlIsShownInBatchesWithThePageBeingIndexedInSight) {
     ASSERT_EQ(rows->rowCount(), q.count());
     int indexed = 0, notIndexed = 0;
     for (int n = 1; n <= q.count(); ++n) {
-        EXPECT_EQ(w.status(n), q.row(n).status()) << n;
+        EXPECT_EQ(w.status(n), q.statusWithReason(n)) << n;
         (q.row(n).state == CrawlState::Indexed ? indexed : notIndexed) += 1;
     }
     EXPECT_EQ(indexed, pages + 1);
@@ -213,6 +213,34 @@ TEST(ProgressList, TheStatusColumnCanBeWidenedAndShowsItsWholeTextAsATooltip) {
     EXPECT_EQ(QToolTip::text(), whole);
     QToolTip::hideText();
     q.clear();
+}
+
+// A page that could not be opened shows in the Status column and its tooltip with the reason
+// the command line gives for it.
+TEST(ProgressList, TheStatusOfAPageNotOpenedSaysWhy) {
+    QTemporaryDir site;
+    writeWideSite(site, 2);
+    Window w;
+    w.crawl(site.filePath(QStringLiteral("index.html")));
+    ASSERT_EQ(w.page(), pageNumber(WizardPage::Finished));
+    const CrawlQueue &q = IndexAdmin().queue();
+    ASSERT_EQ(q.count(), 6);
+    const QString why = QStringLiteral("Error Opening Page: No such file or directory");
+    EXPECT_EQ(q.statusWithReason(4), why) << "as the command line reports it";
+    w.list->refresh(true);
+    QTreeView *view = w.list->view();
+    for (int n = 4; n <= 6; ++n) {
+        EXPECT_EQ(w.status(n), why) << n;
+        EXPECT_EQ(w.rows()->index(n - 1, 1).data(Qt::ToolTipRole).toString(), why) << n;
+    }
+    EXPECT_EQ(w.status(2), QStringLiteral("Indexed"));
+    // The pointer resting on the cell shows it whole.
+    view->scrollTo(w.rows()->index(5, 1));
+    const QPoint cell = view->visualRect(w.rows()->index(5, 1)).center();
+    QHelpEvent help(QEvent::ToolTip, cell, view->viewport()->mapToGlobal(cell));
+    QApplication::sendEvent(view->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), why);
+    QToolTip::hideText();
 }
 
 // Stop while the first page is under way marks that page "Skipped" with a cross, whether it

@@ -330,8 +330,7 @@ TEST(WindowFeedback, AFailingHelpPageDuringACrawlHoldsNothingUp) {
     EXPECT_FALSE(modal);
     EXPECT_EQ(g().index.count(), 60);
     for (const CrawlQueue::Row &r : IndexAdmin().queue().rows()) EXPECT_EQ(r.status(), "Indexed") << r.address.toStdString();
-    EXPECT_TRUE(said.startsWith("The help file could not be opened in your default browser.\n"
-                                "You may need to reinstall the application.\n\nsh -c"))
+    EXPECT_TRUE(said.startsWith("The help file could not be shown: your default browser could not be started.\n\nsh -c"))
         << said.toStdString();
     EXPECT_TRUE(said.endsWith("ended with exit code 3: no browser could be started")) << said.toStdString();
     if (QMessageBox *b = box()) b->close();

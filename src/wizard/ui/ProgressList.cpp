@@ -28,7 +28,7 @@ QVariant ProgressModel::data(const QModelIndex &index, int role) const {
     const CrawlQueue::Row &row = queue_.row(n);
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole: return index.column() == 0 ? row.address : row.status();
+    case Qt::ToolTipRole: return index.column() == 0 ? row.address : queue_.statusWithReason(n);
     case Qt::DecorationRole:
         if (index.column() == 0) return PageIcon(row.iconKey);
         return {};
