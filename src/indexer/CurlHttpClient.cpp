@@ -4,7 +4,9 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QHostAddress>
 #include <QPointer>
+#include <QSet>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <curl/curl.h>
@@ -86,6 +88,12 @@ QString certificateReason(long verifyResult, const QString &message) {
     return QStringLiteral("the server's certificate cannot be verified");
 }
 
+// The name a request to url looks up; empty for an address written as one, which is not looked up.
+QString lookupName(const QUrl &url) {
+    const QString host = url.host().toLower();
+    return QHostAddress(host).isNull() ? host : QString();
+}
+
 QString &caFileSlot() {
     static QString file;
     return file;
@@ -126,6 +134,52 @@ public:
 
     CURLSH *share() const { return share_; }
 
+    // libcurl starts looking a host name up.
+    static int lookupStarted(void *, void *, void *self) {
+        ++static_cast<HttpSession *>(self)->lookups_;
+        return 0;
+    }
+    int lookups() const { return lookups_; }
+
+    // Host names as this crawl found them. The first request to a name not yet reached looks it
+    // up alone; those that come meanwhile wait until it has reached its server or ended, so a
+    // name is looked up once however many connections ask for it. A name that did not resolve
+    // is not looked up again in this crawl: requests to it end at once.
+    enum class Lookup {
+        Known,       // reached before, or an address: the request goes on
+        LookUp,      // the request goes on, and looks the name up for the others
+        Wait,        // another request looks it up: this one waits (lookupOver)
+        Unresolved,  // looked up in vain before
+    };
+    Lookup lookUp(const QString &host, CurlHttpClient *client, quint64 request) {
+        if (unresolved_.contains(host)) return Lookup::Unresolved;
+        if (host.isEmpty() || reached_.contains(host)) return Lookup::Known;
+        const auto it = lookingUp_.find(host);
+        if (it != lookingUp_.end()) {
+            it->append({client, request});
+            return Lookup::Wait;
+        }
+        lookingUp_.insert(host, {});
+        return Lookup::LookUp;
+    }
+    void noteUnresolved(const QString &host) {
+        if (!host.isEmpty()) unresolved_.insert(host);
+    }
+    // The request that looked host up has reached its server (reached) or ended: the requests
+    // waiting for it go on. Safe within libcurl's callbacks: they go on later.
+    void lookupOver(const QString &host, bool reached) {
+        if (reached) reached_.insert(host);
+        const QList<Waiting> waiting = lookingUp_.take(host);
+        if (waiting.isEmpty()) return;
+        QMetaObject::invokeMethod(
+            this,
+            [waiting] {
+                for (const Waiting &w : waiting)
+                    if (w.client) w.client->lookupOver(w.request);
+            },
+            Qt::QueuedConnection);
+    }
+
     void add(CURL *easy, CurlHttpClient *client) {
         clients_.insert(easy, client);
         curl_multi_add_handle(multi_, easy);
@@ -147,6 +201,10 @@ public:
     }
 
 private:
+    struct Waiting {
+        QPointer<CurlHttpClient> client;
+        quint64 request;
+    };
     struct Watch {
         QSocketNotifier *read = nullptr;
         QSocketNotifier *write = nullptr;
@@ -225,11 +283,20 @@ private:
     QHash<curl_socket_t, Watch> watches_;
     QHash<CURL *, QPointer<CurlHttpClient>> clients_;
     QTimer timer_;
+    int lookups_ = 0;
+    QSet<QString> unresolved_;
+    QSet<QString> reached_;
+    QHash<QString, QList<Waiting>> lookingUp_;  // by name: the requests waiting for its lookup
 };
 
 void startHttpSession() { HttpSession::current() = std::make_shared<HttpSession>(); }
 
 void setHttpCaFile(const QString &caFile) { caFileSlot() = caFile; }
+
+int nameLookupsOfSession() {
+    const std::shared_ptr<HttpSession> &session = HttpSession::current();
+    return session ? session->lookups() : 0;
+}
 
 namespace {
 
@@ -239,6 +306,12 @@ size_t headerCallback(char *data, size_t size, size_t count, void *self) {
 
 size_t writeCallback(char *data, size_t size, size_t count, void *self) {
     return static_cast<CurlHttpClient *>(self)->takeBody(data, size * count);
+}
+
+// A socket is opened for a connection: the host's name, if one was looked up, resolved.
+int socketOpened(void *self, curl_socket_t, curlsocktype) {
+    static_cast<CurlHttpClient *>(self)->reachedServer();
+    return CURL_SOCKOPT_OK;
 }
 
 }  // namespace
@@ -251,11 +324,11 @@ CurlHttpClient::CurlHttpClient(QObject *parent)
     // Never early: a second try asks for what is left of the deadline once it has passed.
     deadline_.setTimerType(Qt::PreciseTimer);
     connect(&deadline_, &QTimer::timeout, this, [this] {
-        if (running_) failRequest(QStringLiteral("no complete answer within %1 s").arg(deadlineSeconds_), false);
+        if (running_) outOfTime();
     });
     idle_.setSingleShot(true);
     connect(&idle_, &QTimer::timeout, this, [this] {
-        if (running_) endWithoutAnswer(QStringLiteral("no answer within the time-out"), false);
+        if (running_) endSilent();
     });
 }
 
@@ -274,6 +347,8 @@ void CurlHttpClient::execute(const QString &address, const QString &headerLines)
     errorText_.clear();
     bodyRefused_ = false;
     connectionLost_ = false;
+    silentTooLong_ = false;
+    refusedForGood_ = false;
     body_.clear();
     head_ = AnswerHead();
     headerLines_ = headerLines;
@@ -283,8 +358,11 @@ void CurlHttpClient::execute(const QString &address, const QString &headerLines)
     running_ = true;
 
     end_ = QDeadlineTimer(qint64(deadlineSeconds_) * 1000);
-    if (!carriedEnd_.isForever() && carriedEnd_ < end_) end_ = carriedEnd_;
+    const bool carried = !carriedEnd_.isForever() && carriedEnd_ < end_;
+    if (carried) end_ = carriedEnd_;
+    endsSilent_ = carried && carriedSilent_;
     carriedEnd_ = QDeadlineTimer(QDeadlineTimer::Forever);
+    carriedSilent_ = false;
     firstUrl_ = QUrl(address, QUrl::TolerantMode);
     finalUrl_ = firstUrl_;
     if (end_.hasExpired()) {
@@ -292,8 +370,7 @@ void CurlHttpClient::execute(const QString &address, const QString &headerLines)
         // ends as the first try would have ended had it been the only one.
         const quint64 request = ++requestNumber_;
         QTimer::singleShot(0, this, [this, request] {
-            if (running_ && requestNumber_ == request)
-                failRequest(QStringLiteral("no complete answer within %1 s").arg(deadlineSeconds_), false);
+            if (running_ && requestNumber_ == request) outOfTime();
         });
         return;
     }
@@ -320,6 +397,21 @@ void CurlHttpClient::start(const QUrl &url) {
         });
         return;
     }
+    const QString host = lookupName(url);
+    switch (session_->lookUp(host, this, request)) {
+    case HttpSession::Lookup::Unresolved:
+        QTimer::singleShot(0, this, [this, request] {
+            if (running_ && requestNumber_ == request) hostNotFound();
+        });
+        return;
+    case HttpSession::Lookup::Wait:
+        // Silent meanwhile, as while connecting.
+        waitingUrl_ = url;
+        heard();
+        return;
+    case HttpSession::Lookup::LookUp: lookupHost_ = host; break;
+    case HttpSession::Lookup::Known: break;
+    }
     QUrl asked = url;
     // Credentials of the address go with its redirects to the same server only.
     if (asked.userInfo().isEmpty() && !firstUrl_.userInfo().isEmpty() && sameServer(asked, firstUrl_))
@@ -333,6 +425,10 @@ void CurlHttpClient::start(const QUrl &url) {
     curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy_, CURLOPT_SHARE, session_->share());
+    curl_easy_setopt(easy_, CURLOPT_RESOLVER_START_FUNCTION, &HttpSession::lookupStarted);
+    curl_easy_setopt(easy_, CURLOPT_RESOLVER_START_DATA, session_.get());
+    curl_easy_setopt(easy_, CURLOPT_SOCKOPTFUNCTION, &socketOpened);
+    curl_easy_setopt(easy_, CURLOPT_SOCKOPTDATA, this);
     curl_easy_setopt(easy_, CURLOPT_COOKIEFILE, "");  // the cookie engine on, nothing read
     curl_easy_setopt(easy_, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC | CURLAUTH_DIGEST));
     curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_2TLS));
@@ -359,7 +455,17 @@ void CurlHttpClient::start(const QUrl &url) {
     session_->add(easy_, this);
 }
 
+void CurlHttpClient::lookupOver(quint64 request) {
+    if (running_ && requestNumber_ == request && !easy_) start(waitingUrl_);
+}
+
+void CurlHttpClient::leaveLookup(bool reached) {
+    if (lookupHost_.isEmpty()) return;
+    session_->lookupOver(std::exchange(lookupHost_, QString()), reached);
+}
+
 void CurlHttpClient::releaseTransfer() {
+    leaveLookup(false);
     if (easy_) {
         session_->remove(easy_);
         curl_easy_cleanup(easy_);
@@ -394,6 +500,7 @@ void CurlHttpClient::heard() {
 
 size_t CurlHttpClient::takeHeaderLine(const char *data, size_t size) {
     heard();
+    reachedServer();
     const QByteArrayView line(data, qsizetype(size));
     if (line.startsWith("HTTP/") && head_.state() == AnswerHead::State::Done) {
         // Another head: what came after the last one (the body of a 401 libcurl answers with
@@ -459,6 +566,8 @@ void CurlHttpClient::transferDone(int curlCode) {
     curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &osErrno);
     curl_easy_getinfo(easy_, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
     const QString message = QString::fromUtf8(errorBuffer_).trimmed();
+    // Before those waiting for this lookup go on.
+    if (code == CURLE_COULDNT_RESOLVE_HOST) session_->noteUnresolved(lookupName(finalUrl_));
     releaseTransfer();
     if (!running_) return;
 
@@ -496,9 +605,9 @@ void CurlHttpClient::transferDone(int curlCode) {
     switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
         if (end_.hasExpired())
-            failRequest(QStringLiteral("no complete answer within %1 s").arg(deadlineSeconds_), false);
+            outOfTime();
         else
-            endWithoutAnswer(QStringLiteral("no answer within the time-out"), false);
+            endSilent();
         return;
     case CURLE_PARTIAL_FILE:
         endWithoutAnswer(cutShort, true);
@@ -528,9 +637,12 @@ void CurlHttpClient::transferDone(int curlCode) {
                                                  : QStringLiteral("the server cannot be reached"),
                          true);
         return;
-    case CURLE_COULDNT_RESOLVE_HOST: endWithoutAnswer(QStringLiteral("Host not found"), false); return;
+    case CURLE_COULDNT_RESOLVE_HOST: hostNotFound(); return;
     case CURLE_COULDNT_RESOLVE_PROXY: endWithoutAnswer(QStringLiteral("the proxy's host was not found"), false); return;
-    case CURLE_PEER_FAILED_VERIFICATION: endWithoutAnswer(certificateReason(verifyResult, message), false); return;
+    case CURLE_PEER_FAILED_VERIFICATION:
+        refusedForGood_ = true;
+        endWithoutAnswer(certificateReason(verifyResult, message), false);
+        return;
     case CURLE_SSL_CONNECT_ERROR:
         endWithoutAnswer(QStringLiteral("the secure connection failed"), false);
         return;
@@ -569,6 +681,23 @@ void CurlHttpClient::failRequest(const QString &reason, bool byBody) {
     body_.clear();
     cancel();
     notify(RequestError);
+}
+
+void CurlHttpClient::outOfTime() {
+    if (endsSilent_)
+        endSilent();
+    else
+        failRequest(QStringLiteral("no complete answer within %1 s").arg(deadlineSeconds_), false);
+}
+
+void CurlHttpClient::endSilent() {
+    silentTooLong_ = true;
+    endWithoutAnswer(QStringLiteral("no answer within the time-out"), false);
+}
+
+void CurlHttpClient::hostNotFound() {
+    refusedForGood_ = true;
+    endWithoutAnswer(QStringLiteral("Host not found"), false);
 }
 
 void CurlHttpClient::endWithoutAnswer(const QString &reason, bool lost) {
