@@ -79,7 +79,8 @@ bool Crawler::OpenWebPage() {
         FetchAhead(row);
     // A page whose fetch ahead failed has what that fetch left of its deadline, no more.
     if (taken == WebPrefetch::Taken::Again)
-        answer = fetchWebPage(address, !heldAhead, heldAhead ? ahead_.lastEnd() : QDeadlineTimer(QDeadlineTimer::Forever));
+        answer = fetchWebPage(address, !heldAhead, heldAhead ? ahead_.lastEnd() : QDeadlineTimer(QDeadlineTimer::Forever),
+                              heldAhead && ahead_.lastSilent());
     if (!answer) return false;  // given up on while it was fetched ahead
     TakeAnswer(*answer);
     if (!answer->fetched() || !AcceptRedirect(address, answer->finalAddress)) return false;

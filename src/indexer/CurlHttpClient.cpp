@@ -4,8 +4,10 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QHostAddress>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <curl/curl.h>
@@ -88,6 +90,12 @@ QString certificateReason(long verifyResult, const QString &message) {
     return QStringLiteral("the server's certificate cannot be verified");
 }
 
+// The name a request to url looks up; empty for an address written as one, which is not looked up.
+QString lookupName(const QUrl &url) {
+    const QString host = url.host().toLower();
+    return QHostAddress(host).isNull() ? host : QString();
+}
+
 QString &caFileSlot() {
     static QString file;
     return file;
@@ -155,6 +163,52 @@ public:
 
     CURLSH *share() const { return share_; }
 
+    // libcurl starts looking a host name up.
+    static int lookupStarted(void *, void *, void *self) {
+        ++static_cast<HttpSession *>(self)->lookups_;
+        return 0;
+    }
+    int lookups() const { return lookups_; }
+
+    // Host names as this crawl found them. The first request to a name not yet reached looks it
+    // up alone; those that come meanwhile wait until it has reached its server or ended, so a
+    // name is looked up once however many connections ask for it. A name that did not resolve
+    // is not looked up again in this crawl: requests to it end at once.
+    enum class Lookup {
+        Known,       // reached before, or an address: the request goes on
+        LookUp,      // the request goes on, and looks the name up for the others
+        Wait,        // another request looks it up: this one waits (lookupOver)
+        Unresolved,  // looked up in vain before
+    };
+    Lookup lookUp(const QString &host, CurlHttpClient *client, quint64 request) {
+        if (unresolved_.contains(host)) return Lookup::Unresolved;
+        if (host.isEmpty() || reached_.contains(host)) return Lookup::Known;
+        const auto it = lookingUp_.find(host);
+        if (it != lookingUp_.end()) {
+            it->append({client, request});
+            return Lookup::Wait;
+        }
+        lookingUp_.insert(host, {});
+        return Lookup::LookUp;
+    }
+    void noteUnresolved(const QString &host) {
+        if (!host.isEmpty()) unresolved_.insert(host);
+    }
+    // The request that looked host up has reached its server (reached) or ended: the requests
+    // waiting for it go on. Safe within libcurl's callbacks: they go on later.
+    void lookupOver(const QString &host, bool reached) {
+        if (reached) reached_.insert(host);
+        const QList<Waiting> waiting = lookingUp_.take(host);
+        if (waiting.isEmpty()) return;
+        QMetaObject::invokeMethod(
+            this,
+            [waiting] {
+                for (const Waiting &w : waiting)
+                    if (w.client) w.client->lookupOver(w.request);
+            },
+            Qt::QueuedConnection);
+    }
+
     // What libcurl said to the transfer's add: anything but CURLM_OK and it never runs.
     CURLMcode add(CURL *easy, CurlHttpClient *client) {
         clients_.insert(easy, client);
@@ -180,6 +234,10 @@ public:
     }
 
 private:
+    struct Waiting {
+        QPointer<CurlHttpClient> client;
+        quint64 request;
+    };
     struct Watch {
         QSocketNotifier *read = nullptr;
         QSocketNotifier *write = nullptr;
@@ -258,6 +316,10 @@ private:
     QHash<curl_socket_t, Watch> watches_;
     QHash<CURL *, QPointer<CurlHttpClient>> clients_;
     QTimer timer_;
+    int lookups_ = 0;
+    QSet<QString> unresolved_;
+    QSet<QString> reached_;
+    QHash<QString, QList<Waiting>> lookingUp_;  // by name: the requests waiting for its lookup
 };
 
 void startHttpSession() { HttpSession::current() = std::make_shared<HttpSession>(); }
@@ -265,6 +327,10 @@ void startHttpSession() { HttpSession::current() = std::make_shared<HttpSession>
 void setHttpCaFile(const QString &caFile) { caFileSlot() = caFile; }
 
 void setHttpStartFault(HttpStartFault fault) { startFaultSlot() = fault; }
+int nameLookupsOfSession() {
+    const std::shared_ptr<HttpSession> &session = HttpSession::current();
+    return session ? session->lookups() : 0;
+}
 
 namespace {
 
@@ -282,6 +348,12 @@ curl_socket_t openSocketCallback(void *, curlsocktype, curl_sockaddr *address) {
     return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
+// A socket is opened for a connection: the host's name, if one was looked up, resolved.
+int socketOpened(void *self, curl_socket_t, curlsocktype) {
+    static_cast<CurlHttpClient *>(self)->reachedServer();
+    return CURL_SOCKOPT_OK;
+}
+
 }  // namespace
 
 CurlHttpClient::CurlHttpClient(QObject *parent)
@@ -292,11 +364,11 @@ CurlHttpClient::CurlHttpClient(QObject *parent)
     // Never early: a second try asks for what is left of the deadline once it has passed.
     deadline_.setTimerType(Qt::PreciseTimer);
     connect(&deadline_, &QTimer::timeout, this, [this] {
-        if (running_) failRequest(QStringLiteral("no complete answer within %1 s").arg(deadlineSeconds_), false);
+        if (running_) outOfTime();
     });
     idle_.setSingleShot(true);
     connect(&idle_, &QTimer::timeout, this, [this] {
-        if (running_) endWithoutAnswer(QStringLiteral("no answer within the time-out"), false);
+        if (running_) endSilent();
     });
 }
 
@@ -315,6 +387,8 @@ void CurlHttpClient::execute(const QString &address, const QString &headerLines)
     errorText_.clear();
     bodyRefused_ = false;
     connectionLost_ = false;
+    silentTooLong_ = false;
+    refusedForGood_ = false;
     body_.clear();
     head_ = AnswerHead();
     headerLines_ = headerLines;
@@ -324,8 +398,11 @@ void CurlHttpClient::execute(const QString &address, const QString &headerLines)
     running_ = true;
 
     end_ = QDeadlineTimer(qint64(deadlineSeconds_) * 1000);
-    if (!carriedEnd_.isForever() && carriedEnd_ < end_) end_ = carriedEnd_;
+    const bool carried = !carriedEnd_.isForever() && carriedEnd_ < end_;
+    if (carried) end_ = carriedEnd_;
+    endsSilent_ = carried && carriedSilent_;
     carriedEnd_ = QDeadlineTimer(QDeadlineTimer::Forever);
+    carriedSilent_ = false;
     firstUrl_ = QUrl(address, QUrl::TolerantMode);
     finalUrl_ = firstUrl_;
     if (end_.hasExpired()) {
@@ -333,8 +410,7 @@ void CurlHttpClient::execute(const QString &address, const QString &headerLines)
         // ends as the first try would have ended had it been the only one.
         const quint64 request = ++requestNumber_;
         QTimer::singleShot(0, this, [this, request] {
-            if (running_ && requestNumber_ == request)
-                failRequest(QStringLiteral("no complete answer within %1 s").arg(deadlineSeconds_), false);
+            if (running_ && requestNumber_ == request) outOfTime();
         });
         return;
     }
@@ -361,6 +437,21 @@ void CurlHttpClient::start(const QUrl &url) {
         });
         return;
     }
+    const QString host = lookupName(url);
+    switch (session_->lookUp(host, this, request)) {
+    case HttpSession::Lookup::Unresolved:
+        QTimer::singleShot(0, this, [this, request] {
+            if (running_ && requestNumber_ == request) hostNotFound();
+        });
+        return;
+    case HttpSession::Lookup::Wait:
+        // Silent meanwhile, as while connecting.
+        waitingUrl_ = url;
+        heard();
+        return;
+    case HttpSession::Lookup::LookUp: lookupHost_ = host; break;
+    case HttpSession::Lookup::Known: break;
+    }
     QUrl asked = url;
     // Credentials of the address go with its redirects to the same server only.
     if (asked.userInfo().isEmpty() && !firstUrl_.userInfo().isEmpty() && sameServer(asked, firstUrl_))
@@ -379,6 +470,10 @@ void CurlHttpClient::start(const QUrl &url) {
     curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy_, CURLOPT_OPENSOCKETFUNCTION, &openSocketCallback);
     curl_easy_setopt(easy_, CURLOPT_SHARE, session_->share());
+    curl_easy_setopt(easy_, CURLOPT_RESOLVER_START_FUNCTION, &HttpSession::lookupStarted);
+    curl_easy_setopt(easy_, CURLOPT_RESOLVER_START_DATA, session_.get());
+    curl_easy_setopt(easy_, CURLOPT_SOCKOPTFUNCTION, &socketOpened);
+    curl_easy_setopt(easy_, CURLOPT_SOCKOPTDATA, this);
     curl_easy_setopt(easy_, CURLOPT_COOKIEFILE, "");  // the cookie engine on, nothing read
     curl_easy_setopt(easy_, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC | CURLAUTH_DIGEST));
     curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_2TLS));
@@ -417,7 +512,17 @@ void CurlHttpClient::endBeforeAsking(const QString &reason) {
     });
 }
 
+void CurlHttpClient::lookupOver(quint64 request) {
+    if (running_ && requestNumber_ == request && !easy_) start(waitingUrl_);
+}
+
+void CurlHttpClient::leaveLookup(bool reached) {
+    if (lookupHost_.isEmpty()) return;
+    session_->lookupOver(std::exchange(lookupHost_, QString()), reached);
+}
+
 void CurlHttpClient::releaseTransfer() {
+    leaveLookup(false);
     if (easy_) {
         session_->remove(easy_);
         curl_easy_cleanup(easy_);
@@ -452,6 +557,7 @@ void CurlHttpClient::heard() {
 
 size_t CurlHttpClient::takeHeaderLine(const char *data, size_t size) {
     heard();
+    reachedServer();
     const QByteArrayView line(data, qsizetype(size));
     if (line.startsWith("HTTP/") && head_.state() == AnswerHead::State::Done) {
         // Another head: what came after the last one (the body of a 401 libcurl answers with
@@ -524,6 +630,8 @@ void CurlHttpClient::transferDone(int curlCode) {
     curl_easy_getinfo(easy_, CURLINFO_PRIMARY_PORT, &primaryPort);
     const QString connectedTo = hostAndPort(QString::fromLatin1(primaryIp ? primaryIp : ""), primaryPort);
     const QString message = QString::fromUtf8(errorBuffer_).trimmed();
+    // Before those waiting for this lookup go on.
+    if (code == CURLE_COULDNT_RESOLVE_HOST) session_->noteUnresolved(lookupName(finalUrl_));
     releaseTransfer();
     if (!running_) return;
 
@@ -570,9 +678,9 @@ void CurlHttpClient::transferDone(int curlCode) {
     switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
         if (end_.hasExpired())
-            failRequest(QStringLiteral("no complete answer within %1 s").arg(deadlineSeconds_), false);
+            outOfTime();
         else
-            endWithoutAnswer(QStringLiteral("no answer within the time-out"), false);
+            endSilent();
         return;
     case CURLE_PARTIAL_FILE:
         endWithoutAnswer(cutShort, true);
@@ -609,9 +717,12 @@ void CurlHttpClient::transferDone(int curlCode) {
                              true);
         return;
     }
-    case CURLE_COULDNT_RESOLVE_HOST: endWithoutAnswer(QStringLiteral("Host not found"), false); return;
+    case CURLE_COULDNT_RESOLVE_HOST: hostNotFound(); return;
     case CURLE_COULDNT_RESOLVE_PROXY: endWithoutAnswer(QStringLiteral("the proxy's host was not found"), false); return;
-    case CURLE_PEER_FAILED_VERIFICATION: endWithoutAnswer(certificateReason(verifyResult, message), false); return;
+    case CURLE_PEER_FAILED_VERIFICATION:
+        refusedForGood_ = true;
+        endWithoutAnswer(certificateReason(verifyResult, message), false);
+        return;
     case CURLE_SSL_CONNECT_ERROR:
         endWithoutAnswer(QStringLiteral("the secure connection failed"), false);
         return;
@@ -650,6 +761,23 @@ void CurlHttpClient::failRequest(const QString &reason, bool byBody) {
     body_.clear();
     cancel();
     notify(RequestError);
+}
+
+void CurlHttpClient::outOfTime() {
+    if (endsSilent_)
+        endSilent();
+    else
+        failRequest(QStringLiteral("no complete answer within %1 s").arg(deadlineSeconds_), false);
+}
+
+void CurlHttpClient::endSilent() {
+    silentTooLong_ = true;
+    endWithoutAnswer(QStringLiteral("no answer within the time-out"), false);
+}
+
+void CurlHttpClient::hostNotFound() {
+    refusedForGood_ = true;
+    endWithoutAnswer(QStringLiteral("Host not found"), false);
 }
 
 void CurlHttpClient::endWithoutAnswer(const QString &reason, bool lost) {

@@ -4,7 +4,9 @@
 //
 // Every client of one crawl shares one session (HttpSession): one multi handle, so connections
 // are kept and used again across clients, and one share handle, so cookies, the DNS cache and
-// TLS sessions are the crawl's, not a connection's. A new crawl starts a new session.
+// TLS sessions are the crawl's, not a connection's. A host name is looked up once in a session,
+// however many clients ask for it at once, and one that did not resolve is not looked up again:
+// later requests to it end "Host not found" at once. A new crawl starts a new session.
 //
 // What libcurl is set up to do: only http and https, on redirects as well; HTTP/2 over TLS when
 // the server offers it; certificates verified against the system's store; credentials in the
@@ -45,7 +47,10 @@ public:
     void cancel() override;
     void setTransferTimeout(int seconds) override { timeoutSeconds_ = qMax(0, seconds); }
     void setLimits(qint64 maxBodyBytes, int deadlineSeconds) override;
-    void setDeadlineEnd(const QDeadlineTimer &end) override { carriedEnd_ = end; }
+    void setDeadlineEnd(const QDeadlineTimer &end, bool firstSilent) override {
+        carriedEnd_ = end;
+        carriedSilent_ = firstSilent;
+    }
     QDeadlineTimer deadlineEnd() const override { return end_; }
 
     int statusCode() const override { return status_; }
@@ -57,6 +62,8 @@ public:
     QString connectionError() const override { return connectionError_; }
     bool bodyRefused() const override { return bodyRefused_; }
     bool connectionLost() const override { return connectionLost_; }
+    bool silentTooLong() const override { return silentTooLong_; }
+    bool refusedForGood() const override { return refusedForGood_; }
 
     // libcurl's callbacks, through the session.
     size_t takeHeaderLine(const char *data, size_t size);
@@ -64,6 +71,10 @@ public:
     void transferDone(int curlCode);
     // Tells the caller of body bytes that came during the last round of the session.
     void tellNewBody();
+    // A connection is being opened, or an answer comes: the host's name is past its lookup.
+    void reachedServer() { leaveLookup(true); }
+    // The lookup of the host name this request waited for is over: the request goes on.
+    void lookupOver(quint64 request);
 
 private:
     // Asks for url: the first request or a redirect's.
@@ -79,6 +90,15 @@ private:
     void endBeforeAsking(const QString &reason);
     // Ends the request with the reason a libcurl error code and its message give.
     void failForCurl(int curlCode);
+    // Ends the request for its time: past its deadline, or, for a second try whose first was
+    // silent too long, as that one ended.
+    void outOfTime();
+    // Ends the request as given up on for the transfer time-out.
+    void endSilent();
+    // Ends the request for a host name that did not resolve.
+    void hostNotFound();
+    // Lets go of the lookup of the host name this request makes for the session, if it makes one.
+    void leaveLookup(bool reached);
     void finishAnswer();
 
     std::shared_ptr<HttpSession> session_;
@@ -104,6 +124,8 @@ private:
     qint64 maxBodyBytes_;
     int deadlineSeconds_;
     QDeadlineTimer carriedEnd_{QDeadlineTimer::Forever};  // of a retry: what is left of its page's
+    bool carriedSilent_ = false;
+    bool endsSilent_ = false;  // the request's end is a retry's, after a first try silent too long
     QDeadlineTimer end_{QDeadlineTimer::Forever};
     QTimer deadline_;
     QTimer idle_;  // the transfer time-out
@@ -114,11 +136,19 @@ private:
     QString connectionError_;
     bool bodyRefused_ = false;
     bool connectionLost_ = false;
+    bool silentTooLong_ = false;
+    bool refusedForGood_ = false;
+    QString lookupHost_;  // the host name this request looks up for the session, if any
+    QUrl waitingUrl_;     // what this request asks once the lookup it waits for is over
 };
 
 // Starts a fresh session for the crawl about to run: cookies, DNS answers and TLS sessions of an
 // earlier crawl are not carried into it. Requests under way keep the session they began in.
 void startHttpSession();
+
+// The host names libcurl has looked up in the current session, those it answered from its cache
+// left out; a test counts them.
+int nameLookupsOfSession();
 
 // Trusts the certificates of caFile in place of the system's store (empty: the system's again);
 // for tests that serve over TLS with a certificate made for them.

@@ -30,9 +30,10 @@ public:
     // fails and errorText() says which.
     virtual void setLimits(qint64 maxBodyBytes, int deadlineSeconds) = 0;
     // The next request ends by end instead of deadlineSeconds from its start, whichever comes
-    // first: a second try of a page spends what is left of the first's deadline. Taken by the
-    // next request only.
-    virtual void setDeadlineEnd(const QDeadlineTimer &end) { (void)end; }
+    // first: a second try of a page spends what is left of the first's deadline. firstSilent: the
+    // first try was given up on for the transfer time-out; should the second run out of what is
+    // left, the page ends as the first did, for that time-out. Taken by the next request only.
+    virtual void setDeadlineEnd(const QDeadlineTimer &end, bool firstSilent) { (void)end; (void)firstSilent; }
     // When the last request started had to end by (Forever when unknown).
     virtual QDeadlineTimer deadlineEnd() const { return QDeadlineTimer(QDeadlineTimer::Forever); }
 
@@ -58,6 +59,12 @@ public:
     // Whether the last request failed on its connection: refused, reset, or closed before the
     // answer was whole. Not for its time, a limit, or a cancel. Another try may well succeed.
     virtual bool connectionLost() const { return false; }
+    // Whether the last request was given up on for the transfer time-out: the server silent too
+    // long, connecting or later.
+    virtual bool silentTooLong() const { return false; }
+    // Whether the last request failed for a reason another try within the crawl cannot change:
+    // the host's name did not resolve, or the server's certificate was refused.
+    virtual bool refusedForGood() const { return false; }
 
     std::function<void(int state)> onStateChanged;
 

@@ -60,6 +60,12 @@ void WebPrefetch::fill(const QList<Candidate> &candidates, int perHost,
         // A page is taken whole when its request has ended; until then only the end matters.
         f.port->onStateChanged = [self](int state) {
             if (state == HttpPort::ResponseCompleted || state == HttpPort::RequestError) self->state = state;
+            // Should the page be fetched again in its turn, what is left now is what that fetch
+            // gets: the time until its turn is not the page's.
+            if (state == HttpPort::RequestError) {
+                self->leftNs = self->port->deadlineEnd().remainingTimeNSecs();
+                self->silent = self->port->silentTooLong();
+            }
         };
         // The very request the crawl's own fetch of the page makes.
         boundRequest(*f.port, false);
@@ -69,6 +75,7 @@ void WebPrefetch::fill(const QList<Candidate> &candidates, int perHost,
 
 WebPrefetch::Taken WebPrefetch::take(int row, std::shared_ptr<HttpPort> &port, int &state) {
     lastEnd_ = QDeadlineTimer(QDeadlineTimer::Forever);
+    lastSilent_ = false;
     if (find(row) == fetches_.end()) return Taken::Again;
     const bool ended = waitForFetch([&] {
         const auto it = find(row);
@@ -80,8 +87,9 @@ WebPrefetch::Taken WebPrefetch::take(int row, std::shared_ptr<HttpPort> &port, i
         drop(it);
         return Taken::GivenUp;
     }
-    if (it->state != HttpPort::ResponseCompleted && !it->port->bodyRefused()) {
-        lastEnd_ = it->port->deadlineEnd();
+    if (it->state != HttpPort::ResponseCompleted && !it->port->bodyRefused() && !it->port->refusedForGood()) {
+        if (it->leftNs >= 0) lastEnd_ = QDeadlineTimer(std::chrono::nanoseconds(it->leftNs), Qt::PreciseTimer);
+        lastSilent_ = it->silent;
         drop(it);
         return Taken::Again;
     }

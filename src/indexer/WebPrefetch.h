@@ -2,11 +2,14 @@
 // already on their way, each on a client of its own, up to the user's number of connections to
 // one server. The crawl still takes its rows one at a time and in order, and a page fetched
 // ahead is handed over only when its answer is one the crawl's own fetch would have had: a
-// complete answer, whatever its status, or a body refused for its size or its coding, which
-// follow from the bytes alone. A fetch that failed for its time or its connection may have
+// complete answer, whatever its status, a body refused for its size or its coding, which follow
+// from the bytes alone, or a failure another try cannot change (the host's name did not resolve,
+// the certificate was refused). A fetch that failed for its time or its connection may have
 // failed only because it ran early, beside others or while the crawl was busy reading (its
-// bytes waited unread meanwhile), so the crawl fetches that page again in its turn and the
-// outcome is the one a fetch of one page at a time gets.
+// bytes waited unread meanwhile), so the crawl fetches that page again in its turn, within what
+// the fetch ahead left of the page's deadline: only the time it was under way counts, not the
+// wait for the page's turn after it ended. The outcome is the one a fetch of one page at a time
+// gets.
 #pragma once
 
 #include "indexer/HttpPort.h"
@@ -53,9 +56,11 @@ public:
     // error ends the wait, and lets go of it. On Answer, port and state are the client and the
     // state its request ended in.
     Taken take(int row, std::shared_ptr<HttpPort> &port, int &state);
-    // Of the last take that gave Again: when the page's fetch ahead had to end by, so that the
-    // fetch in turn spends only what is left of the page's deadline (Forever when unknown).
+    // Of the last take that gave Again: when the fetch in turn must end by, what the page's fetch
+    // ahead left of its deadline when it ended, counted from the take (Forever when unknown);
+    // and whether that fetch ahead was given up on for the transfer time-out.
     QDeadlineTimer lastEnd() const { return lastEnd_; }
+    bool lastSilent() const { return lastSilent_; }
     // Cancels the row's fetch, if one is held (the user skipped the row).
     void forget(int row);
     // An idle client, to be used again; let go of when more would be kept than can be used.
@@ -77,6 +82,10 @@ private:
         QString server;
         std::shared_ptr<HttpPort> port;
         int state = 0;  // the state the request ended in; 0 while it runs
+        // Of a request that failed: the nanoseconds it left of its deadline (-1: no deadline),
+        // and whether it was given up on for the transfer time-out.
+        qint64 leftNs = -1;
+        bool silent = false;
     };
     void drop(std::list<Fetch>::iterator it);
     std::list<Fetch>::iterator find(int row);
@@ -86,6 +95,7 @@ private:
     QList<std::shared_ptr<HttpPort>> idle_;
     int perHost_ = 1;
     QDeadlineTimer lastEnd_{QDeadlineTimer::Forever};
+    bool lastSilent_ = false;
 };
 
 }  // namespace quill

@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 using namespace quill;
 
@@ -284,6 +285,52 @@ TEST_F(HttpClient, OneDeadlinePerPageRetriesIncluded) {
 
     setOption(QStringLiteral("TransferTimeout"), 3000000);
     EXPECT_EQ(transferTimeoutSetting(), 24 * 3600);
+}
+
+// Pages on disk, each linking pages on a host whose name does not resolve, every linked page in
+// scope: the name is looked up once in the crawl, with one connection as with four, and every
+// page on it ends "Host not found".
+TEST_F(HttpClient, AHostThatDoesNotResolveIsLookedUpOnce) {
+    QTemporaryDir site;
+    ASSERT_TRUE(site.isValid());
+    const auto write = [&](const QString &name, const QByteArray &text) {
+        QFile f(site.filePath(name));
+        return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+    };
+    constexpr int Pages = 12;
+    QByteArray links;
+    for (int n = 1; n <= Pages; ++n) {
+        const QByteArray number = QByteArray::number(n);
+        links += "<a href=\"p" + number + ".html\">page</a> ";
+        ASSERT_TRUE(write(QStringLiteral("p%1.html").arg(n),
+                          page("Page " + number, "<a href=\"http://quill-no-such-host.invalid/" + number + ".html\">gone</a>")));
+    }
+    ASSERT_TRUE(write(QStringLiteral("index.html"), page("Home", links)));
+    for (const char *connections : {"1", "4"}) {
+        SCOPED_TRACE(std::string("connections per host: ") + connections);
+        startFresh();
+        setOption(QStringLiteral("ConnectionsPerHost"), QString::fromLatin1(connections));
+        FileTypeSettings &ft = g().fileTypes;
+        ft.htmlExtensions = QStringLiteral("html");
+        ft.indexHtmlFiles = true;
+        g().wizard.method = IndexMethod::WholeSite;
+        g().wizard.scope = CrawlScope::AllPages;
+        g().wizard.startAddress = site.filePath(QStringLiteral("index.html"));
+        IndexAdmin().Prepare();
+        IndexAdmin().StartIndexing();
+        const CrawlQueue &queue = IndexAdmin().queue();
+        int unresolved = 0;
+        for (int n = 1; n <= queue.count(); ++n) {
+            if (!queue.row(n).address.startsWith(QStringLiteral("http://"))) continue;
+            SCOPED_TRACE(queue.row(n).address.toStdString());
+            EXPECT_EQ(queue.row(n).status(), QStringLiteral("Error Opening Page"));
+            EXPECT_EQ(queue.reason(n), QStringLiteral("Host not found"));
+            ++unresolved;
+        }
+        EXPECT_EQ(unresolved, Pages);
+        EXPECT_EQ(g().index.count(), Pages + 1);
+        EXPECT_EQ(nameLookupsOfSession(), 1);
+    }
 }
 
 // A document whose connection broke gets the one more try a page gets.

@@ -367,6 +367,50 @@ TEST_F(HttpCrawl, APageWhoseConnectionBrokeIsFetchedOnceMore) {
   setOption(QStringLiteral("ConnectionsPerHost"), {});
 }
 
+// Pages fetched ahead while the page before them trickles past the deadline: one whose first
+// request the server closed unanswered still gets its second try in its turn, and one that stayed
+// silent ends for the transfer time-out that ended it, not for the deadline. Only the time a
+// page's own requests were under way counts against its deadline, not its wait for its turn, so
+// rows and reasons are those of one connection.
+TEST_F(HttpCrawl, PagesFetchedAheadBehindASlowPageEndAsInTheirTurn) {
+  for (const char *connections : {"1", "4"}) {
+    SCOPED_TRACE(std::string("connections per host: ") + connections);
+    test::FixtureServer site{test::FixtureServer::Options{8, 0}};  // each hangs up on a first request
+    ASSERT_TRUE(site.running());
+    SetUp();
+    setOption(QStringLiteral("ConnectionsPerHost"), QString::fromLatin1(connections));
+    setOption(QStringLiteral("FetchDeadline"), 5);
+    // Silent 3 s: given up on; the 2 s a silent fetch ahead leaves of the deadline end its
+    // second try before its time-out would.
+    setOption(QStringLiteral("TransferTimeout"), 3);
+    g().wizard.startAddress = site.url(QStringLiteral("/behind-trickle.html"));
+    IndexAdmin().Prepare();
+    IndexAdmin().StartIndexing();
+    QList<QStringList> got;
+    for (int n = 1; n <= IndexAdmin().queue().count(); ++n) {
+        const auto &r = IndexAdmin().queue().row(n);
+        got.append({QString(r.address).remove(site.url(QString())), r.status(), IndexAdmin().queue().reason(n)});
+    }
+    const QList<QStringList> expected = {
+        {"/behind-trickle.html", "Indexed", ""},
+        {"/trickle", "Error Opening Page (no complete answer within 5 s)", ""},
+        {"/slow", "Error Opening Page", "no answer within the time-out"},
+        {"/hangup/1.html", "Indexed", ""},
+        {"/hangup/2.html", "Indexed", ""},
+        {"/hangup/3.html", "Indexed", ""},
+    };
+    EXPECT_EQ(shown(got), shown(expected));
+    // Each hung-up page twice: the request closed unanswered and its second try.
+    QStringList hungUp;
+    for (const auto &r : site.requests())
+        if (r.value(0).startsWith(QStringLiteral("/hangup/"))) hungUp << r.value(0);
+    hungUp.sort();
+    EXPECT_EQ(hungUp.join(u' ').toStdString(),
+              "/hangup/1.html /hangup/1.html /hangup/2.html /hangup/2.html /hangup/3.html /hangup/3.html");
+  }
+  for (const char *key : {"FetchDeadline", "ConnectionsPerHost"}) setOption(QString::fromLatin1(key), {});
+}
+
 // A crawl that starts on the web never reads the disk, in any scope, whether a link, a frame, a
 // refresh or a redirect names the local file (the redirect's row says where it led); links whose
 // decoded scheme is not web are never followed.
@@ -671,11 +715,23 @@ TEST_F(HttpCrawl, ConnectionsToOneServerStayWithinTheSetting) {
 
 namespace {
 
-// A client whose every request fails on time at once, as a fetch ahead may when its answer
-// waited unread while the crawl was busy.
-class OutOfTimePort : public QObject, public HttpPort {
+// A client whose every request fails at once, in the way its case says: on time or silent, as a
+// fetch ahead may when its answer waited unread while the crawl was busy; on its connection; or
+// for a reason another try cannot change. It notes the addresses it was asked for.
+struct Failure {
+    const char *name;
+    const char *failure;  // the client's own reason (errorText)
+    const char *reason;   // no answer from the server (connectionError)
+    bool lost = false;
+    bool silent = false;
+    bool forGood = false;
+};
+
+class FailingPort : public QObject, public HttpPort {
 public:
-    void execute(const QString &, const QString &) override {
+    FailingPort(const Failure &failure, QStringList *asked) : failure_(failure), asked_(asked) {}
+    void execute(const QString &address, const QString &) override {
+        asked_->append(address);
         running_ = true;
         QTimer::singleShot(0, this, [this] {
             if (!running_) return;
@@ -691,43 +747,74 @@ public:
     QString headerText() const override { return {}; }
     QByteArray header(const QByteArray &) const override { return {}; }
     QString finalAddress() const override { return {}; }
-    QString errorText() const override { return QStringLiteral("no complete answer within 8 s"); }
+    QString errorText() const override { return QString::fromLatin1(failure_.failure); }
     QByteArray getChunk(qint64) override { return {}; }
+    QString connectionError() const override { return QString::fromLatin1(failure_.reason); }
+    bool connectionLost() const override { return failure_.lost; }
+    bool silentTooLong() const override { return failure_.silent; }
+    bool refusedForGood() const override { return failure_.forGood; }
 
 private:
+    Failure failure_;
+    QStringList *asked_;
     bool running_ = false;
 };
 
 }  // namespace
 
-// A page whose fetch ahead failed on time is fetched again in its turn: the rows are those of
-// one page at a time, never the time-out of a fetch that ran early.
-TEST_F(HttpCrawl, PagesWhoseFetchAheadRanOutOfTimeAreFetchedInTheirTurn) {
+// A page whose fetch ahead failed on time or on its connection is fetched again in its turn: the
+// rows are those of one page at a time, never the failure of a fetch that ran early. One whose
+// fetch ahead failed for a reason another try cannot change (the host not found, a certificate
+// refused) ends with that reason, and is not asked for again.
+TEST_F(HttpCrawl, PagesWhoseFetchAheadFailedAreFetchedInTheirTurnUnlessForGood) {
     setOption(QStringLiteral("ConnectionsPerHost"), 1);
     IndexAdmin().Prepare();
     IndexAdmin().StartIndexing();
     const auto oneAtATime = rows();
     const auto requestsOneAtATime = server.requests();
-
-    SetUp();
-    setOption(QStringLiteral("ConnectionsPerHost"), 4);
-    int made = 0;
-    IndexAdmin().fetchedAhead().setClientMaker([&made] {
-        ++made;
-        return std::make_shared<OutOfTimePort>();
-    });
-    IndexAdmin().Prepare();
-    IndexAdmin().StartIndexing();
-    IndexAdmin().fetchedAhead().setClientMaker(nullptr);
-    EXPECT_GT(made, 0);
-    EXPECT_EQ(shown(rows()), shown(oneAtATime));
-    // Only the crawl's own fetches reached the server, in the same order.
+    // The paths the server was asked for, one a line, in order.
     const auto asText = [](const QList<QStringList> &requests) {
         QString text;
         for (const QStringList &r : requests) text += r.value(0) + u'\n';
         return text.toStdString();
     };
-    EXPECT_EQ(asText(server.requests().mid(requestsOneAtATime.size())), asText(requestsOneAtATime));
+
+    const Failure cases[] = {
+        {"deadline", "no complete answer within 8 s", ""},
+        {"silent", "", "no answer within the time-out", false, true},
+        {"connection", "", "the connection closed before the answer was whole", true},
+        {"host", "", "Host not found", false, false, true},
+        {"certificate", "", "the server's certificate is self-signed", false, false, true},
+    };
+    for (const Failure &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        setOption(QStringLiteral("ConnectionsPerHost"), 4);
+        QStringList asked;
+        IndexAdmin().fetchedAhead().setClientMaker([&] { return std::make_shared<FailingPort>(c, &asked); });
+        const qsizetype earlier = server.requests().size();
+        IndexAdmin().Prepare();
+        IndexAdmin().StartIndexing();
+        IndexAdmin().fetchedAhead().setClientMaker(nullptr);
+        EXPECT_FALSE(asked.isEmpty());
+        const QList<QStringList> seen = server.requests().mid(earlier);
+        if (!c.forGood) {
+            EXPECT_EQ(shown(rows()), shown(oneAtATime));
+            // Only the crawl's own fetches reached the server, in the same order.
+            EXPECT_EQ(asText(seen), asText(requestsOneAtATime));
+            continue;
+        }
+        // Every page fetched ahead ends with the reason of its fetch ahead; the server never sees it.
+        const CrawlQueue &queue = IndexAdmin().queue();
+        for (int n = 1; n <= queue.count(); ++n) {
+            if (!asked.contains(queue.row(n).address)) continue;
+            SCOPED_TRACE(queue.row(n).address.toStdString());
+            EXPECT_EQ(queue.row(n).status().toStdString(), "Error Opening Page");
+            EXPECT_EQ(queue.reason(n).toStdString(), c.reason);
+            const QString path = QString(queue.row(n).address).remove(server.url(QString()));
+            for (const QStringList &r : seen) EXPECT_NE(r.value(0), path);
+        }
+    }
     setOption(QStringLiteral("ConnectionsPerHost"), {});
 }
 

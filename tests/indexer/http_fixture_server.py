@@ -45,6 +45,8 @@ Special paths:
                              user "me", password "secret"; 401 with a challenge otherwise
   /split-coding              200, chunked, "Transfer-Encoding" and "Connection" each said on two lines
   /flaky-doc/<name>          the file <name>; the first request of each breaks off half-way
+  /hangup/<name>.html        a page; the first request of each gets no answer: the connection
+                             is closed as soon as the request is read
   /raw/<name>                the bytes RAW[name] (below) written as they are, then the connection closed
   /coded/<kind>              200 with a Content-Encoding: "gzip", "deflate", "raw-deflate" (raw
                              stream), "gzip-twice" ("gzip, gzip"), "bomb-<MB>" (gzip of MB
@@ -237,6 +239,8 @@ class Handler(BaseHTTPRequestHandler):
             return self.coded(parts[1])
         if len(parts) == 2 and parts[0] == "flaky" and parts[1].endswith(".html"):
             return self.flaky(path, parts[1][:-5])
+        if len(parts) == 2 and parts[0] == "hangup" and parts[1].endswith(".html"):
+            return self.hang_up(path, parts[1][:-5])
         if len(parts) == 3 and parts[0] == "interim":
             return self.interim(parts[1].split("+"), parts[2])
         if len(parts) == 2 and parts[0] == "bad-chunk":
@@ -269,6 +273,17 @@ class Handler(BaseHTTPRequestHandler):
         self.wfile.flush()
         self.close_connection = True
         return None
+
+    def hang_up(self, path, name):
+        with self.server.log_lock:
+            first = path not in self.server.broken
+            self.server.broken.add(path)
+        if first:
+            self.close_connection = True
+            return None
+        page = ("<html><head><title>Hung up %s</title></head><body>Answered the second time: %s</body></html>"
+                % (name, name)).encode()
+        return self.send(200, page)
 
     def digest(self, rest):
         def md5(text):
