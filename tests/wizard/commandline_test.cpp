@@ -1194,16 +1194,18 @@ TEST_F(QuillappRun, ARuntimeFolderThatIsNoPrivateFolderOfTheUserIsNamed) {
         write(output, old);
         environment = {"XDG_RUNTIME_DIR=" + c.folder, "TMPDIR=" + tmp};
         EXPECT_EQ(run({"/O", config, "/S", output}), ExitRuntimeFolderUnusable) << stderrText.toStdString();
-        EXPECT_EQ(stderrText, "Quillmaze cannot start: the runtime folder " + c.folder +
-                                  " cannot hold the lock file quillmaze.lock: " + c.reason +
-                                  ". Set XDG_RUNTIME_DIR to the absolute path of a folder of your own that only "
-                                  "you can use (mode 0700), or leave it unset.\n");
+        EXPECT_EQ(stderrText.toStdString(), ("Quillmaze cannot start: the runtime folder " + c.folder +
+                                             " cannot hold the lock file quillmaze.lock: " + c.reason +
+                                             ". Set XDG_RUNTIME_DIR to the absolute path of a folder of your own "
+                                             "that only you can use (mode 0700), or leave it unset.\n")
+                                                .toStdString());
         EXPECT_EQ(read(output), old);
-        EXPECT_EQ(QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(' '), "");
+        EXPECT_EQ(QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(' ').toStdString(), "");
         if (c.mode) {
             EXPECT_EQ(QDir(QDir(dir.path()).filePath(c.folder))
                           .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
-                          .join(' '),
+                          .join(' ')
+                          .toStdString(),
                       "");
         }
     }
@@ -1221,7 +1223,7 @@ TEST_F(QuillappRun, ARuntimeFolderThatIsNoPrivateFolderOfTheUserIsNamed) {
     environment = {"TMPDIR=" + tmp};
     ASSERT_EQ(run({"/O", config, "/S", output}, false), ExitOk) << stderrText.toStdString();
     EXPECT_TRUE(read(output).contains("caraway"));
-    EXPECT_EQ(QDir(theirs).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(' '), "");
+    EXPECT_EQ(QDir(theirs).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(' ').toStdString(), "");
     const QStringList own = QDir(tmp).entryList({"quillmaze-runtime-*"}, QDir::Dirs);
     ASSERT_EQ(own.size(), 1) << QDir(tmp).entryList().join(' ').toStdString();
     EXPECT_EQ(QFileInfo(tmp + "/" + own[0]).permissions(), owner);
@@ -1280,7 +1282,7 @@ TEST_F(QuillappSlowRun, ASignalDuringACrawlLeavesTheRuntimeFolderEmpty) {
         ASSERT_TRUE(p.waitForFinished(30000));
         EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
         EXPECT_EQ(p.exitCode(), signal);
-        EXPECT_EQ(runtimeEntries().join(' '), "");
+        EXPECT_EQ(runtimeEntries().join(' ').toStdString(), "");
     }
 }
 
@@ -1296,7 +1298,7 @@ TEST_F(QuillappSlowRun, ALockLeftBehindIsTakenOverAndOneARunningCopyHoldsIsNot) 
         const QByteArray held = read(lockFile);
         write(output, old);
         EXPECT_EQ(run({"/O", config, "/S", output}), ExitAlreadyRunning);
-        EXPECT_EQ(stderrText, QString(startup::AlreadyRunningMessage) + "\n");
+        EXPECT_EQ(stderrText.toStdString(), std::string(startup::AlreadyRunningMessage) + "\n");
         EXPECT_EQ(read(output), old);
         EXPECT_EQ(read(lockFile), held) << "the running copy's lock is left alone";
         holder.kill();
@@ -1324,15 +1326,15 @@ TEST_F(QuillappSlowRun, ALockLeftBehindIsTakenOverAndOneARunningCopyHoldsIsNot) 
         QFile::remove(output);
         EXPECT_EQ(run({"/O", config, "/S", output}), ExitOk) << stderrText.toStdString();
         EXPECT_TRUE(read(output).contains("caraway"));
-        EXPECT_EQ(runtimeEntries().join(' '), "");
+        EXPECT_EQ(runtimeEntries().join(' ').toStdString(), "");
     }
 
     const QByteArray named = live + "\nsleep\n" + QSysInfo::machineHostName().toUtf8() + "\n";
     write(lockFile, named);
     write(output, old);
     EXPECT_EQ(run({"/O", config, "/S", output}), ExitAlreadyRunning);
-    EXPECT_EQ(stderrText, QString(startup::AlreadyRunningMessage) + " If no copy is running, remove its lock file " +
-                              lockFile + ".\n");
+    EXPECT_EQ(stderrText.toStdString(), startup::AlreadyRunningMessage +
+                                            (" If no copy is running, remove its lock file " + lockFile + ".\n").toStdString());
     EXPECT_EQ(read(output), old);
     EXPECT_EQ(read(lockFile), named);
     ASSERT_TRUE(QFile::remove(lockFile));
@@ -1380,12 +1382,12 @@ TEST_F(QuillappSlowRun, TheWindowHoldsTheSameLockAndLeavesNothingOnASignal) {
         QThread::msleep(20);
     ASSERT_TRUE(QFileInfo::exists(lockFile)) << window.readAllStandardError().toStdString();
     EXPECT_EQ(run({"/O", config, "/S", output}), ExitAlreadyRunning);
-    EXPECT_EQ(stderrText, QString(startup::AlreadyRunningMessage) + "\n");
+    EXPECT_EQ(stderrText.toStdString(), std::string(startup::AlreadyRunningMessage) + "\n");
     ASSERT_EQ(::kill(pid_t(window.processId()), SIGTERM), 0);
     ASSERT_TRUE(window.waitForFinished(30000));
     EXPECT_EQ(window.exitStatus(), QProcess::CrashExit);
     EXPECT_EQ(window.exitCode(), SIGTERM);
-    EXPECT_EQ(runtimeEntries().join(' '), "");
+    EXPECT_EQ(runtimeEntries().join(' ').toStdString(), "");
     server.kill();
     server.waitForFinished();
 }
