@@ -20,10 +20,10 @@ void NameApplication() {
 int Start(InstanceLock &lock, Front front) {
     switch (startup::Main(lock)) {
     case startup::StartResult::AlreadyRunning:
-        QTextStream(stderr) << startup::AlreadyRunningMessage << '\n';
+        QTextStream(stderr) << startup::AlreadyRunningText(lock) << '\n';
         return ExitAlreadyRunning;
     case startup::StartResult::RuntimeFolderUnusable:
-        QTextStream(stderr) << startup::RuntimeFolderMessage(lock.folderProblem()) << '\n';
+        QTextStream(stderr) << startup::RuntimeFolderMessage(lock) << '\n';
         return ExitRuntimeFolderUnusable;
     case startup::StartResult::Ready: break;
     }

@@ -56,6 +56,8 @@ FileSlot files[kFiles];
 std::atomic<bool> workFolderNoted{false};
 char workFolder[PATH_MAX];
 
+FileSlot lockFile;
+
 static_assert(std::atomic<int>::is_always_lock_free);  // also across processes
 
 extern "C" void onInterrupt(int signal) {
@@ -73,6 +75,7 @@ extern "C" void onInterrupt(int signal) {
         for (FileSlot &file : files)
             if (file.state.load() == 2) ::unlink(file.path);
         if (workFolderNoted.load()) ::rmdir(workFolder);  // only when empty
+        if (lockFile.state.load() == 2) ::unlink(lockFile.path);
     }
     // Ends the program as the signal itself would, so the caller sees the usual status.
     struct sigaction standard {};
@@ -132,6 +135,20 @@ void ConverterNoted::noteInChild() const {
     area->groups[slot_].store(int(::getpid()));
     // Read after the group is written: a handler that began before the write is seen here.
     if (area->ending.load() != 0) ::_exit(127);
+}
+
+LockFileNoted::LockFileNoted(const QString &path) {
+    const QByteArray name = QFile::encodeName(path);
+    if (name.isEmpty() || name.size() >= PATH_MAX) return;
+    int free = 0;
+    if (!lockFile.state.compare_exchange_strong(free, 1)) return;
+    std::memcpy(lockFile.path, name.constData(), size_t(name.size()) + 1);
+    lockFile.state.store(2);
+    noted_ = true;
+}
+
+LockFileNoted::~LockFileNoted() {
+    if (noted_) lockFile.state.store(0);
 }
 
 TemporaryFileNoted::TemporaryFileNoted(const QString &path) {

@@ -1,10 +1,11 @@
 // What the program leaves behind when Ctrl-C, SIGTERM or SIGHUP (a closed terminal or SSH
 // connection) ends it: nothing. The converters it runs live in process groups of their own, which
 // a signal to the program does not reach; a downloaded document waits in the work folder while it
-// is converted, and a page being saved is written under a temporary name beside its own. All are
-// noted here while they exist; on one of these signals the handler ends the converters' groups,
-// removes the files and the work folder when that is left empty, and the program then ends as the
-// signal would have ended it.
+// is converted, a page being saved is written under a temporary name beside its own, and the
+// one-copy lock file lies in the runtime folder. All are noted here while they exist; on one of
+// these signals the handler ends the converters' groups, removes the files, the work folder when
+// that is left empty and then the lock file, and the program then ends as the signal would have
+// ended it.
 #pragma once
 
 #include <QString>
@@ -38,6 +39,20 @@ public:
 
 private:
     int slot_ = -1;
+};
+
+// Notes the one-copy lock file while the object lives (one at a time). The handler removes it
+// last, once the converters are ended and the other files gone, so that no next copy starts
+// while this one still cleans up; the lock on it is held until the program has ended.
+class LockFileNoted {
+public:
+    explicit LockFileNoted(const QString &path);
+    ~LockFileNoted();
+    LockFileNoted(const LockFileNoted &) = delete;
+    LockFileNoted &operator=(const LockFileNoted &) = delete;
+
+private:
+    bool noted_ = false;
 };
 
 // Notes a temporary file while the object lives.

@@ -16,11 +16,14 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -116,17 +119,88 @@ QString GetTempFolder() {
     return folder;
 }
 
+namespace {
+
+QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// A folder only this user can enter: a real directory (not a link), owned by this user, mode
+// 0700 (tightened when it is ours but looser). Made when missing; `error` gets the system's
+// reason when it cannot be made.
+bool privateFolder(const QByteArray &path, int *error) {
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0) {
+        if (::mkdir(path.constData(), 0700) != 0 || ::lstat(path.constData(), &st) != 0) {
+            *error = errno;
+            return false;
+        }
+    }
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
+    if ((st.st_mode & 0777) != 0700 && ::chmod(path.constData(), 0700) != 0) {
+        *error = errno;
+        return false;
+    }
+    return true;
+}
+
+RuntimeFolderChoice decideRuntimeFolder() {
+    RuntimeFolderChoice choice;
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        choice.path = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        choice.fault = RuntimeFolderFault(choice.path);
+        choice.unfit = !choice.fault.isEmpty();
+        return choice;
+    }
+    // The folder Qt itself would fall back to, so every copy of the program finds the same
+    // one-copy lock; a folder of another owner there gives way to a fresh one of our own.
+    const struct passwd *user = ::getpwuid(::geteuid());
+    const QString name = user && user->pw_name ? QString::fromLocal8Bit(user->pw_name)
+                                                : QString::number(::geteuid());
+    QByteArray folder = QFile::encodeName(QDir::tempPath() + QStringLiteral("/runtime-") + name);
+    int error = 0;
+    if (!privateFolder(folder, &error)) {
+        QByteArray fresh = QFile::encodeName(QDir::tempPath() + QStringLiteral("/quillmaze-runtime-XXXXXX"));
+        if (error == 0 && !::mkdtemp(fresh.data())) error = errno;
+        if (error != 0) {
+            choice.path = QFile::decodeName(folder);
+            choice.fault = systemReason(error);
+            return choice;
+        }
+        folder = fresh;
+    }
+    qputenv("XDG_RUNTIME_DIR", folder);
+    choice.path = QFile::decodeName(folder);
+    return choice;
+}
+
+}  // namespace
+
+QString RuntimeFolderFault(const QString &folder) {
+    if (!folder.startsWith(u'/')) return QStringLiteral("it is not an absolute path");
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0) return systemReason(errno);
+    if (!S_ISDIR(st.st_mode)) return QStringLiteral("it is not a folder");
+    if (st.st_uid != ::geteuid()) return QStringLiteral("it belongs to another user");
+    if ((st.st_mode & 077) != 0)
+        return QStringLiteral("other users may use it (mode %1)").arg(uint(st.st_mode & 07777), 4, 8, QLatin1Char('0'));
+    return {};
+}
+
+const RuntimeFolderChoice &RuntimeFolder() {
+    static const RuntimeFolderChoice choice = decideRuntimeFolder();
+    return choice;
+}
+
 QString WorkFolderPath() {
-    // The user's runtime folder when the session has one of its own, else the temporary folder.
-    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QFileInfo runtime(base);
-    if (base.isEmpty() || !runtime.isDir() || runtime.ownerId() != uint(::geteuid()))
-        base = QDir::tempPath();
-    return QDir(base).filePath(QStringLiteral("qmz"));
+    // Only in a runtime folder that is ours and closed to others: never directly in a folder
+    // that other users share, where one of them could have made "qmz" first.
+    const RuntimeFolderChoice &runtime = RuntimeFolder();
+    if (!runtime.fault.isEmpty()) return {};
+    return QDir(runtime.path).filePath(QStringLiteral("qmz"));
 }
 
 QString WorkFolder() {
     const QString folder = WorkFolderPath();
+    if (folder.isEmpty()) return {};
     QDir().mkdir(folder);
     // Refuse a folder that someone else could have put there for us to write into.
     const QFileInfo info(folder);
@@ -139,6 +213,7 @@ QString WorkFolder() {
 
 void ClearWorkFolder() {
     const QByteArray folder = QFile::encodeName(WorkFolderPath());
+    if (folder.isEmpty()) return;
     // Only a folder of our own, reached without a symbolic link; its files are removed where they
     // lie, links themselves and not what they point at.
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

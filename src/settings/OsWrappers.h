@@ -23,11 +23,34 @@ void ShellOpenFromMain(const QString &file);
 
 // The system's temporary folder with its trailing "/".
 QString GetTempFolder();
-// The program's private work folder "qmz" (mode 0700) under the user's runtime folder, or under
-// the temporary folder when there is none, with its trailing "/"; created when missing. Empty
-// when it cannot be made safely (for example a "qmz" owned by another user or a symbolic link).
+
+// The user's runtime folder, which holds the one-copy lock and the work folder: the folder
+// XDG_RUNTIME_DIR names when it is set (not empty), else a private folder of this user in the
+// temporary folder, "runtime-USER" (made with mode 0700 when missing, and tightened to it when it
+// is ours but looser), or a fresh "quillmaze-runtime-XXXXXX" beside it when that one is no folder
+// of ours. Decided once, on the first call, which start-up makes before the application object
+// and any thread: a private folder chosen is then named in XDG_RUNTIME_DIR as well, so Qt finds
+// the same one and does not warn.
+struct RuntimeFolderChoice {
+    QString path;   // as XDG_RUNTIME_DIR gives it, or the private folder chosen
+    QString fault;  // why the folder cannot be used (see RuntimeFolderFault); empty when it can
+    // The fault is the folder's own (not absolute, missing, no folder, another user's, open to
+    // others), not a folder that is full or cannot be written.
+    bool unfit = false;
+};
+const RuntimeFolderChoice &RuntimeFolder();
+// Why `folder` cannot be the runtime folder: "it is not an absolute path", the system's reason
+// when it cannot be reached ("No such file or directory"), "it is not a folder", "it belongs to
+// another user" or "other users may use it (mode 0755)"; empty for an existing folder of this
+// user that others can neither read, write nor enter.
+QString RuntimeFolderFault(const QString &folder);
+
+// The program's private work folder "qmz" (mode 0700) in the user's runtime folder, with its
+// trailing "/"; created when missing. Empty when it cannot be made safely (for example a "qmz"
+// owned by another user or a symbolic link) or when the runtime folder cannot be used.
 QString WorkFolder();
-// The work folder's path, without its trailing "/" and without creating it.
+// The work folder's path, without its trailing "/" and without creating it; empty when the
+// runtime folder cannot be used.
 QString WorkFolderPath();
 // Removes the files in the work folder and then the folder, when it is left empty. Only one copy
 // of the program runs for a user: once it holds that lock, whatever the folder holds was left

@@ -2,92 +2,197 @@
 
 #include "settings/Config.h"
 #include "settings/Globals.h"
+#include "settings/OsWrappers.h"
 #include "settings/SettingsStore.h"
 
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
-
 #include <QSysInfo>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
-#include <pwd.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace quill {
 
-QString InstanceLock::defaultFolder() {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty()) folder = QDir::tempPath();
-    return folder;
-}
-
-InstanceLock::InstanceLock(const QString &folder)
-    : path_(QDir(folder.isEmpty() ? defaultFolder() : folder).filePath(QLatin1String(FileName))),
-      lock_(path_) {
-    // The program may run for days: only a dead owner makes the lock stale, never its age.
-    lock_.setStaleLockTime(0);
-}
-
-QString InstanceLock::defaultFilePath() { return QDir(defaultFolder()).filePath(QLatin1String(FileName)); }
-
 namespace {
 
 QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-// Why files cannot be made in `folder`, in the system's words; empty when a file of the lock's
-// size can be made and written there. A full folder lets the lock file be made but not written.
-QString folderFault(const QString &folder) {
-    const QByteArray path = QFile::encodeName(folder);
-    struct stat st {};
-    if (::stat(path.constData(), &st) != 0) return systemReason(errno);
-    if (!S_ISDIR(st.st_mode)) return systemReason(ENOTDIR);
-    QByteArray probe = path + "/.quillmaze-probe-XXXXXX";
-    const int fd = ::mkstemp(probe.data());
-    if (fd < 0) return systemReason(errno);
-    const QByteArray bytes(256, 'x');  // more than the lock's process number, program and machine
-    int error = 0;
-    const ssize_t written = ::write(fd, bytes.constData(), size_t(bytes.size()));
-    if (written != bytes.size()) error = written < 0 ? errno : ENOSPC;
-    else if (::fsync(fd) != 0) error = errno;
+// The name of the program process `pid` runs (its executable's file name), as lock files give it;
+// empty when it cannot be read.
+QByteArray programName(qint64 pid) {
+    char target[PATH_MAX];
+    const QByteArray link = "/proc/" + QByteArray::number(pid) + "/exe";
+    const ssize_t n = ::readlink(link.constData(), target, sizeof target);
+    if (n <= 0 || n >= ssize_t(sizeof target)) return {};
+    QByteArray name(target, n);
+    if (name.endsWith(" (deleted)")) name.chop(10);  // rebuilt or reinstalled while it runs
+    return name.mid(name.lastIndexOf('/') + 1);
+}
+
+// Whether a lock file's text ("process number", "program", "machine", one a line) names a live
+// process of that program on this machine other than this one. Text that is no lock, a machine
+// of another name or a process that has ended names no copy.
+bool namesLiveCopy(const QByteArray &text) {
+    const QList<QByteArray> lines = text.split('\n');
+    if (lines.size() < 3) return false;
+    bool number = false;
+    const qint64 pid = lines[0].trimmed().toLongLong(&number);
+    if (!number || pid <= 0 || pid != qint64(pid_t(pid)) || pid == qint64(::getpid())) return false;
+    const QByteArray host = lines[2].trimmed();
+    if (!host.isEmpty() && host != QSysInfo::machineHostName().toUtf8()) return false;
+    if (::kill(pid_t(pid), 0) != 0 && errno != EPERM) return false;
+    // A number taken since by another program names no copy; one whose program cannot be seen
+    // might be one.
+    const QByteArray named = lines[1].trimmed(), running = programName(pid);
+    return named.isEmpty() || running.isEmpty() || running == named;
+}
+
+// A lock file an older build left behind while it removed a stale lock, when nothing holds it.
+void removeLeftoverRemovalLock(const QByteArray &lockPath) {
+    const QByteArray path = lockPath + ".rmlock";
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(path.constData());
     ::close(fd);
-    ::unlink(probe.constData());
-    return error ? systemReason(error) : QString();
 }
 
 }  // namespace
 
-bool InstanceLock::heldByRunningCopy() const {
-    qint64 pid = 0;
-    QString host, app;
-    // A lock file that cannot be read names no process: taken as held, as the lock itself does.
-    if (!lock_.getLockInfo(&pid, &host, &app)) return true;
-    if (!host.isEmpty() && host != QSysInfo::machineHostName()) return true;
-    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+QString InstanceLock::defaultFolder() { return os::RuntimeFolder().path; }
+
+InstanceLock::InstanceLock(const QString &folder)
+    : folder_(folder.isEmpty() ? defaultFolder() : folder),
+      path_(QDir(folder_).filePath(QLatin1String(FileName))) {}
+
+InstanceLock::~InstanceLock() { unlock(); }
+
+QString InstanceLock::defaultFilePath() { return QDir(defaultFolder()).filePath(QLatin1String(FileName)); }
+
+void InstanceLock::fail(const QString &reason, bool unfit) {
+    problem_ = QStringLiteral("the runtime folder ") + folder_ + QStringLiteral(" cannot hold the lock file ") +
+               QLatin1String(FileName) + QStringLiteral(": ") + reason;
+    unfit_ = unfit;
+}
+
+InstanceLock::Attempt InstanceLock::attempt() {
+    const QByteArray name = QFile::encodeName(path_);
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno == EINTR) return Attempt::Retry;
+        fail(systemReason(errno));
+        return Attempt::Failed;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error == EWOULDBLOCK) return Attempt::Held;
+        if (error == EINTR) return Attempt::Retry;
+        fail(systemReason(error));
+        return Attempt::Failed;
+    }
+    // The lock is ours; the file must still be the one its name leads to. A copy lets go of its
+    // lock only after removing the file, and another may have made a new one since.
+    struct stat held {}, named {};
+    if (::fstat(fd, &held) != 0 || ::lstat(name.constData(), &named) != 0 || held.st_dev != named.st_dev ||
+        held.st_ino != named.st_ino) {
+        ::close(fd);
+        return Attempt::Retry;
+    }
+    char text[512];
+    const ssize_t n = ::pread(fd, text, sizeof text, 0);
+    if (n > 0 && namesLiveCopy(QByteArray(text, n))) {
+        ::close(fd);
+        return Attempt::Named;
+    }
+    // Whatever the file held (nothing, text that is no lock, a copy that has ended or runs
+    // elsewhere), this copy now holds it. A full folder lets the file be made but not written.
+    const QByteArray mine = QByteArray::number(qint64(::getpid())) + '\n' + programName(::getpid()) + '\n' +
+                            QSysInfo::machineHostName().toUtf8() + '\n';
+    int error = 0;
+    if (::ftruncate(fd, 0) != 0) error = errno;
+    if (!error) {
+        const ssize_t written = ::pwrite(fd, mine.constData(), size_t(mine.size()), 0);
+        if (written != mine.size()) error = written < 0 ? errno : ENOSPC;
+        else if (::fdatasync(fd) != 0 && errno != EINVAL) error = errno;
+    }
+    if (error) {
+        ::unlink(name.constData());
+        ::close(fd);
+        fail(systemReason(error));
+        return Attempt::Failed;
+    }
+    fd_ = fd;
+    noted_ = std::make_unique<interrupt::LockFileNoted>(path_);
+    removeLeftoverRemovalLock(name);
+    return Attempt::Locked;
 }
 
 bool InstanceLock::tryLock() {
     problem_.clear();
-    if (lock_.isLocked()) return true;
-    const QString folder = QFileInfo(path_).absolutePath();
-    QDir().mkpath(folder);
-    if (lock_.tryLock(0)) return true;
-    // Another copy holds it, or a lock file left over cannot be replaced, or none can be made.
-    if (lock_.error() == QLockFile::LockFailedError && heldByRunningCopy()) return false;
-    QString why = folderFault(folder);
-    if (why.isEmpty())
-        why = lock_.error() == QLockFile::LockFailedError ? QStringLiteral("the lock file left by a copy that has ended cannot be removed")
-                                                            : QStringLiteral("the lock file cannot be made");
-    problem_ = QStringLiteral("the runtime folder ") + folder + QStringLiteral(" cannot hold the lock file ") +
-               QLatin1String(FileName) + QStringLiteral(": ") + why;
+    unfit_ = false;
+    heldByLiveCopy_ = false;
+    if (fd_ >= 0) return true;
+    // Only a folder of this user's that others cannot use holds the lock (and the work folder).
+    const os::RuntimeFolderChoice &runtime = os::RuntimeFolder();
+    if (folder_ == runtime.path && !runtime.fault.isEmpty()) {
+        fail(runtime.fault, runtime.unfit);
+        return false;
+    }
+    if (const QString fault = os::RuntimeFolderFault(folder_); !fault.isEmpty()) {
+        fail(fault, true);
+        return false;
+    }
+    for (int round = 0; round < 16; ++round) {
+        switch (attempt()) {
+        case Attempt::Locked: return true;
+        case Attempt::Held: heldByLiveCopy_ = true; return false;
+        case Attempt::Named:
+        case Attempt::Failed: return false;
+        case Attempt::Retry: break;
+        }
+    }
+    // Other copies take and leave the lock all the while.
+    heldByLiveCopy_ = true;
     return false;
 }
 
+void InstanceLock::unlock() {
+    if (fd_ < 0) return;
+    noted_.reset();
+    // Removed only while it is still this lock's file, and before the lock is let go.
+    const QByteArray name = QFile::encodeName(path_);
+    struct stat held {}, named {};
+    if (::fstat(fd_, &held) == 0 && ::lstat(name.constData(), &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino)
+        ::unlink(name.constData());
+    ::close(fd_);
+    fd_ = -1;
+}
+
 namespace startup {
+
+QString AlreadyRunningText(const InstanceLock &lock) {
+    QString text = QLatin1String(AlreadyRunningMessage);
+    if (!lock.heldByLiveCopy())
+        text += QStringLiteral(" If no copy is running, remove its lock file ") + lock.filePath() + u'.';
+    return text;
+}
+
+QString RuntimeFolderMessage(const InstanceLock &lock) {
+    return QStringLiteral("Quillmaze cannot start: ") + lock.folderProblem() +
+           (lock.folderUnfit()
+                ? QStringLiteral(". Set XDG_RUNTIME_DIR to the absolute path of a folder of your own that only you "
+                                 "can use (mode 0700), or leave it unset.")
+                : QStringLiteral(". Free some space there or make it writable, or set XDG_RUNTIME_DIR to a "
+                                 "folder of your own that can be written."));
+}
 
 bool InitCommonControls() { return true; }
 
@@ -111,38 +216,7 @@ void RunStartupRoutines() {
     userSettings::LoadFileTypeSettings();
 }
 
-namespace {
-
-// A folder only this user can enter: a real directory (not a link), owned by this user, mode
-// 0700 (tightened when it is ours but looser).
-bool privateFolder(const QByteArray &path) {
-    struct stat st {};
-    if (::lstat(path.constData(), &st) != 0) {
-        if (::mkdir(path.constData(), 0700) != 0 || ::lstat(path.constData(), &st) != 0) return false;
-    }
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
-    if ((st.st_mode & 0777) != 0700 && ::chmod(path.constData(), 0700) != 0) return false;
-    return true;
-}
-
-}  // namespace
-
-QString EnsureRuntimeFolder() {
-    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) return qEnvironmentVariable("XDG_RUNTIME_DIR");
-    // The folder Qt itself would fall back to, so every copy of the program finds the same
-    // one-copy lock; a folder of another owner there gives way to a fresh one of our own.
-    const struct passwd *user = ::getpwuid(::geteuid());
-    const QString name = user && user->pw_name ? QString::fromLocal8Bit(user->pw_name)
-                                                : QString::number(::geteuid());
-    QByteArray folder = QFile::encodeName(QDir::tempPath() + QStringLiteral("/runtime-") + name);
-    if (!privateFolder(folder)) {
-        QByteArray pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/quillmaze-runtime-XXXXXX"));
-        if (!::mkdtemp(pattern.data())) return {};
-        folder = pattern;
-    }
-    qputenv("XDG_RUNTIME_DIR", folder);
-    return QFile::decodeName(folder);
-}
+QString EnsureRuntimeFolder() { return os::RuntimeFolder().path; }
 
 void ResetCommandLineState() {
     RunFlags &flags = g().flags;

@@ -2,44 +2,65 @@
 // routines the main window runs when it loads.
 #pragma once
 
-#include <QLockFile>
+#include "settings/InterruptCleanup.h"
+
 #include <QString>
+
+#include <memory>
 
 namespace quill {
 
 // Keeps a second copy of the program from running for the same user. The lock is a file in the
-// user's runtime folder; a lock left behind by a process that has died is taken over.
+// user's runtime folder, held with flock(2) for as long as the copy runs: the kernel lets go of
+// it when the process ends, however it ends, so a free lock proves that no copy holds it. A lock
+// file no process holds is taken over, whatever it holds (nothing, text that is no lock, a copy
+// on another machine), unless it names a live process of the same program on this machine, which
+// might be a copy whose lock did not take.
 class InstanceLock {
 public:
     static constexpr const char *FileName = "quillmaze.lock";
 
-    // `folder` empty: the user's runtime folder (the temporary folder when there is none).
+    // `folder` empty: the user's runtime folder (os::RuntimeFolder).
     explicit InstanceLock(const QString &folder = QString());
+    ~InstanceLock();
     InstanceLock(const InstanceLock &) = delete;
     InstanceLock &operator=(const InstanceLock &) = delete;
 
     // True when this process now holds the lock (or already held it). False when another copy
-    // holds it, or when the folder cannot hold it: folderProblem() then says why.
+    // holds it or may hold it, or when the folder cannot hold it: folderProblem() then says why.
     bool tryLock();
-    bool isLocked() const { return lock_.isLocked(); }
+    bool isLocked() const { return fd_ >= 0; }
+    // Removes the lock file and lets go of the lock; the destructor does it as well.
+    void unlock();
     QString filePath() const { return path_; }
     // After a failed tryLock, what keeps the lock file from being made when no other copy
-    // holds it: "the runtime folder <path> cannot hold the lock file quillmaze.lock: <the
-    // system's reason>" (a full or read-only folder, say); empty when another copy holds it.
+    // holds it: "the runtime folder <path> cannot hold the lock file quillmaze.lock: <reason>"
+    // (a full or read-only folder, a path that is no folder of this user's, say); empty when
+    // another copy holds it or may hold it.
     const QString &folderProblem() const { return problem_; }
+    // With folderProblem(): whether the folder is unfit as such (not absolute, missing, no
+    // folder, another user's, open to others) rather than full or not writable.
+    bool folderUnfit() const { return unfit_; }
+    // After a failed tryLock without a folder problem: whether a running copy is known to hold
+    // the lock (its lock is held), rather than merely named in the lock file.
+    bool heldByLiveCopy() const { return heldByLiveCopy_; }
 
     static QString defaultFolder();
     // Where the lock of a copy started without a folder of its own lies.
     static QString defaultFilePath();
 
 private:
-    // Whether a running copy holds the lock file: one that names a process on this machine
-    // that no longer runs is left over, and its lock file could not be taken over.
-    bool heldByRunningCopy() const;
+    enum class Attempt { Locked, Held, Named, Retry, Failed };
+    Attempt attempt();
+    void fail(const QString &reason, bool unfit = false);
 
+    QString folder_;
     QString path_;
-    QLockFile lock_;
+    int fd_ = -1;
+    std::unique_ptr<interrupt::LockFileNoted> noted_;
     QString problem_;
+    bool unfit_ = false;
+    bool heldByLiveCopy_ = false;
 };
 
 namespace startup {
@@ -50,13 +71,13 @@ enum class StartResult { Ready, AlreadyRunning, RuntimeFolderUnusable };
 inline constexpr const char *AlreadyRunningMessage =
     "Quillmaze is already running for this user; only one copy can run at a time.";
 
-// What a run prints before it exits when the runtime folder cannot hold the lock; `problem` is
-// InstanceLock::folderProblem().
-inline QString RuntimeFolderMessage(const QString &problem) {
-    return QStringLiteral("Quillmaze cannot start: ") + problem +
-           QStringLiteral(". Free some space there or make it writable, or set XDG_RUNTIME_DIR to a "
-                          "folder of your own that can be written.");
-}
+// What a run that did not get `lock` prints: the message above, and, when no running copy is
+// known to hold the lock, the lock file to remove should none run.
+QString AlreadyRunningText(const InstanceLock &lock);
+
+// What a run prints before it exits when the runtime folder cannot hold the lock: the lock's
+// folderProblem() and what to do.
+QString RuntimeFolderMessage(const InstanceLock &lock);
 
 // Nothing to initialise on this platform; kept so start-up reads as it always has.
 bool InitCommonControls();
@@ -72,9 +93,9 @@ StartResult Main(InstanceLock &lock);
 // the file-type lists.
 void RunStartupRoutines();
 
-// When XDG_RUNTIME_DIR is not set, points it at a private folder of this user (made with mode
-// 0700 when missing), so Qt neither warns about it nor picks a folder of its own. Runs before the
-// application object is made. Returns the folder in force.
+// Decides the runtime folder (os::RuntimeFolder) before the application object is made: when
+// XDG_RUNTIME_DIR is not set it then names a private folder of this user, so Qt neither warns
+// about it nor picks a folder of its own. Returns the folder in force.
 QString EnsureRuntimeFolder();
 
 // BatchRun off, ConfigOpened on.

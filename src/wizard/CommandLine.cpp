@@ -204,6 +204,7 @@ QString outputGoneAtExit(const QString &output) {
     if (page == lock || sameFile(page, lock))
         return QStringLiteral("the lock file ") + lock +
                QStringLiteral(" that keeps a second copy from running: it is removed when the run ends");
+    if (os::WorkFolderPath().isEmpty()) return {};  // no work folder without a runtime folder
     const QString work = resolvedPath(os::WorkFolderPath());
     bool inside = page == work || page.startsWith(work + u'/');
     for (QString folder = page; !inside && folder.size() > 1; folder.truncate(qMax<qsizetype>(1, folder.lastIndexOf(u'/'))))
@@ -319,7 +320,8 @@ QString usageText() {
         "3 configuration unusable, 4 nothing indexed or no page built, 5 the page could\n"
         "not be written, 6 already running for this user, 7 the window cannot be opened\n"
         "(its module beside the program is missing), 8 the runtime folder cannot hold the\n"
-        "one-copy lock (it is full or read-only, for instance).\n");
+        "one-copy lock (XDG_RUNTIME_DIR names no folder of yours closed to others, or it\n"
+        "is full or read-only, for instance).\n");
 }
 
 QString versionText() { return QStringLiteral("Quillmaze " QUILL_VERSION "\n"); }

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QString>
 
@@ -13,6 +14,9 @@ namespace quill::test {
 inline void isolateUserFolders(const QString &root) {
     const QByteArray r = root.toUtf8();
     for (const char *sub : {"config", "data", "cache", "runtime", "tmp"}) QDir(root).mkpath(sub);
+    // A runtime folder is the user's alone, as the session makes it.
+    QFile::setPermissions(root + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                 QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
     qputenv("HOME", r);
     qputenv("XDG_CONFIG_HOME", r + "/config");
     qputenv("XDG_DATA_HOME", r + "/data");

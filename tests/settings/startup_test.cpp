@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
 #include "ConfigFakes.h"
+#include "TestFiles.h"
 #include "settings/FileAssociation.h"
 #include "settings/Globals.h"
 #include "settings/SettingsStore.h"
 #include "settings/Startup.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 using namespace quill;
@@ -50,35 +54,83 @@ TEST(Startup, MainSetsTheRunFlagsAndRefusesASecondCopy) {
     EXPECT_TRUE(first.isLocked());  // the running copy is untouched
 }
 
-TEST(Startup, LockOfAProcessThatDiedIsTakenOver) {
-    QTemporaryDir runtime;
-    {
-        InstanceLock held(runtime.path());
-        ASSERT_TRUE(held.tryLock());
-    }
-    {
-        InstanceLock afterExit(runtime.path());
-        EXPECT_TRUE(afterExit.tryLock());
-    }
-
-    // A lock file left by a crashed copy names a process that no longer runs.
+// A lock file no process holds is taken over whatever it holds; only one that names a live
+// process of the program it names, on this machine, might be a copy whose lock did not take: the
+// message then names the file. A lock held by another open file is a live copy.
+TEST(Startup, ALockNoProcessHoldsIsTakenOver) {
     QProcess gone;
     gone.start("true");
     ASSERT_TRUE(gone.waitForStarted());
-    const qint64 deadPid = gone.processId();
+    const QByteArray deadPid = QByteArray::number(gone.processId());
     ASSERT_TRUE(gone.waitForFinished());
-    InstanceLock next(runtime.path());
-    QFile stale(next.filePath());
-    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
-    stale.write(QByteArray::number(deadPid) + "\nquillapp\n" + QSysInfo::machineHostName().toUtf8() + "\n");
-    stale.close();
-    EXPECT_TRUE(next.tryLock());
-    EXPECT_EQ(InstanceLock::defaultFolder(), QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    QProcess sleeper;  // a live process of another program than the one the lock names
+    sleeper.start("sleep", {"60"});
+    ASSERT_TRUE(sleeper.waitForStarted());
+    const QByteArray livePid = QByteArray::number(sleeper.processId());
+    const QByteArray host = QSysInfo::machineHostName().toUtf8();
+
+    const struct {
+        const char *what;
+        QByteArray text;
+        bool takenOver;
+    } cases[] = {
+        {"empty", "", true},
+        {"no lock", "\x01garbage\xff\n\n", true},
+        {"a line only", deadPid + "\n", true},
+        {"a process that has ended", deadPid + "\nquillapp\n" + host + "\n", true},
+        {"a process on another machine", livePid + "\nsleep\nelsewhere.example\n", true},
+        {"a number taken by another program", livePid + "\nquillapp\n" + host + "\n", true},
+        {"a live process of the program named", livePid + "\nsleep\n" + host + "\n", false},
+        {"the same, machine not said", livePid + "\nsleep\n\n", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir runtime;
+        InstanceLock lock(runtime.path());
+        test::writeFile(lock.filePath(), c.text);
+        EXPECT_EQ(lock.tryLock(), c.takenOver);
+        EXPECT_TRUE(lock.folderProblem().isEmpty()) << lock.folderProblem().toStdString();
+        EXPECT_FALSE(lock.heldByLiveCopy());
+        if (c.takenOver) {
+            // Now this copy's: its process number, its program and this machine.
+            const QList<QByteArray> lines = test::readFile(lock.filePath()).split('\n');
+            ASSERT_GE(lines.size(), 3);
+            EXPECT_EQ(lines[0].toLongLong(), QCoreApplication::applicationPid());
+            EXPECT_EQ(lines[2], host);
+            lock.unlock();
+            EXPECT_FALSE(QFileInfo::exists(lock.filePath())) << "an ended copy leaves no lock file";
+        } else {
+            EXPECT_EQ(startup::AlreadyRunningText(lock),
+                      QString(startup::AlreadyRunningMessage) + " If no copy is running, remove its lock file " +
+                          lock.filePath() + ".");
+            EXPECT_EQ(test::readFile(lock.filePath()), c.text) << "left as it was";
+        }
+    }
+    sleeper.kill();
+    sleeper.waitForFinished();
+
+    // Held through another open file, as another copy holds it: whatever the file says.
+    QTemporaryDir runtime;
+    InstanceLock first(runtime.path()), second(runtime.path());
+    ASSERT_TRUE(first.tryLock());
+    test::writeFile(first.filePath(), "");
+    EXPECT_FALSE(second.tryLock());
+    EXPECT_TRUE(second.heldByLiveCopy());
+    EXPECT_EQ(startup::AlreadyRunningText(second), startup::AlreadyRunningMessage);
+    // A lock file removed under a running copy is that copy's no more: its end leaves the new
+    // one alone.
+    ASSERT_TRUE(QFile::remove(first.filePath()));
+    ASSERT_TRUE(second.tryLock());
+    first.unlock();
+    EXPECT_TRUE(QFileInfo::exists(second.filePath()));
+    second.unlock();
+    EXPECT_FALSE(QFileInfo::exists(second.filePath()));
+    EXPECT_EQ(InstanceLock::defaultFolder(), qEnvironmentVariable("XDG_RUNTIME_DIR"));
 }
 
 // A runtime folder that cannot hold the lock file is no copy running: start-up says what is
-// wrong with the folder instead. (Full and read-only folders are run in the command-line tests,
-// on file systems mounted for them.)
+// wrong with the folder instead. (Full and read-only folders, and XDG_RUNTIME_DIR itself, are run
+// in the command-line tests.)
 TEST(Startup, ARuntimeFolderThatCannotHoldTheLockIsNamed) {
     settingstest::freshState();
     QTemporaryDir dir;
@@ -89,11 +141,11 @@ TEST(Startup, ARuntimeFolderThatCannotHoldTheLockIsNamed) {
     EXPECT_EQ(startup::Main(lock), startup::StartResult::RuntimeFolderUnusable);
     EXPECT_FALSE(lock.isLocked());
     EXPECT_EQ(lock.folderProblem(), "the runtime folder " + file.fileName() +
-                                        " cannot hold the lock file quillmaze.lock: Not a directory");
-    EXPECT_EQ(startup::RuntimeFolderMessage(lock.folderProblem()),
+                                        " cannot hold the lock file quillmaze.lock: it is not a folder");
+    EXPECT_EQ(startup::RuntimeFolderMessage(lock),
               "Quillmaze cannot start: " + lock.folderProblem() +
-                  ". Free some space there or make it writable, or set XDG_RUNTIME_DIR to a folder of your own "
-                  "that can be written.");
+                  ". Set XDG_RUNTIME_DIR to the absolute path of a folder of your own that only you can use "
+                  "(mode 0700), or leave it unset.");
 
     // Another copy holding the lock is no problem of the folder.
     InstanceLock first(dir.path()), second(dir.path());

@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -199,19 +200,19 @@ protected:
     static QByteArray read(const QString &path) { return test::readFile(path); }
     int run(const QStringList &args, bool withRuntimeFolder = true) {
         QProcessEnvironment env = test::QuillappEnvironment(dir.path());
-        for (const QString &setting : environment) env.insert(setting.section('=', 0, 0), setting.section('=', 1));
         if (withRuntimeFolder) {
             env.insert("XDG_RUNTIME_DIR", dir.path());
         } else {
             env.remove("XDG_RUNTIME_DIR");
             env.insert("TMPDIR", dir.path());
         }
+        for (const QString &setting : environment) env.insert(setting.section('=', 0, 0), setting.section('=', 1));
         return test::RunQuillapp(env, dir.path(), args, &stdoutText, &stderrText);
     }
 
     QTemporaryDir dir;
     QString config, output, stdoutText, stderrText;
-    QStringList environment;  // NAME=value set for each run, after the display is removed
+    QStringList environment;  // NAME=value set for each run, after the display and the runtime folder
 };
 
 TEST_F(QuillappRun, WritesTheSearchPageWithEachReduction) {
@@ -524,6 +525,7 @@ TEST_F(QuillappConverterRun, ASignalEndsTheConverterAndRemovesTheDownload) {
             << "left running: " << groupMembers(group).join(' ').toStdString();
         EXPECT_EQ(workFiles().join(' '), "");
         EXPECT_FALSE(QFileInfo::exists(dir.filePath("qmz"))) << "the empty work folder goes as well";
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("quillmaze.lock"))) << "and the one-copy lock";
     }
 }
 
@@ -1230,6 +1232,244 @@ TEST_F(QuillappRun, ARuntimeFolderThatCannotHoldTheLockIsNamed) {
         EXPECT_FALSE(err.contains("already running")) << err.toStdString();
         EXPECT_EQ(read(output), old);
     }
+}
+
+// The runtime folder XDG_RUNTIME_DIR names holds the lock and the work folder only when it is an
+// absolute path to a folder of this user's that others cannot use; anything else is named with
+// status 8, and neither the lock nor the work folder goes anywhere else (Qt's own fall-back
+// folder in the temporary folder, say).
+TEST_F(QuillappRun, ARuntimeFolderThatIsNoPrivateFolderOfTheUserIsNamed) {
+    const QString tmp = dir.filePath("tmp");
+    ASSERT_TRUE(QDir().mkdir(tmp));
+    write(dir.filePath("afile"), "a file, not a folder");
+    struct Case {
+        QString folder, reason;
+        QFile::Permissions mode;
+        bool otherOwner = false;
+    };
+    const auto owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser |
+                       QFile::ExeUser;
+    QList<Case> cases{
+        {dir.filePath("afile"), "it is not a folder", {}},
+        {"rel", "it is not an absolute path", owner},
+        {dir.filePath("missing"), "No such file or directory", {}},
+        {dir.filePath("open"), "other users may use it (mode 0777)",
+         owner | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
+             QFile::ExeOther},
+        {dir.filePath("readable"), "other users may use it (mode 0750)", owner | QFile::ReadGroup | QFile::ExeGroup},
+    };
+    // Only the superuser can give a folder to another user.
+    if (::geteuid() == 0) cases.append({dir.filePath("theirs"), "it belongs to another user", owner, true});
+    const QByteArray old = "<html>the page of last week</html>\r\n";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        if (c.mode) {
+            const QString made = QDir(dir.path()).filePath(c.folder);
+            ASSERT_TRUE(QDir().mkpath(made));
+            ASSERT_TRUE(QFile::setPermissions(made, c.mode));
+            if (c.otherOwner) {
+                ASSERT_EQ(::chown(QFile::encodeName(made).constData(), 65534, 65534), 0);
+            }
+        }
+        write(output, old);
+        environment = {"XDG_RUNTIME_DIR=" + c.folder, "TMPDIR=" + tmp};
+        EXPECT_EQ(run({"/O", config, "/S", output}), ExitRuntimeFolderUnusable) << stderrText.toStdString();
+        EXPECT_EQ(stderrText.toStdString(), ("Quillmaze cannot start: the runtime folder " + c.folder +
+                                             " cannot hold the lock file quillmaze.lock: " + c.reason +
+                                             ". Set XDG_RUNTIME_DIR to the absolute path of a folder of your own "
+                                             "that only you can use (mode 0700), or leave it unset.\n")
+                                                .toStdString());
+        EXPECT_EQ(read(output), old);
+        EXPECT_EQ(QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(' ').toStdString(), "");
+        if (c.mode) {
+            EXPECT_EQ(QDir(QDir(dir.path()).filePath(c.folder))
+                          .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                          .join(' ')
+                          .toStdString(),
+                      "");
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("quillmaze.lock")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("qmz")));
+    // The help needs no runtime folder.
+    EXPECT_EQ(run({"--help"}), ExitOk);
+
+    // Without XDG_RUNTIME_DIR, a "runtime-USER" of another user's in the temporary folder is
+    // not used: the run makes a private folder of its own beside it.
+    if (::geteuid() != 0) return;
+    const QString theirs = tmp + "/runtime-root";
+    ASSERT_TRUE(QDir().mkpath(theirs));
+    ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+    environment = {"TMPDIR=" + tmp};
+    ASSERT_EQ(run({"/O", config, "/S", output}, false), ExitOk) << stderrText.toStdString();
+    EXPECT_TRUE(read(output).contains("caraway"));
+    EXPECT_EQ(QDir(theirs).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(' ').toStdString(), "");
+    const QStringList own = QDir(tmp).entryList({"quillmaze-runtime-*"}, QDir::Dirs);
+    ASSERT_EQ(own.size(), 1) << QDir(tmp).entryList().join(' ').toStdString();
+    EXPECT_EQ(QFileInfo(tmp + "/" + own[0]).permissions(), owner);
+}
+
+// Runs on the fixture site served with a pause before every answer, so that a run still crawls
+// while the test acts on it. Its runtime folder is a folder of its own, "run"; `config` still
+// names the site on disk, `slowConfig` the served one.
+class QuillappSlowRun : public QuillappRun {
+protected:
+    void SetUp() override {
+        QuillappRun::SetUp();
+        ASSERT_TRUE(server.running());
+        QByteArray text = read(config);
+        text.replace(QUILL_SOURCE_DIR "/examples/site/index.html", server.url("/index.html").toUtf8());
+        write(slowConfig, text);
+        ASSERT_TRUE(QDir().mkdir(runtime));
+        ASSERT_TRUE(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                       QFile::ReadUser | QFile::WriteUser | QFile::ExeUser));
+        environment << "XDG_RUNTIME_DIR=" + runtime;
+    }
+    // Starts a run of the served site, and waits until it fetches (it holds the lock by then);
+    // false when it never did.
+    bool startCrawling(QProcess &p, const QStringList &more = {}) {
+        const qsizetype before = server.requests().size();
+        QProcessEnvironment env = test::QuillappEnvironment(dir.path());
+        for (const QString &setting : environment + more) env.insert(setting.section('=', 0, 0), setting.section('=', 1));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path());
+        p.start(QStringLiteral(QUILLAPP_PATH), {"/O", slowConfig, "/S", output});
+        if (!p.waitForStarted()) return false;
+        QElapsedTimer clock;
+        clock.start();
+        while (server.requests().size() == before && clock.elapsed() < 60000 && p.state() == QProcess::Running)
+            QThread::msleep(20);
+        return server.requests().size() > before && p.state() == QProcess::Running;
+    }
+    QStringList runtimeEntries() const {
+        return QDir(runtime).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+
+    const QString runtime = dir.filePath("run"), slowConfig = dir.filePath("slow.qmc");
+    const QString lockFile = runtime + "/quillmaze.lock";
+    test::FixtureServer server{test::FixtureServer::Options{0, 0, false, 1.0}};
+};
+
+// Ctrl-C, SIGTERM or SIGHUP during a crawl: the run ends as the signal ends a program and leaves
+// its runtime folder as it found it, without the lock file or the work folder.
+TEST_F(QuillappSlowRun, ASignalDuringACrawlLeavesTheRuntimeFolderEmpty) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        QProcess p;
+        ASSERT_TRUE(startCrawling(p)) << p.readAllStandardError().toStdString();
+        EXPECT_TRUE(QFileInfo::exists(lockFile));
+        ASSERT_EQ(::kill(pid_t(p.processId()), signal), 0);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(p.exitCode(), signal);
+        EXPECT_EQ(runtimeEntries().join(' ').toStdString(), "");
+    }
+}
+
+// A lock file that no running copy holds is taken over, whatever it holds; one that a running
+// copy holds is not, and the second run says so as it always did. One that names a live process
+// of the program it names, without its lock held, might be such a copy: the message names the
+// file to remove.
+TEST_F(QuillappSlowRun, ALockLeftBehindIsTakenOverAndOneARunningCopyHoldsIsNot) {
+    const QByteArray old = "<html>the page of last week</html>\r\n";
+    {
+        QProcess holder;
+        ASSERT_TRUE(startCrawling(holder)) << holder.readAllStandardError().toStdString();
+        const QByteArray held = read(lockFile);
+        write(output, old);
+        EXPECT_EQ(run({"/O", config, "/S", output}), ExitAlreadyRunning);
+        EXPECT_EQ(stderrText.toStdString(), std::string(startup::AlreadyRunningMessage) + "\n");
+        EXPECT_EQ(read(output), old);
+        EXPECT_EQ(read(lockFile), held) << "the running copy's lock is left alone";
+        holder.kill();
+        holder.waitForFinished();
+    }
+    // What a copy killed outright left stays until the next run takes it over.
+    ASSERT_TRUE(QFileInfo::exists(lockFile));
+
+    QProcess sleeper;  // a live process, of a program other than quillapp
+    sleeper.start("sleep", {"60"});
+    ASSERT_TRUE(sleeper.waitForStarted());
+    const QByteArray live = QByteArray::number(sleeper.processId());
+    const struct {
+        const char *what;
+        QByteArray text;
+    } leftBehind[] = {
+        {"empty", ""},
+        {"no lock", "garbage\x01\xfe\n"},
+        {"another machine", live + "\nquillapp\nelsewhere.example\n"},
+        {"a number another program has now", live + "\nquillapp\n" + QSysInfo::machineHostName().toUtf8() + "\n"},
+    };
+    for (const auto &c : leftBehind) {
+        SCOPED_TRACE(c.what);
+        write(lockFile, c.text);
+        QFile::remove(output);
+        EXPECT_EQ(run({"/O", config, "/S", output}), ExitOk) << stderrText.toStdString();
+        EXPECT_TRUE(read(output).contains("caraway"));
+        EXPECT_EQ(runtimeEntries().join(' ').toStdString(), "");
+    }
+
+    const QByteArray named = live + "\nsleep\n" + QSysInfo::machineHostName().toUtf8() + "\n";
+    write(lockFile, named);
+    write(output, old);
+    EXPECT_EQ(run({"/O", config, "/S", output}), ExitAlreadyRunning);
+    EXPECT_EQ(stderrText.toStdString(), startup::AlreadyRunningMessage +
+                                            (" If no copy is running, remove its lock file " + lockFile + ".\n").toStdString());
+    EXPECT_EQ(read(output), old);
+    EXPECT_EQ(read(lockFile), named);
+    ASSERT_TRUE(QFile::remove(lockFile));
+    EXPECT_EQ(run({"/O", config, "/S", output}), ExitOk) << stderrText.toStdString();
+    sleeper.kill();
+    sleeper.waitForFinished();
+}
+
+// The window takes the same runtime folder and lock as the command-line run: an unfit folder is
+// named with status 8, a running window keeps a run out, and SIGTERM to the window leaves the
+// runtime folder empty.
+TEST_F(QuillappSlowRun, TheWindowHoldsTheSameLockAndLeavesNothingOnASignal) {
+    const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+    if (xvfb.isEmpty()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh --tests installs it)";
+    QProcess server;
+    server.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp"});
+    ASSERT_TRUE(server.waitForStarted());
+    QByteArray number;
+    while (!number.contains('\n') && server.waitForReadyRead(10000)) number += server.readAllStandardOutput();
+    ASSERT_TRUE(number.trimmed().size() > 0) << server.readAllStandardError().toStdString();
+    QProcessEnvironment env = test::QuillappEnvironment(dir.path());
+    env.insert("DISPLAY", ":" + QString::fromLatin1(number.trimmed()));
+    QProcess window;
+    window.setWorkingDirectory(dir.path());
+
+    const QString open = dir.filePath("open");
+    ASSERT_TRUE(QDir().mkdir(open));
+    ASSERT_TRUE(QFile::setPermissions(open, QFile::Permissions(0x7777)));
+    env.insert("XDG_RUNTIME_DIR", open);
+    window.setProcessEnvironment(env);
+    window.start(QStringLiteral(QUILLAPP_PATH), QStringList{});
+    ASSERT_TRUE(window.waitForFinished(60000));
+    EXPECT_EQ(window.exitCode(), int(ExitRuntimeFolderUnusable));
+    EXPECT_TRUE(QString::fromUtf8(window.readAllStandardError())
+                    .contains("Quillmaze cannot start: the runtime folder " + open +
+                              " cannot hold the lock file quillmaze.lock: other users may use it (mode 0777)."));
+
+    env.insert("XDG_RUNTIME_DIR", runtime);
+    window.setProcessEnvironment(env);
+    window.start(QStringLiteral(QUILLAPP_PATH), QStringList{});
+    ASSERT_TRUE(window.waitForStarted());
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFileInfo::exists(lockFile) && clock.elapsed() < 60000 && window.state() == QProcess::Running)
+        QThread::msleep(20);
+    ASSERT_TRUE(QFileInfo::exists(lockFile)) << window.readAllStandardError().toStdString();
+    EXPECT_EQ(run({"/O", config, "/S", output}), ExitAlreadyRunning);
+    EXPECT_EQ(stderrText.toStdString(), std::string(startup::AlreadyRunningMessage) + "\n");
+    ASSERT_EQ(::kill(pid_t(window.processId()), SIGTERM), 0);
+    ASSERT_TRUE(window.waitForFinished(30000));
+    EXPECT_EQ(window.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(window.exitCode(), SIGTERM);
+    EXPECT_EQ(runtimeEntries().join(' ').toStdString(), "");
+    server.kill();
+    server.waitForFinished();
 }
 
 // A site on disk whose pages link its own search page (in its top folder, where the README puts
