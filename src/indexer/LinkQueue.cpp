@@ -117,6 +117,12 @@ void Crawler::QueuePage(QString address) {
     // Only the part before a query decides: "p.php?u=http://x/" is a relative link.
     const bool absolute = paths::IsAbsoluteAddress(paths::StripQuery(address)) || localPath;
 
+    // A fragment names a place in a page, never a page of its own: a start address or chosen
+    // web page written with one is the page itself ("http://h#top" is "http://h/").
+    if (seeding_ && links::IsWebAddress(address)) {
+        const qsizetype hash = address.indexOf(u'#');
+        if (hash >= 0) address.truncate(hash);
+    }
     // 1. Absolute mark.
     bool mark = absolute && !AddingStartAddress;
     // file://localhost/ names this machine, as file:/// does; one form keeps one row per file.

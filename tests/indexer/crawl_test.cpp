@@ -257,6 +257,11 @@ TEST_F(Crawl, StoredLinks) {
         {false, true, false, "No", "", "C:\\s\\a\\sub\\", "C:\\s\\a\\", "sub/index.html"},
         {false, true, false, "No", "", "http://x/a/sub/", "http://x/a/", "sub/"},
         {false, false, false, "No", "", "http://x/a/sub/", "http://x/a/", "http://x/a/sub/"},
+        // A web page's name runs to the end of its query; a query alone is read in the folder.
+        {false, true, false, "No", "", "http://x/a/p.php?u=b/c", "http://x/a/", "p.php?u=b/c"},
+        {false, true, false, "No", "", "http://x/a/?q=1", "http://x/a/", "./?q=1"},
+        {false, true, false, "No", "", "http://x/a/sub/?q=1", "http://x/a/", "sub/?q=1"},
+        {false, true, false, "No", "", "http://x/?q=1/2", "http://x/a/", "../?q=1/2"},
         {false, true, false, "No", "", "/s/b/c/p.htm", "/s/a/", "../b/c/p.htm"},
         {false, true, true, "No", "", "http://x/p.htm", "/s/a/", "http://x/p.htm"},
         {false, false, false, "Yes", "http://www.site.test/", "/s/a/d/p.htm", "/s/a/", "http://www.site.test/d/p.htm"},
