@@ -27,13 +27,20 @@ void Crawler::FollowCleanedLink(QStringView link) {
     // The scheme is read from the whole link, as a browser reads it: "jav&#x09;ascript:" has a
     // "#" that is no fragment.
     const QStringView whole = link;
+    // The link as a browser reads it, its character references decoded before the fragment is
+    // looked for: the "#" of "e&#38;f.html" is part of an "&".
+    QString decoded;
+    if (link.contains(u'&')) {
+        decoded = links::DecodeAmp(link.toString());
+        link = decoded;
+    }
     const qsizetype hash = link.indexOf(u'#');
     if (hash == 0) return;  // a place in the page itself
     if (hash > 0) link.truncate(hash);
     // From here on only the link and the page's folder decide: a pair seen before in this run
     // has been handled. Outside a crawl nothing is remembered.
     if (gl.flags.indexState == IndexState::Indexing && !seeding_ && !queue_.firstLink(baseFolder, link)) return;
-    const QString text = links::DecodeAmp(link.toString());
+    const QString text = link.toString();
     if (text == QLatin1String("(void)")) return;
     if (!ValidExtension(text) || !links::AllowedScheme(whole)) return;
     QueuePage(text);

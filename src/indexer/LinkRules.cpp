@@ -413,11 +413,7 @@ QString RelativeFolderPath(const QString &startFolder, const QString &pageFolder
     return climb + descent;
 }
 
-QString DecodeAmp(const QString &link) {
-    QString s = link;
-    s.replace(QLatin1StringView("&amp;"), QLatin1StringView("&"));
-    return s;
-}
+QString DecodeAmp(const QString &link) { return paths::DecodeLinkReferences(link); }
 
 QString StripAnchor(const QString &link) {
     const qsizetype i = link.indexOf(u'#');
