@@ -105,9 +105,12 @@ bool Crawler::HybridHintWanted() const {
 QString Crawler::RowForm(QString address) const {
     // 5. The default file name is dropped, except from file URLs.
     const QString &defaultName = g().wizard.defaultFile;
+    // Only the name goes: a query before it ("p.php?u=http://x/index.html") stays.
     if (address.size() > 6 && address.endsWith(defaultName) && paths::FileNameFromPath(address) == defaultName &&
-        address.left(7).toUpper() != QLatin1String("FILE://"))
-        address = links::AddressFolder(address);
+        address.left(7).toUpper() != QLatin1String("FILE://")) {
+        const QString folder = address.chopped(defaultName.size());
+        address = folder == QLatin1String("http://") || folder == QLatin1String("https://") ? address + u'/' : folder;
+    }
     // 6. Separators by kind: a "\" in a POSIX path or its file URL belongs to a file name.
     if (links::IsWindowsLocalPath(address) && !links::IsWebOrFileAddress(address))
         return links::SlashToBackslash(address);
