@@ -347,10 +347,22 @@ QString EmitLinkHref(PageContext &ctx) {
     if (ctx.advancedOn(AdvancedSettings::AbsoluteLinks)) {
         body += js(R"(@sChar@=/^https?:\/\/[^\/]*/i.exec(@sEncoded@);@sChar@=@sChar@?@sChar@[0]:"";@sEncoded@=@sEncoded@.substring(@sChar@.length);)");
     }
+    // A name that holds the text of a reference ("a&lt;b.html") is stored with its "&" as
+    // "&amp;" (see StoredFormOf), read back here last; only pages that hold such a name need it.
+    bool namesHoldReferences = false;
+    for (const IndexTable::Record &record : ctx.g.index.pages) {
+        const StoredText &url = record[IndexTable::Url];
+        if (url.visit([](auto view) { return view.contains(u'&'); }) && HoldsReference(url.toString())) {
+            namesHoldReferences = true;
+            break;
+        }
+    }
     body += js(
         R"(if(/^[A-Za-z][A-Za-z0-9+.-]+:/.test(@sEncoded@)&&!/^file:/i.test(@sEncoded@))return @sText@;)"
-        R"(@sEncoded@=@sEncoded@.replace(/&quot;/g,"\"").replace(/&lt;/g,"<").replace(/&gt;/g,">");)"
-        R"(return @sChar@+@sEncoded@.replace(/[%#?\\\x00-\x20\x7f"<>\u2028\u2029]/g,encodeURIComponent).replace(/&/g,"&amp;");)");
+        R"(@sEncoded@=@sEncoded@.replace(/&quot;/g,"\"").replace(/&lt;/g,"<").replace(/&gt;/g,">"))");
+    if (namesHoldReferences) body += QLatin1String(R"(.replace(/&amp;/g,"&"))");
+    body += js(
+        R"(;return @sChar@+@sEncoded@.replace(/[%#?\\\x00-\x20\x7f"<>\u2028\u2029]/g,encodeURIComponent).replace(/&/g,"&amp;");)");
     return helperFunction(ctx, h.linkHref, js("@sText@"), body);
 }
 

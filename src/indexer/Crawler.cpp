@@ -514,8 +514,14 @@ QString Crawler::IndexLink() const {
     const Globals &gl = g();
     auto relativeOfPage = [&] {
         const QString folder = links::AddressFolder(currentAddress);
-        if (folder == startFolder) return paths::FileNameFromPath(currentAddress);
-        return links::RelativeFolderPath(startFolder, folder) + paths::FileNameFromPath(currentAddress);
+        // A web page's name runs from its folder on, query and all ("p.php?u=a/b"); a page
+        // named by a query alone is "./?x=1", which a browser reads against the folder, not
+        // against the page holding the link.
+        const QString name = links::IsWebAddress(currentAddress) && currentAddress.startsWith(folder)
+                                 ? currentAddress.mid(folder.size())
+                                 : paths::FileNameFromPath(currentAddress);
+        if (folder == startFolder) return name.startsWith(u'?') ? QLatin1String("./") + name : name;
+        return links::RelativeFolderPath(startFolder, folder) + name;
     };
     QString link;
     if (gl.flags.individualPages) {

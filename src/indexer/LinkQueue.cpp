@@ -30,13 +30,20 @@ void Crawler::FollowCleanedLink(QStringView link) {
     // The scheme is read from the whole link, as a browser reads it: "jav&#x09;ascript:" has a
     // "#" that is no fragment.
     const QStringView whole = link;
+    // The link as a browser reads it, its character references decoded before the fragment is
+    // looked for: the "#" of "e&#38;f.html" is part of an "&".
+    QString decoded;
+    if (link.contains(u'&')) {
+        decoded = links::DecodeAmp(link.toString());
+        link = decoded;
+    }
     const qsizetype hash = link.indexOf(u'#');
     if (hash == 0) return;  // a place in the page itself
     if (hash > 0) link.truncate(hash);
     // From here on only the link and the page's folder decide: a pair seen before in this run
     // has been handled. Outside a crawl nothing is remembered.
     if (gl.flags.indexState == IndexState::Indexing && !seeding_ && !queue_.firstLink(baseFolder, link)) return;
-    const QString text = links::DecodeAmp(link.toString());
+    const QString text = link.toString();
     if (text == QLatin1String("(void)")) return;
     if (!ValidExtension(text) || !links::AllowedScheme(whole)) return;
     QueuePage(text);
@@ -109,9 +116,12 @@ bool Crawler::HybridHintWanted() const {
 QString Crawler::RowForm(QString address) const {
     // 5. The default file name is dropped, except from file URLs.
     const QString &defaultName = g().wizard.defaultFile;
+    // Only the name goes: a query before it ("p.php?u=http://x/index.html") stays.
     if (address.size() > 6 && address.endsWith(defaultName) && paths::FileNameFromPath(address) == defaultName &&
-        address.left(7).toUpper() != QLatin1String("FILE://"))
-        address = links::AddressFolder(address);
+        address.left(7).toUpper() != QLatin1String("FILE://")) {
+        const QString folder = address.chopped(defaultName.size());
+        address = folder == QLatin1String("http://") || folder == QLatin1String("https://") ? address + u'/' : folder;
+    }
     // 6. Separators by kind: a "\" in a POSIX path or its file URL belongs to a file name.
     if (links::IsWindowsLocalPath(address) && !links::IsWebOrFileAddress(address))
         return links::SlashToBackslash(address);
@@ -128,6 +138,12 @@ void Crawler::QueuePage(QString address) {
     // Only the part before a query decides: "p.php?u=http://x/" is a relative link.
     const bool absolute = paths::IsAbsoluteAddress(paths::StripQuery(address)) || localPath;
 
+    // A fragment names a place in a page, never a page of its own: a start address or chosen
+    // web page written with one is the page itself ("http://h#top" is "http://h/").
+    if (seeding_ && links::IsWebAddress(address)) {
+        const qsizetype hash = address.indexOf(u'#');
+        if (hash >= 0) address.truncate(hash);
+    }
     // 1. Absolute mark.
     bool mark = absolute && !AddingStartAddress;
     // file://localhost/ names this machine, as file:/// does; one form keeps one row per file.

@@ -97,11 +97,19 @@ bool NoExtension(const QString &text) {
 bool EndsWithSlash(const QString &text) { return text.size() >= 2 && text.back() == u'/'; }
 
 QString AddressFolder(const QString &text) {
-    const int i = lastSeparator(text);
+    // A web address's query and fragment are no part of its path: "http://h/p.php?u=a/b" lies
+    // in "http://h/", and "http://h?x=1" in "http://h/".
+    qsizetype pathEnd = text.size();
+    if (IsWebAddress(text)) {
+        for (qsizetype i = text.indexOf(QLatin1StringView("://")) + 3; i < text.size(); ++i)
+            if (text[i] == u'?' || text[i] == u'#') { pathEnd = i; break; }
+    }
+    const QString path = pathEnd < text.size() ? text.left(pathEnd) : text;
+    const int i = lastSeparator(path);
     if (i < 0) return QStringLiteral("error://");
-    const QString folder = text.left(i + 1);
+    const QString folder = path.left(i + 1);
     if (folder == QLatin1StringView("http://") || folder == QLatin1StringView("https://"))
-        return text + u'/';
+        return path + u'/';
     return folder;
 }
 
@@ -305,13 +313,16 @@ QString NormalizeAddress(const QString &address) {
     const qsizetype hostFrom = schemeEnd + 3;
     qsizetype pathFrom = hostFrom;
     while (pathFrom < address.size() && address[pathFrom] != u'/' && address[pathFrom] != u'?' &&
-           !(web && address[pathFrom] == u'\\'))
+           !(web && (address[pathFrom] == u'\\' || address[pathFrom] == u'#')))
         ++pathFrom;
     qsizetype queryFrom = address.indexOf(u'?', pathFrom);
     if (queryFrom < 0) queryFrom = address.size();
+    // A web address whose path is empty has the path "/": "http://h?x=1" is "http://h/?x=1".
+    const bool rootAdded = web && pathFrom > hostFrom &&
+                           (pathFrom == address.size() || address[pathFrom] == u'?' || address[pathFrom] == u'#');
 
     // Most addresses are in the one form already: nothing is copied for them.
-    bool change = false;
+    bool change = rootAdded;
     for (qsizetype i = 0; i < pathFrom && !change; ++i) {
         const char16_t c = address[i].unicode();
         change = c >= u'A' && c <= u'Z' && (i < schemeEnd || i >= hostFrom);
@@ -348,9 +359,9 @@ QString NormalizeAddress(const QString &address) {
         rest += (web && c == u'\\' && i < queryFrom) ? QChar(u'/') : c;
     }
     // The dot segments, once the escapes of "." are read as dots.
-    const qsizetype query = rest.indexOf(u'?');
+    const qsizetype query = rootAdded ? 0 : rest.indexOf(u'?');
     const QStringView path = QStringView(rest).left(query < 0 ? rest.size() : query);
-    const QString cleanPath = path.isEmpty() ? QString() : withoutDotSegments(path);
+    const QString cleanPath = rootAdded ? QStringLiteral("/") : path.isEmpty() ? QString() : withoutDotSegments(path);
     return address.left(schemeEnd).toLower() + QStringLiteral("://") + authority + cleanPath +
            (query < 0 ? QString() : rest.mid(query));
 }
@@ -422,11 +433,7 @@ QString RelativeFolderPath(const QString &startFolder, const QString &pageFolder
     return climb + descent;
 }
 
-QString DecodeAmp(const QString &link) {
-    QString s = link;
-    s.replace(QLatin1StringView("&amp;"), QLatin1StringView("&"));
-    return s;
-}
+QString DecodeAmp(const QString &link) { return paths::DecodeLinkReferences(link); }
 
 QString StripAnchor(const QString &link) {
     const qsizetype i = link.indexOf(u'#');

@@ -74,6 +74,9 @@ QString FileUrlToPath(const QString &text);
 QString RelativeFolderPath(const QString &startFolder, const QString &pageFolder);
 
 // Link cleaners and attribute readers.
+// A link a page writes, as the browser reads it: its character references decoded ("&amp;",
+// "&lt;", "&#47;", see paths::DecodeLinkReferences). Only for links taken from a page: a name
+// the crawl found on disk is the file's own name, whatever text it holds.
 QString DecodeAmp(const QString &link);
 QString StripAnchor(const QString &link);
 int AttributeEnd(const QString &text, int start1);  // 1-based positions

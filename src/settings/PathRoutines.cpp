@@ -211,6 +211,10 @@ QString decodeReferences(QStringView link) {
 
 }  // namespace
 
+QString DecodeLinkReferences(QStringView link) {
+    return link.contains(u'&') ? decodeReferences(link) : link.toString();
+}
+
 QString LinkScheme(QStringView link) {
     // Most links hold no reference, tab or line break: those are read as they stand.
     QString decoded;

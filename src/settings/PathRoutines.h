@@ -54,6 +54,10 @@ QString LocalPathFromUrl(const QString &text);
 // Empty for a relative link; "&" when a reference that is not understood stands where a scheme
 // would, so that the caller takes it for no scheme it allows.
 QString LinkScheme(QStringView link);
+// A link as written in a page, its character references decoded as a browser reads them:
+// numeric ones (with or without the ";") and the named ones of ASCII characters ("&amp;",
+// "&lt;"); any other name stays as written.
+QString DecodeLinkReferences(QStringView link);
 // A scheme a result link may have: http, https, file or none (a relative link).
 bool IsSafeLinkScheme(const QString &scheme);
 // The address a result entry links to: the stored address itself when its scheme is safe, else

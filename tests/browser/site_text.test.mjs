@@ -209,3 +209,57 @@ test('a crawled site: no-break phrases, odd file names and "<" text are found an
     }
   }
 });
+
+// File names that hold the text of a character reference are the files' own names: the home
+// page links them with their "&" escaped, and links with a reference name the file that holds
+// its character. Crawled with relative links and without, every result shows the file's name
+// and its link opens that file.
+test('a crawled site: file names holding a reference\'s text are found and open', async (t) => {
+  const app = process.env.QUILLAPP;
+  if (!app || !fs.existsSync(app)) throw new Error('QUILLAPP must name the built quillapp program');
+  const site = path.join(work, 'reference-names');
+  fs.mkdirSync(site);
+  // [name on disk, link in the home page]
+  const names = [['a&lt;b.html', 'a&amp;lt;b.html'], ['x&amp;y.html', 'x&amp;amp;y.html'],
+    ['c<d.html', 'c&lt;d.html'], ['e&f.html', 'e&#38;f.html']];
+  const files = new Map();
+  const put = (name, text) => { fs.writeFileSync(path.join(site, name), text); files.set(name, text); };
+  names.forEach(([name], k) => put(name, `<html><head><title>Named ${k}</title></head><body><p>namedword${k}</p></body></html>`));
+  put('index.html', `<html><head><title>Home</title></head><body>${names.map(([, link], k) => `<a href="${link}">n${k}</a>`).join('\n')}</body></html>`);
+  const env = { ...process.env, HOME: work, XDG_CONFIG_HOME: path.join(work, 'config'),
+    XDG_DATA_HOME: path.join(work, 'data'), XDG_RUNTIME_DIR: work };
+  for (const name of ['DISPLAY', 'WAYLAND_DISPLAY', 'QT_QPA_PLATFORM']) delete env[name];
+  for (const relative of [true, false]) {
+    const form = relative ? 'relative' : 'absolute';
+    const config = fs.readFileSync(path.join(here, '..', '..', 'examples', 'site.qmc'), 'utf8')
+      .replace('\r\nsite/index.html\r\n', `\r\n${path.join(site, 'index.html')}\r\n`)
+      .replace('[UseRelativeLinks]\r\ntrue\r\n', `[UseRelativeLinks]\r\n${relative}\r\n`);
+    const qmc = path.join(work, `names-${form}.qmc`);
+    fs.writeFileSync(qmc, config);
+    const output = path.join(work, `names-${form}.html`);
+    execFileSync(app, ['/O', qmc, '/S', output], { env, cwd: work, stdio: ['ignore', 'pipe', 'pipe'] });
+    // Relative links open beside the search page; absolute ones are file addresses, which a
+    // page served over HTTP cannot open: their paths are read instead.
+    for (const [name, text] of files) server.put(`names-${form}/${name}`, text);
+    const url = server.put(`names-${form}/search.html`, fs.readFileSync(output, 'utf8'));
+    for (const [k, [name]] of names.entries()) {
+      await t.test(`${form} links: ${name}`, async () => {
+        const { page, errors } = await openPage(browser.context, url);
+        await submitQuery(page, `namedword${k}`);
+        await page.waitForFunction(() => !document.forms.formSearch);
+        const { entries } = await readResults(page);
+        assert.equal(entries.length, 1, `one result for ${name}: ${entries}`);
+        const address = relative ? name : `file://${path.join(site, name)}`;
+        assert.ok(entries[0].includes(`| ${address} -`), entries[0]);
+        if (relative) {
+          assert.equal(await openResult(page, `Named ${k}`), `Named ${k}`, `the link of ${name}`);
+        } else {
+          const href = await page.getAttribute('p a[href]', 'href');
+          assert.equal(decodeURIComponent(new URL(href).pathname), path.join(site, name), href);
+        }
+        assert.deepEqual(errors, []);
+        await page.close();
+      });
+    }
+  }
+});

@@ -262,6 +262,11 @@ TEST_F(Crawl, StoredLinks) {
         {false, true, false, "No", "", "C:\\s\\a\\sub\\", "C:\\s\\a\\", "sub/index.html"},
         {false, true, false, "No", "", "http://x/a/sub/", "http://x/a/", "sub/"},
         {false, false, false, "No", "", "http://x/a/sub/", "http://x/a/", "http://x/a/sub/"},
+        // A web page's name runs to the end of its query; a query alone is read in the folder.
+        {false, true, false, "No", "", "http://x/a/p.php?u=b/c", "http://x/a/", "p.php?u=b/c"},
+        {false, true, false, "No", "", "http://x/a/?q=1", "http://x/a/", "./?q=1"},
+        {false, true, false, "No", "", "http://x/a/sub/?q=1", "http://x/a/", "sub/?q=1"},
+        {false, true, false, "No", "", "http://x/?q=1/2", "http://x/a/", "../?q=1/2"},
         {false, true, false, "No", "", "/s/b/c/p.htm", "/s/a/", "../b/c/p.htm"},
         {false, true, true, "No", "", "http://x/p.htm", "/s/a/", "http://x/p.htm"},
         {false, false, false, "Yes", "http://www.site.test/", "/s/a/d/p.htm", "/s/a/", "http://www.site.test/d/p.htm"},
@@ -749,6 +754,46 @@ TEST_F(Crawl, SearchPagesThisProgramWroteAreNeverIndexed) {
 
 // A crawl looks up the real path of each folder once. A folder swapped for a link to the outside
 // between two crawls is looked up anew by the second.
+// A link a page writes is read as a browser reads it, its character references decoded; the
+// name a file has on disk is its own, whatever text it holds. Each link reaches its file, and
+// each record names it as it is.
+TEST_F(Crawl, LinksAreDecodedFileNamesAreNot) {
+    const TempSite site;
+    // {the name on disk, the link to it as the home page writes it}
+    const char *files[][2] = {
+        {"a&lt;b.html", "a&amp;lt;b.html"},
+        {"x&amp;y.html", "x&amp;amp;y.html"},
+        {"c<d.html", "c&lt;d.html"},
+        {"e&f.html", "e&#38;f.html"},
+        {"g&h.html", "g&amp;h.html"},
+    };
+    QByteArray home = "<title>Home</title>";
+    for (const auto &f : files) {
+        site.write(QString::fromUtf8(f[0]), QByteArray("<title>") + f[0] + "</title>");
+        home += QByteArray("<a href=\"") + f[1] + "\">x</a>";
+    }
+    site.write("index.html", home);
+    for (const bool relative : {true, false}) {
+        SCOPED_TRACE(relative ? "relative links" : "absolute links");
+        pump = test::resetIndexerGlobals();
+        g().wizard.startAddress = site.root + "index.html";
+        g().wizard.excludeList.clear();
+        g().wizard.useRelativeLinks = relative;
+        run();
+        const std::string folder = relative ? "" : "$DIR/";
+        Lines expectedRows = {"$DIR/ | Indexed"}, gotRows, expectedLinks = {folder + "index.html"}, gotLinks;
+        for (const auto &f : files) {
+            expectedRows.push_back(std::string("$DIR/") + f[0] + " | Indexed");
+            expectedLinks.push_back(folder + f[0]);
+        }
+        const auto shown = [&](const QString &address) { return QString(address).replace(site.root, "$DIR/").toStdString(); };
+        for (const auto &r : admin.queue().rows()) gotRows.push_back(shown(r.address) + " | " + r.status().toStdString());
+        for (const auto &p : g().index.pages) gotLinks.push_back(shown(p[IndexTable::Url]));
+        EXPECT_EQ(gotRows, expectedRows);
+        EXPECT_EQ(gotLinks, expectedLinks);
+    }
+}
+
 TEST_F(Crawl, AFolderSwappedForALinkBetweenCrawlsIsLookedUpAnew) {
     const TempSite site;
     const QString &root = site.root;

@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -164,6 +165,63 @@ TEST_F(HttpCrawl, WholeSiteRowsAndRecords) {
     EXPECT_TRUE(QDir(os::WorkFolder()).entryList({QStringLiteral("VBN*")}, QDir::Files).isEmpty());
   }
   setOption(QStringLiteral("ConnectionsPerHost"), {});
+}
+
+// A start address with no path is the site's root: written with a query ("host?x=1") or a
+// fragment ("host#top") it finds the pages the bare host finds, its links resolved against the
+// root, never under the query; the start row is the root with its query, and its link opens it
+// from a search page in the start folder, stored relative or not.
+TEST_F(HttpCrawl, StartAddressWithoutAPath) {
+    const struct {
+        const char *written;  // after the host
+        bool relative;
+        const char *row;      // of the start page, after the host
+        const char *link;     // the start page's record, "" for its absolute address
+    } cases[] = {
+        {"", true, "/", "index.html"},
+        {"", false, "/", ""},
+        {"?x=1", true, "/?x=1", "./?x=1"},
+        {"?x=1", false, "/?x=1", ""},
+        {"#top", true, "/", "index.html"},
+    };
+    QList<QStringList> pagesFound;  // the rows after the start row, as the bare host finds them
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string("start: host") + c.written + (c.relative ? ", relative links" : ""));
+        SetUp();
+        g().wizard.startAddress = server.url(QString()) + QString::fromLatin1(c.written);
+        g().wizard.useRelativeLinks = c.relative;
+        g().wizard.excludeList = {QStringLiteral("*/slow*")};
+        const qsizetype earlier = server.requests().size();
+        IndexAdmin().Prepare();
+        IndexAdmin().StartIndexing();
+
+        const QList<QStringList> got = rows();
+        ASSERT_FALSE(got.isEmpty());
+        EXPECT_EQ(got.first(), (QStringList{QString::fromLatin1(c.row), QStringLiteral("Indexed")}));
+        QList<QStringList> others = got.mid(1);
+        // With a query the start page is a page of its own: the site's links to "/" find the root.
+        if (QByteArray(c.row).contains('?')) {
+            EXPECT_TRUE(others.removeOne(QStringList({"/", "Indexed"})));
+        }
+        if (pagesFound.isEmpty()) {
+            pagesFound = others;
+            EXPECT_TRUE(pagesFound.contains(QStringList({"/about.html", "Indexed"}))) << shown(pagesFound);
+        } else {
+            EXPECT_EQ(shown(others), shown(pagesFound));
+        }
+        // Every request asked for a page of the site: none for the query's text as a folder.
+        for (const auto &r : server.requests().mid(earlier))
+            EXPECT_FALSE(r.value(0).contains(QStringLiteral("x=1/"))) << r.value(0).toStdString();
+
+        ASSERT_FALSE(g().index.pages.isEmpty());
+        const QString link = g().index.pages.first()[IndexTable::Url];
+        const QString start = server.url(QString::fromLatin1(c.row));
+        EXPECT_EQ(link, *c.link ? QString::fromLatin1(c.link) : start);
+        if (c.relative && link.contains(u'?')) {  // as a browser reads it from the search page
+            EXPECT_EQ(QUrl(server.url(QStringLiteral("/search.html"))).resolved(QUrl(link)), QUrl(start))
+                << link.toStdString();
+        }
+    }
 }
 
 // Stop, Back and the window closing while a page or a document is on its way: the run ends at

@@ -57,7 +57,13 @@ TEST(LinkRules, NormalizeAddress) {
         {"https://Me:PassWord@Site.Test/a/../", "https://Me:PassWord@site.test/"},
         {"http://site.test/p.php?u=/a/../b&n=%41", "http://site.test/p.php?u=/a/../b&n=A"},
         {"http://site.test\\a\\..\\b.html", "http://site.test/b.html"},
-        {"http://Site.test", "http://site.test"},
+        // An empty path is "/", before a query or a fragment too.
+        {"http://Site.test", "http://site.test/"},
+        {"http://localhost:8080", "http://localhost:8080/"},
+        {"http://127.0.0.1:8080?x=1", "http://127.0.0.1:8080/?x=1"},
+        {"https://site.test?u=/a/../b", "https://site.test/?u=/a/../b"},
+        {"http://site.test#top", "http://site.test/#top"},
+        {"http://site.test/?x=1", "http://site.test/?x=1"},
         {"file:///home/me/site/a/../b.html", "file:///home/me/site/b.html"},
         {"file:///home/me/back\\..\\slash.html", "file:///home/me/back\\..\\slash.html"},
         // Already in the one form, or no absolute URL: unchanged.
@@ -136,6 +142,15 @@ TEST(LinkRules, FoldersDomainsAndTests) {
     EXPECT_EQ(AddressFolder("https://site"), QString("https://site/"));
     EXPECT_EQ(AddressFolder("/home/me/a.htm"), QString("/home/me/"));
     EXPECT_EQ(AddressFolder("C:\\site\\a.htm"), QString("C:\\site\\"));
+    // A web address's query and fragment are no part of its folder; a local name's "?" is.
+    const char *folders[][2] = {
+        {"http://host/?x=1", "http://host/"},
+        {"http://host?x=1/a/b", "http://host/"},
+        {"http://host/d/p.php?u=a/b", "http://host/d/"},
+        {"http://host/d/p.html#a/b", "http://host/d/"},
+        {"/srv/site/a?b/c.html", "/srv/site/a?b/"},
+    };
+    for (const auto &f : folders) EXPECT_EQ(AddressFolder(f[0]), QString(f[1])) << f[0];
 
     EXPECT_EQ(DomainFromPath("http://site:81/a/b.htm"), QString("http://site:81/"));
     EXPECT_EQ(DomainFromPath("https://host"), QString("https://host"));
