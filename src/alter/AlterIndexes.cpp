@@ -297,14 +297,25 @@ bool AlterIndexesModel::run(const ToolRoutine &routine, bool inPlace, bool keep)
     ctx.turns.progress = [this](int page, int pages) {
         if (onProgress) onProgress(page, pages);
     };
-    ctx.turns.cancelled = [this] { return cancelled_ || g().flags.closing; };
-    routine(ctx);
+    const auto stop = [this] { return cancelled_ || g().flags.closing; };
+    ctx.turns.cancelled = stop;
     // A tool that works on the index itself through a dialog of its own has had that dialog's
     // say (a Cancel of this dialog while the converter fills its list does not undo what the
-    // converter's OK then did): what it did stands.
-    if (inPlace) return true;
-    if (ctx.turns.stopped() || cancelled_ || g().flags.closing) return false;
+    // converter's OK then did): what it did stands, and its boxes show as it goes.
+    if (inPlace) {
+        routine(ctx);
+        return true;
+    }
+    HeldReports reports;
+    routine(ctx);
+    if (ctx.turns.stopped() || stop()) return false;
+    // A Cancel, Esc or close box pressed as the pass ended still waits among the events, after
+    // the pass's last turn: events run once more before the result stands, and a cancel found
+    // then drops it, with its result box.
+    pumpEvents();
+    if (stop()) return false;
     if (keep) g().index = std::move(work);
+    reports.show();
     return true;
 }
 

@@ -135,7 +135,9 @@ public:
     void pressHelp();
     // Cancel, Esc or the close box while a tool runs: the run stops at its next turn, reports
     // nothing, and the index stays exactly as it was before the run began (pressApply then
-    // returns false). Closing the main window stops a run the same way.
+    // returns false). Events run once more after the pass, before its result takes the index's
+    // place and its result box shows: a cancel pressed as the pass ended counts too. Closing the
+    // main window stops a run the same way.
     void cancelRun() { cancelled_ = running_; }
 
     // For the window: a run began or ended (running() tells which), and how far it has come at

@@ -3,6 +3,7 @@
 #include "settings/Globals.h"
 
 #include <cmath>
+#include <utility>
 
 namespace quill::alter {
 
@@ -30,8 +31,31 @@ QString ReducedSizeText(int currentSizeKB, int savedKB) {
     return QStringLiteral(" to %1 KB").arg(after);
 }
 
+namespace {
+HeldReports *holder = nullptr;
+}
+
 void Report(const QString &text) {
+    if (holder) {
+        holder->texts_.append(text);
+        return;
+    }
     showMessage(text, QStringLiteral("Quillmaze"), MessagePort::Icon::Information);
+}
+
+HeldReports::HeldReports() {
+    Q_ASSERT(!holder);
+    holder = this;
+}
+
+HeldReports::~HeldReports() {
+    if (holder == this) holder = nullptr;
+}
+
+void HeldReports::show() {
+    if (holder == this) holder = nullptr;
+    const QStringList texts = std::exchange(texts_, {});
+    for (const QString &text : texts) Report(text);
 }
 
 }  // namespace quill::alter

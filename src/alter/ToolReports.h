@@ -5,6 +5,7 @@
 #include "settings/Project.h"
 
 #include <QString>
+#include <QStringList>
 #include <array>
 
 namespace quill::alter {
@@ -29,7 +30,26 @@ QString KBText(int kb);
 // below 0 (the page is older than the indexes), so a report tells only sizes that exist.
 QString ReducedSizeText(int currentSizeKB, int savedKB);
 
-// The result box of every tool: title "Quillmaze", information icon, OK.
+// The result box of every tool: title "Quillmaze", information icon, OK. While a HeldReports
+// lives, the box waits in it instead.
 void Report(const QString &text);
+
+// Holds back the result boxes of a run, so that a run whose result is dropped at its end (a
+// cancel that arrived as its pass finished) shows none, and one whose result stands shows its box
+// only once the result is in place. Runs do not overlap: one holder at a time.
+class HeldReports {
+public:
+    HeldReports();
+    ~HeldReports();  // drops what it still holds
+    HeldReports(const HeldReports &) = delete;
+    HeldReports &operator=(const HeldReports &) = delete;
+    // Ends the hold and shows the boxes held, in turn.
+    void show();
+
+private:
+    QStringList texts_;
+    bool holding_ = true;
+    friend void Report(const QString &text);
+};
 
 }  // namespace quill::alter

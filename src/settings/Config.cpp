@@ -795,17 +795,58 @@ void readTemplates(ConfigReader &r) {
 
 QString StartAddressToCrawl() { return ProjectAddress(g().wizard.startAddress); }
 
-QString ProjectAddress(const QString &typed) {
-    const QString t = typed.trimmed();
-    // Web and file addresses, absolute and Windows paths, and "www." names stay as they are.
-    if (t.isEmpty() || t.contains(u':') || t.startsWith(u'/') || t.startsWith(u'\\') ||
-        t.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
-        return typed;
-    const QString &loaded = g().configFolder;
-    const QString folder = loaded.isEmpty() ? QDir::currentPath() : loaded;
+namespace {
+
+// A relative local path: anything but web and file addresses, absolute and Windows paths, and
+// "www." names.
+bool isRelativePath(const QString &t) {
+    return !(t.isEmpty() || t.contains(u':') || t.startsWith(u'/') || t.startsWith(u'\\') ||
+             t.startsWith(QLatin1String("www."), Qt::CaseInsensitive));
+}
+
+// The full path a relative path names from `folder`; a folder keeps its closing slash.
+QString resolvedIn(const QString &t, const QString &folder) {
     QString path = QDir::cleanPath(QDir(folder).absoluteFilePath(t));
     if (t.endsWith(u'/') || t.endsWith(u'\\')) path += u'/';
     return path;
+}
+
+// The folder the project's relative paths are read from.
+QString projectFolder() {
+    const QString &loaded = g().configFolder;
+    return QDir::cleanPath(loaded.isEmpty() ? QDir::currentPath() : loaded);
+}
+
+// The first folder below the root on a full path ("home" of "/home/ann/site").
+QString topFolder(const QString &path) { return path.section(u'/', 1, 1, QString::SectionSkipEmpty); }
+
+}  // namespace
+
+QString ProjectAddress(const QString &typed) {
+    const QString t = typed.trimmed();
+    if (!isRelativePath(t)) return typed;
+    return resolvedIn(t, projectFolder());
+}
+
+QString AddressFromFolder(const QString &typed, const QString &folder) {
+    const QString t = typed.trimmed();
+    if (!isRelativePath(t) || folder.isEmpty()) return typed;
+    const QString from = projectFolder();
+    const QString to = QDir::cleanPath(QDir(folder).absolutePath());
+    if (to == from) return typed;
+    const QString target = resolvedIn(t, from);
+    const bool isFolder = target.endsWith(u'/');
+    const QString path = QDir::cleanPath(target);
+    // Relative while the two have a folder in common below the root, so that the configuration
+    // and its site can move together; written back only when it reads back as the same file
+    // (a folder name with a colon in it would read as an address).
+    if (!topFolder(path).isEmpty() && topFolder(path) == topFolder(to)) {
+        QString relative = QDir(to).relativeFilePath(path);
+        if (relative.isEmpty()) relative = QStringLiteral(".");
+        if (isFolder) relative += u'/';
+        if (isRelativePath(relative) && resolvedIn(relative, to) == target) return relative;
+    }
+    return target;
 }
 
 QString ConfigProblem::describe() const {
@@ -901,23 +942,31 @@ QString DecodeConfigBytes(const QByteArray &bytes) {
     return text;
 }
 
-QString ConfigText() {
+QString ConfigText(const QString &folder) {
     const Globals &gl = g();
+    // The files the project names by relative paths, as they are named from `folder`.
+    WizardSettings ws = gl.wizard;
+    if (!folder.isEmpty()) {
+        ws.startAddress = AddressFromFolder(ws.startAddress, folder);
+        for (QString &page : ws.pageList) page = AddressFromFolder(page, folder);
+        ws.searchTemplate = AddressFromFolder(ws.searchTemplate, folder);
+        ws.resultsTemplate = AddressFromFolder(ws.resultsTemplate, folder);
+    }
     Writer w;
-    writeVersionAndIndexType(w, gl.wizard);
-    writePagesToIndex(w, gl.wizard);
-    writeSiteToIndex(w, gl.wizard);
-    writeHowManyPages(w, gl.wizard);
-    writeWindowOptions(w, gl.wizard);
-    writeQuoteOptions(w, gl.wizard);
+    writeVersionAndIndexType(w, ws);
+    writePagesToIndex(w, ws);
+    writeSiteToIndex(w, ws);
+    writeHowManyPages(w, ws);
+    writeWindowOptions(w, ws);
+    writeQuoteOptions(w, ws);
     writeFontSettings(w, gl.formatting);
     writeAdvancedSettings(w, gl.advanced);
-    writeTemplates(w, gl.wizard);
+    writeTemplates(w, ws);
     return w.text();
 }
 
 bool SaveConfig(const QString &path, QString *error) {
-    return SaveWholeText(path, ConfigText(), {}, error);
+    return SaveWholeText(path, ConfigText(QFileInfo(path).absolutePath()), {}, error);
 }
 
 bool LoadConfig(const QString &path) {
@@ -969,6 +1018,7 @@ bool LoadConfig(const QString &path) {
     r.indexKeyLines();
     ResetConfig();
     g().configFolder = info.absolutePath();
+    g().configFile = info.absoluteFilePath();
     using Reader = void (*)(ConfigReader &);
     const Reader readers[] = {readVersion,         readIndexType,     readPagesToIndex,
                               readSiteToIndex,     readHowManyPages,  readWindowOptions,
@@ -994,6 +1044,7 @@ bool LoadConfig(const QString &path) {
 void ResetConfig() {
     Globals &gl = g();
     gl.configFolder.clear();
+    gl.configFile.clear();
     RunFlags &flags = gl.flags;
     WizardSettings &ws = gl.wizard;
 

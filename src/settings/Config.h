@@ -11,7 +11,8 @@
 
 namespace quill::config {
 
-// Writes the current project to `path`, replacing the file there only once the whole text has
+// Writes the current project to `path` (relative paths of the project rewritten to name the same
+// files from its folder, see ConfigText), replacing the file there only once the whole text has
 // been written (see SaveWholeFile). False when it was not saved, with the reason in `error`
 // when given; the file there is then as it was. Shows no message: the caller says what failed.
 [[nodiscard]] bool SaveConfig(const QString &path, QString *error = nullptr);
@@ -66,8 +67,16 @@ QString StartAddressToCrawl();
 // template.
 QString ProjectAddress(const QString &typed);
 
-// The text SaveConfig writes for the current project.
-QString ConfigText();
+// `typed` (a local path or address of the project, as ProjectAddress reads it) as a
+// configuration in `folder` names it: a relative path that names a file from another folder is
+// made relative to `folder` when the two have a folder in common below the root, else the full
+// path; anything else stays as it is.
+QString AddressFromFolder(const QString &typed, const QString &folder);
+
+// The text SaveConfig writes for the current project into a file in `folder`: relative paths
+// (the start page, the listed pages, the templates) name the same files from there (see
+// AddressFromFolder). Without a folder every value stays as written.
+QString ConfigText(const QString &folder = {});
 
 // Empty values would be skipped by the reader, so they are written as "<none>".
 QString NoneIfEmpty(const QString &text);

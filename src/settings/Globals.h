@@ -76,8 +76,10 @@ struct Globals {
     QList<config::ConfigProblem> configProblems;
     QString configOpenFailure;  // why the last configuration could not be opened
 
-    // The folder of the configuration the project was read from; empty for a new project.
+    // The folder of the configuration the project was read from, and the file itself; empty for
+    // a new project.
     QString configFolder;
+    QString configFile;
     RememberedFont lastFont;
 
     alter::AlterToolId alterTool = alter::ToolMaximumSize;  // the tool the Alter Indexes dialog opens on

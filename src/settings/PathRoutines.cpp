@@ -1,5 +1,6 @@
 #include "settings/PathRoutines.h"
 
+#include "settings/Config.h"
 #include "settings/Globals.h"
 #include "settings/OsWrappers.h"
 
@@ -261,22 +262,26 @@ QString SiteFolder() {
     const WizardSettings &w = g().wizard;
     const QString start = w.method == IndexMethod::IndividualPages ? w.pageList.value(0) : w.startAddress;
     if (!start.trimmed().isEmpty() && IsNotInternetAddress(start)) {
-        const QFileInfo page(LocalPathFromUrl(start.trimmed()));
+        // A relative start page names a file beside the configuration, as the crawl reads it.
+        const QFileInfo page(LocalPathFromUrl(config::ProjectAddress(start).trimmed()));
         // Only a folder that is there: an old configuration's Windows path is not.
         if (page.isAbsolute()) {
             const QFileInfo folder(page.isDir() ? page.absoluteFilePath() : page.absolutePath());
             if (folder.isDir()) return QDir::cleanPath(folder.absoluteFilePath());
         }
     }
-    if (!w.configPath.isEmpty()) {
-        const QFileInfo config(w.configPath);
+    // The configuration in use: the one named in the box, else the one the project was read from
+    // (a load empties the box).
+    const QString configPath = w.configPath.isEmpty() ? g().configFile : w.configPath;
+    if (!configPath.isEmpty()) {
+        const QFileInfo config(configPath);
         if (config.isAbsolute() && QFileInfo(config.absolutePath()).isDir()) return QDir::cleanPath(config.absolutePath());
     }
     return {};
 }
 
 QString ConfigurationFileName() {
-    const QString path = g().wizard.configPath;
+    const QString path = g().wizard.configPath.isEmpty() ? g().configFile : g().wizard.configPath;
     return path.isEmpty() ? QString() : QFileInfo(path).fileName();
 }
 

@@ -65,10 +65,12 @@ bool IsSafeLinkScheme(const QString &scheme);
 QString SafeResultLink(const QString &address);
 
 // The folder a save or export dialog for this site starts in: the start page's folder for a site
-// on disk (the first listed page's when pages are chosen one by one), else the folder of the
-// configuration in use; empty when neither is known, and the dialog starts where it likes.
+// on disk (the first listed page's when pages are chosen one by one; a relative one taken from
+// the configuration's folder, as the crawl takes it), else the folder of the configuration in
+// use; empty when neither is known, and the dialog starts where it likes.
 QString SiteFolder();
-// The name a configuration is saved under unless the user types another: the one in use, if any.
+// The name a configuration is saved under unless the user types another: the one in use (named
+// in the box, or the project was read from), if any.
 QString ConfigurationFileName();
 // `name` in the site's folder, or `name` alone when that is unknown: what a save dialog proposes.
 QString InSiteFolder(const QString &name);

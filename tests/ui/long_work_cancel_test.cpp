@@ -212,6 +212,62 @@ TEST_P(LongToolCancel, CancelAtAnyTurnLeavesTheIndexAsItWas) {
     EXPECT_EQ(g().index, before);
 }
 
+// A cancel pressed as the pass ends, after its last turn let events run: it still waits among
+// the events when the pass is done. It is taken before the result stands: the index stays as it
+// was, byte for byte, and no result box shows (for a Test as for the apply).
+TEST_P(LongToolCancel, ACancelPressedAsThePassEndsDropsItsResult) {
+    const ToolCase &c = GetParam();
+    const IndexTable before = g().index;
+    // The turns of the tool's pass on this index, with what the boxes held at a press.
+    int passTurns = 0;
+    {
+        auto d = openDialog();
+        d->cmdTest->click();
+        IndexTable copy = before;
+        const alter::ToolInputs inputs = d->model().inputs();
+        alter::AlterHooks hooks;
+        alter::ToolContext direct{copy, inputs, hooks, alter::ToolTurns(c.every)};
+        alter::alterToolTable().tools[c.tool].apply(direct);
+        passTurns = direct.turns.turns();
+        messages->shown.clear();
+    }
+    ASSERT_GE(passTurns, 2);
+    struct Press {
+        Way way;
+        bool test;
+    };
+    for (const Press press : {Press{Way::CancelButton, false}, Press{Way::Escape, false},
+                              Press{Way::CloseBox, false}, Press{Way::Escape, true}}) {
+        SCOPED_TRACE(testing::Message() << name(press.way) << (press.test ? " during Test" : " during Remove"));
+        g().index = before;
+        g().flags.engineStale = false;
+        messages->shown.clear();
+        auto d = openDialog();
+        pump->count = 0;
+        pump->onPump = [&](long long turn) {
+            QApplication::processEvents();
+            if (turn != passTurns) return;
+            // Pressed just after this turn's events ran: it arrives as a queued event.
+            switch (press.way) {
+            case Way::CancelButton:
+                QMetaObject::invokeMethod(d->cmdCancel, &QAbstractButton::click, Qt::QueuedConnection);
+                break;
+            case Way::Escape: cancelDialog(*d, d->cmdCancel, Way::Escape); break;
+            case Way::CloseBox: QMetaObject::invokeMethod(d.get(), &QWidget::close, Qt::QueuedConnection); break;
+            }
+        };
+        (press.test ? d->cmdTest : d->cmdRemove)->click();
+        pump->onPump = nullptr;
+        QApplication::processEvents();
+        EXPECT_GE(pump->count, passTurns);
+        EXPECT_FALSE(d->isVisible());
+        EXPECT_EQ(d->result(), QDialog::Rejected);
+        EXPECT_TRUE(g().index == before) << "the result of a cancelled run was applied";
+        EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join('|').toStdString();
+        EXPECT_FALSE(g().flags.engineStale);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Tools, LongToolCancel,
     ::testing::Values(ToolCase{alter::ToolMaximumSize, "25", {}, {}, 1024},

@@ -49,6 +49,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -474,6 +475,26 @@ TEST_F(MainWindowTest, AConfigurationNamedOnTheCommandLineOpensOnTheFirstPage) {
     click("cmdNext");
     EXPECT_EQ(page(), WizardPage::Address);
     EXPECT_TRUE(child<QComboBox>("w2cmb")->currentText().endsWith("site/index.html"));
+}
+
+// A configuration whose start page is relative, opened while the program runs in another folder:
+// the site is crawled from the configuration's folder, and Save and Save Configuration open in
+// the site's folder too, Save Configuration proposing the configuration's own name.
+TEST_F(MainWindowTest, SaveDialogsOfARelativeStartPageOpenInTheSite) {
+    QTemporaryDir elsewhere;
+    const QString startedIn = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(startedIn); });
+    const QString site = QDir::cleanPath(QStringLiteral(QUILL_SOURCE_DIR "/examples/site"));
+
+    child<QRadioButton>("w0opt2")->click();
+    typeInto(child<QLineEdit>("w0txtConfig"), QStringLiteral(QUILL_SOURCE_DIR "/examples/site.qmc"));
+    click("cmdFinish");
+    ASSERT_EQ(page(), WizardPage::Finished) << messages->texts().join('|').toStdString();
+    files->calls.clear();
+    click("cmdSaveXP");
+    click("cmdSaveConfig");
+    EXPECT_EQ(files->saveNames(), QStringList({site + "/search.html", site + "/site.qmc"}));
 }
 
 TEST_F(MainWindowTest, AlterIndexesMenuOpensTheDialogOnItsTool) {

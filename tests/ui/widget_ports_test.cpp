@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
@@ -165,6 +166,59 @@ TEST(BoxMessagePort, ANoticeHoldsNothingUp) {
     box->button(QMessageBox::Ok)->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(watch.isNull());
+}
+
+// Keys pressed before a box appeared, still waiting among the events as it shows (a key pressed
+// while the work before the box ran), neither close it nor answer it; a key pressed at the box
+// once it is up does. Both kinds of box: the one that waits and the notice beside the window.
+class KeysWaitingAtShow : public QObject {
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        auto *shown = qobject_cast<QMessageBox *>(watched);
+        if (!shown) return false;
+        if (event->type() == QEvent::Show && !box) {
+            box = shown;
+            for (int key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Space})
+                QCoreApplication::postEvent(box, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
+            // However it goes, the box does not stay.
+            QTimer::singleShot(20000, box, [this] { box->close(); });
+        } else if (event->type() == QEvent::WindowActivate && shown == box && !checking) {
+            // A while after it is up, the user presses Esc at it.
+            checking = true;
+            QTimer::singleShot(300, box, [this] {
+                openAfterTheKeys = true;
+                QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(box, &esc);
+                closedByAKeyAtIt = !box || !box->isVisible();
+                if (box) box->close();
+            });
+        }
+        return false;
+    }
+    QPointer<QMessageBox> box;
+    bool checking = false, openAfterTheKeys = false, closedByAKeyAtIt = false;
+};
+
+TEST(BoxMessagePort, AKeyPressedBeforeTheBoxAppearedDoesNotCloseIt) {
+    QWidget owner;
+    owner.show();
+    BoxMessagePort port(&owner);
+    for (bool waits : {true, false}) {
+        SCOPED_TRACE(waits ? "box" : "notice");
+        KeysWaitingAtShow keys;
+        qApp->installEventFilter(&keys);
+        if (waits) {
+            port.show("Search engine was reduced in size by 3 KB", "Quillmaze", MessagePort::Icon::Information,
+                      MessagePort::Buttons::Ok);
+        } else {
+            port.notify("The help file could not be opened.", "Quillmaze", MessagePort::Icon::Exclamation);
+            for (int turn = 0; keys.box && keys.box->isVisible() && turn < 400; ++turn) runEventsFor(50);
+        }
+        qApp->removeEventFilter(&keys);
+        EXPECT_TRUE(keys.openAfterTheKeys) << "a key that waited closed the box as it appeared";
+        EXPECT_TRUE(keys.closedByAKeyAtIt);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // A folder is chosen in a folder chooser: no file name to type, no file types to pick.

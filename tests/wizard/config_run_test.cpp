@@ -4,6 +4,8 @@
 
 #include "QuillappProcess.h"
 #include "TestFiles.h"
+#include "settings/Config.h"
+#include "settings/Globals.h"
 #include "wizard/CommandLine.h"
 
 #include <QDir>
@@ -180,6 +182,70 @@ TEST_F(ConfigRun, RelativePathsComeFromTheConfigurationsFolderAndBadTemplatesAre
     page = read(output);
     EXPECT_TRUE(page.contains("caraway"));
     EXPECT_FALSE(page.contains("no marker here"));
+}
+
+// A configuration read from one folder and saved into another names the same start page, listed
+// pages and templates from there: relative to the new folder while the two share a folder below
+// the root, by full path when they share none, as written when the folder is the same. Each
+// copy, run from a third folder, finds the site.
+TEST_F(ConfigRun, AConfigurationSavedElsewhereStillFindsItsSite) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath("docs/templates"));
+    write(dir.filePath("docs/templates/search.html"),
+          "<html><head><title>t</title></head><body>OUR-SEARCH-TEMPLATE <!--QMZ--></body></html>");
+    write(dir.filePath("docs/site.qmc"), read(QStringLiteral(QUILL_SOURCE_DIR "/examples/site.qmc")));
+    const QString hours = dir.filePath("docs/site/visit/hours.html");
+    write(dir.filePath("docs/pages.qmc"), "[MajorVersion]\n3\n[MinorVersion]\n2\n[IndexType]\nPagesSpecified\n"
+                                          "[PagesToIndex]\nsite/menu.html\n" + hours.toUtf8() +
+                                              "\n[SearchTemplate]\ntemplates/search.html\n");
+    const QString page = dir.filePath("docs/site/index.html");
+    // A folder that shares no folder below the root with the site, when the build lies apart
+    // from the temporary folder.
+    QTemporaryDir far(QDir::currentPath() + QStringLiteral("/saved-XXXXXX"));
+    ASSERT_TRUE(far.isValid());
+    const auto top = [](const QString &path) { return path.section('/', 1, 1, QString::SectionSkipEmpty); };
+    struct Case {
+        QString folder, start, search;
+    };
+    QList<Case> cases{{dir.filePath("elsewhere/deeper"), "../../docs/site/index.html", "../../docs/templates/search.html"},
+                      {dir.filePath("docs/templates"), "../site/index.html", "search.html"},
+                      {dir.filePath("docs"), "site/index.html", "templates/search.html"}};
+    if (top(far.path()) != top(dir.path()))
+        cases.append({far.path(), page, dir.filePath("docs/templates/search.html")});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        ASSERT_TRUE(QDir().mkpath(c.folder));
+        for (const char *name : {"site.qmc", "pages.qmc"}) {
+            SCOPED_TRACE(name);
+            resetGlobals();
+            ASSERT_TRUE(config::LoadConfig(dir.filePath(QStringLiteral("docs/") + name)));
+            const QString saved = c.folder + QStringLiteral("/copy-") + name;
+            ASSERT_TRUE(config::SaveConfig(saved));
+            const QString text = QString::fromUtf8(read(saved));
+            if (QString(name) == "site.qmc") {
+                EXPECT_TRUE(text.contains("\r\n[SiteToIndex]\r\n" + c.start + "\r\n")) << text.toStdString();
+            } else {
+                EXPECT_TRUE(text.contains("[PagesToIndex]\r\n" + QString(c.start).replace("index", "menu") + "\r\n" +
+                                          hours + "\r\n"))
+                    << text.toStdString();
+                EXPECT_TRUE(text.contains("[SearchTemplate]\r\n" + c.search + "\r\n")) << text.toStdString();
+            }
+            // Read back, it names the very same files.
+            resetGlobals();
+            ASSERT_TRUE(config::LoadConfig(saved));
+            if (QString(name) == "site.qmc")
+                EXPECT_EQ(config::StartAddressToCrawl().toStdString(), page.toStdString());
+            else
+                EXPECT_EQ(config::ProjectAddress(g().wizard.searchTemplate).toStdString(),
+                          dir.filePath("docs/templates/search.html").toStdString());
+
+            QFile::remove(output);
+            ASSERT_EQ(run({"/O", saved, "/S", output}), ExitOk) << stderrText.toStdString();
+            EXPECT_TRUE(read(output).contains("caraway")) << stderrText.toStdString();
+            if (QString(name) == "pages.qmc") {
+                EXPECT_TRUE(read(output).contains("OUR-SEARCH-TEMPLATE")) << stderrText.toStdString();
+            }
+        }
+    }
 }
 
 // A page of a crawl from disk is excluded by its file:// address as by its path.

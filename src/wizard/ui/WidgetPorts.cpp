@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
+#include <QTimer>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -30,6 +31,47 @@ void dress(QMessageBox &box, const QString &text, const QString &title, MessageP
     }
 }
 
+// A key typed before a box appeared was meant for what was there then, not as the box's answer:
+// a box that comes up as long work ends would otherwise be closed (or a question answered) by a
+// key pressed during the work that was still waiting among the events. The box takes no key
+// until it is the active window and the events that were waiting then have run; should it never
+// become active, it takes keys a moment after it is shown.
+class EarlyKeyGuard : public QObject {
+public:
+    explicit EarlyKeyGuard(QWidget *box) : QObject(box), box_(box) { qApp->installEventFilter(this); }
+    ~EarlyKeyGuard() override { open(); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        switch (event->type()) {
+        case QEvent::Show:
+            if (watched == box_ && !shown_) {
+                shown_ = true;
+                QTimer::singleShot(kLatest, this, [this] { open(); });
+            }
+            return false;
+        case QEvent::WindowActivate:
+            // Queued behind every event already waiting.
+            if (watched == box_) QMetaObject::invokeMethod(this, [this] { open(); }, Qt::QueuedConnection);
+            return false;
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            const auto *w = qobject_cast<const QWidget *>(watched);
+            return w && (w == box_ || box_->isAncestorOf(w));
+        }
+        default: return false;
+        }
+    }
+
+private:
+    void open() {
+        if (qApp) qApp->removeEventFilter(this);
+    }
+    static constexpr int kLatest = 500;  // ms
+    QWidget *box_;
+    bool shown_ = false;
+};
+
 }  // namespace
 
 MessagePort::Answer BoxMessagePort::show(const QString &text, const QString &title, Icon icon,
@@ -47,6 +89,7 @@ MessagePort::Answer BoxMessagePort::show(const QString &text, const QString &tit
     // A box asked during a long run shows the ordinary pointer, not the run's busy one.
     const bool busy = QApplication::overrideCursor() != nullptr;
     if (busy) QApplication::setOverrideCursor(Qt::ArrowCursor);
+    new EarlyKeyGuard(&box);
     const int answer = box.exec();
     if (busy) QApplication::restoreOverrideCursor();
     switch (answer) {
@@ -67,6 +110,7 @@ void BoxMessagePort::notify(const QString &text, const QString &title, Icon icon
     box->setStandardButtons(QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
+    new EarlyKeyGuard(box);
     box->show();
 }
 
