@@ -1,6 +1,7 @@
 #include "indexer/LocalReadAhead.h"
 
 #include "indexer/PageDecoding.h"
+#include "settings/OsWrappers.h"
 #include "settings/RegularFile.h"
 
 #include <QFile>
@@ -93,7 +94,7 @@ void LookAtLocalFile(LocalPage &file, qint64 maxBytes, RealFolders &folders) {
     if (error == 0 && ::stat(LocalFileName(file.path).constData(), &st) != 0) error = errno;
     file.exists = error == 0;
     if (!file.exists) {
-        file.lookFailure = SystemErrorText(error);
+        file.lookFailure = os::SystemErrorText(error);
         return;
     }
     file.unreadable = UnreadableFileReason(file.path, maxBytes, &file.identity);

@@ -113,6 +113,8 @@ bool ShellOpenFollowed(const QString &fileOrAddress, std::function<void(const QS
 
 void ShellOpenFromMain(const QString &file) { shell().open(file); }
 
+QString SystemErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
 QString GetTempFolder() {
     QString folder = QDir::tempPath();
     if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
@@ -120,8 +122,6 @@ QString GetTempFolder() {
 }
 
 namespace {
-
-QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 // A folder only this user can enter: a real directory (not a link), owned by this user, mode
 // 0700 (tightened when it is ours but looser). Made when missing; `error` gets the system's
@@ -162,7 +162,7 @@ RuntimeFolderChoice decideRuntimeFolder() {
         if (error == 0 && !::mkdtemp(fresh.data())) error = errno;
         if (error != 0) {
             choice.path = QFile::decodeName(folder);
-            choice.fault = systemReason(error);
+            choice.fault = SystemErrorText(error);
             return choice;
         }
         folder = fresh;
@@ -177,7 +177,7 @@ RuntimeFolderChoice decideRuntimeFolder() {
 QString RuntimeFolderFault(const QString &folder) {
     if (!folder.startsWith(u'/')) return QStringLiteral("it is not an absolute path");
     struct stat st {};
-    if (::stat(QFile::encodeName(folder).constData(), &st) != 0) return systemReason(errno);
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0) return SystemErrorText(errno);
     if (!S_ISDIR(st.st_mode)) return QStringLiteral("it is not a folder");
     if (st.st_uid != ::geteuid()) return QStringLiteral("it belongs to another user");
     if ((st.st_mode & 077) != 0)

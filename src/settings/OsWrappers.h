@@ -21,6 +21,9 @@ bool ShellOpenChecked(const QString &fileOrAddress);
 bool ShellOpenFollowed(const QString &fileOrAddress, std::function<void(const QString &failure)> failedLater);
 void ShellOpenFromMain(const QString &file);
 
+// The system's own words for an error number ("Permission denied").
+QString SystemErrorText(int error);
+
 // The system's temporary folder with its trailing "/".
 QString GetTempFolder();
 

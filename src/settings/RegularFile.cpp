@@ -7,7 +7,6 @@
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
 #include <optional>
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -134,8 +133,6 @@ QString RawBytesShown(const QString &path) {
     return out;
 }
 
-QString SystemErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
 const char *KernelFileSystemName(unsigned long fileSystemType) {
     // Not in every kernel's headers: the values the kernel gives these file systems.
     constexpr unsigned long kConfigFs = 0x62656570, kFuseControl = 0x65735543, kRpcPipeFs = 0x67596969;
@@ -173,7 +170,7 @@ QString UnreadableFileReason(const QString &path, qint64 maxBytes, FileIdentity 
     if (path.isEmpty()) return QStringLiteral("the file cannot be found");
     if (::stat(LocalFileName(path).constData(), &st) != 0)
         return errno == ENOENT ? QStringLiteral("the file cannot be found")
-                               : QStringLiteral("the file cannot be reached: ") + SystemErrorText(errno);
+                               : QStringLiteral("the file cannot be reached: ") + os::SystemErrorText(errno);
     noteIdentity(st, identity);
     return statProblem(st, maxBytes);
 }
@@ -209,7 +206,7 @@ int OpenRegularFile(const QString &path, qint64 maxBytes, QString *why, qint64 *
     const int fd = ::open(LocalFileName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return fail(errno == ENOENT ? QStringLiteral("the file cannot be found")
-                                    : QStringLiteral("the file cannot be opened: ") + SystemErrorText(errno));
+                                    : QStringLiteral("the file cannot be opened: ") + os::SystemErrorText(errno));
     struct stat st {};
     QString opened = ::fstat(fd, &st) != 0 ? QStringLiteral("the file cannot be read") : statProblem(st, maxBytes);
     // What is read is judged, not the name it was reached by: the file system of the descriptor.
@@ -250,7 +247,7 @@ bool ReadRegularFile(const QString &path, qint64 maxBytes, QByteArray *bytes, QS
             const ssize_t n = ::read(fd, bytes->data() + got, size_t(bytes->size() - got));
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
-                opened = QStringLiteral("the file cannot be read: ") + SystemErrorText(errno);
+                opened = QStringLiteral("the file cannot be read: ") + os::SystemErrorText(errno);
                 break;
             }
             if (n == 0) break;

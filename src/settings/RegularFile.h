@@ -25,9 +25,6 @@ QString RawBytesEscaped(const QString &path);
 // `path` with each such byte shown as the replacement character, for a title.
 QString RawBytesShown(const QString &path);
 
-// The system's own words for an error number ("Permission denied").
-QString SystemErrorText(int error);
-
 // A file's identity: the device and inode it lives on. Two names, hard links among them, of one
 // file share it. Zero when unknown.
 struct FileIdentity {

@@ -1,6 +1,7 @@
 #include "settings/SafeSave.h"
 
 #include "settings/InterruptCleanup.h"
+#include "settings/OsWrappers.h"
 #include "settings/TextRoutines.h"
 
 #include <QDir>
@@ -12,7 +13,6 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <exception>
 #include <new>
 #include <optional>
@@ -57,9 +57,6 @@ QString finalTarget(const QString &path) {
     for (int depth = 0; depth < 128 && info.isSymLink(); ++depth) info.setFile(info.symLinkTarget());
     return info.isSymLink() ? path : info.filePath();
 }
-
-// The system's reason; the caller names the file.
-QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 bool isTemporaryNameOf(const QString &name, const QString &targetName) {
     const qsizetype stem = targetName.size() + kTemporaryMark.size();
@@ -123,7 +120,7 @@ int createBeside(const QString &target, mode_t mode, QString *name,
             return fd;
         }
         if (errno != EEXIST) {
-            *error = systemError(errno);
+            *error = os::SystemErrorText(errno);
             break;
         }
     }
@@ -178,7 +175,7 @@ bool SaveWholeWith(const QString &path, const std::function<bool(QIODevice &)> &
     });
     bool ok = true;
     if (exists && ::fchmod(fd, existing.st_mode & 0777) != 0) {
-        reason = systemError(errno);
+        reason = os::SystemErrorText(errno);
         ok = false;
     }
     if (ok) {
@@ -209,11 +206,11 @@ bool SaveWholeWith(const QString &path, const std::function<bool(QIODevice &)> &
     }
     if (ok) ::fsync(fd);  // on the disk where the file system can; the rename follows either way
     if (::close(fd) != 0 && ok) {
-        reason = systemError(errno);
+        reason = os::SystemErrorText(errno);
         ok = false;
     }
     if (ok && ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
-        reason = systemError(errno);
+        reason = os::SystemErrorText(errno);
         ok = false;
     }
     renamed = ok;

@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -21,8 +20,6 @@
 namespace quill {
 
 namespace {
-
-QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 // The name of the program process `pid` runs (its executable's file name), as lock files give it;
 // empty when it cannot be read.
@@ -86,7 +83,7 @@ InstanceLock::Attempt InstanceLock::attempt() {
     const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         if (errno == EINTR) return Attempt::Retry;
-        fail(systemReason(errno));
+        fail(os::SystemErrorText(errno));
         return Attempt::Failed;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -94,7 +91,7 @@ InstanceLock::Attempt InstanceLock::attempt() {
         ::close(fd);
         if (error == EWOULDBLOCK) return Attempt::Held;
         if (error == EINTR) return Attempt::Retry;
-        fail(systemReason(error));
+        fail(os::SystemErrorText(error));
         return Attempt::Failed;
     }
     // The lock is ours; the file must still be the one its name leads to. A copy lets go of its
@@ -125,7 +122,7 @@ InstanceLock::Attempt InstanceLock::attempt() {
     if (error) {
         ::unlink(name.constData());
         ::close(fd);
-        fail(systemReason(error));
+        fail(os::SystemErrorText(error));
         return Attempt::Failed;
     }
     fd_ = fd;
