@@ -51,6 +51,14 @@ bool namesLiveCopy(const QByteArray &text) {
     return named.isEmpty() || running.isEmpty() || running == named;
 }
 
+// Whether the file open on fd is still the one `name` leads to: a copy lets go of its lock only
+// after removing the file, and another may have made a new one since.
+bool stillNamed(int fd, const QByteArray &name) {
+    struct stat held {}, named {};
+    return ::fstat(fd, &held) == 0 && ::lstat(name.constData(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
 // A lock file an older build left behind while it removed a stale lock, when nothing holds it.
 void removeLeftoverRemovalLock(const QByteArray &lockPath) {
     const QByteArray path = lockPath + ".rmlock";
@@ -94,11 +102,8 @@ InstanceLock::Attempt InstanceLock::attempt() {
         fail(os::SystemErrorText(error));
         return Attempt::Failed;
     }
-    // The lock is ours; the file must still be the one its name leads to. A copy lets go of its
-    // lock only after removing the file, and another may have made a new one since.
-    struct stat held {}, named {};
-    if (::fstat(fd, &held) != 0 || ::lstat(name.constData(), &named) != 0 || held.st_dev != named.st_dev ||
-        held.st_ino != named.st_ino) {
+    // The lock is ours; the file must still be the one its name leads to.
+    if (!stillNamed(fd, name)) {
         ::close(fd);
         return Attempt::Retry;
     }
@@ -165,10 +170,7 @@ void InstanceLock::unlock() {
     noted_.reset();
     // Removed only while it is still this lock's file, and before the lock is let go.
     const QByteArray name = QFile::encodeName(path_);
-    struct stat held {}, named {};
-    if (::fstat(fd_, &held) == 0 && ::lstat(name.constData(), &named) == 0 && held.st_dev == named.st_dev &&
-        held.st_ino == named.st_ino)
-        ::unlink(name.constData());
+    if (stillNamed(fd_, name)) ::unlink(name.constData());
     ::close(fd_);
     fd_ = -1;
 }
