@@ -813,8 +813,8 @@ QString resolvedIn(const QString &t, const QString &folder) {
 
 // The folder the project's relative paths are read from.
 QString projectFolder() {
-    const QString &loaded = g().configFolder;
-    return QDir::cleanPath(loaded.isEmpty() ? QDir::currentPath() : loaded);
+    const QString &loaded = g().configFile;
+    return QDir::cleanPath(loaded.isEmpty() ? QDir::currentPath() : QFileInfo(loaded).absolutePath());
 }
 
 // The first folder below the root on a full path ("home" of "/home/ann/site").
@@ -1017,7 +1017,6 @@ bool LoadConfig(const QString &path) {
     r.lines = splitLines(DecodeConfigBytes(bytes));
     r.indexKeyLines();
     ResetConfig();
-    g().configFolder = info.absolutePath();
     g().configFile = info.absoluteFilePath();
     using Reader = void (*)(ConfigReader &);
     const Reader readers[] = {readVersion,         readIndexType,     readPagesToIndex,
@@ -1043,7 +1042,6 @@ bool LoadConfig(const QString &path) {
 
 void ResetConfig() {
     Globals &gl = g();
-    gl.configFolder.clear();
     gl.configFile.clear();
     RunFlags &flags = gl.flags;
     WizardSettings &ws = gl.wizard;

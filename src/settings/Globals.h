@@ -76,9 +76,7 @@ struct Globals {
     QList<config::ConfigProblem> configProblems;
     QString configOpenFailure;  // why the last configuration could not be opened
 
-    // The folder of the configuration the project was read from, and the file itself; empty for
-    // a new project.
-    QString configFolder;
+    // The configuration the project was read from (its absolute path); empty for a new project.
     QString configFile;
     RememberedFont lastFont;
 

@@ -258,6 +258,17 @@ QString SafeResultLink(const QString &address) {
     return IsSafeLinkScheme(LinkScheme(address)) ? address : QStringLiteral("./") + address;
 }
 
+namespace {
+
+// The configuration in use: the one named in the box, else the one the project was read from (a
+// load empties the box).
+QString configurationInUse() {
+    const QString &named = g().wizard.configPath;
+    return named.isEmpty() ? g().configFile : named;
+}
+
+}  // namespace
+
 QString SiteFolder() {
     const WizardSettings &w = g().wizard;
     const QString start = w.method == IndexMethod::IndividualPages ? w.pageList.value(0) : w.startAddress;
@@ -270,9 +281,7 @@ QString SiteFolder() {
             if (folder.isDir()) return QDir::cleanPath(folder.absoluteFilePath());
         }
     }
-    // The configuration in use: the one named in the box, else the one the project was read from
-    // (a load empties the box).
-    const QString configPath = w.configPath.isEmpty() ? g().configFile : w.configPath;
+    const QString configPath = configurationInUse();
     if (!configPath.isEmpty()) {
         const QFileInfo config(configPath);
         if (config.isAbsolute() && QFileInfo(config.absolutePath()).isDir()) return QDir::cleanPath(config.absolutePath());
@@ -281,7 +290,7 @@ QString SiteFolder() {
 }
 
 QString ConfigurationFileName() {
-    const QString path = g().wizard.configPath.isEmpty() ? g().configFile : g().wizard.configPath;
+    const QString path = configurationInUse();
     return path.isEmpty() ? QString() : QFileInfo(path).fileName();
 }
 
