@@ -430,11 +430,7 @@ void CurlHttpClient::start(const QUrl &url) {
     newBody_ = false;
     const quint64 request = ++requestNumber_;
     if (!url.isValid() || !isWebScheme(url.scheme()) || url.host().isEmpty()) {
-        // Said once the caller waits, as any other end of a request is.
-        QTimer::singleShot(0, this, [this, request] {
-            if (running_ && requestNumber_ == request)
-                endWithoutAnswer(QStringLiteral("not a web address with a server"), false);
-        });
+        endBeforeAsking(QStringLiteral("not a web address with a server"));
         return;
     }
     const QString host = lookupName(url);
