@@ -48,7 +48,6 @@ public:
 
 private:
     QStringList texts_;
-    bool holding_ = true;
     friend void Report(const QString &text);
 };
 

@@ -360,10 +360,11 @@ QString DocumentReaderStatus(int row, const QString &sampleFolder) {
     documents::ConvertOptions options;
     options.timeoutMs = SampleTimeoutMs;
     options.maxTextSize = MaxSampleText;
-    options.shouldStop = [&clock] { return clock.hasExpired(RowDeadlineMs) || g().flags.closing; };
+    const auto outOfTime = [&clock] { return clock.hasExpired(RowDeadlineMs) || g().flags.closing; };
+    options.shouldStop = outOfTime;
     QStringList unread, untested;
     for (const QString &type : QString::fromLatin1(readerRows[row].fileTypes).split(u' ')) {
-        if (clock.hasExpired(RowDeadlineMs) || g().flags.closing) {
+        if (outOfTime()) {
             untested << type;
             continue;
         }
@@ -375,7 +376,7 @@ QString DocumentReaderStatus(int row, const QString &sampleFolder) {
         }
         const documents::DocumentText text = documents::ConvertDocumentFile(sample.absoluteFilePath(), options);
         if (!text.ok || !text.content.contains(SampleText)) {
-            if (clock.hasExpired(RowDeadlineMs) || g().flags.closing) untested << type;
+            if (outOfTime()) untested << type;
             else unread << type;
         }
     }
