@@ -67,10 +67,10 @@ QString KernelFolderReason(const QString &realFolder);
 
 // Looks at the local file at file.path as the crawl does before it reads one: whether it exists
 // (and when not, the system's reason: missing, a path too long, a folder that may not be
-// searched), why it may not be read (missing, not a regular file, larger than maxBytes, a file of the
-// kernel's own file systems however it is reached), and, when it may, its canonical path. A
-// file that is no symbolic link takes one look, and its folder's real path and file system are
-// looked up once in `folders`.
+// searched), why it may not be read (missing, not a regular file, larger than maxBytes, a file
+// of the kernel's own file systems however it is reached), and, when it may, its canonical
+// path. A file that is no symbolic link takes one look, and its folder's real path and file
+// system are looked up once in `folders`.
 void LookAtLocalFile(LocalPage &file, qint64 maxBytes, RealFolders &folders);
 
 class LocalReadAhead {

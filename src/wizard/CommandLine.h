@@ -49,10 +49,10 @@ void OpenConfigFromCommandLine(MainController &main, const QString &path);
 QStringList CommandArguments(const QStringList &args);
 // The arguments as the shell passed them, without the program name. Switch letters in any
 // case, "/" or "-" before them, also written within double quotes ("/O" with its quotes, as a
-// launcher that quotes every argument writes it; so are the numbers of /M2 and /M3); each switch's value is the next argument, which must be there,
-// not be empty and not be a switch (nor begin with "-"). /M2 and /M3 take whole numbers that
-// fit their boxes, kept without leading zeros. --help or --version anywhere wins over
-// everything else, errors included.
+// launcher that quotes every argument writes it; so are the numbers of /M2 and /M3); each
+// switch's value is the next argument, which must be there, not be empty and not be a switch
+// (nor begin with "-"). /M2 and /M3 take whole numbers that fit their boxes, kept without
+// leading zeros. --help or --version anywhere wins over everything else, errors included.
 CommandLineArgs ParseCommandLine(const QStringList &args);
 QString usageText();
 // "Quillmaze <version>", one line.

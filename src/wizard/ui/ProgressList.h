@@ -23,7 +23,8 @@ class QTimer;
 namespace quill::ui {
 
 // The queue's rows as the view sees them: column 0 "Page" (the address, with the row's icon),
-// column 1 "Status" with the row's reason, as the command line reports it; each cell's whole text is its tooltip, for a column too narrow to show it.
+// column 1 "Status" with the row's reason, as the command line reports it; each cell's whole
+// text is its tooltip, for a column too narrow to show it.
 // Only the rows told by flush() exist for the view; their text is always the queue's own.
 class ProgressModel : public QAbstractTableModel {
 public:
