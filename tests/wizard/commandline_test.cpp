@@ -198,6 +198,12 @@ protected:
     }
     static void write(const QString &path, const QByteArray &bytes) { test::writeFile(path, bytes); }
     static QByteArray read(const QString &path) { return test::readFile(path); }
+    // Writes to `to` the example configuration pointed at the site as `server` serves it.
+    void writeServedConfig(const QString &to, const test::FixtureServer &server) {
+        QByteArray text = read(config);
+        text.replace(QUILL_SOURCE_DIR "/examples/site/index.html", server.url("/index.html").toUtf8());
+        write(to, text);
+    }
     int run(const QStringList &args, bool withRuntimeFolder = true) {
         QProcessEnvironment env = test::QuillappEnvironment(dir.path());
         if (withRuntimeFolder) {
@@ -391,9 +397,7 @@ protected:
     void SetUp() override {
         QuillappRun::SetUp();
         ASSERT_TRUE(server.running());
-        QByteArray text = read(config);
-        text.replace(QUILL_SOURCE_DIR "/examples/site/index.html", server.url("/index.html").toUtf8());
-        write(config, text);
+        writeServedConfig(config, server);
     }
     // The slow page answers at once: this run is about the command line, not about timeouts.
     test::FixtureServer server{test::FixtureServer::Options{0, 0}};
@@ -1317,9 +1321,7 @@ protected:
     void SetUp() override {
         QuillappRun::SetUp();
         ASSERT_TRUE(server.running());
-        QByteArray text = read(config);
-        text.replace(QUILL_SOURCE_DIR "/examples/site/index.html", server.url("/index.html").toUtf8());
-        write(slowConfig, text);
+        writeServedConfig(slowConfig, server);
         ASSERT_TRUE(QDir().mkdir(runtime));
         ASSERT_TRUE(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                                        QFile::ReadUser | QFile::WriteUser | QFile::ExeUser));
