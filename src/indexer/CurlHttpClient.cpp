@@ -434,7 +434,7 @@ void CurlHttpClient::execute(const QString &address, const QString &headerLines)
     cookiesAsked_ = session_->cookiesOf(firstUrl_.host());
     if (end_.hasExpired()) {
         // A second try whose first spent the whole deadline: nothing is asked, and the page
-        // ends as the first try would have ended had it been the only one.
+        // ends for its deadline.
         const quint64 request = ++requestNumber_;
         QTimer::singleShot(0, this, [this, request] {
             if (running_ && requestNumber_ == request) outOfTime();
