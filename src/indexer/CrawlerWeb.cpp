@@ -61,8 +61,6 @@ bool Crawler::OpenWebPage() {
     // A page fetched ahead is taken as the crawl's own fetch would have delivered it; one whose
     // fetch ahead came to nothing usable is fetched now, in its turn.
     WebPrefetch::Taken taken = WebPrefetch::Taken::Again;
-    // A fetch ahead that failed for its time or its connection was the page's first try: the
-    // fetch in turn is its one more, as a page fetched only in turn gets one.
     const bool heldAhead = ahead_.holds(row, address);
     if (heldAhead) {
         std::shared_ptr<HttpPort> port;
@@ -77,10 +75,13 @@ bool Crawler::OpenWebPage() {
     const RunFlags &flags = gl.flags;
     if (flags.indexState == IndexState::Indexing && !flags.stopIndexing && !flags.closing && !flags.restartRequested)
         FetchAhead(row);
-    // A page whose fetch ahead failed has what that fetch left of its deadline, no more.
-    if (taken == WebPrefetch::Taken::Again)
-        answer = fetchWebPage(address, !heldAhead, heldAhead ? ahead_.lastEnd() : QDeadlineTimer(QDeadlineTimer::Forever),
-                              heldAhead && ahead_.lastSilent());
+    // A fetch ahead whose connection broke was the page's first try: the fetch in turn is its
+    // one more, within what the first left of the page's deadline, as a page fetched only in
+    // turn gets.
+    if (taken == WebPrefetch::Taken::Again) {
+        const bool tried = heldAhead && ahead_.lastTried();
+        answer = fetchWebPage(address, !tried, tried ? ahead_.lastEnd() : QDeadlineTimer(QDeadlineTimer::Forever));
+    }
     if (!answer) return false;  // given up on while it was fetched ahead
     TakeAnswer(*answer);
     if (!answer->fetched() || !AcceptRedirect(address, answer->finalAddress)) return false;

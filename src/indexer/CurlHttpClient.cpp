@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSocketNotifier>
+#include <algorithm>
 #include <cerrno>
 #include <curl/curl.h>
 #include <sys/socket.h>
@@ -142,6 +143,9 @@ public:
         curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
         curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
         curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        // A handle that never runs, through which the shared cookies are read.
+        probe_ = curl_easy_init();
+        if (probe_) curl_easy_setopt(probe_, CURLOPT_SHARE, share_);
         multi_ = curl_multi_init();
         curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &HttpSession::socketCallback);
         curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
@@ -154,6 +158,7 @@ public:
         for (auto it = clients_.begin(); it != clients_.end(); ++it) curl_multi_remove_handle(multi_, it.key());
         clients_.clear();
         curl_multi_cleanup(multi_);
+        if (probe_) curl_easy_cleanup(probe_);
         curl_share_cleanup(share_);
         for (const Watch &w : std::as_const(watches_)) {
             delete w.read;
@@ -162,6 +167,29 @@ public:
     }
 
     CURLSH *share() const { return share_; }
+
+    // The cookies a request to host would carry now, one a line, sorted, their expiry left out:
+    // two of them differ when one of the host's cookies was set, changed or removed between.
+    QByteArray cookiesOf(const QString &host) const {
+        curl_slist *all = nullptr;
+        if (!probe_ || curl_easy_getinfo(probe_, CURLINFO_COOKIELIST, &all) != CURLE_OK) return {};
+        const QByteArray name = host.toLower().toUtf8();
+        QList<QByteArray> lines;
+        // Each "domain TAB subdomains-too TAB path TAB secure TAB expiry TAB name TAB value".
+        for (const curl_slist *l = all; l; l = l->next) {
+            QList<QByteArray> f = QByteArray(l->data).split('\t');
+            if (f.size() < 7) continue;
+            QByteArray domain = f[0].toLower();
+            if (domain.startsWith("#httponly_")) domain.remove(0, 10);
+            if (domain.startsWith('.')) domain.remove(0, 1);
+            if (domain != name && !(f[1] == "TRUE" && name.endsWith('.' + domain))) continue;
+            f.removeAt(4);
+            lines.append(f.join('\t'));
+        }
+        curl_slist_free_all(all);
+        std::sort(lines.begin(), lines.end());
+        return lines.join('\n');
+    }
 
     // libcurl starts looking a host name up.
     static int lookupStarted(void *, void *, void *self) {
@@ -313,6 +341,7 @@ private:
 
     CURLM *multi_ = nullptr;
     CURLSH *share_ = nullptr;
+    CURL *probe_ = nullptr;
     QHash<curl_socket_t, Watch> watches_;
     QHash<CURL *, QPointer<CurlHttpClient>> clients_;
     QTimer timer_;
@@ -398,16 +427,14 @@ void CurlHttpClient::execute(const QString &address, const QString &headerLines)
     running_ = true;
 
     end_ = QDeadlineTimer(qint64(deadlineSeconds_) * 1000);
-    const bool carried = !carriedEnd_.isForever() && carriedEnd_ < end_;
-    if (carried) end_ = carriedEnd_;
-    endsSilent_ = carried && carriedSilent_;
+    if (!carriedEnd_.isForever() && carriedEnd_ < end_) end_ = carriedEnd_;
     carriedEnd_ = QDeadlineTimer(QDeadlineTimer::Forever);
-    carriedSilent_ = false;
     firstUrl_ = QUrl(address, QUrl::TolerantMode);
     finalUrl_ = firstUrl_;
+    cookiesAsked_ = session_->cookiesOf(firstUrl_.host());
     if (end_.hasExpired()) {
         // A second try whose first spent the whole deadline: nothing is asked, and the page
-        // ends as the first try would have ended had it been the only one.
+        // ends for its deadline.
         const quint64 request = ++requestNumber_;
         QTimer::singleShot(0, this, [this, request] {
             if (running_ && requestNumber_ == request) outOfTime();
@@ -760,10 +787,11 @@ void CurlHttpClient::failRequest(const QString &reason, bool byBody) {
 }
 
 void CurlHttpClient::outOfTime() {
-    if (endsSilent_)
-        endSilent();
-    else
-        failRequest(QStringLiteral("no complete answer within %1 s").arg(deadlineSeconds_), false);
+    failRequest(QStringLiteral("no complete answer within %1 s").arg(deadlineSeconds_), false);
+}
+
+bool CurlHttpClient::cookiesChangedSinceAsked() const {
+    return session_ && session_->cookiesOf(firstUrl_.host()) != cookiesAsked_;
 }
 
 void CurlHttpClient::endSilent() {

@@ -47,10 +47,7 @@ public:
     void cancel() override;
     void setTransferTimeout(int seconds) override { timeoutSeconds_ = qMax(0, seconds); }
     void setLimits(qint64 maxBodyBytes, int deadlineSeconds) override;
-    void setDeadlineEnd(const QDeadlineTimer &end, bool firstSilent) override {
-        carriedEnd_ = end;
-        carriedSilent_ = firstSilent;
-    }
+    void setDeadlineEnd(const QDeadlineTimer &end) override { carriedEnd_ = end; }
     QDeadlineTimer deadlineEnd() const override { return end_; }
 
     int statusCode() const override { return status_; }
@@ -64,6 +61,7 @@ public:
     bool connectionLost() const override { return connectionLost_; }
     bool silentTooLong() const override { return silentTooLong_; }
     bool refusedForGood() const override { return refusedForGood_; }
+    bool cookiesChangedSinceAsked() const override;
 
     // libcurl's callbacks, through the session.
     size_t takeHeaderLine(const char *data, size_t size);
@@ -90,8 +88,7 @@ private:
     void endBeforeAsking(const QString &reason);
     // Ends the request with the reason a libcurl error code and its message give.
     void failForCurl(int curlCode);
-    // Ends the request for its time: past its deadline, or, for a second try whose first was
-    // silent too long, as that one ended.
+    // Ends the request for its time: past its deadline.
     void outOfTime();
     // Ends the request as given up on for the transfer time-out.
     void endSilent();
@@ -124,8 +121,6 @@ private:
     qint64 maxBodyBytes_;
     int deadlineSeconds_;
     QDeadlineTimer carriedEnd_{QDeadlineTimer::Forever};  // of a retry: what is left of its page's
-    bool carriedSilent_ = false;
-    bool endsSilent_ = false;  // the request's end is a retry's, after a first try silent too long
     QDeadlineTimer end_{QDeadlineTimer::Forever};
     QTimer deadline_;
     QTimer idle_;  // the transfer time-out
@@ -138,6 +133,7 @@ private:
     bool connectionLost_ = false;
     bool silentTooLong_ = false;
     bool refusedForGood_ = false;
+    QByteArray cookiesAsked_;  // the host's cookies when the request went out (HttpSession::cookiesOf)
     QString lookupHost_;  // the host name this request looks up for the session, if any
     QUrl waitingUrl_;     // what this request asks once the lookup it waits for is over
 };

@@ -30,10 +30,9 @@ public:
     // fails and errorText() says which.
     virtual void setLimits(qint64 maxBodyBytes, int deadlineSeconds) = 0;
     // The next request ends by end instead of deadlineSeconds from its start, whichever comes
-    // first: a second try of a page spends what is left of the first's deadline. firstSilent: the
-    // first try was given up on for the transfer time-out; should the second run out of what is
-    // left, the page ends as the first did, for that time-out. Taken by the next request only.
-    virtual void setDeadlineEnd(const QDeadlineTimer &end, bool firstSilent) { (void)end; (void)firstSilent; }
+    // first: a second try of a page spends what is left of the first's deadline. Taken by the
+    // next request only.
+    virtual void setDeadlineEnd(const QDeadlineTimer &end) { (void)end; }
     // When the last request started had to end by (Forever when unknown).
     virtual QDeadlineTimer deadlineEnd() const { return QDeadlineTimer(QDeadlineTimer::Forever); }
 
@@ -65,6 +64,10 @@ public:
     // Whether the last request failed for a reason another try within the crawl cannot change:
     // the host's name did not resolve, or the server's certificate was refused.
     virtual bool refusedForGood() const { return false; }
+    // Whether a cookie the last request's host would be sent was set, changed or removed since
+    // that request went out: asked now, it would carry other cookies, and might get another
+    // answer.
+    virtual bool cookiesChangedSinceAsked() const { return false; }
 
     std::function<void(int state)> onStateChanged;
 

@@ -41,12 +41,10 @@ bool clearOutstandingRequest(HttpControl &http) {
 
 // Every request is bounded by the user's settings, read afresh for it: a page may be smaller
 // than a document.
-// end: when the page's fetch must be over, Forever for a first try (its own deadline counts);
-// firstSilent: the try before was given up on for the transfer time-out.
-void startRequest(HttpControl &http, const QString &address, const QString &downloadFile, const QDeadlineTimer &end,
-                  bool firstSilent) {
+// end: when the page's fetch must be over, Forever for a first try (its own deadline counts).
+void startRequest(HttpControl &http, const QString &address, const QString &downloadFile, const QDeadlineTimer &end) {
     boundRequest(http.port(), !downloadFile.isEmpty());
-    http.port().setDeadlineEnd(end, firstSilent);
+    http.port().setDeadlineEnd(end);
     http.execute(address, requestHeaderLine(), downloadFile);
 }
 
@@ -70,14 +68,12 @@ bool fetchCutShort() {
 
 // Makes the request and waits for its answer; one whose connection broke is made again while
 // tries are left and nothing cut the fetch short. Every try spends the one deadline for the
-// fetch: `end`, or the one the first try sets. firstSilent: a fetch ahead before this one was
-// given up on for the transfer time-out. `open` is false when the window closed meanwhile.
+// fetch: `end`, or the one the first try sets. `open` is false when the window closed meanwhile.
 WebAnswer requestAnswer(HttpControl &http, const QString &address, const QString &downloadFile, int tries,
-                        QDeadlineTimer end, bool firstSilent, bool &open) {
+                        QDeadlineTimer end, bool &open) {
     for (;;) {
-        startRequest(http, address, downloadFile, end, firstSilent);
+        startRequest(http, address, downloadFile, end);
         end = http.port().deadlineEnd();
-        firstSilent = false;
         open = waitForAnswer(http);
         // A second try starts afresh: should it fail again, its own reason is said.
         WebAnswer answer = http.takeAnswer(address);
@@ -108,7 +104,7 @@ QString documentExtension(const QString &address) {
     return plain.match(ext).hasMatch() ? ext : QString();
 }
 
-WebAnswer fetchWebPage(const QString &address, bool oneMoreTry, const QDeadlineTimer &end, bool firstSilent) {
+WebAnswer fetchWebPage(const QString &address, bool oneMoreTry, const QDeadlineTimer &end) {
     Globals &gl = g();
     HttpControl &http = httpControl();
     gl.flags.errorOccurred = false;
@@ -116,7 +112,7 @@ WebAnswer fetchWebPage(const QString &address, bool oneMoreTry, const QDeadlineT
 
     // One deadline for the page: a second try spends what the first left of it.
     bool open = false;
-    WebAnswer answer = requestAnswer(http, address, {}, oneMoreTry ? 2 : 1, end, firstSilent, open);
+    WebAnswer answer = requestAnswer(http, address, {}, oneMoreTry ? 2 : 1, end, open);
     return open ? answer : WebAnswer{};
 }
 
@@ -162,7 +158,7 @@ WebAnswer fetchWebDocument(const QString &address,
     // A document gets the one more try a page gets when its connection broke, within the same
     // deadline; the file is written afresh.
     bool open = false;
-    WebAnswer answer = requestAnswer(http, address, file.fileName(), 2, QDeadlineTimer(QDeadlineTimer::Forever), false, open);
+    WebAnswer answer = requestAnswer(http, address, file.fileName(), 2, QDeadlineTimer(QDeadlineTimer::Forever), open);
     if (!open || fetchCutShort() || answer.http403 || answer.http404 || answer.http500 || !answer.succeeded()) {
         http.cancel();
         return answer;
@@ -176,7 +172,7 @@ WebAnswer fetchToDownloadFile(const QString &address, const QString &file) {
     HttpControl &http = httpControl();
     if (!clearOutstandingRequest(http)) return {};
     bool open = false;
-    WebAnswer answer = requestAnswer(http, address, file, 1, QDeadlineTimer(QDeadlineTimer::Forever), false, open);
+    WebAnswer answer = requestAnswer(http, address, file, 1, QDeadlineTimer(QDeadlineTimer::Forever), open);
     if (!open) answer.complete = false;
     return answer;
 }

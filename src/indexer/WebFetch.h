@@ -38,12 +38,11 @@ struct WebAnswer {
 
 // Fetches address as page text; the answer's text is empty when none arrived (and when the
 // window closed meanwhile). oneMoreTry: a request that failed on its connection is made once
-// more (false when this fetch is itself the second try, after a fetch ahead failed). end: when
-// the page's fetch must be over (what a fetch ahead that failed left of the page's deadline);
-// Forever: the deadline from now. firstSilent: that fetch ahead was given up on for the transfer
-// time-out; should this one run out of what it left, the page ends for that time-out.
+// more (false when this fetch is itself the second try, after a fetch ahead's connection broke).
+// end: when the page's fetch must be over (what that fetch ahead left of the page's deadline);
+// Forever: the deadline from now.
 WebAnswer fetchWebPage(const QString &address, bool oneMoreTry = true,
-                       const QDeadlineTimer &end = QDeadlineTimer(QDeadlineTimer::Forever), bool firstSilent = false);
+                       const QDeadlineTimer &end = QDeadlineTimer(QDeadlineTimer::Forever));
 
 // A page fetched ahead on a client of its own, whose request ended in state, handed to the crawl
 // exactly as fetchWebPage hands over its own answer: the HTTP control takes the client in place

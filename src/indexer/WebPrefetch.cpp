@@ -62,10 +62,7 @@ void WebPrefetch::fill(const QList<Candidate> &candidates, int perHost,
             if (state == HttpPort::ResponseCompleted || state == HttpPort::RequestError) self->state = state;
             // Should the page be fetched again in its turn, what is left now is what that fetch
             // gets: the time until its turn is not the page's.
-            if (state == HttpPort::RequestError) {
-                self->leftNs = self->port->deadlineEnd().remainingTimeNSecs();
-                self->silent = self->port->silentTooLong();
-            }
+            if (state == HttpPort::RequestError) self->leftNs = self->port->deadlineEnd().remainingTimeNSecs();
         };
         // The very request the crawl's own fetch of the page makes.
         boundRequest(*f.port, false);
@@ -74,8 +71,8 @@ void WebPrefetch::fill(const QList<Candidate> &candidates, int perHost,
 }
 
 WebPrefetch::Taken WebPrefetch::take(int row, std::shared_ptr<HttpPort> &port, int &state) {
+    lastTried_ = false;
     lastEnd_ = QDeadlineTimer(QDeadlineTimer::Forever);
-    lastSilent_ = false;
     if (find(row) == fetches_.end()) return Taken::Again;
     const bool ended = waitForFetch([&] {
         const auto it = find(row);
@@ -87,9 +84,19 @@ WebPrefetch::Taken WebPrefetch::take(int row, std::shared_ptr<HttpPort> &port, i
         drop(it);
         return Taken::GivenUp;
     }
-    if (it->state != HttpPort::ResponseCompleted && !it->port->bodyRefused() && !it->port->refusedForGood()) {
-        if (it->leftNs >= 0) lastEnd_ = QDeadlineTimer(std::chrono::nanoseconds(it->leftNs), Qt::PreciseTimer);
-        lastSilent_ = it->silent;
+    HttpPort &done = *it->port;
+    const bool completed = it->state == HttpPort::ResponseCompleted;
+    const bool success = completed && done.statusCode() >= 200 && done.statusCode() <= 299;
+    const bool lost = !completed && done.connectionLost();
+    // A cookie set after the request went out (by a page before this one, as often as not)
+    // may be what the server wanted: asked in its turn, the page carries it. A name that did
+    // not resolve or a certificate refused is the same with any cookie.
+    const bool lackedCookies = !success && !done.refusedForGood() && done.cookiesChangedSinceAsked();
+    if (lackedCookies || lost) {
+        if (!lackedCookies) {
+            lastTried_ = true;
+            if (it->leftNs >= 0) lastEnd_ = QDeadlineTimer(std::chrono::nanoseconds(it->leftNs), Qt::PreciseTimer);
+        }
         drop(it);
         return Taken::Again;
     }

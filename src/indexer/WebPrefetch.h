@@ -1,15 +1,16 @@
 // Fetching ahead: while the crawl reads one page, the next waiting pages of the queue are
 // already on their way, each on a client of its own, up to the user's number of connections to
 // one server. The crawl still takes its rows one at a time and in order, and a page fetched
-// ahead is handed over only when its answer is one the crawl's own fetch would have had: a
-// complete answer, whatever its status, a body refused for its size or its coding, which follow
-// from the bytes alone, or a failure another try cannot change (the host's name did not resolve,
-// the certificate was refused). A fetch that failed for its time or its connection may have
-// failed only because it ran early, beside others or while the crawl was busy reading (its
-// bytes waited unread meanwhile), so the crawl fetches that page again in its turn, within what
-// the fetch ahead left of the page's deadline: only the time it was under way counts, not the
-// wait for the page's turn after it ended. The outcome is the one a fetch of one page at a time
-// gets.
+// ahead ends as a fetch of one page at a time would end it. Its request is the page's first try:
+// an answer, whatever its status, and a failure (for the deadline, a silent server, the body, a
+// name that did not resolve) are the page's, as they would be in its turn; only a broken
+// connection gets the one more try a page fetched in its turn gets, made in its turn, within what
+// the fetch ahead left of the page's deadline (only the time it was under way counts, not the
+// wait for the page's turn after it ended). One thing a fetch in turn has that a fetch ahead may
+// lack is the cookies the pages before it set: a page whose answer is not a success, and one of
+// whose host's cookies was set or changed after its request went out, is fetched afresh in its
+// turn. A success is kept as it came, so a site that sets a cookie on every page is not fetched
+// twice.
 #pragma once
 
 #include "indexer/HttpPort.h"
@@ -56,11 +57,13 @@ public:
     // error ends the wait, and lets go of it. On Answer, port and state are the client and the
     // state its request ended in.
     Taken take(int row, std::shared_ptr<HttpPort> &port, int &state);
-    // Of the last take that gave Again: when the fetch in turn must end by, what the page's fetch
-    // ahead left of its deadline when it ended, counted from the take (Forever when unknown);
-    // and whether that fetch ahead was given up on for the transfer time-out.
+    // Of the last take that gave Again: whether the fetch ahead was the page's first try (its
+    // connection broke), so the fetch in turn is its one more; and when that one must end by,
+    // what the fetch ahead left of the page's deadline when it ended, counted from the take
+    // (Forever when unknown). Neither, when the fetch ahead is set aside for the cookies it
+    // lacked: the page is fetched as if nothing had been fetched ahead.
+    bool lastTried() const { return lastTried_; }
     QDeadlineTimer lastEnd() const { return lastEnd_; }
-    bool lastSilent() const { return lastSilent_; }
     // Cancels the row's fetch, if one is held (the user skipped the row).
     void forget(int row);
     // An idle client, to be used again; let go of when more would be kept than can be used.
@@ -82,10 +85,8 @@ private:
         QString server;
         std::shared_ptr<HttpPort> port;
         int state = 0;  // the state the request ended in; 0 while it runs
-        // Of a request that failed: the nanoseconds it left of its deadline (-1: no deadline),
-        // and whether it was given up on for the transfer time-out.
+        // Of a request that failed: the nanoseconds it left of its deadline (-1: no deadline).
         qint64 leftNs = -1;
-        bool silent = false;
     };
     void drop(std::list<Fetch>::iterator it);
     std::list<Fetch>::iterator find(int row);
@@ -94,8 +95,8 @@ private:
     std::list<Fetch> fetches_;
     QList<std::shared_ptr<HttpPort>> idle_;
     int perHost_ = 1;
+    bool lastTried_ = false;
     QDeadlineTimer lastEnd_{QDeadlineTimer::Forever};
-    bool lastSilent_ = false;
 };
 
 }  // namespace quill

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMap>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -29,6 +30,13 @@ using namespace quill;
 namespace {
 
 using test::setOption;
+
+// What a crawl of a fixture site left: its rows as {path, status, reason}, and how often the
+// server was asked for each path.
+struct CrawlRun {
+    QList<QStringList> rows;
+    QMap<QString, int> asked;
+};
 
 class HttpCrawl : public ::testing::Test {
 protected:
@@ -71,6 +79,21 @@ protected:
         QString text;
         for (const QStringList &r : rows) text += r.join(QStringLiteral(" | ")) + u'\n';
         return text.toStdString();
+    }
+
+    // A whole-site crawl of site from start, with that many connections to it.
+    CrawlRun crawl(const test::FixtureServer &site, const QString &start, const char *connections) {
+        SetUp();
+        setOption(QStringLiteral("ConnectionsPerHost"), QString::fromLatin1(connections));
+        g().wizard.startAddress = site.url(start);
+        IndexAdmin().Prepare();
+        IndexAdmin().StartIndexing();
+        CrawlRun run;
+        const CrawlQueue &queue = IndexAdmin().queue();
+        for (int n = 1; n <= queue.count(); ++n)
+            run.rows.append({QString(queue.row(n).address).remove(site.url(QString())), queue.row(n).status(), queue.reason(n)});
+        for (const QStringList &r : site.requests()) ++run.asked[r.value(0)];
+        return run;
     }
 
     test::FixtureServer server{test::FixtureServer::Options{8, 0}};
@@ -427,9 +450,9 @@ TEST_F(HttpCrawl, APageWhoseConnectionBrokeIsFetchedOnceMore) {
 
 // Pages fetched ahead while the page before them trickles past the deadline: one whose first
 // request the server closed unanswered still gets its second try in its turn, and one that stayed
-// silent ends for the transfer time-out that ended it, not for the deadline. Only the time a
-// page's own requests were under way counts against its deadline, not its wait for its turn, so
-// rows and reasons are those of one connection.
+// silent ends for the transfer time-out, not for the deadline. Only the time a page's own
+// requests were under way counts against its deadline, not its wait for its turn, so rows and
+// reasons are those of one connection.
 TEST_F(HttpCrawl, PagesFetchedAheadBehindASlowPageEndAsInTheirTurn) {
   for (const char *connections : {"1", "4"}) {
     SCOPED_TRACE(std::string("connections per host: ") + connections);
@@ -438,8 +461,7 @@ TEST_F(HttpCrawl, PagesFetchedAheadBehindASlowPageEndAsInTheirTurn) {
     SetUp();
     setOption(QStringLiteral("ConnectionsPerHost"), QString::fromLatin1(connections));
     setOption(QStringLiteral("FetchDeadline"), 5);
-    // Silent 3 s: given up on; the 2 s a silent fetch ahead leaves of the deadline end its
-    // second try before its time-out would.
+    // Silent 3 s: given up on, 2 s before the deadline.
     setOption(QStringLiteral("TransferTimeout"), 3);
     g().wizard.startAddress = site.url(QStringLiteral("/behind-trickle.html"));
     IndexAdmin().Prepare();
@@ -467,6 +489,55 @@ TEST_F(HttpCrawl, PagesFetchedAheadBehindASlowPageEndAsInTheirTurn) {
               "/hangup/1.html /hangup/1.html /hangup/2.html /hangup/2.html /hangup/3.html /hangup/3.html");
   }
   for (const char *key : {"FetchDeadline", "ConnectionsPerHost"}) setOption(QString::fromLatin1(key), {});
+}
+
+// A page whose first request the server leaves silent past the transfer time-out, and answers
+// at once when asked again: fetched in its turn it ends for that time-out, its one request
+// made; fetched ahead it ends the same, and is not asked again. Only a broken connection gets a
+// second try. The rows and the requests are those of one connection, with any number.
+TEST_F(HttpCrawl, APageSilentOnceEndsAsWithOneConnection) {
+    const QList<QStringList> expected = {
+        {"/silent-once.html", "Indexed", ""},
+        {"/redir-leaf.html", "Indexed", ""},
+        {"/silent-once/1.html", "Error Opening Page", "no answer within the time-out"},
+        {"/silent-once/2.html", "Error Opening Page", "no answer within the time-out"},
+    };
+    for (const char *connections : {"1", "4", "16"}) {
+        SCOPED_TRACE(std::string("connections per host: ") + connections);
+        test::FixtureServer site{test::FixtureServer::Options{3, 0}};
+        ASSERT_TRUE(site.running());
+        const CrawlRun run = crawl(site, QStringLiteral("/silent-once.html"), connections);
+        EXPECT_EQ(shown(run.rows), shown(expected));
+        for (const QStringList &r : expected) EXPECT_EQ(run.asked.value(r[0]), 1) << r[0].toStdString();
+    }
+    setOption(QStringLiteral("ConnectionsPerHost"), {});
+}
+
+// A redirect that sets a cookie, then pages the server refuses (403) without it: fetched ahead
+// before the cookie was set, such a page is asked again in its turn, with the cookie, and is
+// indexed as with one connection. A page that answered well is kept as it came, even on a site
+// that sets a cookie with every answer: no page but the refused ones is asked twice.
+TEST_F(HttpCrawl, APageThatNeedsACookieSetBeforeItEndsAsWithOneConnection) {
+    const QList<QStringList> expected = {
+        {"/cookie-start.html", "Indexed", ""},
+        {"/redir-leaf.html", "Indexed", ""},
+        {"/cookie/set", "Indexed", ""},
+        {"/cookie/needs/1.html", "Indexed", ""},
+        {"/cookie/needs/2.html", "Indexed", ""},
+        {"/cookie/every/1.html", "Indexed", ""},
+        {"/cookie/every/2.html", "Indexed", ""},
+    };
+    for (const char *connections : {"1", "4", "16"}) {
+        SCOPED_TRACE(std::string("connections per host: ") + connections);
+        test::FixtureServer site;
+        ASSERT_TRUE(site.running());
+        const CrawlRun run = crawl(site, QStringLiteral("/cookie-start.html"), connections);
+        EXPECT_EQ(shown(run.rows), shown(expected));
+        for (const QStringList &r : expected)
+            EXPECT_EQ(run.asked.value(r[0]), r[0].startsWith(QStringLiteral("/cookie/needs/")) && std::string(connections) != "1" ? 2 : 1)
+                << r[0].toStdString();
+    }
+    setOption(QStringLiteral("ConnectionsPerHost"), {});
 }
 
 // A crawl that starts on the web never reads the disk, in any scope, whether a link, a frame, a
@@ -773,15 +844,14 @@ TEST_F(HttpCrawl, ConnectionsToOneServerStayWithinTheSetting) {
 
 namespace {
 
-// A client whose every request fails at once, in the way its case says: on time or silent, as a
-// fetch ahead may when its answer waited unread while the crawl was busy; on its connection; or
-// for a reason another try cannot change. It notes the addresses it was asked for.
+// A client whose every request fails at once, in the way its case says: for its deadline, for a
+// silent server, on its connection, or for a reason another try cannot change. It notes the
+// addresses it was asked for.
 struct Failure {
     const char *name;
     const char *failure;  // the client's own reason (errorText)
     const char *reason;   // no answer from the server (connectionError)
     bool lost = false;
-    bool silent = false;
     bool forGood = false;
 };
 
@@ -809,7 +879,6 @@ public:
     QByteArray getChunk(qint64) override { return {}; }
     QString connectionError() const override { return QString::fromLatin1(failure_.reason); }
     bool connectionLost() const override { return failure_.lost; }
-    bool silentTooLong() const override { return failure_.silent; }
     bool refusedForGood() const override { return failure_.forGood; }
 
 private:
@@ -820,11 +889,12 @@ private:
 
 }  // namespace
 
-// A page whose fetch ahead failed on time or on its connection is fetched again in its turn: the
-// rows are those of one page at a time, never the failure of a fetch that ran early. One whose
-// fetch ahead failed for a reason another try cannot change (the host not found, a certificate
-// refused) ends with that reason, and is not asked for again.
-TEST_F(HttpCrawl, PagesWhoseFetchAheadFailedAreFetchedInTheirTurnUnlessForGood) {
+// A page whose fetch ahead broke off on its connection is fetched once more in its turn: the rows
+// are those of one page at a time, never the failure of a fetch that ran early. One whose fetch
+// ahead failed otherwise (its deadline, a silent server, the host not found, a certificate
+// refused) ends with that reason, as its only request in its turn would, and is not asked for
+// again.
+TEST_F(HttpCrawl, PagesWhoseFetchAheadBrokeOffAreFetchedInTheirTurn) {
     setOption(QStringLiteral("ConnectionsPerHost"), 1);
     IndexAdmin().Prepare();
     IndexAdmin().StartIndexing();
@@ -839,10 +909,10 @@ TEST_F(HttpCrawl, PagesWhoseFetchAheadFailedAreFetchedInTheirTurnUnlessForGood) 
 
     const Failure cases[] = {
         {"deadline", "no complete answer within 8 s", ""},
-        {"silent", "", "no answer within the time-out", false, true},
+        {"silent", "", "no answer within the time-out"},
         {"connection", "", "the connection closed before the answer was whole", true},
-        {"host", "", "Host not found", false, false, true},
-        {"certificate", "", "the server's certificate is self-signed", false, false, true},
+        {"host", "", "Host not found", false, true},
+        {"certificate", "", "the server's certificate is self-signed", false, true},
     };
     for (const Failure &c : cases) {
         SCOPED_TRACE(c.name);
@@ -856,7 +926,7 @@ TEST_F(HttpCrawl, PagesWhoseFetchAheadFailedAreFetchedInTheirTurnUnlessForGood) 
         IndexAdmin().fetchedAhead().setClientMaker(nullptr);
         EXPECT_FALSE(asked.isEmpty());
         const QList<QStringList> seen = server.requests().mid(earlier);
-        if (!c.forGood) {
+        if (c.lost) {
             EXPECT_EQ(shown(rows()), shown(oneAtATime));
             // Only the crawl's own fetches reached the server, in the same order.
             EXPECT_EQ(asText(seen), asText(requestsOneAtATime));
@@ -867,7 +937,8 @@ TEST_F(HttpCrawl, PagesWhoseFetchAheadFailedAreFetchedInTheirTurnUnlessForGood) 
         for (int n = 1; n <= queue.count(); ++n) {
             if (!asked.contains(queue.row(n).address)) continue;
             SCOPED_TRACE(queue.row(n).address.toStdString());
-            EXPECT_EQ(queue.row(n).status().toStdString(), "Error Opening Page");
+            EXPECT_EQ(queue.row(n).status().toStdString(),
+                      *c.failure ? std::string("Error Opening Page (") + c.failure + ")" : "Error Opening Page");
             EXPECT_EQ(queue.reason(n).toStdString(), c.reason);
             const QString path = QString(queue.row(n).address).remove(server.url(QString()));
             for (const QStringList &r : seen) EXPECT_NE(r.value(0), path);

@@ -47,6 +47,12 @@ Special paths:
   /flaky-doc/<name>          the file <name>; the first request of each breaks off half-way
   /hangup/<name>.html        a page; the first request of each gets no answer: the connection
                              is closed as soon as the request is read
+  /silent-once/<name>.html   a page; the first request of each is answered only after
+                             --slow-seconds, the later ones at once
+  /cookie/set                302 to /cookie/landing.html that sets the cookie "visitor=1",
+                             half a second after the request came
+  /cookie/needs/<name>.html  a page when the request carries "visitor=1", else 403 Forbidden
+  /cookie/every/<name>.html  a page that sets the cookie "last=<name>" with every answer
   /raw/<name>                the bytes RAW[name] (below) written as they are, then the connection closed
   /coded/<kind>              200 with a Content-Encoding: "gzip", "deflate", "raw-deflate" (raw
                              stream), "gzip-twice" ("gzip, gzip"), "bomb-<MB>" (gzip of MB
@@ -241,6 +247,10 @@ class Handler(BaseHTTPRequestHandler):
             return self.flaky(path, parts[1][:-5])
         if len(parts) == 2 and parts[0] == "hangup" and parts[1].endswith(".html"):
             return self.hang_up(path, parts[1][:-5])
+        if len(parts) == 2 and parts[0] == "silent-once" and parts[1].endswith(".html"):
+            return self.silent_once(path, parts[1][:-5])
+        if parts and parts[0] == "cookie":
+            return self.cookie(parts[1:])
         if len(parts) == 3 and parts[0] == "interim":
             return self.interim(parts[1].split("+"), parts[2])
         if len(parts) == 2 and parts[0] == "bad-chunk":
@@ -284,6 +294,35 @@ class Handler(BaseHTTPRequestHandler):
         page = ("<html><head><title>Hung up %s</title></head><body>Answered the second time: %s</body></html>"
                 % (name, name)).encode()
         return self.send(200, page)
+
+    def silent_once(self, path, name):
+        with self.server.log_lock:
+            first = path not in self.server.broken
+            self.server.broken.add(path)
+        if first:
+            time.sleep(self.server.slow_seconds)
+        page = ("<html><head><title>Silent once %s</title></head><body>Answered at last: %s</body></html>"
+                % (name, name)).encode()
+        return self.send(200, page)
+
+    def cookie(self, rest):
+        def page(name):
+            return ("<html><head><title>Cookie %s</title></head><body>Cookie page %s</body></html>"
+                    % (name, name)).encode()
+        if rest == ["set"]:
+            # Late enough that pages asked beside it go out before its cookie is set.
+            time.sleep(0.5)
+            return self.send(302, b"", extra={"Location": "/cookie/landing.html", "Set-Cookie": "visitor=1; Path=/"})
+        if rest == ["landing.html"]:
+            return self.send(200, page("landing"))
+        if len(rest) == 2 and rest[0] == "needs" and rest[1].endswith(".html"):
+            cookies = [c.strip() for c in self.headers.get("Cookie", "").split(";")]
+            if "visitor=1" not in cookies:
+                return self.send(403, b"<html><head><title>Forbidden</title></head><body>No visitor cookie</body></html>")
+            return self.send(200, page(rest[1][:-5]))
+        if len(rest) == 2 and rest[0] == "every" and rest[1].endswith(".html"):
+            return self.send(200, page(rest[1][:-5]), extra={"Set-Cookie": "last=%s; Path=/" % rest[1][:-5]})
+        return self.send(404, b"<html><body>none</body></html>")
 
     def digest(self, rest):
         def md5(text):
