@@ -3,16 +3,21 @@
 #include "settings/SettingsStore.h"
 
 #include <QCoreApplication>
+#include <QFutureWatcher>
 #include <QHash>
 #include <QHostAddress>
 #include <QPointer>
+#include <QPromise>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSocketNotifier>
 #include <algorithm>
 #include <cerrno>
 #include <curl/curl.h>
+#include <netdb.h>
 #include <sys/socket.h>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace quill {
@@ -21,6 +26,10 @@ namespace {
 
 // What a refused redirect's target is called in its reason, at most this long.
 constexpr qsizetype ShownTargetLength = 200;
+
+// How long the resolver is asked again about a name libcurl could not resolve; past this the
+// failure is taken for one of the moment.
+constexpr int NameCheckMs = 10000;
 
 bool isRedirectStatus(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -91,10 +100,51 @@ QString certificateReason(long verifyResult, const QString &message) {
     return QStringLiteral("the server's certificate cannot be verified");
 }
 
+// A server as a reason names it: host:port, an IPv6 address in brackets.
+QString hostAndPort(const QString &host, long port) {
+    return (host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host) +
+           QLatin1Char(':') + QString::number(port);
+}
+
 // The name a request to url looks up; empty for an address written as one, which is not looked up.
 QString lookupName(const QUrl &url) {
     const QString host = url.host().toLower();
     return QHostAddress(host).isNull() ? host : QString();
+}
+
+// Asks the system's resolver once more about a name libcurl could not resolve, on a thread of
+// its own: libcurl says the same for a name that does not exist and for a resolver that failed
+// for the moment, and only the first may be remembered for the crawl. The future holds
+// getaddrinfo's code, or nothing when no thread could be started.
+QFuture<int> askResolverAgain(const QString &name) {
+    QPromise<int> promise;
+    QFuture<int> answer = promise.future();
+    promise.start();
+    try {
+        std::thread([promise = std::move(promise), ace = QUrl::toAce(name)]() mutable {
+            addrinfo hints{};
+            hints.ai_family = AF_UNSPEC;
+            hints.ai_socktype = SOCK_STREAM;
+            addrinfo *found = nullptr;
+            const int code = ::getaddrinfo(ace.constData(), nullptr, &hints, &found);
+            if (found) ::freeaddrinfo(found);
+            promise.addResult(code);
+            promise.finish();
+        }).detach();
+    } catch (const std::system_error &) {
+        // The promise went with the thread that never ran: the future ends without a result.
+    }
+    return answer;
+}
+
+// The proxy libcurl took from the environment, as a reason names it (host:port), from the value
+// its debug text quotes; curl's own default port when the value names none.
+QString shownProxy(const QString &value) {
+    const QUrl proxy(value.contains(QLatin1String("://")) ? value : QStringLiteral("http://") + value);
+    if (!proxy.isValid() || proxy.host().isEmpty()) return {};
+    const bool secure = proxy.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    return hostAndPort(proxy.host(QUrl::FullyEncoded).remove(QLatin1Char('[')).remove(QLatin1Char(']')),
+                       proxy.port(secure ? 443 : 1080));
 }
 
 QString &caFileSlot() {
@@ -105,12 +155,6 @@ QString &caFileSlot() {
 HttpStartFault &startFaultSlot() {
     static HttpStartFault fault = HttpStartFault::None;
     return fault;
-}
-
-// A server as a reason names it: host:port, an IPv6 address in brackets.
-QString hostAndPort(const QString &host, long port) {
-    return (host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host) +
-           QLatin1Char(':') + QString::number(port);
 }
 
 // The proxy a connection that failed was meant for, from libcurl's message ("Failed to connect
@@ -200,13 +244,14 @@ public:
 
     // Host names as this crawl found them. The first request to a name not yet reached looks it
     // up alone; those that come meanwhile wait until it has reached its server or ended, so a
-    // name is looked up once however many connections ask for it. A name that did not resolve
-    // is not looked up again in this crawl: requests to it end at once.
+    // name is looked up once however many connections ask for it. A name the resolver said does
+    // not exist is not looked up again in this crawl: requests to it end at once. One whose
+    // lookup failed for the moment (a resolver that timed out) is asked for again by the next.
     enum class Lookup {
         Known,       // reached before, or an address: the request goes on
         LookUp,      // the request goes on, and looks the name up for the others
         Wait,        // another request looks it up: this one waits (lookupOver)
-        Unresolved,  // looked up in vain before
+        Unresolved,  // known not to exist
     };
     Lookup lookUp(const QString &host, CurlHttpClient *client, quint64 request) {
         if (unresolved_.contains(host)) return Lookup::Unresolved;
@@ -371,6 +416,20 @@ size_t writeCallback(char *data, size_t size, size_t count, void *self) {
     return static_cast<CurlHttpClient *>(self)->takeBody(data, size * count);
 }
 
+// libcurl's debug text: the one line that tells which proxy the environment gave the request,
+// so that a proxy which cannot be found or stays silent is named in the reason.
+int debugCallback(CURL *, curl_infotype type, char *data, size_t size, void *self) {
+    static constexpr QByteArrayView said("Uses proxy env variable ");
+    if (type != CURLINFO_TEXT) return 0;
+    const QByteArrayView text(data, qsizetype(size));
+    if (!text.startsWith(said)) return 0;
+    const qsizetype open = text.indexOf('\'');
+    const qsizetype close = text.lastIndexOf('\'');
+    if (open >= 0 && close > open)
+        static_cast<CurlHttpClient *>(self)->takeProxy(QString::fromUtf8(text.sliced(open + 1, close - open - 1)));
+    return 0;
+}
+
 // A connection is close-on-exec from its start: no program started meanwhile (a converter, the
 // browser) inherits it.
 curl_socket_t openSocketCallback(void *, curlsocktype, curl_sockaddr *address) {
@@ -455,6 +514,8 @@ void CurlHttpClient::start(const QUrl &url) {
     decoder_.reset();
     body_.clear();
     newBody_ = false;
+    proxy_.clear();
+    tunnelCode_ = 0;
     const quint64 request = ++requestNumber_;
     if (!url.isValid() || !isWebScheme(url.scheme()) || url.host().isEmpty()) {
         endBeforeAsking(QStringLiteral("not a web address with a server"));
@@ -515,6 +576,9 @@ void CurlHttpClient::start(const QUrl &url) {
     curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &writeCallback);
     curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
+    curl_easy_setopt(easy_, CURLOPT_DEBUGFUNCTION, &debugCallback);
+    curl_easy_setopt(easy_, CURLOPT_DEBUGDATA, this);
+    curl_easy_setopt(easy_, CURLOPT_VERBOSE, 1L);
     // Silent this long, connecting or later: given up. libcurl's own low-speed check averages
     // over several seconds, so the silence is timed here, from the last bytes that came.
     if (timeoutSeconds_ > 0) curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, long(timeoutSeconds_) * 1000);
@@ -535,6 +599,8 @@ void CurlHttpClient::endBeforeAsking(const QString &reason) {
     });
 }
 
+void CurlHttpClient::takeProxy(const QString &value) { proxy_ = shownProxy(value); }
+
 void CurlHttpClient::lookupOver(quint64 request) {
     if (running_ && requestNumber_ == request && !easy_) start(waitingUrl_);
 }
@@ -544,8 +610,8 @@ void CurlHttpClient::leaveLookup(bool reached) {
     session_->lookupOver(std::exchange(lookupHost_, QString()), reached);
 }
 
-void CurlHttpClient::releaseTransfer() {
-    leaveLookup(false);
+void CurlHttpClient::releaseTransfer(bool keepLookup) {
+    if (!keepLookup) leaveLookup(false);
     if (easy_) {
         session_->remove(easy_);
         curl_easy_cleanup(easy_);
@@ -560,6 +626,7 @@ void CurlHttpClient::releaseTransfer() {
 void CurlHttpClient::cancel() {
     deadline_.stop();
     idle_.stop();
+    dropNameCheck();
     releaseTransfer();
     decoder_.reset();
     running_ = false;
@@ -653,10 +720,21 @@ void CurlHttpClient::transferDone(int curlCode) {
     curl_easy_getinfo(easy_, CURLINFO_PRIMARY_PORT, &primaryPort);
     const QString connectedTo = hostAndPort(QString::fromLatin1(primaryIp ? primaryIp : ""), primaryPort);
     const QString message = QString::fromUtf8(errorBuffer_).trimmed();
-    // Before those waiting for this lookup go on.
-    if (code == CURLE_COULDNT_RESOLVE_HOST) session_->noteUnresolved(lookupName(finalUrl_));
-    releaseTransfer();
-    if (!running_) return;
+    long requestBytes = 0;
+    curl_easy_getinfo(easy_, CURLINFO_REQUEST_SIZE, &requestBytes);
+    tunnelCode_ = connectCode;
+    // A name that did not resolve: those waiting for this lookup wait on until the resolver has
+    // said whether the name exists.
+    const QString unresolvedName = code == CURLE_COULDNT_RESOLVE_HOST ? lookupName(finalUrl_) : QString();
+    releaseTransfer(!unresolvedName.isEmpty());
+    if (!running_) {
+        leaveLookup(false);
+        return;
+    }
+    if (!unresolvedName.isEmpty()) {
+        checkName(unresolvedName);
+        return;
+    }
 
     if (code == CURLE_OK) {
         const QByteArray location = head_.header("Location");
@@ -741,7 +819,11 @@ void CurlHttpClient::transferDone(int curlCode) {
         return;
     }
     case CURLE_COULDNT_RESOLVE_HOST: hostNotFound(); return;
-    case CURLE_COULDNT_RESOLVE_PROXY: endWithoutAnswer(QStringLiteral("the proxy's host was not found"), false); return;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        endWithoutAnswer(proxy_.isEmpty() ? QStringLiteral("the proxy's host was not found")
+                                          : QStringLiteral("the proxy %1 was not found").arg(proxy_),
+                         false);
+        return;
     case CURLE_PEER_FAILED_VERIFICATION:
         refusedForGood_ = true;
         endWithoutAnswer(certificateReason(verifyResult, message), false);
@@ -750,8 +832,9 @@ void CurlHttpClient::transferDone(int curlCode) {
         endWithoutAnswer(QStringLiteral("the secure connection failed"), false);
         return;
     case CURLE_UNSUPPORTED_PROTOCOL:
-        // An answer without a status line is taken for HTTP/0.9, which is refused.
-        if (message.contains(QLatin1String("HTTP/0.9"))) {
+        // Said after the request went out, it is of the answer: no status line (taken for
+        // HTTP/0.9, which is refused) or one whose code is no number.
+        if (requestBytes > 0) {
             failRequest(QStringLiteral("not an HTTP answer"), true);
             return;
         }
@@ -796,7 +879,47 @@ bool CurlHttpClient::cookiesChangedSinceAsked() const {
 
 void CurlHttpClient::endSilent() {
     silentTooLong_ = true;
-    endWithoutAnswer(QStringLiteral("no answer within the time-out"), false);
+    // Nothing came through a proxy, nor did it open a tunnel: the proxy is what kept silent.
+    long tunnel = tunnelCode_;
+    if (easy_) curl_easy_getinfo(easy_, CURLINFO_HTTP_CONNECTCODE, &tunnel);
+    if (!proxy_.isEmpty() && head_.status() == 0 && tunnel == 0)
+        endWithoutAnswer(QStringLiteral("the proxy %1 sent no answer within the time-out").arg(proxy_), false);
+    else
+        endWithoutAnswer(QStringLiteral("no answer within the time-out"), false);
+}
+
+void CurlHttpClient::checkName(const QString &host) {
+    const quint64 request = requestNumber_;
+    // The resolver is waited for, not the server: bounded by the check's own time and the
+    // page's deadline.
+    idle_.stop();
+    auto *watcher = new QFutureWatcher<int>(this);
+    nameCheck_ = watcher;
+    const auto answered = [this, watcher, request, host](int code) {
+        if (nameCheck_.data() != watcher || !running_ || requestNumber_ != request) return;
+        dropNameCheck();
+        const bool gone = code == EAI_NONAME || code == EAI_NODATA;
+        // Noted before those waiting for this lookup go on.
+        if (gone) session_->noteUnresolved(host);
+        leaveLookup(false);
+        if (gone)
+            hostNotFound();
+        else
+            endWithoutAnswer(QStringLiteral("the host's name could not be looked up for the moment"), false);
+    };
+    connect(watcher, &QFutureWatcher<int>::finished, this, [watcher, answered] {
+        answered(watcher->future().resultCount() > 0 ? watcher->future().result() : EAI_AGAIN);
+    });
+    QTimer::singleShot(NameCheckMs, watcher, [answered] { answered(EAI_AGAIN); });
+    watcher->setFuture(askResolverAgain(host));
+}
+
+void CurlHttpClient::dropNameCheck() {
+    if (!nameCheck_) return;
+    // It may be the one whose signal is being handled: it goes once that is over.
+    QObject::disconnect(nameCheck_, nullptr, this, nullptr);
+    nameCheck_->deleteLater();
+    nameCheck_ = nullptr;
 }
 
 void CurlHttpClient::hostNotFound() {

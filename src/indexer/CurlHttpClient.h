@@ -5,12 +5,16 @@
 // Every client of one crawl shares one session (HttpSession): one multi handle, so connections
 // are kept and used again across clients, and one share handle, so cookies, the DNS cache and
 // TLS sessions are the crawl's, not a connection's. A host name is looked up once in a session,
-// however many clients ask for it at once, and one that did not resolve is not looked up again:
-// later requests to it end "Host not found" at once. A new crawl starts a new session.
+// however many clients ask for it at once. libcurl says the same for a name that does not exist
+// and for a lookup that failed for the moment, so the resolver is asked once more, off the event
+// loop's thread and for a bounded time: a name that does not exist is not looked up again (later
+// requests to it end "Host not found" at once), while after a failure of the moment the next
+// request asks again. A new crawl starts a new session.
 //
 // What libcurl is set up to do: only http and https, on redirects as well; HTTP/2 over TLS when
 // the server offers it; certificates verified against the system's store; credentials in the
-// address answer Basic and Digest; proxies from the environment as curl takes them. Redirects
+// address answer Basic and Digest; proxies from the environment as curl takes them (a reason
+// names the proxy that refused, could not be found or stayed silent). Redirects
 // are followed here, not by libcurl, so that each is checked before it is asked (never from
 // https down to http, at most 5) and the address that answered is known. The body is decoded
 // here (ContentDecoder), within the size limit, so that a small compressed body cannot inflate
@@ -24,6 +28,7 @@
 
 #include <QDeadlineTimer>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <memory>
@@ -73,11 +78,14 @@ public:
     void reachedServer() { leaveLookup(true); }
     // The lookup of the host name this request waited for is over: the request goes on.
     void lookupOver(quint64 request);
+    // The proxy libcurl took from the environment for this request, as curl's setting gives it.
+    void takeProxy(const QString &value);
 
 private:
     // Asks for url: the first request or a redirect's.
     void start(const QUrl &url);
-    void releaseTransfer();
+    // Lets go of the transfer and, unless keepLookup, of the lookup it makes for the session.
+    void releaseTransfer(bool keepLookup = false);
     // Bytes came: the transfer time-out starts again.
     void heard();
     // Ends the request as failed for what the answer holds (byBody) or for its time.
@@ -92,8 +100,12 @@ private:
     void outOfTime();
     // Ends the request as given up on for the transfer time-out.
     void endSilent();
-    // Ends the request for a host name that did not resolve.
+    // Ends the request for a host name that does not exist.
     void hostNotFound();
+    // libcurl could not resolve host: asks the resolver whether the name exists, and ends the
+    // request once it has said (or not within its time), the lookup held for the session meanwhile.
+    void checkName(const QString &host);
+    void dropNameCheck();
     // Lets go of the lookup of the host name this request makes for the session, if it makes one.
     void leaveLookup(bool reached);
     void finishAnswer();
@@ -136,6 +148,9 @@ private:
     QByteArray cookiesAsked_;  // the host's cookies when the request went out (HttpSession::cookiesOf)
     QString lookupHost_;  // the host name this request looks up for the session, if any
     QUrl waitingUrl_;     // what this request asks once the lookup it waits for is over
+    QPointer<QObject> nameCheck_;  // the resolver asked again about a name, while it is
+    QString proxy_;       // host:port of the proxy the request goes through, if any
+    long tunnelCode_ = 0; // the proxy's answer to CONNECT, of a transfer let go
 };
 
 // Starts a fresh session for the crawl about to run: cookies, DNS answers and TLS sessions of an

@@ -1,10 +1,11 @@
 // What the HTTP client on libcurl is set up to do, against a real nginx (plain, and over TLS with
 // a CA made for the test) and the fixture server: one cookie jar for every connection of a
 // crawl, credentials in the address, the request target of an address without a path, header
-// lists on several lines, proxies from the environment (a refusing one named in the reason),
-// requests that cannot start, HTTP/2 over TLS, certificates checked with the reason in words,
-// framing faults each ending the page with its reason, one deadline per page retries included,
-// and the second try of a document whose connection broke.
+// lists on several lines, proxies from the environment (one that refuses, cannot be found or
+// stays silent named in the reason), requests that cannot start, HTTP/2 over TLS, certificates
+// checked with the reason in words, framing faults each ending the page with its reason, one
+// deadline per page retries included, host names looked up once (a failure of the moment asked
+// again) and the second try of a document whose connection broke.
 #include <gtest/gtest.h>
 
 #include "FixtureServer.h"
@@ -18,7 +19,34 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTcpServer>
 #include <QTemporaryDir>
+#include <dlfcn.h>
+#include <mutex>
+#include <netdb.h>
+#include <set>
+#include <string>
+#include <string_view>
+
+// The system's resolver, with one kind of name of the tests' own in front of it: a name under
+// FlakyDomain fails its first lookup for the moment (EAI_AGAIN, as when the resolver timed out)
+// and is 127.0.0.1 from then on. Defined in the test program, it stands for the C library's in
+// libcurl's resolver thread as everywhere else.
+namespace {
+constexpr std::string_view FlakyDomain = ".lookup-fails-once.test";
+}
+
+extern "C" int getaddrinfo(const char *node, const char *service, const addrinfo *hints, addrinfo **found) {
+    using Resolver = int (*)(const char *, const char *, const addrinfo *, addrinfo **);
+    static const auto system = reinterpret_cast<Resolver>(dlsym(RTLD_NEXT, "getaddrinfo"));
+    const std::string_view name = node ? node : "";
+    if (name.size() <= FlakyDomain.size() || !name.ends_with(FlakyDomain)) return system(node, service, hints, found);
+    static std::mutex guard;
+    static std::set<std::string, std::less<>> asked;
+    const std::lock_guard lock(guard);
+    if (asked.emplace(name).second) return EAI_AGAIN;
+    return system("127.0.0.1", service, hints, found);
+}
 
 using namespace quill;
 
@@ -129,7 +157,8 @@ TEST_F(HttpClient, AddressesAndAnswersOfEveryKind) {
 
 // Proxies come from the environment as curl takes them: http_proxy for http, and no_proxy names
 // the servers reached directly. The fixture server answers a proxy's requests as its own, and
-// refuses to open tunnels (CONNECT, for https). A proxy that refuses is named in the reason.
+// refuses to open tunnels (CONNECT, for https). A proxy that refuses, cannot be found or stays
+// silent (a socket that is listened on and never read) is named in the reason.
 TEST_F(HttpClient, ProxiesFromTheEnvironment) {
     const QByteArray proxy = "http://127.0.0.1:" + QByteArray::number(fixture.port());
     int deadPort;
@@ -152,6 +181,9 @@ TEST_F(HttpClient, ProxiesFromTheEnvironment) {
     qunsetenv("no_proxy");
     qunsetenv("http_proxy");
 
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    setOption(QStringLiteral("TransferTimeout"), 1);
     const struct {
         const char *variable;  // the proxy for the address's scheme; empty: none
         QByteArray proxy;
@@ -162,6 +194,10 @@ TEST_F(HttpClient, ProxiesFromTheEnvironment) {
          QStringLiteral("the proxy 127.0.0.1:%1 refused the connection").arg(deadPort)},
         {"https_proxy", proxy, QStringLiteral("https://quill-proxy-test.invalid/index.html"),
          QStringLiteral("the proxy 127.0.0.1:%1 answered 403 Forbidden to CONNECT").arg(fixture.port())},
+        {"http_proxy", "http://quill-no-such-proxy.invalid:3128", fixture.url(QStringLiteral("/index.html")),
+         QStringLiteral("the proxy quill-no-such-proxy.invalid:3128 was not found")},
+        {"http_proxy", "127.0.0.1:" + QByteArray::number(silent.serverPort()), fixture.url(QStringLiteral("/index.html")),
+         QStringLiteral("the proxy 127.0.0.1:%1 sent no answer within the time-out").arg(silent.serverPort())},
         // No proxy: the server itself refused.
         {"", {}, QStringLiteral("http://127.0.0.1:%1/index.html").arg(deadPort), QStringLiteral("Connection refused")},
     };
@@ -244,6 +280,7 @@ TEST_F(HttpClient, FramingFaultsEndThePageWithTheirReason) {
         {"/raw/cut-length", "", "the connection closed before the answer was whole"},
         {"/raw/cut-head", "", "the connection closed before the answer was whole"},
         {"/raw/not-http", "not an HTTP answer", ""},
+        {"/raw/bad-status", "not an HTTP answer", ""},
         {"/raw/nameless-header", "a header line of the answer cannot be read", ""},
         {"/raw/head-too-long", "the answer's header is too long", ""},
         {"/raw/interim-endless", "too many interim answers", ""},
@@ -330,6 +367,46 @@ TEST_F(HttpClient, AHostThatDoesNotResolveIsLookedUpOnce) {
         EXPECT_EQ(unresolved, Pages);
         EXPECT_EQ(g().index.count(), Pages + 1);
         EXPECT_EQ(nameLookupsOfSession(), 1);
+    }
+}
+
+// Three listed pages on a host whose first lookup fails for the moment: that page ends saying so,
+// and the name is not taken for one that does not exist: the next page asks again and is
+// fetched, with one connection as with four (where the others wait for the first lookup).
+TEST_F(HttpClient, ALookupThatFailedForTheMomentIsAskedAgain) {
+    for (const char *connections : {"1", "4"}) {
+        SCOPED_TRACE(std::string("connections per host: ") + connections);
+        startFresh();
+        setOption(QStringLiteral("ConnectionsPerHost"), QString::fromLatin1(connections));
+        const QString site = QStringLiteral("http://c%1%2:%3/").arg(QString::fromLatin1(connections),
+            QString::fromLatin1(FlakyDomain.data(), FlakyDomain.size()), QString::number(fixture.port()));
+        FileTypeSettings &ft = g().fileTypes;
+        ft.htmlExtensions = QStringLiteral("html");
+        ft.indexHtmlFiles = true;
+        g().wizard.method = IndexMethod::IndividualPages;
+        g().flags.individualPages = true;
+        g().wizard.pageList = {site + QStringLiteral("about.html"), site + QStringLiteral("index.html"),
+                               site + QStringLiteral("redir-leaf.html")};
+        IndexAdmin().Prepare();
+        IndexAdmin().StartIndexing();
+        const CrawlQueue &queue = IndexAdmin().queue();
+        ASSERT_EQ(queue.count(), 3);
+        int indexed = 0;
+        for (int n = 1; n <= queue.count(); ++n) {
+            SCOPED_TRACE(queue.row(n).address.toStdString());
+            if (queue.row(n).status() == QStringLiteral("Indexed")) {
+                ++indexed;
+                continue;
+            }
+            EXPECT_EQ(queue.row(n).status(), QStringLiteral("Error Opening Page"));
+            EXPECT_EQ(queue.reason(n), QStringLiteral("the host's name could not be looked up for the moment"));
+        }
+        // One page at a time: the first is the one whose lookup failed.
+        if (QLatin1String(connections) == QLatin1String("1")) {
+            EXPECT_NE(queue.row(1).status(), QStringLiteral("Indexed"));
+        }
+        EXPECT_GE(indexed, 2);
+        EXPECT_EQ(nameLookupsOfSession(), 2);
     }
 }
 

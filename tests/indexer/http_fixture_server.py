@@ -102,6 +102,7 @@ RAW = {
     "cut-length": RAW_OK + b"Content-Length: 900\r\n\r\n<html><head><title>Cut</title></head><body>half",
     "cut-head": RAW_OK + b"Content-Ty",
     "not-http": b"SSH-2.0-OpenSSH\r\n\r\n",
+    "bad-status": b"HTTP/1.1 2OO OKAY\r\nContent-Length: 2\r\n\r\nhi",
     "nameless-header": RAW_OK + b": x\r\nContent-Length: 2\r\n\r\nhi",
     "head-too-long": RAW_OK + b"".join(b"X-Field-%d: %s\r\n" % (n, b"a" * 1000) for n in range(70))
                      + b"Content-Length: 2\r\n\r\nhi",
