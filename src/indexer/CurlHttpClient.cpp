@@ -475,7 +475,6 @@ void CurlHttpClient::execute(const QString &address, const QString &headerLines)
     errorText_.clear();
     bodyRefused_ = false;
     connectionLost_ = false;
-    silentTooLong_ = false;
     refusedForGood_ = false;
     body_.clear();
     head_ = AnswerHead();
@@ -878,7 +877,6 @@ bool CurlHttpClient::cookiesChangedSinceAsked() const {
 }
 
 void CurlHttpClient::endSilent() {
-    silentTooLong_ = true;
     // Nothing came through a proxy, nor did it open a tunnel: the proxy is what kept silent.
     long tunnel = tunnelCode_;
     if (easy_) curl_easy_getinfo(easy_, CURLINFO_HTTP_CONNECTCODE, &tunnel);

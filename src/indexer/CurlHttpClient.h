@@ -64,7 +64,6 @@ public:
     QString connectionError() const override { return connectionError_; }
     bool bodyRefused() const override { return bodyRefused_; }
     bool connectionLost() const override { return connectionLost_; }
-    bool silentTooLong() const override { return silentTooLong_; }
     bool refusedForGood() const override { return refusedForGood_; }
     bool cookiesChangedSinceAsked() const override;
 
@@ -143,7 +142,6 @@ private:
     QString connectionError_;
     bool bodyRefused_ = false;
     bool connectionLost_ = false;
-    bool silentTooLong_ = false;
     bool refusedForGood_ = false;
     QByteArray cookiesAsked_;  // the host's cookies when the request went out (HttpSession::cookiesOf)
     QString lookupHost_;  // the host name this request looks up for the session, if any

@@ -58,9 +58,6 @@ public:
     // Whether the last request failed on its connection: refused, reset, or closed before the
     // answer was whole. Not for its time, a limit, or a cancel. Another try may well succeed.
     virtual bool connectionLost() const { return false; }
-    // Whether the last request was given up on for the transfer time-out: the server silent too
-    // long, connecting or later.
-    virtual bool silentTooLong() const { return false; }
     // Whether the last request failed for a reason another try within the crawl cannot change:
     // the host's name did not resolve, or the server's certificate was refused.
     virtual bool refusedForGood() const { return false; }
