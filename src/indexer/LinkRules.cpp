@@ -154,6 +154,14 @@ QString DomainFromPath(const QString &address) {
 }
 
 bool AtDomainRoot(const QString &address) {
+    if (IsWebAddress(address)) {
+        // Past the "//" and the host, at most the "/" of the root folder.
+        const Separators separator(address);
+        qsizetype i = address.indexOf(u':') + 1;
+        while (i < address.size() && separator(address[i])) ++i;
+        while (i < address.size() && !separator(address[i])) ++i;
+        return i + 1 >= address.size();
+    }
     int marker = int(address.indexOf(u':'));
     if (marker < 0) {
         const int share = int(address.indexOf(QLatin1StringView("\\\\")));
@@ -232,7 +240,11 @@ QString ResolveRelativePath(const QString &link, const QString &base, QChar sepa
     auto apply = [&](const QString &seg) {
         if (seg == QLatin1StringView("..")) {
             if (AtDomainRoot(result)) {
-                result += QLatin1StringView("../");
+                // A browser never climbs over a web address's host: ".." above its root folder
+                // is dropped, so that no later segment can take the host's place. A local
+                // path keeps it, for the disk to answer.
+                if (!IsWebAddress(result)) result += QLatin1StringView("../");
+                else if (!endsWithSeparator(result)) result += u'/';
                 return;
             }
             QString climbed = result;
@@ -265,6 +277,23 @@ QString ResolveRelativePath(const QString &link, const QString &base, QChar sepa
     }
     result += segment;
     return result;
+}
+
+QString ResolveNetworkPath(const QString &link, const QString &base) {
+    if (link.size() < 2 || !isSeparator(link[0]) || !isSeparator(link[1]) || !IsWebAddress(base)) return link;
+    // Any number of separators may lead, as a browser reads a link of a web page.
+    qsizetype from = 2;
+    while (from < link.size() && isSeparator(link[from])) ++from;
+    const QStringView page = text::TrimBlanks(base);
+    QString address = page[4] == u':' ? QStringLiteral("http://") : QStringLiteral("https://");
+    address.reserve(address.size() + link.size() - from);
+    bool inPath = true;
+    for (qsizetype i = from; i < link.size(); ++i) {
+        const QChar c = link[i];
+        if (c == u'?' || c == u'#') inPath = false;
+        address += inPath && c == u'\\' ? QChar(u'/') : c;
+    }
+    return address;
 }
 
 namespace {

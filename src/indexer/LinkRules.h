@@ -43,7 +43,8 @@ int CountSeparators(const QString &text);
 // Scheme, host (and port) with the separator after them for a web address; the folder of any
 // other address.
 QString DomainFromPath(const QString &address);
-// True when ".." can climb no further in the address being built.
+// True when ".." can climb no further in the address being built: for a web address, at its
+// host's root folder ("http://site/"), never above it.
 bool AtDomainRoot(const QString &address);
 
 // An address that names a folder gets the default file name. `posixLocal`: a text beginning
@@ -51,11 +52,18 @@ bool AtDomainRoot(const QString &address);
 QString AddDefaultFile(const QString &address, const QString &defaultFile, bool posixLocal);
 // Resolves a relative link against a folder that ends with a separator; new segments are
 // joined with `separator`. Empty and "." segments are dropped and ".." climbs, but only in the
-// path: from the first "?" on the link is kept as written.
+// path: from the first "?" on the link is kept as written. On a web address ".." never climbs
+// over the host: surplus ones stop at the root folder ("../../x.html" on "http://site/a/" is
+// "http://site/x.html").
 // With `backslashSeparates` false, a "\" of the link is part of a name (a file's path on a POSIX
 // disk), not a separator.
 QString ResolveRelativePath(const QString &link, const QString &base, QChar separator,
                             bool backslashSeparates = true);
+// A link beginning with two separators ("//cdn.site/a.html", or "\\cdn.site\a.html" as a browser
+// reads it) names a host: on a page of a web address (`base`) it is that host's address in the
+// page's scheme ("https://cdn.site/a.html" on an https page), its "\" before a query read as
+// "/". Any other link, and any link of a page not on the web, is returned unchanged.
+QString ResolveNetworkPath(const QString &link, const QString &base);
 // The one form of an absolute http, https or file URL, so that two spellings of one address
 // are one row: the scheme and the host lower case, escapes of letters, digits and "-._~"
 // decoded, and "." and ".." segments of the path removed ("http://H/a/../n%65w.html" ->

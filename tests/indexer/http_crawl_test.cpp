@@ -596,6 +596,32 @@ TEST_F(HttpCrawl, APageReachedThroughRedirectsIsIndexedOnce) {
     setOption(QStringLiteral("ConnectionsPerHost"), {});
 }
 
+// Links resolve as a browser resolves them: ".." never climbs over the host, however many there
+// are, and a link beginning with "//" (or "\\") names a host and takes the page's scheme. The
+// scope then decides as for any other address: the same server under another host name is
+// another site.
+TEST_F(HttpCrawl, LinksNeverClimbOverTheHost) {
+    const QString otherHost = QStringLiteral("http://localhost:%1/redir-leaf.html").arg(server.port());
+    for (CrawlScope scope : {CrawlScope::ThisDomain, CrawlScope::AllPages}) {
+        SCOPED_TRACE(int(scope));
+        SetUp();
+        g().wizard.scope = scope;
+        g().wizard.startAddress = server.url(QStringLiteral("/climb/a/b/p.html"));
+        IndexAdmin().Prepare();
+        IndexAdmin().StartIndexing();
+
+        QList<QStringList> expected = {
+            {"/climb/a/b/p.html", "Indexed"},
+            {"/localhost/secret.html", "Indexed"},
+            {"/relocated/page.html", "Indexed"},
+            {"/moved/sibling.html", "Indexed"},
+            {"/after-404.html", "Indexed"},
+        };
+        if (scope == CrawlScope::AllPages) expected.append(QStringList{otherHost, "Indexed"});
+        EXPECT_EQ(shown(rows()), shown(expected));
+    }
+}
+
 // A search page this program wrote, served by the site beside its pages, is never indexed.
 TEST_F(HttpCrawl, TheSitesOwnSearchPageIsNotIndexed) {
     g().wizard.startAddress = server.url(QStringLiteral("/own/index.html"));
