@@ -349,9 +349,12 @@ QString NormalizeAddress(const QString &address) {
     // A web address whose path is empty has the path "/": "http://h?x=1" is "http://h/?x=1".
     const bool rootAdded = web && pathFrom > hostFrom &&
                            (pathFrom == address.size() || address[pathFrom] == u'?' || address[pathFrom] == u'#');
+    // A web address's empty query asks the server for what no query asks: "p.html?" is "p.html".
+    const bool emptyQuery = web && queryFrom < address.size() &&
+                            (queryFrom + 1 == address.size() || address[queryFrom + 1] == u'#');
 
     // Most addresses are in the one form already: nothing is copied for them.
-    bool change = rootAdded;
+    bool change = rootAdded || emptyQuery;
     for (qsizetype i = 0; i < pathFrom && !change; ++i) {
         const char16_t c = address[i].unicode();
         change = c >= u'A' && c <= u'Z' && (i < schemeEnd || i >= hostFrom);
@@ -392,7 +395,13 @@ QString NormalizeAddress(const QString &address) {
     const QStringView path = QStringView(rest).left(query < 0 ? rest.size() : query);
     const QString cleanPath = rootAdded ? QStringLiteral("/") : path.isEmpty() ? QString() : withoutDotSegments(path);
     return address.left(schemeEnd).toLower() + QStringLiteral("://") + authority + cleanPath +
-           (query < 0 ? QString() : rest.mid(query));
+           (query < 0 ? QString() : rest.mid(emptyQuery ? query + 1 : query));
+}
+
+QString RedirectTarget(const QString &answered) {
+    const QUrl url(answered, QUrl::TolerantMode);
+    if (!url.isValid() || url.isRelative()) return answered;
+    return NormalizeAddress(url.toString(QUrl::RemoveFragment | QUrl::EncodeSpaces));
 }
 
 namespace {

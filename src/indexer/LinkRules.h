@@ -68,8 +68,14 @@ QString ResolveNetworkPath(const QString &link, const QString &base);
 // are one row: the scheme and the host lower case, escapes of letters, digits and "-._~"
 // decoded, and "." and ".." segments of the path removed ("http://H/a/../n%65w.html" ->
 // "http://h/new.html"); in a web address a "\" of the path separates, as a browser reads it.
+// An empty query of a web address is none ("http://h/?" is "http://h/").
 // Any other text, and an address already in that form, is returned unchanged.
 QString NormalizeAddress(const QString &address);
+// Where a redirect led (a URL as QUrl shows it), in the form a link to that page is written and
+// queued: its fragment dropped, a space and the other characters no address holds as they are
+// escaped ("http://h/with space.html#top" is "http://h/with%20space.html"), other text as
+// written, then normalized. Text that is no URL is returned unchanged.
+QString RedirectTarget(const QString &answered);
 // Decodes %XX escapes of a local path (as UTF-8 when the bytes form it, else Windows-1252);
 // a "%" not followed by two hexadecimal digits stays.
 QString UnescapePath(const QString &address);

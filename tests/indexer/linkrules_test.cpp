@@ -64,6 +64,11 @@ TEST(LinkRules, NormalizeAddress) {
         {"https://site.test?u=/a/../b", "https://site.test/?u=/a/../b"},
         {"http://site.test#top", "http://site.test/#top"},
         {"http://site.test/?x=1", "http://site.test/?x=1"},
+        // An empty query is none.
+        {"http://site.test/?", "http://site.test/"},
+        {"http://Site.test?", "http://site.test/"},
+        {"http://site.test/p.php?#top", "http://site.test/p.php#top"},
+        {"file:///srv/site/a.html?", "file:///srv/site/a.html?"},
         {"file:///home/me/site/a/../b.html", "file:///home/me/site/b.html"},
         {"file:///home/me/back\\..\\slash.html", "file:///home/me/back\\..\\slash.html"},
         // Already in the one form, or no absolute URL: unchanged.
