@@ -361,7 +361,7 @@ QString NormalizeAddress(const QString &address) {
     }
     for (qsizetype i = pathFrom; i < address.size() && !change; ++i) {
         const QChar c = address[i];
-        if (c == u'%') change = true;
+        if (c == u'%' || (web && c == u' ')) change = true;
         else if (web && i < queryFrom && c == u'\\') change = true;
         else if (c == u'.' && i < queryFrom && address[i - 1] == u'/' &&
                  (i + 1 == queryFrom || address[i + 1] == u'/' ||
@@ -388,7 +388,9 @@ QString NormalizeAddress(const QString &address) {
                 continue;
             }
         }
-        rest += (web && c == u'\\' && i < queryFrom) ? QChar(u'/') : c;
+        // A web address holds no raw space: "a b.html" and "a%20b.html" are one page.
+        if (web && c == u' ') rest += QLatin1StringView("%20");
+        else rest += (web && c == u'\\' && i < queryFrom) ? QChar(u'/') : c;
     }
     // The dot segments, once the escapes of "." are read as dots.
     const qsizetype query = rootAdded ? 0 : rest.indexOf(u'?');
@@ -646,11 +648,17 @@ bool PageExcluded(const QString &address, const QStringList &excludeList) {
     if (excludeList.isEmpty()) return false;  // asked for every link: most crawls exclude nothing
     const QString up = address.toUpper();
     const QString local = localForm(address).toUpper();
+    // A web address holds its spaces escaped; an entry may name them either way.
+    const QLatin1StringView escapedSpace("%20");
+    const QString spaced =
+        up.contains(escapedSpace) ? QString(up).replace(escapedSpace, QLatin1StringView(" ")) : QString();
     for (const QString &entry : excludeList) {
         if (entry.startsWith(u'*')) {
             if (entry.size() < 2) return true;  // "*" alone: its middle cannot be taken
-            if (up.contains(entry.mid(1, entry.size() - 2).toUpper())) return true;
-        } else if (entry.toUpper() == up || localForm(entry).toUpper() == local) {
+            const QString middle = entry.mid(1, entry.size() - 2).toUpper();
+            if (up.contains(middle) || (!spaced.isEmpty() && spaced.contains(middle))) return true;
+        } else if (entry.toUpper() == up || localForm(entry).toUpper() == local ||
+                   (!spaced.isEmpty() && entry.toUpper() == spaced)) {
             return true;
         }
     }

@@ -68,7 +68,8 @@ QString ResolveNetworkPath(const QString &link, const QString &base);
 // are one row: the scheme and the host lower case, escapes of letters, digits and "-._~"
 // decoded, and "." and ".." segments of the path removed ("http://H/a/../n%65w.html" ->
 // "http://h/new.html"); in a web address a "\" of the path separates, as a browser reads it.
-// An empty query of a web address is none ("http://h/?" is "http://h/").
+// In a web address a space is escaped ("a b.html" is "a%20b.html"), and an empty query is none
+// ("http://h/?" is "http://h/").
 // Any other text, and an address already in that form, is returned unchanged.
 QString NormalizeAddress(const QString &address);
 // Where a redirect led (a URL as QUrl shows it), in the form a link to that page is written and
@@ -116,7 +117,7 @@ bool WildcardMatch(const QString &text, const QString &pattern);
 
 // The exclude list: an entry beginning with "*" excludes every address that contains the text
 // between its first and last characters; any other entry excludes the address it equals.
-// Letter case is ignored.
+// Letter case is ignored, and so is the spelling of a space ("%20" or " ").
 bool PageExcluded(const QString &address, const QStringList &excludeList);
 bool IsSubdomainOf(const QString &domain, const QString &reference);
 bool IsSubdomainOfAnyForm(const QString &domain, const QString &reference);

@@ -64,7 +64,9 @@ TEST(LinkRules, NormalizeAddress) {
         {"https://site.test?u=/a/../b", "https://site.test/?u=/a/../b"},
         {"http://site.test#top", "http://site.test/#top"},
         {"http://site.test/?x=1", "http://site.test/?x=1"},
-        // An empty query is none.
+        // A space is escaped, in the path and the query; an empty query is none.
+        {"http://site.test/with space.html?q=a b", "http://site.test/with%20space.html?q=a%20b"},
+        {"file:///srv/my site/a.html", "file:///srv/my site/a.html"},
         {"http://site.test/?", "http://site.test/"},
         {"http://Site.test?", "http://site.test/"},
         {"http://site.test/p.php?#top", "http://site.test/p.php#top"},
@@ -300,6 +302,11 @@ TEST(LinkRules, ExclusionsAndWildcards) {
     EXPECT_FALSE(PageExcluded("http://site/a.htm", {}));
     EXPECT_TRUE(PageExcluded("anything", {"*"}));
     EXPECT_TRUE(PageExcluded("anything", {"**"}));
+    // A space as the address holds it ("%20") or as the entry may write it.
+    EXPECT_TRUE(PageExcluded("http://site/my%20page.html", {"http://site/my page.html"}));
+    EXPECT_TRUE(PageExcluded("http://site/my%20page.html", {"*my page*"}));
+    EXPECT_TRUE(PageExcluded("http://site/my%20page.html", {"*my%20page*"}));
+    EXPECT_FALSE(PageExcluded("http://site/my%20page.html", {"*my  page*"}));
     // A page on disk is excluded by its path or its file address, whichever form either side has.
     const struct { const char *address, *entry; bool excluded; } onDisk[] = {
         {"/srv/site/private.html", "file:///srv/site/private.html", true},
