@@ -18,6 +18,13 @@ QString currentRowAddress(const CrawlQueue &queue) {
     return row >= 1 && row <= queue.count() ? queue.row(row).address : QString();
 }
 
+// Where the fetch of `requested` was answered: the row's own spelling when no redirect led
+// elsewhere, else the redirect's target as a link to that page is written (see
+// links::RedirectTarget), so that it compares with the queue's rows.
+QString answeredAddress(const QString &requested, const QString &answered) {
+    return answered == requested ? requested : links::RedirectTarget(answered);
+}
+
 // The Stop button cancels the request through the indexer; until the window wires something
 // else, the request to cancel is the one on the program's HTTP control.
 void wireCancel(Crawler &admin) {
@@ -84,10 +91,11 @@ bool Crawler::OpenWebPage() {
     }
     if (!answer) return false;  // given up on while it was fetched ahead
     TakeAnswer(*answer);
-    if (!answer->fetched() || !AcceptRedirect(address, answer->finalAddress)) return false;
+    const QString answered = answeredAddress(address, answer->finalAddress);
+    if (!answer->fetched() || !AcceptRedirect(address, answered)) return false;
     // After a redirect the page lives at the address that answered: its links are relative to
     // that one.
-    currentAddress = answer->finalAddress;
+    currentAddress = answered;
     pageText_ = std::move(answer->text);
     return true;
 }
@@ -102,7 +110,7 @@ bool Crawler::OpenWebDocument() {
     const WebAnswer answer = fetchWebDocument(address, [&](const QString &path, const WebAnswer &got) {
         converting = true;
         TakeAnswer(got);
-        if (!AcceptRedirect(address, got.finalAddress)) return QString();
+        if (!AcceptRedirect(address, answeredAddress(address, got.finalAddress))) return QString();
         // A start document that answered from elsewhere is known by its new address.
         if (queue_.currentRow == 1) saved = queue_.row(1).address;
         currentAddress = path;

@@ -132,6 +132,10 @@ QString Crawler::RowForm(QString address) const {
 void Crawler::QueuePage(QString address) {
     const Globals &gl = g();
 
+    // A link of a web page that names a host ("//cdn.site/a.html") is that host's address in the
+    // page's scheme, held to the scope as any other address; it is no path below this site.
+    if (!seeding_) address = links::ResolveNetworkPath(address, baseFolder);
+
     // While the start address and the chosen pages are queued, a text beginning with "/" is a
     // local path; in a page it is a link relative to the site's root.
     const bool localPath = seeding_ && links::IsPosixPath(address);

@@ -154,6 +154,14 @@ QString DomainFromPath(const QString &address) {
 }
 
 bool AtDomainRoot(const QString &address) {
+    if (IsWebAddress(address)) {
+        // Past the "//" and the host, at most the "/" of the root folder.
+        const Separators separator(address);
+        qsizetype i = address.indexOf(u':') + 1;
+        while (i < address.size() && separator(address[i])) ++i;
+        while (i < address.size() && !separator(address[i])) ++i;
+        return i + 1 >= address.size();
+    }
     int marker = int(address.indexOf(u':'));
     if (marker < 0) {
         const int share = int(address.indexOf(QLatin1StringView("\\\\")));
@@ -232,7 +240,11 @@ QString ResolveRelativePath(const QString &link, const QString &base, QChar sepa
     auto apply = [&](const QString &seg) {
         if (seg == QLatin1StringView("..")) {
             if (AtDomainRoot(result)) {
-                result += QLatin1StringView("../");
+                // A browser never climbs over a web address's host: ".." above its root folder
+                // is dropped, so that no later segment can take the host's place. A local
+                // path keeps it, for the disk to answer.
+                if (!IsWebAddress(result)) result += QLatin1StringView("../");
+                else if (!endsWithSeparator(result)) result += u'/';
                 return;
             }
             QString climbed = result;
@@ -265,6 +277,23 @@ QString ResolveRelativePath(const QString &link, const QString &base, QChar sepa
     }
     result += segment;
     return result;
+}
+
+QString ResolveNetworkPath(const QString &link, const QString &base) {
+    if (link.size() < 2 || !isSeparator(link[0]) || !isSeparator(link[1]) || !IsWebAddress(base)) return link;
+    // Any number of separators may lead, as a browser reads a link of a web page.
+    qsizetype from = 2;
+    while (from < link.size() && isSeparator(link[from])) ++from;
+    const QStringView page = text::TrimBlanks(base);
+    QString address = page[4] == u':' ? QStringLiteral("http://") : QStringLiteral("https://");
+    address.reserve(address.size() + link.size() - from);
+    bool inPath = true;
+    for (qsizetype i = from; i < link.size(); ++i) {
+        const QChar c = link[i];
+        if (c == u'?' || c == u'#') inPath = false;
+        address += inPath && c == u'\\' ? QChar(u'/') : c;
+    }
+    return address;
 }
 
 namespace {
@@ -320,16 +349,19 @@ QString NormalizeAddress(const QString &address) {
     // A web address whose path is empty has the path "/": "http://h?x=1" is "http://h/?x=1".
     const bool rootAdded = web && pathFrom > hostFrom &&
                            (pathFrom == address.size() || address[pathFrom] == u'?' || address[pathFrom] == u'#');
+    // A web address's empty query asks the server for what no query asks: "p.html?" is "p.html".
+    const bool emptyQuery = web && queryFrom < address.size() &&
+                            (queryFrom + 1 == address.size() || address[queryFrom + 1] == u'#');
 
     // Most addresses are in the one form already: nothing is copied for them.
-    bool change = rootAdded;
+    bool change = rootAdded || emptyQuery;
     for (qsizetype i = 0; i < pathFrom && !change; ++i) {
         const char16_t c = address[i].unicode();
         change = c >= u'A' && c <= u'Z' && (i < schemeEnd || i >= hostFrom);
     }
     for (qsizetype i = pathFrom; i < address.size() && !change; ++i) {
         const QChar c = address[i];
-        if (c == u'%') change = true;
+        if (c == u'%' || (web && c == u' ')) change = true;
         else if (web && i < queryFrom && c == u'\\') change = true;
         else if (c == u'.' && i < queryFrom && address[i - 1] == u'/' &&
                  (i + 1 == queryFrom || address[i + 1] == u'/' ||
@@ -356,14 +388,22 @@ QString NormalizeAddress(const QString &address) {
                 continue;
             }
         }
-        rest += (web && c == u'\\' && i < queryFrom) ? QChar(u'/') : c;
+        // A web address holds no raw space: "a b.html" and "a%20b.html" are one page.
+        if (web && c == u' ') rest += QLatin1StringView("%20");
+        else rest += (web && c == u'\\' && i < queryFrom) ? QChar(u'/') : c;
     }
     // The dot segments, once the escapes of "." are read as dots.
     const qsizetype query = rootAdded ? 0 : rest.indexOf(u'?');
     const QStringView path = QStringView(rest).left(query < 0 ? rest.size() : query);
     const QString cleanPath = rootAdded ? QStringLiteral("/") : path.isEmpty() ? QString() : withoutDotSegments(path);
     return address.left(schemeEnd).toLower() + QStringLiteral("://") + authority + cleanPath +
-           (query < 0 ? QString() : rest.mid(query));
+           (query < 0 ? QString() : rest.mid(emptyQuery ? query + 1 : query));
+}
+
+QString RedirectTarget(const QString &answered) {
+    const QUrl url(answered, QUrl::TolerantMode);
+    if (!url.isValid() || url.isRelative()) return answered;
+    return NormalizeAddress(url.toString(QUrl::RemoveFragment | QUrl::EncodeSpaces));
 }
 
 namespace {
@@ -608,11 +648,17 @@ bool PageExcluded(const QString &address, const QStringList &excludeList) {
     if (excludeList.isEmpty()) return false;  // asked for every link: most crawls exclude nothing
     const QString up = address.toUpper();
     const QString local = localForm(address).toUpper();
+    // A web address holds its spaces escaped; an entry may name them either way.
+    const QLatin1StringView escapedSpace("%20");
+    const QString spaced =
+        up.contains(escapedSpace) ? QString(up).replace(escapedSpace, QLatin1StringView(" ")) : QString();
     for (const QString &entry : excludeList) {
         if (entry.startsWith(u'*')) {
             if (entry.size() < 2) return true;  // "*" alone: its middle cannot be taken
-            if (up.contains(entry.mid(1, entry.size() - 2).toUpper())) return true;
-        } else if (entry.toUpper() == up || localForm(entry).toUpper() == local) {
+            const QString middle = entry.mid(1, entry.size() - 2).toUpper();
+            if (up.contains(middle) || (!spaced.isEmpty() && spaced.contains(middle))) return true;
+        } else if (entry.toUpper() == up || localForm(entry).toUpper() == local ||
+                   (!spaced.isEmpty() && entry.toUpper() == spaced)) {
             return true;
         }
     }

@@ -43,7 +43,8 @@ int CountSeparators(const QString &text);
 // Scheme, host (and port) with the separator after them for a web address; the folder of any
 // other address.
 QString DomainFromPath(const QString &address);
-// True when ".." can climb no further in the address being built.
+// True when ".." can climb no further in the address being built: for a web address, at its
+// host's root folder ("http://site/"), never above it.
 bool AtDomainRoot(const QString &address);
 
 // An address that names a folder gets the default file name. `posixLocal`: a text beginning
@@ -51,17 +52,31 @@ bool AtDomainRoot(const QString &address);
 QString AddDefaultFile(const QString &address, const QString &defaultFile, bool posixLocal);
 // Resolves a relative link against a folder that ends with a separator; new segments are
 // joined with `separator`. Empty and "." segments are dropped and ".." climbs, but only in the
-// path: from the first "?" on the link is kept as written.
+// path: from the first "?" on the link is kept as written. On a web address ".." never climbs
+// over the host: surplus ones stop at the root folder ("../../x.html" on "http://site/a/" is
+// "http://site/x.html").
 // With `backslashSeparates` false, a "\" of the link is part of a name (a file's path on a POSIX
 // disk), not a separator.
 QString ResolveRelativePath(const QString &link, const QString &base, QChar separator,
                             bool backslashSeparates = true);
+// A link beginning with two separators ("//cdn.site/a.html", or "\\cdn.site\a.html" as a browser
+// reads it) names a host: on a page of a web address (`base`) it is that host's address in the
+// page's scheme ("https://cdn.site/a.html" on an https page), its "\" before a query read as
+// "/". Any other link, and any link of a page not on the web, is returned unchanged.
+QString ResolveNetworkPath(const QString &link, const QString &base);
 // The one form of an absolute http, https or file URL, so that two spellings of one address
 // are one row: the scheme and the host lower case, escapes of letters, digits and "-._~"
 // decoded, and "." and ".." segments of the path removed ("http://H/a/../n%65w.html" ->
 // "http://h/new.html"); in a web address a "\" of the path separates, as a browser reads it.
+// In a web address a space is escaped ("a b.html" is "a%20b.html"), and an empty query is none
+// ("http://h/?" is "http://h/").
 // Any other text, and an address already in that form, is returned unchanged.
 QString NormalizeAddress(const QString &address);
+// Where a redirect led (a URL as QUrl shows it), in the form a link to that page is written and
+// queued: its fragment dropped, a space and the other characters no address holds as they are
+// escaped ("http://h/with space.html#top" is "http://h/with%20space.html"), other text as
+// written, then normalized. Text that is no URL is returned unchanged.
+QString RedirectTarget(const QString &answered);
 // Decodes %XX escapes of a local path (as UTF-8 when the bytes form it, else Windows-1252);
 // a "%" not followed by two hexadecimal digits stays.
 QString UnescapePath(const QString &address);
@@ -102,7 +117,7 @@ bool WildcardMatch(const QString &text, const QString &pattern);
 
 // The exclude list: an entry beginning with "*" excludes every address that contains the text
 // between its first and last characters; any other entry excludes the address it equals.
-// Letter case is ignored.
+// Letter case is ignored, and so is the spelling of a space ("%20" or " ").
 bool PageExcluded(const QString &address, const QStringList &excludeList);
 bool IsSubdomainOf(const QString &domain, const QString &reference);
 bool IsSubdomainOfAnyForm(const QString &domain, const QString &reference);

@@ -206,6 +206,9 @@ TEST_F(HttpCrawl, StartAddressWithoutAPath) {
         {"?x=1", true, "/?x=1", "./?x=1"},
         {"?x=1", false, "/?x=1", ""},
         {"#top", true, "/", "index.html"},
+        // An empty query is none: the root, which the site's links to "/" find as well.
+        {"?", true, "/", "index.html"},
+        {"/?", false, "/", ""},
     };
     QList<QStringList> pagesFound;  // the rows after the start row, as the bare host finds them
     for (const auto &c : cases) {
@@ -639,32 +642,79 @@ TEST_F(HttpCrawl, LaterRedirectsAreHeldToTheScope) {
 
 // A page reached through a redirect is indexed once: a redirect to a page listed already (in
 // its own row, or as where an earlier redirect led) says where it led, and a link to where an
-// earlier redirect led adds no row. Fetched one page at a time or ahead, each page has one record.
+// earlier redirect led adds no row. Where a redirect leads is taken in the form a link to it
+// has, its fragment dropped and its characters escaped ("Location: /with space.html#top" leads
+// where the link "with%20space.html" does). Fetched one page at a time or ahead, each page has one
+// record.
 TEST_F(HttpCrawl, APageReachedThroughRedirectsIsIndexedOnce) {
-    for (const char *connections : {"1", "4"}) {
-        SCOPED_TRACE(std::string("connections per host: ") + connections);
+    const QString same = QStringLiteral("Skipped - Same Page (redirected to %1)");
+    const struct {
+        const char *start;
+        QList<QStringList> rows;
+        QStringList links;
+    } starts[] = {
+        {"/twice/index.html",
+         {
+             {"/twice/", "Indexed"},
+             {"/go/target", "Indexed"},
+             {"/twice/later.html", "Indexed"},
+             {"/go-to?u=/moved/sibling.html", same.arg(server.url("/moved/sibling.html"))},
+             {"/moved/sibling.html", "Indexed"},
+             {"/go-to?u=/moved/target.html", same.arg(server.url("/moved/target.html"))},
+         },
+         {"/twice/", "/moved/target.html", "/twice/later.html", "/moved/sibling.html"}},
+        // The next page links to where each redirect led, with and without the fragment.
+        {"/spellings/index.html",
+         {
+             {"/spellings/", "Indexed"},
+             {"/go-to?u=/spellings/fragtarget.html%23sec", "Indexed"},
+             {"/go-to?u=/spellings/with%20space.html", "Indexed"},
+             {"/spellings/next.html", "Indexed"},
+         },
+         {"/spellings/", "/spellings/fragtarget.html", "/spellings/with%20space.html", "/spellings/next.html"}},
+    };
+    for (const auto &s : starts) {
+      for (const char *connections : {"1", "4"}) {
+        SCOPED_TRACE(std::string(s.start) + ", connections per host: " + connections);
         SetUp();
         setOption(QStringLiteral("ConnectionsPerHost"), QString::fromLatin1(connections));
-        g().wizard.startAddress = server.url(QStringLiteral("/twice/index.html"));
+        g().wizard.startAddress = server.url(QString::fromLatin1(s.start));
         IndexAdmin().Prepare();
         IndexAdmin().StartIndexing();
 
-        const QString same = QStringLiteral("Skipped - Same Page (redirected to %1)");
-        const QList<QStringList> expected = {
-            {"/twice/", "Indexed"},
-            {"/go/target", "Indexed"},
-            {"/twice/later.html", "Indexed"},
-            {"/go-to?u=/moved/sibling.html", same.arg(server.url("/moved/sibling.html"))},
-            {"/moved/sibling.html", "Indexed"},
-            {"/go-to?u=/moved/target.html", same.arg(server.url("/moved/target.html"))},
-        };
-        EXPECT_EQ(shown(rows()), shown(expected));
+        EXPECT_EQ(shown(rows()), shown(s.rows));
         QStringList links;
         for (const auto &p : g().index.pages) links.append(QString(p[IndexTable::Url]).remove(server.url(QString())));
-        EXPECT_EQ(links, (QStringList{"/twice/", "/moved/target.html", "/twice/later.html",
-                                      "/moved/sibling.html"}));
+        EXPECT_EQ(links, s.links);
+      }
     }
     setOption(QStringLiteral("ConnectionsPerHost"), {});
+}
+
+// Links resolve as a browser resolves them: ".." never climbs over the host, however many there
+// are, and a link beginning with "//" (or "\\") names a host and takes the page's scheme. The
+// scope then decides as for any other address: the same server under another host name is
+// another site.
+TEST_F(HttpCrawl, LinksNeverClimbOverTheHost) {
+    const QString otherHost = QStringLiteral("http://localhost:%1/redir-leaf.html").arg(server.port());
+    for (CrawlScope scope : {CrawlScope::ThisDomain, CrawlScope::AllPages}) {
+        SCOPED_TRACE(int(scope));
+        SetUp();
+        g().wizard.scope = scope;
+        g().wizard.startAddress = server.url(QStringLiteral("/climb/a/b/p.html"));
+        IndexAdmin().Prepare();
+        IndexAdmin().StartIndexing();
+
+        QList<QStringList> expected = {
+            {"/climb/a/b/p.html", "Indexed"},
+            {"/localhost/secret.html", "Indexed"},
+            {"/relocated/page.html", "Indexed"},
+            {"/moved/sibling.html", "Indexed"},
+            {"/after-404.html", "Indexed"},
+        };
+        if (scope == CrawlScope::AllPages) expected.append(QStringList{otherHost, "Indexed"});
+        EXPECT_EQ(shown(rows()), shown(expected));
+    }
 }
 
 // A search page this program wrote, served by the site beside its pages, is never indexed.

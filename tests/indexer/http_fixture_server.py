@@ -13,6 +13,8 @@ Special paths:
   /words                     200 whose headers speak of 403 Forbidden, 404 Not Found and 500 Server Error
   /go/<name>                 302 to /moved/<name>.html
   /go-to?u=<address>         302 to <address>
+  /climb/a/b/p.html          a page whose links climb above the host with ".." and name hosts with
+                             "//" or "\\\\": this server as 127.0.0.1 and as localhost
   /loop                      302 to itself, for ever
   [/<folder>]/elsewhere/<path>  301 to http://localhost:<this port>/<path>: the same server
                              under another host name, which a crawl counts as another site
@@ -185,6 +187,14 @@ class Handler(BaseHTTPRequestHandler):
             return self.send(200, body, extra={"X-Note": "500 Server Error, 403 Forbidden, 404 Not Found"})
         if len(parts) == 2 and parts[0] == "go":
             return self.send(302, b"", extra={"Location": "/moved/%s.html" % parts[1]})
+        if path == "/climb/a/b/p.html":
+            port = self.server.server_address[1]
+            hrefs = ["../../../../localhost/secret.html", "../../../../../../relocated/page.html",
+                     "//127.0.0.1:%d/moved/sibling.html" % port, "\\\\127.0.0.1:%d\\after-404.html" % port,
+                     "//localhost:%d/redir-leaf.html" % port]
+            body = "<html><head><title>Climbing links</title></head><body>%s</body></html>" % " ".join(
+                '<a href="%s">link</a>' % h for h in hrefs)
+            return self.send(200, body.encode())
         if path == "/go-to":
             target = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query).get("u", ["/"])[0]
             return self.send(302, b"", extra={"Location": target})

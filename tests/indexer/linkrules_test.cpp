@@ -64,6 +64,13 @@ TEST(LinkRules, NormalizeAddress) {
         {"https://site.test?u=/a/../b", "https://site.test/?u=/a/../b"},
         {"http://site.test#top", "http://site.test/#top"},
         {"http://site.test/?x=1", "http://site.test/?x=1"},
+        // A space is escaped, in the path and the query; an empty query is none.
+        {"http://site.test/with space.html?q=a b", "http://site.test/with%20space.html?q=a%20b"},
+        {"file:///srv/my site/a.html", "file:///srv/my site/a.html"},
+        {"http://site.test/?", "http://site.test/"},
+        {"http://Site.test?", "http://site.test/"},
+        {"http://site.test/p.php?#top", "http://site.test/p.php#top"},
+        {"file:///srv/site/a.html?", "file:///srv/site/a.html?"},
         {"file:///home/me/site/a/../b.html", "file:///home/me/site/b.html"},
         {"file:///home/me/back\\..\\slash.html", "file:///home/me/back\\..\\slash.html"},
         // Already in the one form, or no absolute URL: unchanged.
@@ -131,9 +138,37 @@ TEST(LinkRules, ResolveRelativePath) {
         {"../../x.htm", "/home/me/", '/', "/x.htm"},
         // The last segment is kept as written, even "..".
         {"a/..", "http://s/x/", '/', "http://s/x/a/.."},
+        // A web address's host is never climbed over: surplus ".." stop at its root folder.
+        {"../../../evil.test/secret.html", "http://127.0.0.1:8080/a/b/", '/',
+         "http://127.0.0.1:8080/evil.test/secret.html"},
+        {"../x.html", "https://site/", '/', "https://site/x.html"},
+        {"..\\..\\..\\x.html", "http://me:pw@site/a/", '/', "http://me:pw@site/x.html"},
+        {"../", "http://site/", '/', "http://site/"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(ResolveRelativePath(c.link, c.base, QChar(c.sep)), QString(c.out)) << c.link << " on " << c.base;
+}
+
+// A link beginning with two separators names a host: on a web page it takes the page's scheme,
+// and its "\\" separate as a browser reads them. Any other link, and any link of a page not on
+// the web, is left to the relative resolution.
+TEST(LinkRules, ResolveNetworkPath) {
+    struct Case { const char *link, *base, *out; };
+    const Case cases[] = {
+        {"//cdn.site/a.html", "https://site/x/", "https://cdn.site/a.html"},
+        {"//127.0.0.1:8080/b/", "http://site/", "http://127.0.0.1:8080/b/"},
+        {"\\\\host\\a\\b.html?q=\\x", "http://site/", "http://host/a/b.html?q=\\x"},
+        {"/\\host/a.html", "HTTP://site/", "http://host/a.html"},
+        {"//host", "http://site/", "http://host"},
+        // Not a network path, or not on the web: unchanged.
+        {"/a.html", "http://site/", "/a.html"},
+        {"a//b.html", "http://site/", "a//b.html"},
+        {"http://other/", "http://site/", "http://other/"},
+        {"//server/share/a.html", "file:///srv/site/", "//server/share/a.html"},
+        {"//server/share/a.html", "/srv/site/", "//server/share/a.html"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ResolveNetworkPath(c.link, c.base), QString(c.out)) << c.link << " on " << c.base;
 }
 
 TEST(LinkRules, FoldersDomainsAndTests) {
@@ -175,7 +210,8 @@ TEST(LinkRules, FoldersDomainsAndTests) {
     EXPECT_TRUE(AtDomainRoot("C:\\"));
     EXPECT_FALSE(AtDomainRoot("C:\\site\\"));
     EXPECT_TRUE(AtDomainRoot("http://site"));
-    EXPECT_FALSE(AtDomainRoot("http://site/"));
+    EXPECT_TRUE(AtDomainRoot("http://site/"));
+    EXPECT_FALSE(AtDomainRoot("http://site/a/"));
     EXPECT_TRUE(AtDomainRoot("/"));
     EXPECT_FALSE(AtDomainRoot("/home/"));
 
@@ -266,6 +302,11 @@ TEST(LinkRules, ExclusionsAndWildcards) {
     EXPECT_FALSE(PageExcluded("http://site/a.htm", {}));
     EXPECT_TRUE(PageExcluded("anything", {"*"}));
     EXPECT_TRUE(PageExcluded("anything", {"**"}));
+    // A space as the address holds it ("%20") or as the entry may write it.
+    EXPECT_TRUE(PageExcluded("http://site/my%20page.html", {"http://site/my page.html"}));
+    EXPECT_TRUE(PageExcluded("http://site/my%20page.html", {"*my page*"}));
+    EXPECT_TRUE(PageExcluded("http://site/my%20page.html", {"*my%20page*"}));
+    EXPECT_FALSE(PageExcluded("http://site/my%20page.html", {"*my  page*"}));
     // A page on disk is excluded by its path or its file address, whichever form either side has.
     const struct { const char *address, *entry; bool excluded; } onDisk[] = {
         {"/srv/site/private.html", "file:///srv/site/private.html", true},
