@@ -134,7 +134,10 @@ void Crawler::QueuePage(QString address) {
 
     // A link of a web page that names a host ("//cdn.site/a.html") is that host's address in the
     // page's scheme, held to the scope as any other address; it is no path below this site.
-    if (!seeding_) address = links::ResolveNetworkPath(address, baseFolder);
+    if (!seeding_) {
+        address = links::ResolveNetworkPath(address, baseFolder);
+        if (address.isNull()) return;
+    }
 
     // While the start address and the chosen pages are queued, a text beginning with "/" is a
     // local path; in a page it is a link relative to the site's root.

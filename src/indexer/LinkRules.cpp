@@ -284,6 +284,8 @@ QString ResolveNetworkPath(const QString &link, const QString &base) {
     // Any number of separators may lead, as a browser reads a link of a web page.
     qsizetype from = 2;
     while (from < link.size() && isSeparator(link[from])) ++from;
+    // No host after the separators ("//", "//?x"): a browser finds no page there.
+    if (from == link.size() || link[from] == u'?' || link[from] == u'#') return QString();
     const QStringView page = text::TrimBlanks(base);
     QString address = page[4] == u':' ? QStringLiteral("http://") : QStringLiteral("https://");
     address.reserve(address.size() + link.size() - from);

@@ -62,7 +62,8 @@ QString ResolveRelativePath(const QString &link, const QString &base, QChar sepa
 // A link beginning with two separators ("//cdn.site/a.html", or "\\cdn.site\a.html" as a browser
 // reads it) names a host: on a page of a web address (`base`) it is that host's address in the
 // page's scheme ("https://cdn.site/a.html" on an https page), its "\" before a query read as
-// "/". Any other link, and any link of a page not on the web, is returned unchanged.
+// "/". Such a link without a host ("//", "//?x") names no page: the result is a null string.
+// Any other link, and any link of a page not on the web, is returned unchanged.
 QString ResolveNetworkPath(const QString &link, const QString &base);
 // The one form of an absolute http, https or file URL, so that two spellings of one address
 // are one row: the scheme and the host lower case, escapes of letters, digits and "-._~"

@@ -160,6 +160,10 @@ TEST(LinkRules, ResolveNetworkPath) {
         {"\\\\host\\a\\b.html?q=\\x", "http://site/", "http://host/a/b.html?q=\\x"},
         {"/\\host/a.html", "HTTP://site/", "http://host/a.html"},
         {"//host", "http://site/", "http://host"},
+        // No host: no page.
+        {"//", "http://site/", nullptr},
+        {"///?x", "https://site/a/", nullptr},
+        {"//#top", "http://site/", nullptr},
         // Not a network path, or not on the web: unchanged.
         {"/a.html", "http://site/", "/a.html"},
         {"a//b.html", "http://site/", "a//b.html"},
@@ -167,8 +171,13 @@ TEST(LinkRules, ResolveNetworkPath) {
         {"//server/share/a.html", "file:///srv/site/", "//server/share/a.html"},
         {"//server/share/a.html", "/srv/site/", "//server/share/a.html"},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(ResolveNetworkPath(c.link, c.base), QString(c.out)) << c.link << " on " << c.base;
+    for (const Case &c : cases) {
+        const QString out = ResolveNetworkPath(c.link, c.base);
+        EXPECT_EQ(out.isNull(), c.out == nullptr) << c.link << " on " << c.base;
+        if (c.out) {
+            EXPECT_EQ(out, QString(c.out)) << c.link << " on " << c.base;
+        }
+    }
 }
 
 TEST(LinkRules, FoldersDomainsAndTests) {
