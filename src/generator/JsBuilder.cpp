@@ -298,38 +298,6 @@ void AppendSafeStoredText(QString &out, const QString &stored) {
         out += SafeStoredText(stored);
 }
 
-bool ReferenceAt(QStringView text, qsizetype amp) {
-    // "&#" and 1 to 7 digits, "&#x" and 1 to 6 hexadecimal digits, or "&", a letter and 1 to
-    // 31 letters or digits; then ";".
-    const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
-    const auto hex = [&](QChar c) { return digit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); };
-    const auto letter = [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
-    const qsizetype n = text.size();
-    qsizetype i = amp + 1;
-    enum { Decimal, Hexadecimal, Name } kind = Name;
-    qsizetype most = 31;
-    if (i < n && text[i] == u'#') {
-        ++i;
-        kind = Decimal, most = 7;
-        if (i < n && (text[i] == u'x' || text[i] == u'X')) ++i, kind = Hexadecimal, most = 6;
-    } else if (i < n && letter(text[i])) {
-        ++i;
-    } else {
-        return false;
-    }
-    const qsizetype from = i;
-    while (i < n && i - from < most &&
-           (kind == Decimal ? digit(text[i]) : kind == Hexadecimal ? hex(text[i]) : letter(text[i]) || digit(text[i])))
-        ++i;
-    return i > from && i < n && text[i] == u';';
-}
-
-bool HoldsReference(QStringView raw) {
-    for (qsizetype p = raw.indexOf(u'&'); p >= 0; p = raw.indexOf(u'&', p + 1))
-        if (ReferenceAt(raw, p)) return true;
-    return false;
-}
-
 namespace {
 QString storedForm(const QString &raw, bool escapeBreaks) {
     QString out;
@@ -350,7 +318,9 @@ QString storedForm(const QString &raw, bool escapeBreaks) {
         case '"': out += QLatin1String("&quot;"); break;
         case '<': out += QLatin1String("&lt;"); break;
         case '>': out += QLatin1String("&gt;"); break;
-        case '&': out += ReferenceAt(raw, p) ? QLatin1String("&amp;") : QLatin1String("&"); break;
+        // Every "&": HTML reads the old names without a ";" too ("&copy", "&sect" in
+        // "?a=1&section=2"), so an address shows and opens as stored only with its "&" escaped.
+        case '&': out += QLatin1String("&amp;"); break;
         default: out += c;
         }
     }

@@ -73,15 +73,9 @@ void AppendSafeStoredUtf8(QByteArray &out, const QString &stored);
 void AppendSafeStoredUtf8(QByteArray &out, const StoredText &stored);
 // The bytes of text.toUtf8() appended to `out` (a surrogate half without its partner is "?").
 void AppendUtf8(QByteArray &out, QStringView text);
-// Whether a character reference as the page's script reads one ("&lt;", "&#60;", "&#x3C;")
-// begins at position `amp` of the text, which holds an "&" there.
-bool ReferenceAt(QStringView text, qsizetype amp);
-// Whether the raw text holds one anywhere: in a stored address its "&" is written "&amp;".
-bool HoldsReference(QStringView raw);
 // A raw text (an address, a title taken from one) in the stored form: quotes and angle
-// brackets as references, backslashes doubled, line breaks as blanks, and the "&" of text that
-// reads as a reference ("a&lt;b.html", a file's own name) as "&amp;", so that the text is never
-// taken for the references of the stored form.
+// brackets as references, backslashes doubled, line breaks as blanks, and every "&" as "&amp;",
+// so that no part of the address ("a&lt;b.html", "?a=1&section=2") is ever read as a reference.
 QString StoredFormOf(const QString &raw);
 // An address as a page line holds it: the stored form, but line breaks and U+2028/U+2029 kept
 // as script escapes, so a result's link still names the file that was indexed.

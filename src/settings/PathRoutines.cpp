@@ -255,6 +255,9 @@ bool IsSafeLinkScheme(const QString &scheme) {
 }
 
 QString SafeResultLink(const QString &address) {
+    // The page of the start folder itself has an empty relative address; an empty link would
+    // open the search page, "./" opens the folder the search page stands in.
+    if (address.isEmpty()) return QStringLiteral("./");
     return IsSafeLinkScheme(LinkScheme(address)) ? address : QStringLiteral("./") + address;
 }
 

@@ -61,7 +61,8 @@ QString DecodeLinkReferences(QStringView link);
 // A scheme a result link may have: http, https, file or none (a relative link).
 bool IsSafeLinkScheme(const QString &scheme);
 // The address a result entry links to: the stored address itself when its scheme is safe, else
-// made a relative path ("./" before it), which no browser runs as script.
+// made a relative path ("./" before it), which no browser runs as script. An empty address (the
+// start folder's own page) is "./".
 QString SafeResultLink(const QString &address);
 
 // The folder a save or export dialog for this site starts in: the start page's folder for a site

@@ -287,19 +287,24 @@ TEST_F(PageBuildTest, RemovedPagesUseNoNumberAndEmptyTitlesAreFilledIn) {
     g().index.append(test::Page("4", "", "", QString(40, 'd'), ""));
     g().index.append(test::Page("5", "", "", "", ""));
     g().index.append(test::Page("6", "w\"x.html", "", "", ""));
+    g().index.append(test::Page("7", "list.html?lang=en&region=us", "", "", ""));
     PageContext ctx(g());
     ctx.lineBreaks = true;
     const QString lines = script::EmitPageArrays(ctx, g().index);
+    // An empty address (the start folder's own page) links "./", the folder the search page is
+    // in; every "&" of an address, in its link and in the title made of it, is "&amp;".
     EXPECT_EQ(lines,
               "page[1]=new Array(\"a.html\",\"A\",\"\",\"x\");\r\n"
-              "page[2]=new Array(\"\",\"" + QString(40, 'd') + " ...\",\"" + d41 + "\",\"three\");\r\n"
-              "page[3]=new Array(\"\",\"" + QString(40, 'd') + "\",\"" + QString(40, 'd') + "\",\"\");\r\n"
-              "page[4]=new Array(\"\",\"Untitled\",\"\",\"\");\r\n"
-              "page[5]=new Array(\"w&quot;x.html\",\"w&quot;x.html\",\"\",\"\");\r\n");
+              "page[2]=new Array(\"./\",\"" + QString(40, 'd') + " ...\",\"" + d41 + "\",\"three\");\r\n"
+              "page[3]=new Array(\"./\",\"" + QString(40, 'd') + "\",\"" + QString(40, 'd') + "\",\"\");\r\n"
+              "page[4]=new Array(\"./\",\"Untitled\",\"\",\"\");\r\n"
+              "page[5]=new Array(\"w&quot;x.html\",\"w&quot;x.html\",\"\",\"\");\r\n"
+              "page[6]=new Array(\"list.html?lang=en&amp;region=us\",\"list.html?lang=en&amp;region=us\",\"\",\"\");\r\n");
     // The filled-in titles stay in the index for later builds and the exports.
     EXPECT_EQ(g().index.field(3, IndexTable::Title), QString(40, 'd') + " ...");
     EXPECT_EQ(g().index.field(5, IndexTable::Title), "Untitled");
     EXPECT_EQ(g().index.field(6, IndexTable::Title), "w&quot;x.html");
+    EXPECT_EQ(g().index.field(7, IndexTable::Title), "list.html?lang=en&amp;region=us");
     EXPECT_EQ(g().index.field(2, IndexTable::Title), "");
 }
 

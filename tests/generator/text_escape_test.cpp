@@ -126,25 +126,27 @@ TEST(TextEscapeTest, Utf8FormsAreTheBytesOfTheTextForms) {
 
 TEST(TextEscapeTest, StoredFormOfRawAddress) {
     EXPECT_EQ(StoredFormOf("http://h/a\"b\\c<d>.html?x=1&y=2"),
-              "http://h/a&quot;b\\\\c&lt;d&gt;.html?x=1&y=2");
+              "http://h/a&quot;b\\\\c&lt;d&gt;.html?x=1&amp;y=2");
     EXPECT_EQ(StoredFormOf("a\r\nb"), "a  b");
     // A page line keeps an address's line breaks, as script escapes, so its link names the file.
     EXPECT_EQ(StoredLinkOf(QStringLiteral("a\"\\\r\nb\u2028c\u2029.html")),
               QStringLiteral("a&quot;\\\\\\r\\nb\\u2028c\\u2029.html"));
-    // A name holding the text of a reference keeps it: its "&" is stored as "&amp;", so the
-    // text is never read as the stored form's own "&lt;". Any other "&" stays as it is.
-    const struct { const char *raw, *stored; bool reference; } names[] = {
-        {"a&lt;b.html", "a&amp;lt;b.html", true},
-        {"x&amp;y.html", "x&amp;amp;y.html", true},
-        {"a<b.html", "a&lt;b.html", false},
-        {"n&#60;1&#x3c;2.html", "n&amp;#60;1&amp;#x3c;2.html", true},
-        {"p.php?a=1&b=2&lt=3&amp", "p.php?a=1&b=2&lt=3&amp", false},
-        {"&b;&#;&#x;&#12345678;&1a;", "&b;&#;&#x;&#12345678;&1a;", false},
+    // Every "&" is stored as "&amp;": a name holding the text of a reference keeps it, and HTML,
+    // which reads the old names without ";" too ("&copy", "&sect"), reads no reference where
+    // the address holds none.
+    const struct { const char *raw, *stored; } names[] = {
+        {"a&lt;b.html", "a&amp;lt;b.html"},
+        {"x&amp;y.html", "x&amp;amp;y.html"},
+        {"a<b.html", "a&lt;b.html"},
+        {"n&#60;1&#x3c;2.html", "n&amp;#60;1&amp;#x3c;2.html"},
+        {"p.php?a=1&b=2&lt=3&amp", "p.php?a=1&amp;b=2&amp;lt=3&amp;amp"},
+        {"page.html?a=1&section=2", "page.html?a=1&amp;section=2"},
+        {"k&copy.html", "k&amp;copy.html"},
+        {"&b;&#;&#x;&#12345678;&1a;", "&amp;b;&amp;#;&amp;#x;&amp;#12345678;&amp;1a;"},
     };
     for (const auto &n : names) {
         EXPECT_EQ(StoredLinkOf(n.raw), QString(n.stored)) << n.raw;
         EXPECT_EQ(StoredFormOf(n.raw), QString(n.stored)) << n.raw;
-        EXPECT_EQ(HoldsReference(QString(n.raw)), n.reference) << n.raw;
     }
 }
 

@@ -275,7 +275,8 @@ TEST(IndexScans, CredentialStripping) {
 }
 
 // What a result link may be: a stored address whose scheme a browser would run as script is
-// made a relative path, every other one stays as it is.
+// made a relative path, an empty one (the start folder's own page) is "./", every other one stays
+// as it is.
 TEST(PathRoutines, SafeResultLinks) {
     const std::pair<const char *, const char *> cases[] = {
         {"http://site/a.html", "http://site/a.html"},
@@ -283,7 +284,7 @@ TEST(PathRoutines, SafeResultLinks) {
         {"file:///home/me/a.html", "file:///home/me/a.html"},
         {"docs/a.html", "docs/a.html"},
         {"/root/a.html", "/root/a.html"},
-        {"", ""},
+        {"", "./"},
         {"javascript:alert(1)", "./javascript:alert(1)"},
         {"javascript&colon;top['x']=1", "./javascript&colon;top['x']=1"},
         {" &#x6A;avascript:x", "./ &#x6A;avascript:x"},

@@ -1,0 +1,175 @@
+// Result links as the pages that quillapp writes hold them, followed in headless Chromium: the
+// page of the start folder itself, and addresses whose "&" a browser could read as the start of
+// a reference, with or without a ";" after it ("&copy", "&sect" in "&section"). Each result
+// shows its address as stored, and its link opens that page: over the web (the indexer's fixture
+// server on 127.0.0.1) and from disk, with the documented defaults (relative links, no default
+// file).
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { launchBrowser, openPage, submitQuery, readResults, here } from './lib.mjs';
+
+const source = path.resolve(here, '..', '..');
+let browser;
+let work;
+let env;
+
+const page = (title, word, body = '') =>
+  `<html><head>${title ? `<title>${title}</title>` : ''}</head><body><p>${word} here</p>${body}</body></html>`;
+
+before(async () => {
+  const app = process.env.QUILLAPP;
+  if (!app || !fs.existsSync(app)) throw new Error('QUILLAPP must name the built quillapp program');
+  work = fs.mkdtempSync(path.join(os.tmpdir(), 'quill-page-links-'));
+  env = { ...process.env, HOME: work, XDG_CONFIG_HOME: path.join(work, 'config'),
+    XDG_DATA_HOME: path.join(work, 'data'), XDG_RUNTIME_DIR: work };
+  for (const name of ['DISPLAY', 'WAYLAND_DISPLAY', 'QT_QPA_PLATFORM']) delete env[name];
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  if (work) fs.rmSync(work, { recursive: true, force: true });
+});
+
+// Writes the search page of a crawl from `start` to `output`: the example configuration with
+// relative links and no default file.
+function writeSearchPage(start, output) {
+  const config = fs.readFileSync(path.join(source, 'examples', 'site.qmc'), 'utf8')
+    .replace('\r\nsite/index.html\r\n', `\r\n${start}\r\n`)
+    .replace('[DefaultFile]\r\nindex.html\r\n', '[DefaultFile]\r\nvoid\r\n');
+  assert.ok(config.includes(start) && config.includes('[DefaultFile]\r\nvoid\r\n'));
+  const qmc = path.join(work, `site-${Math.random().toString(36).slice(2)}.qmc`);
+  fs.writeFileSync(qmc, config);
+  execFileSync(process.env.QUILLAPP, ['/O', qmc, '/S', output], { env, cwd: work, stdio: ['ignore', 'pipe', 'pipe'] });
+}
+
+// The fixture server serving `root`; resolves with its base address once it has printed its port.
+function startFixtureServer(root) {
+  const python = fs.existsSync('/usr/bin/python3') ? '/usr/bin/python3' : 'python3';
+  const child = spawn(python, [path.join(source, 'tests', 'indexer', 'http_fixture_server.py'),
+    '--root', root, '--log', path.join(work, 'requests.log'), '--slow-seconds', '0'],
+  { stdio: ['ignore', 'pipe', 'inherit'] });
+  return new Promise((resolve, reject) => {
+    let out = '';
+    child.on('error', reject);
+    child.on('exit', (code) => reject(new Error(`fixture server ended (${code}) before its port`)));
+    child.stdout.on('data', (chunk) => {
+      out += chunk;
+      const m = /^PORT (\d+)$/m.exec(out);
+      if (m) {
+        child.removeAllListeners('exit');
+        resolve({ base: `http://127.0.0.1:${m[1]}`,
+          close: () => new Promise((done) => { child.on('exit', done); child.kill(); }) });
+      }
+    });
+  });
+}
+
+// Searches `query` on the page at `url`, checks the one result's shown address and link (the
+// same unless given), then clicks the link and returns where it led and the title found there.
+async function followResult(url, query, shown, link = shown) {
+  const { page: tab, errors } = await openPage(browser.context, url);
+  await submitQuery(tab, query);
+  await tab.waitForFunction(() => !document.forms.formSearch);
+  const { entries } = await readResults(tab);
+  assert.equal(entries.length, 1, `one result for ${query}: ${entries.join(' / ')}`);
+  const href = await tab.getAttribute('p a[href]', 'href');
+  assert.equal(href, link, `the link of ${query}: ${entries[0]}`);
+  assert.ok(entries[0].includes(`| ${shown} -`), `the address shown for ${query}: ${entries[0]}`);
+  await Promise.all([tab.waitForNavigation({ waitUntil: 'load' }), tab.click('p a[href]')]);
+  const landed = { url: tab.url(), title: await tab.title() };
+  assert.deepEqual(errors, []);
+  await tab.close();
+  return landed;
+}
+
+test('over the web: the start folder\'s page and addresses with "&" open from their results', async (t) => {
+  const root = path.join(work, 'web');
+  fs.mkdirSync(path.join(root, 'sec'), { recursive: true });
+  fs.writeFileSync(path.join(root, 'index.html'), page('Root home', 'rootword', '<a href="sec/">sec</a>'));
+  fs.writeFileSync(path.join(root, 'sec', 'index.html'), page('Sec home', 'secword',
+    '<a href="x&amp;copy.html">c</a> <a href="page.html?a=1&amp;section=2">s</a> ' +
+    '<a href="list.html?lang=en&amp;region=us">r</a> <a href="n&amp;ltm.html">l</a>'));
+  fs.writeFileSync(path.join(root, 'sec', 'x&copy.html'), page('Copy page', 'copyword'));
+  fs.writeFileSync(path.join(root, 'sec', 'page.html'), page('Section page', 'sectionword'));
+  fs.writeFileSync(path.join(root, 'sec', 'list.html'), page('', 'regionword'));
+  fs.writeFileSync(path.join(root, 'sec', 'n&ltm.html'), page('Lt page', 'ltword'));
+  const server = await startFixtureServer(root);
+  t.after(() => server.close());
+  // Each page is written first and put where the site's search page belongs afterwards, so no
+  // crawl meets another's page.
+  const starts = [['/', 'root.html'], ['', 'bare.html'], ['/sec/', 'sec.html']];
+  for (const [start, name] of starts) writeSearchPage(server.base + start, path.join(work, name));
+  fs.copyFileSync(path.join(work, 'root.html'), path.join(root, 'search.html'));
+  fs.copyFileSync(path.join(work, 'bare.html'), path.join(root, 'bare-search.html'));
+  fs.copyFileSync(path.join(work, 'sec.html'), path.join(root, 'sec', 'search.html'));
+  const cases = [
+    // The start folder's own page: linked as the folder the search page stands in.
+    ['search.html', 'rootword', './', '/', 'Root home'],
+    ['bare-search.html', 'rootword', './', '/', 'Root home'],
+    ['sec/search.html', 'secword', './', '/sec/', 'Sec home'],
+    // From the top folder the folder's page keeps its folder's address.
+    ['search.html', 'secword', 'sec/', '/sec/', 'Sec home'],
+    ['search.html', 'copyword', 'sec/x&copy.html', '/sec/x&copy.html', 'Copy page'],
+    ['sec/search.html', 'copyword', 'x&copy.html', '/sec/x&copy.html', 'Copy page'],
+    ['sec/search.html', 'sectionword', 'page.html?a=1&section=2', '/sec/page.html?a=1&section=2', 'Section page'],
+    ['sec/search.html', 'ltword', 'n&ltm.html', '/sec/n&ltm.html', 'Lt page'],
+    // An untitled page is titled by its address.
+    ['sec/search.html', 'regionword', 'list.html?lang=en&region=us', '/sec/list.html?lang=en&region=us',
+      'list.html?lang=en&region=us'],
+  ];
+  for (const [searchPage, query, shown, opened, title] of cases) {
+    await t.test(`${searchPage}: ${query}`, async () => {
+      const landed = await followResult(`${server.base}/${searchPage}`, query, shown);
+      assert.equal(decodeURI(landed.url), server.base + opened, `where the link of ${query} led`);
+      if (title.startsWith('list.html')) {
+        const { page: tab } = await openPage(browser.context, `${server.base}/${searchPage}`);
+        await submitQuery(tab, query);
+        await tab.waitForFunction(() => !document.forms.formSearch);
+        assert.equal(await tab.locator('p a[href]').first().textContent(), title, 'the fill-in title');
+        await tab.close();
+      } else {
+        assert.equal(landed.title, title, `the page the link of ${query} opened`);
+      }
+    });
+  }
+});
+
+test('from disk: addresses with "&" and a name that is no UTF-8 open from their results', async (t) => {
+  const site = path.join(work, 'disk');
+  fs.mkdirSync(site);
+  // [name on disk (bytes), its link in the home page, the address the result shows, a word,
+  // the result's link where it differs]
+  const files = [
+    [Buffer.from('k&copy.html'), 'k&amp;copy.html', 'k&copy.html', 'kword'],
+    [Buffer.from('m&ltn.html'), 'm&amp;ltn.html', 'm&ltn.html', 'mword'],
+    [Buffer.from('p&section=2.html'), 'p&amp;section=2.html', 'p&section=2.html', 'pword'],
+    [Buffer.from('caf\xe9.html', 'latin1'), 'caf%E9.html', 'caf%E9.html', 'latinword'],
+    // Beside that name a "%" of a name is still the name's own.
+    [Buffer.from('pct%41.html'), 'pct%2541.html', 'pct%41.html', 'pctword', 'pct%2541.html'],
+  ];
+  for (const [bytes, , , word] of files) {
+    fs.writeFileSync(Buffer.concat([Buffer.from(`${site}/`), bytes]), page(`Page ${word}`, word));
+  }
+  fs.writeFileSync(path.join(site, 'index.html'), page('Disk home', 'homeword',
+    files.map(([, link], k) => `<a href="${link}">f${k}</a>`).join(' ')));
+  writeSearchPage(path.join(site, 'index.html'), path.join(work, 'disk.html'));
+  fs.copyFileSync(path.join(work, 'disk.html'), path.join(site, 'search.html'));
+  const cases = [
+    ...files.map(([bytes, , shown, word, link]) => ['search.html', word, shown, bytes, `Page ${word}`, link]),
+    ['search.html', 'homeword', 'index.html', Buffer.from('index.html'), 'Disk home'],
+  ];
+  for (const [searchPage, query, shown, bytes, title, link] of cases) {
+    await t.test(`${searchPage}: ${query}`, async () => {
+      const landed = await followResult(`file://${site}/${searchPage}`, query, shown, link);
+      const wanted = Buffer.concat([Buffer.from(`${site}/`), bytes]);
+      const got = Buffer.from(unescape(new URL(landed.url).pathname), 'latin1');
+      assert.ok(got.equals(wanted), `the link of ${query} led to ${landed.url}`);
+      assert.equal(landed.title, title);
+    });
+  }
+});
