@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -274,6 +276,12 @@ void KeepOnlyStandardDescriptors(int kept) {
         }
     }
     if (kept > 2) ::fcntl(kept, F_SETFD, 0);
+}
+
+void EndWithParent(qint64 parent) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The parent may have ended before the death signal was asked for.
+    if (::getppid() != pid_t(parent)) ::_exit(127);
 }
 
 void Pause(int milliseconds) {

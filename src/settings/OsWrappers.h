@@ -84,6 +84,12 @@ void AdviseHugePages(const void *data, qsizetype bytes);
 // that are safe after a fork (no allocation, no lock).
 void KeepOnlyStandardDescriptors(int kept = -1);
 
+// For a started program's process, between its fork and the start of the program: the process
+// gets SIGKILL when the thread that started it ends, the program's end included, and ends at
+// once when `parent` (the program) has ended already. Only for a program that must not outlive
+// the thread that waits for it.
+void EndWithParent(qint64 parent);
+
 // Waits about the given time while pending events run (the window stays responsive; no busy loop).
 void Pause(int milliseconds = 1000);
 

@@ -466,8 +466,8 @@ protected:
         for (const QString &setting : environment) env.insert(setting.section('=', 0, 0), setting.section('=', 1));
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(dir.path());
-        p.start("/bin/sh", {"-c", "\"$0\" \"$@\"; echo \"status $?\"", QStringLiteral(QUILLAPP_PATH), "/O", config,
-                            "/S", output});
+        p.start("/bin/sh", {"-c", "ulimit -c 0; \"$0\" \"$@\"; echo \"status $?\"", QStringLiteral(QUILLAPP_PATH),
+                            "/O", config, "/S", output});
         if (!p.waitForStarted() || !waitFor([&] { return QFileInfo::exists(pids); }, 90000)) return {};
         const QStringList ids = QString::fromLatin1(read(pids)).simplified().split(' ');
         if (ids.size() == 3) groups << ids[1].toLongLong();
@@ -530,6 +530,26 @@ TEST_F(QuillappConverterRun, ASignalEndsTheConverterAndRemovesTheDownload) {
         EXPECT_EQ(workFiles().join(' '), "");
         EXPECT_FALSE(QFileInfo::exists(dir.filePath("qmz"))) << "the empty work folder goes as well";
         EXPECT_FALSE(QFileInfo::exists(dir.filePath("quillmaze.lock"))) << "and the one-copy lock";
+    }
+}
+
+// However the program ends, also where no handler of its own runs (Ctrl-\ at a terminal sends
+// SIGQUIT; SIGKILL cannot be caught), the converter it started ends with it, and so does the
+// process the converter started, without waiting for the converter's time limit.
+TEST_F(QuillappConverterRun, TheConverterEndsWithTheProgramHoweverItEnds) {
+    endlessConverter();
+    for (const auto &[signal, status] : {std::pair{SIGQUIT, 131}, std::pair{SIGKILL, 137}}) {
+        SCOPED_TRACE(signal);
+        QProcess p;
+        const QStringList ids = startConverting(p);
+        ASSERT_EQ(ids.size(), 3) << "the converter never ran";
+        const qint64 group = ids[1].toLongLong();
+        ASSERT_GE(groupMembers(group).size(), 2) << "the converter and the process it started";
+        ASSERT_EQ(::kill(pid_t(ids[0].toLongLong()), signal), 0);
+        EXPECT_TRUE(p.waitForFinished(30000));
+        EXPECT_TRUE(p.readAllStandardOutput().contains("status " + QByteArray::number(status)));
+        EXPECT_TRUE(waitFor([&] { return groupMembers(group).isEmpty(); }, 10000))
+            << "left running: " << groupMembers(group).join(' ').toStdString();
     }
 }
 
