@@ -50,8 +50,11 @@ QString RuntimeFolderFault(const QString &folder);
 
 // The program's private work folder "qmz" (mode 0700) in the user's runtime folder, with its
 // trailing "/"; created when missing. Empty when it cannot be made safely (for example a "qmz"
-// owned by another user or a symbolic link) or when the runtime folder cannot be used.
-QString WorkFolder();
+// owned by another user or a symbolic link) or when the runtime folder cannot be used; `why` then
+// gets what to tell the user, naming the folder ("the work folder /run/user/1000/qmz cannot be
+// used: it is a symbolic link", or the system's reason: "... cannot be used: No space left on
+// device").
+QString WorkFolder(QString *why = nullptr);
 // The work folder's path, without its trailing "/" and without creating it; empty when the
 // runtime folder cannot be used.
 QString WorkFolderPath();

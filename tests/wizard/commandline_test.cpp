@@ -30,6 +30,7 @@
 #include <functional>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -580,6 +581,57 @@ TEST_F(QuillappConverterRun, TheNextRunClearsWhatAKilledRunLeftAndConvertersLeav
         EXPECT_TRUE(waitFor([&] { return ended(pid.toLongLong()); }, 10000)) << pid.toStdString();
         ::kill(pid_t(pid.toLongLong()), SIGKILL);  // should a fault leave it
     }
+}
+
+// A document of a web crawl that cannot be saved to the work folder says why, naming the
+// folder, instead of blaming the document: the work folder is no folder of the user's own (a
+// file, a symbolic link), or writing to it fails, here at a file size limit as it would on a full
+// disk, with the system's reason.
+TEST_F(QuillappHttpRun, ADocumentThatCannotBeSavedInTheWorkFolderSaysWhy) {
+    const QString work = dir.filePath("qmz"), elsewhere = dir.filePath("elsewhere");
+    struct Case {
+        const char *name;
+        std::function<bool()> make;
+        rlim_t sizeLimit;
+        QString failure;
+    };
+    const QList<Case> cases{
+        {"a file", [&] {
+             QFile::remove(work);
+             return QFile(work).open(QIODevice::WriteOnly);
+         }, RLIM_INFINITY,
+         "the work folder " + work + " cannot be used: it is not a folder"},
+        {"a link", [&] {
+             QFile::remove(work);
+             return QDir().mkpath(elsewhere) && QFile::link(elsewhere, work);
+         },
+         RLIM_INFINITY, "the work folder " + work + " cannot be used: it is a symbolic link"},
+        // The document has more bytes than the limit; the lock file has fewer.
+        {"a full folder", [&] { return QFile::remove(work); }, 200,
+         "the document cannot be saved in " + work + ": File too large"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.make());
+        QProcessEnvironment env = test::QuillappEnvironment(dir.path());
+        env.insert("XDG_RUNTIME_DIR", dir.path());
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path());
+        const rlim_t limit = c.sizeLimit;
+        p.setChildProcessModifier([limit] {
+            const rlimit size{limit, limit};
+            ::setrlimit(RLIMIT_FSIZE, &size);
+            ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails as on a full disk
+        });
+        p.start(QStringLiteral(QUILLAPP_PATH), {"/O", config, "/S", output});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_TRUE(err.contains("Not indexed: " + server.url("/report.pdf?x=1") + " (Error Opening Page (" +
+                                 c.failure + "))\n"))
+            << err.toStdString();
+    }
+    EXPECT_EQ(QDir(elsewhere).entryList(QDir::Files), QStringList()) << "nothing written through the link";
 }
 
 TEST_F(QuillappHttpRun, ReportsEachPageNotIndexedAndASummaryUnlessQuiet) {
