@@ -17,8 +17,8 @@
 #include <algorithm>
 #include <bitset>
 #include <cerrno>
-#include <csignal>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 

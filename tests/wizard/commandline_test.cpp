@@ -591,27 +591,30 @@ TEST_F(QuillappHttpRun, ADocumentThatCannotBeSavedInTheWorkFolderSaysWhy) {
     const QString work = dir.filePath("qmz"), elsewhere = dir.filePath("elsewhere");
     struct Case {
         const char *name;
-        std::function<bool()> make;
+        std::function<bool()> make;  // what is at "qmz"
         rlim_t sizeLimit;
         QString failure;
     };
-    const QList<Case> cases{
-        {"a file", [&] {
-             QFile::remove(work);
-             return QFile(work).open(QIODevice::WriteOnly);
-         }, RLIM_INFINITY,
+    QList<Case> cases{
+        {"a file", [&] { return QFile(work).open(QIODevice::WriteOnly); }, RLIM_INFINITY,
          "the work folder " + work + " cannot be used: it is not a folder"},
-        {"a link", [&] {
-             QFile::remove(work);
-             return QDir().mkpath(elsewhere) && QFile::link(elsewhere, work);
-         },
-         RLIM_INFINITY, "the work folder " + work + " cannot be used: it is a symbolic link"},
+        {"a link", [&] { return QDir().mkpath(elsewhere) && QFile::link(elsewhere, work); }, RLIM_INFINITY,
+         "the work folder " + work + " cannot be used: it is a symbolic link"},
         // The document has more bytes than the limit; the lock file has fewer.
-        {"a full folder", [&] { return QFile::remove(work); }, 200,
-         "the document cannot be saved in " + work + ": File too large"},
+        {"a full folder", [] { return true; }, 200, "the document cannot be saved in " + work + ": File too large"},
     };
+    // Only the superuser can give a folder away.
+    if (::geteuid() == 0)
+        cases.append({"another user's folder",
+                      [&] {
+                          return QDir().mkdir(work) &&
+                                 ::chown(QFile::encodeName(work).constData(), 65534, 65534) == 0;
+                      },
+                      RLIM_INFINITY, "the work folder " + work + " cannot be used: it belongs to another user"});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        QFile::remove(work);
+        QDir().rmdir(work);
         ASSERT_TRUE(c.make());
         QProcessEnvironment env = test::QuillappEnvironment(dir.path());
         env.insert("XDG_RUNTIME_DIR", dir.path());
