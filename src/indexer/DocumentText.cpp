@@ -183,9 +183,14 @@ ToolResult RunTool(const QString &program, const QStringList &arguments,
     // The process is forked with every descriptor of this one (the crawl's connections among
     // them): only the document's is let past its start, and only in the converter's process, so
     // no other program started meanwhile inherits it.
-    proc.setChildProcessModifier([&noted, inheritedFd] {
+    // The converter itself gets its death signal from the program: this thread waits for it
+    // below, so the signal comes when the program ends, however it ends. What the converter
+    // starts has no such signal; the program's watcher ends it (see ConverterNoted).
+    const qint64 self = ::getpid();
+    proc.setChildProcessModifier([&noted, inheritedFd, self] {
         if (RunToolHooks::inChildBeforeNote) RunToolHooks::inChildBeforeNote();
         noted.noteInChild();
+        os::EndWithParent(self);
         os::KeepOnlyStandardDescriptors(inheritedFd);
     });
     proc.start();

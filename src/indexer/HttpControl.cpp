@@ -6,6 +6,7 @@
 #include "settings/SettingsStore.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QUrl>
 #include <utility>
 
@@ -76,22 +77,31 @@ void HttpControl::cancel() {
 }
 
 void HttpControl::fail() {
+    // The system's reason the document's file could not be written, with its folder.
+    answer_.failure = documentNotSaved(QFileInfo(downloadFile_).absolutePath(), download_.errorString());
     cancel();
     answer_.complete = false;  // an answer that could not be kept is no success, whole or not
     awaiting_ = false;
     g().flags.errorOccurred = true;
 }
 
-// Writes what has arrived of a document; false when the file cannot be written.
+// Writes what has arrived of a document; false when the file cannot be written. Unbuffered, so
+// a full disk is found by the write itself, not later by a close that nobody asks.
 bool HttpControl::writeDocumentChunks() {
     if (!download_.isOpen()) {
         download_.setFileName(downloadFile_);
-        if (downloadFile_.isEmpty() || !download_.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (downloadFile_.isEmpty() ||
+            !download_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
             return false;
     }
     for (QByteArray chunk = port_->getChunk(DocumentChunk); !chunk.isEmpty();
          chunk = port_->getChunk(DocumentChunk)) {
-        if (download_.write(chunk) != chunk.size()) return false;
+        // A short write is followed by one for the rest, whose failure has the reason.
+        for (qsizetype done = 0; done < chunk.size();) {
+            const qint64 written = download_.write(chunk.constData() + done, chunk.size() - done);
+            if (written <= 0) return false;
+            done += qsizetype(written);
+        }
     }
     return true;
 }

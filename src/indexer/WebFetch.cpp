@@ -146,11 +146,17 @@ WebAnswer fetchWebDocument(const QString &address,
     gl.flags.errorOccurred = false;
     if (!clearOutstandingRequest(http)) return {};
 
-    // In the private work folder; removed when this ends, converted or not.
-    const QString folder = os::WorkFolder();
-    if (folder.isEmpty()) return {};
+    // In the private work folder; removed when this ends, converted or not. A document that
+    // cannot be kept there says why, naming the folder: its row would otherwise blame the
+    // document or say nothing.
+    WebAnswer unsaved;
+    const QString folder = os::WorkFolder(&unsaved.failure);
+    if (folder.isEmpty()) return unsaved;
     QTemporaryFile file(folder + QStringLiteral("VBNXXXXXX") + documentExtension(address));
-    if (!file.open()) return {};
+    if (!file.open()) {
+        unsaved.failure = documentNotSaved(folder, file.errorString());
+        return unsaved;
+    }
     file.close();
     // Removed by Ctrl-C, SIGTERM or SIGHUP as well.
     const interrupt::TemporaryFileNoted noted(file.fileName());
@@ -166,6 +172,12 @@ WebAnswer fetchWebDocument(const QString &address,
 
     if (convert) answer.text = convert(file.fileName(), answer);
     return answer;
+}
+
+QString documentNotSaved(const QString &folder, const QString &reason) {
+    QString shown = folder;
+    if (shown.size() > 1 && shown.endsWith(QLatin1Char('/'))) shown.chop(1);
+    return QStringLiteral("the document cannot be saved in %1: %2").arg(shown, reason);
 }
 
 WebAnswer fetchToDownloadFile(const QString &address, const QString &file) {

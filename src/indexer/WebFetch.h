@@ -73,6 +73,10 @@ WebAnswer fetchToDownloadFile(const QString &address, const QString &file);
 // is a plain one (letters and digits); else empty.
 QString documentExtension(const QString &address);
 
+// What a document's row says when its bytes cannot be written to the file in `folder` (a full
+// disk, say): "the document cannot be saved in FOLDER: " and the system's reason.
+QString documentNotSaved(const QString &folder, const QString &reason);
+
 // The extra header line of every request: "user-agent:" and the user's setting.
 QString requestHeaderLine();
 

@@ -3,11 +3,14 @@
 #include <QFile>
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace quill::interrupt {
@@ -30,6 +33,62 @@ struct SharedGroups {
 };
 std::atomic<SharedGroups *> sharedGroups{nullptr};
 
+// Ends every converter's group that is noted, and any converter's process that notes itself
+// later. Safe in a signal handler and after a fork.
+void endConverters(SharedGroups &area) {
+    // Said before the slots are read: a converter's process that notes itself after this sees it
+    // and ends, one that noted itself before is found here.
+    area.ending.store(1);
+    for (std::atomic<int> &group : area.groups) {
+        // Taken from its slot, so the handler and the watcher never both end the same group
+        // (whose id might have been given to another by then).
+        int id = group.load();
+        if (id > 0 && group.compare_exchange_strong(id, kFree)) ::kill(-id, SIGKILL);
+    }
+}
+
+// The converters must end with the program however it ends, also when no handler of its own can
+// run: SIGKILL, SIGQUIT, a crash. A process of its own, forked when the first converter starts,
+// shares the slots and waits on a pipe whose only writing end the program holds; the system
+// closes that end when the program ends, the watcher's read returns, and it ends the converters'
+// groups. (A converter's own death signal cannot do this alone: the processes a converter starts
+// do not inherit it.) Only calls that are safe after a fork run in the watcher.
+void startWatcher(SharedGroups &area) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return;
+    const pid_t watcher = ::fork();
+    if (watcher == 0) {
+        // Neither a key at the terminal (Ctrl-C, Ctrl-\), which signals the program's group,
+        // nor a signal to the program's processes ends it before the program.
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        for (int signal : {SIGINT, SIGQUIT, SIGHUP, SIGTERM}) ::sigaction(signal, &ignore, nullptr);
+        ::setpgid(0, 0);
+        // Nothing else of the program's is kept open: not its output, which a caller may read
+        // to its end, nor its lock file, nor the pipe's writing end.
+        const int in = ends[0];
+        if ((in > 0 && ::close_range(0, unsigned(in - 1), 0) != 0) || ::close_range(unsigned(in + 1), ~0U, 0) != 0) {
+            // A kernel without close_range: each descriptor the process may hold.
+            rlimit limit{};
+            const int top = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < rlim_t(INT_MAX)
+                                ? int(limit.rlim_cur)
+                                : 65536;
+            for (int fd = 0; fd < top; ++fd)
+                if (fd != in) ::close(fd);
+        }
+        char byte;
+        while (::read(in, &byte, 1) < 0 && errno == EINTR) {
+        }
+        endConverters(area);
+        ::_exit(0);
+    }
+    ::close(ends[0]);
+    // The writing end stays open, unused, for the program's life (and is closed in every
+    // program it starts).
+    if (watcher < 0) ::close(ends[1]);
+}
+
 // Made once, on the first converter's start (before its fork), and kept for the program's life.
 SharedGroups *groupsArea() {
     static SharedGroups *const area = [] {
@@ -38,6 +97,7 @@ SharedGroups *groupsArea() {
         if (memory == MAP_FAILED) return static_cast<SharedGroups *>(nullptr);
         auto *made = new (memory) SharedGroups{};  // anonymous memory comes zeroed: every slot free
         sharedGroups.store(made);
+        startWatcher(*made);
         return made;
     }();
     return area;
@@ -63,15 +123,7 @@ static_assert(std::atomic<int>::is_always_lock_free);  // also across processes
 extern "C" void onInterrupt(int signal) {
     const pid_t self = ::getpid();
     if (programId.load() == self) {
-        if (SharedGroups *area = sharedGroups.load()) {
-            // Said before the slots are read: a converter's process that notes itself after this
-            // sees it and ends, one that noted itself before is found here.
-            area->ending.store(1);
-            for (std::atomic<int> &group : area->groups) {
-                const int id = group.load();
-                if (id > 0) ::kill(-id, SIGKILL);
-            }
-        }
+        if (SharedGroups *area = sharedGroups.load()) endConverters(*area);
         for (FileSlot &file : files)
             if (file.state.load() == 2) ::unlink(file.path);
         if (workFolderNoted.load()) ::rmdir(workFolder);  // only when empty

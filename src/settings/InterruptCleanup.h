@@ -25,7 +25,9 @@ void NoteWorkFolder(const QString &path);
 // start of the converter, calls noteInChild, which puts it in a process group of its own and
 // writes that group where the program's handler finds it (memory the two processes share). A
 // signal at any moment thus either finds the group and ends it, or makes the process end before
-// the converter runs: no converter outlives the program.
+// the converter runs: no converter outlives the program. The first such object also starts a
+// watcher, a process that ends the noted groups in the same way once the program has ended
+// without its handler (SIGKILL, SIGQUIT, a crash).
 class ConverterNoted {
 public:
     ConverterNoted();

@@ -18,6 +18,7 @@
 #include <bitset>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -25,6 +26,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -198,16 +200,27 @@ QString WorkFolderPath() {
     return QDir(runtime.path).filePath(QStringLiteral("qmz"));
 }
 
-QString WorkFolder() {
+QString WorkFolder(QString *why) {
     const QString folder = WorkFolderPath();
-    if (folder.isEmpty()) return {};
-    QDir().mkdir(folder);
+    const auto refuse = [&](const QString &reason) {
+        if (why) {
+            *why = folder.isEmpty()
+                       ? QStringLiteral("there is no work folder: the runtime folder %1 cannot be used: %2")
+                             .arg(RuntimeFolder().path, reason)
+                       : QStringLiteral("the work folder %1 cannot be used: %2").arg(folder, reason);
+        }
+        return QString();
+    };
+    if (folder.isEmpty()) return refuse(RuntimeFolder().fault);
+    const QByteArray name = QFile::encodeName(folder);
+    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) return refuse(SystemErrorText(errno));
     // Refuse a folder that someone else could have put there for us to write into.
-    const QFileInfo info(folder);
-    if (info.isSymLink() || !info.isDir() || info.ownerId() != uint(::geteuid())) return {};
-    const auto privateMode = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                             QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
-    if (!QFile::setPermissions(folder, privateMode)) return {};
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0) return refuse(SystemErrorText(errno));
+    if (S_ISLNK(st.st_mode)) return refuse(QStringLiteral("it is a symbolic link"));
+    if (!S_ISDIR(st.st_mode)) return refuse(QStringLiteral("it is not a folder"));
+    if (st.st_uid != ::geteuid()) return refuse(QStringLiteral("it belongs to another user"));
+    if ((st.st_mode & 0777) != 0700 && ::chmod(name.constData(), 0700) != 0) return refuse(SystemErrorText(errno));
     return folder + QLatin1Char('/');
 }
 
@@ -274,6 +287,12 @@ void KeepOnlyStandardDescriptors(int kept) {
         }
     }
     if (kept > 2) ::fcntl(kept, F_SETFD, 0);
+}
+
+void EndWithParent(qint64 parent) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The parent may have ended before the death signal was asked for.
+    if (::getppid() != pid_t(parent)) ::_exit(127);
 }
 
 void Pause(int milliseconds) {

@@ -50,8 +50,11 @@ QString RuntimeFolderFault(const QString &folder);
 
 // The program's private work folder "qmz" (mode 0700) in the user's runtime folder, with its
 // trailing "/"; created when missing. Empty when it cannot be made safely (for example a "qmz"
-// owned by another user or a symbolic link) or when the runtime folder cannot be used.
-QString WorkFolder();
+// owned by another user or a symbolic link) or when the runtime folder cannot be used; `why` then
+// gets what to tell the user, naming the folder ("the work folder /run/user/1000/qmz cannot be
+// used: it is a symbolic link", or the system's reason: "... cannot be used: No space left on
+// device").
+QString WorkFolder(QString *why = nullptr);
 // The work folder's path, without its trailing "/" and without creating it; empty when the
 // runtime folder cannot be used.
 QString WorkFolderPath();
@@ -83,6 +86,12 @@ void AdviseHugePages(const void *data, qsizetype bytes);
 // `kept`, when above 2, is then let through: the document a converter is handed. Only calls
 // that are safe after a fork (no allocation, no lock).
 void KeepOnlyStandardDescriptors(int kept = -1);
+
+// For a started program's process, between its fork and the start of the program: the process
+// gets SIGKILL when the thread that started it ends, the program's end included, and ends at
+// once when `parent` (the program) has ended already. Only for a program that must not outlive
+// the thread that waits for it.
+void EndWithParent(qint64 parent);
 
 // Waits about the given time while pending events run (the window stays responsive; no busy loop).
 void Pause(int milliseconds = 1000);

@@ -30,6 +30,7 @@
 #include <functional>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -466,8 +467,8 @@ protected:
         for (const QString &setting : environment) env.insert(setting.section('=', 0, 0), setting.section('=', 1));
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(dir.path());
-        p.start("/bin/sh", {"-c", "\"$0\" \"$@\"; echo \"status $?\"", QStringLiteral(QUILLAPP_PATH), "/O", config,
-                            "/S", output});
+        p.start("/bin/sh", {"-c", "ulimit -c 0; \"$0\" \"$@\"; echo \"status $?\"", QStringLiteral(QUILLAPP_PATH),
+                            "/O", config, "/S", output});
         if (!p.waitForStarted() || !waitFor([&] { return QFileInfo::exists(pids); }, 90000)) return {};
         const QStringList ids = QString::fromLatin1(read(pids)).simplified().split(' ');
         if (ids.size() == 3) groups << ids[1].toLongLong();
@@ -533,6 +534,26 @@ TEST_F(QuillappConverterRun, ASignalEndsTheConverterAndRemovesTheDownload) {
     }
 }
 
+// However the program ends, also where no handler of its own runs (Ctrl-\ at a terminal sends
+// SIGQUIT; SIGKILL cannot be caught), the converter it started ends with it, and so does the
+// process the converter started, without waiting for the converter's time limit.
+TEST_F(QuillappConverterRun, TheConverterEndsWithTheProgramHoweverItEnds) {
+    endlessConverter();
+    for (const auto &[signal, status] : {std::pair{SIGQUIT, 131}, std::pair{SIGKILL, 137}}) {
+        SCOPED_TRACE(signal);
+        QProcess p;
+        const QStringList ids = startConverting(p);
+        ASSERT_EQ(ids.size(), 3) << "the converter never ran";
+        const qint64 group = ids[1].toLongLong();
+        ASSERT_GE(groupMembers(group).size(), 2) << "the converter and the process it started";
+        ASSERT_EQ(::kill(pid_t(ids[0].toLongLong()), signal), 0);
+        EXPECT_TRUE(p.waitForFinished(30000));
+        EXPECT_TRUE(p.readAllStandardOutput().contains("status " + QByteArray::number(status)));
+        EXPECT_TRUE(waitFor([&] { return groupMembers(group).isEmpty(); }, 10000))
+            << "left running: " << groupMembers(group).join(' ').toStdString();
+    }
+}
+
 // What nothing can clean up at once, a run killed outright, the next run does as soon as it holds
 // the one-copy lock. A converter that ends well but leaves a process running in the background
 // does not leave it behind.
@@ -560,6 +581,60 @@ TEST_F(QuillappConverterRun, TheNextRunClearsWhatAKilledRunLeftAndConvertersLeav
         EXPECT_TRUE(waitFor([&] { return ended(pid.toLongLong()); }, 10000)) << pid.toStdString();
         ::kill(pid_t(pid.toLongLong()), SIGKILL);  // should a fault leave it
     }
+}
+
+// A document of a web crawl that cannot be saved to the work folder says why, naming the
+// folder, instead of blaming the document: the work folder is no folder of the user's own (a
+// file, a symbolic link), or writing to it fails, here at a file size limit as it would on a full
+// disk, with the system's reason.
+TEST_F(QuillappHttpRun, ADocumentThatCannotBeSavedInTheWorkFolderSaysWhy) {
+    const QString work = dir.filePath("qmz"), elsewhere = dir.filePath("elsewhere");
+    struct Case {
+        const char *name;
+        std::function<bool()> make;  // what is at "qmz"
+        rlim_t sizeLimit;
+        QString failure;
+    };
+    QList<Case> cases{
+        {"a file", [&] { return QFile(work).open(QIODevice::WriteOnly); }, RLIM_INFINITY,
+         "the work folder " + work + " cannot be used: it is not a folder"},
+        {"a link", [&] { return QDir().mkpath(elsewhere) && QFile::link(elsewhere, work); }, RLIM_INFINITY,
+         "the work folder " + work + " cannot be used: it is a symbolic link"},
+        // The document has more bytes than the limit; the lock file has fewer.
+        {"a full folder", [] { return true; }, 200, "the document cannot be saved in " + work + ": File too large"},
+    };
+    // Only the superuser can give a folder away.
+    if (::geteuid() == 0)
+        cases.append({"another user's folder",
+                      [&] {
+                          return QDir().mkdir(work) &&
+                                 ::chown(QFile::encodeName(work).constData(), 65534, 65534) == 0;
+                      },
+                      RLIM_INFINITY, "the work folder " + work + " cannot be used: it belongs to another user"});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(work);
+        QDir().rmdir(work);
+        ASSERT_TRUE(c.make());
+        QProcessEnvironment env = test::QuillappEnvironment(dir.path());
+        env.insert("XDG_RUNTIME_DIR", dir.path());
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path());
+        const rlim_t limit = c.sizeLimit;
+        p.setChildProcessModifier([limit] {
+            const rlimit size{limit, limit};
+            ::setrlimit(RLIMIT_FSIZE, &size);
+            ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails as on a full disk
+        });
+        p.start(QStringLiteral(QUILLAPP_PATH), {"/O", config, "/S", output});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_TRUE(err.contains("Not indexed: " + server.url("/report.pdf?x=1") + " (Error Opening Page (" +
+                                 c.failure + "))\n"))
+            << err.toStdString();
+    }
+    EXPECT_EQ(QDir(elsewhere).entryList(QDir::Files), QStringList()) << "nothing written through the link";
 }
 
 TEST_F(QuillappHttpRun, ReportsEachPageNotIndexedAndASummaryUnlessQuiet) {
