@@ -863,7 +863,7 @@ QString AddressFromFolder(const QString &typed, const QString &folder) {
     // its own spelling, so that a link of the site's own (a "site" linked beside the
     // configuration) stays in the path.
     QString relative = relativeFrom(to, path);
-    if (relative.isEmpty()) relative = relativeFrom(realTo, path);
+    if (relative.isEmpty() && realTo != to) relative = relativeFrom(realTo, path);
     return relative.isEmpty() ? target : relative;
 }
 
