@@ -1,6 +1,7 @@
 #include "settings/Config.h"
 
 #include "settings/Globals.h"
+#include "settings/PathRoutines.h"
 #include "settings/RegularFile.h"
 #include "settings/SafeSave.h"
 #include "settings/Startup.h"
@@ -837,16 +838,33 @@ QString AddressFromFolder(const QString &typed, const QString &folder) {
     const QString target = resolvedIn(t, from);
     const bool isFolder = target.endsWith(u'/');
     const QString path = QDir::cleanPath(target);
-    // Relative while the two have a folder in common below the root, so that the configuration
-    // and its site can move together; written back only when it reads back as the same file
-    // (a folder name with a colon in it would read as an address).
-    if (!topFolder(path).isEmpty() && topFolder(path) == topFolder(to)) {
-        QString relative = QDir(to).relativeFilePath(path);
+    // The reader joins a relative path to the configuration's folder as the file was named, ".."
+    // striking out the name before it; the system, for a file named from its real folder (by its
+    // real path, or from a shell inside a linked folder), goes up from the folder the link leads
+    // to. Where the folder is reached through a link the two part, and a path is written relative
+    // only when both lead to the same file.
+    const QString file = paths::ResolvedPath(path);
+    const QString realTo = paths::ResolvedPath(to);
+    const auto relativeFrom = [&](const QString &base, const QString &toPath) -> QString {
+        // Relative while the two have a folder in common below the root, so that the
+        // configuration and its site can move together; a folder name with a colon in it would
+        // read as an address.
+        if (topFolder(toPath).isEmpty() || topFolder(toPath) != topFolder(base)) return {};
+        QString relative = QDir(base).relativeFilePath(toPath);
         if (relative.isEmpty()) relative = QStringLiteral(".");
         if (isFolder) relative += u'/';
-        if (isRelativePath(relative) && resolvedIn(relative, to) == target) return relative;
-    }
-    return target;
+        if (!isRelativePath(relative)) return {};
+        if (paths::ResolvedPath(resolvedIn(relative, to)) != file ||
+            paths::ResolvedPath(realTo + u'/' + relative) != file)
+            return {};
+        return relative;
+    };
+    // From the folder as spelled (what the user sees), else from the real one; the file keeps
+    // its own spelling, so that a link of the site's own (a "site" linked beside the
+    // configuration) stays in the path.
+    QString relative = relativeFrom(to, path);
+    if (relative.isEmpty() && realTo != to) relative = relativeFrom(realTo, path);
+    return relative.isEmpty() ? target : relative;
 }
 
 QString ConfigProblem::describe() const {

@@ -69,8 +69,9 @@ QString ProjectAddress(const QString &typed);
 
 // `typed` (a local path or address of the project, as ProjectAddress reads it) as a
 // configuration in `folder` names it: a relative path that names a file from another folder is
-// made relative to `folder` when the two have a folder in common below the root, else the full
-// path; anything else stays as it is.
+// made relative to `folder` when the two have a folder in common below the root and the path
+// leads to the file both from `folder` as spelled and from the real folder it names (symbolic
+// links followed), else the full path; anything else stays as it is.
 QString AddressFromFolder(const QString &typed, const QString &folder);
 
 // The text SaveConfig writes for the current project into a file in `folder`: relative paths

@@ -224,6 +224,14 @@ QString WorkFolder(QString *why) {
     return folder + QLatin1Char('/');
 }
 
+bool WorkFolderIsOurs() {
+    const QByteArray folder = QFile::encodeName(WorkFolderPath());
+    if (folder.isEmpty()) return false;
+    struct stat st {};
+    if (::lstat(folder.constData(), &st) != 0) return errno == ENOENT;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+
 void ClearWorkFolder() {
     const QByteArray folder = QFile::encodeName(WorkFolderPath());
     if (folder.isEmpty()) return;

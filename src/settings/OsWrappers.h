@@ -58,6 +58,10 @@ QString WorkFolder(QString *why = nullptr);
 // The work folder's path, without its trailing "/" and without creating it; empty when the
 // runtime folder cannot be used.
 QString WorkFolderPath();
+// Whether the work folder is one the program writes into and empties: missing (WorkFolder makes
+// it), or a folder of this user's, its name no symbolic link. Anything else in its place (a link,
+// a file, another user's folder) is neither used nor emptied. False without a runtime folder.
+bool WorkFolderIsOurs();
 // Removes the files in the work folder and then the folder, when it is left empty. Only one copy
 // of the program runs for a user: once it holds that lock, whatever the folder holds was left
 // by a run that was killed outright (a downloaded document, say) or by an earlier window.

@@ -8,6 +8,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <climits>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace quill::paths {
 
 namespace {
@@ -95,6 +99,37 @@ bool FileExists(const QString &name) {
     const QDir folder = info.dir();
     return !folder.entryList({last}, QDir::AllEntries | QDir::Hidden | QDir::System |
                                          QDir::NoDotAndDotDot).isEmpty();
+}
+
+QString ResolvedPath(const QString &path) {
+    QStringList rest = (QDir::isAbsolutePath(path) ? path : QDir::currentPath() + u'/' + path)
+                           .split(u'/', Qt::SkipEmptyParts);
+    QString done;  // empty: the root
+    int links = 0;
+    while (!rest.isEmpty()) {
+        const QString part = rest.takeFirst();
+        if (part == QLatin1String(".")) continue;
+        if (part == QLatin1String("..")) {
+            done.truncate(qMax<qsizetype>(0, done.lastIndexOf(u'/')));
+            continue;
+        }
+        const QString next = done + u'/' + part;
+        const QByteArray name = QFile::encodeName(next);
+        struct stat st {};
+        char target[PATH_MAX];
+        ssize_t n = 0;
+        // As many links as the system follows in one path.
+        if (links < 40 && ::lstat(name.constData(), &st) == 0 && S_ISLNK(st.st_mode) &&
+            (n = ::readlink(name.constData(), target, sizeof target)) > 0 && n < ssize_t(sizeof target)) {
+            ++links;
+            const QString to = QFile::decodeName(QByteArray(target, n));
+            if (to.startsWith(u'/')) done.clear();
+            rest = to.split(u'/', Qt::SkipEmptyParts) + rest;
+            continue;
+        }
+        done = next;
+    }
+    return done.isEmpty() ? QStringLiteral("/") : done;
 }
 
 QString FileUrlFromPath(const QString &path) {

@@ -44,6 +44,12 @@ QString FolderOfPath(const QString &path);
 // directory listing.
 bool FileExists(const QString &name);
 
+// `path` made absolute (from the current folder) with every symbolic link on its way followed,
+// also where what it leads to is missing (a link to a file not made yet, a folder made later);
+// "." and ".." are taken as the system takes them, after the link before them, not by striking
+// out the name written before them.
+QString ResolvedPath(const QString &path);
+
 // The file-URL form of a local path; other texts only get "\" turned into "/".
 QString FileUrlFromPath(const QString &path);
 // The local path of a file URL; other texts are returned unchanged.

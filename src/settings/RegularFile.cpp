@@ -152,17 +152,31 @@ const char *KernelFileSystemName(unsigned long fileSystemType) {
     return nullptr;
 }
 
-QString KernelFileReason(int fd) {
-    struct statfs fs {};
-    // A descriptor whose file system cannot be told is not read: the look is what keeps the
-    // machine's state out of the pages.
-    if (::fstatfs(fd, &fs) != 0) return QStringLiteral("the file cannot be read");
+namespace {
+// What KernelFileReason and KernelPathReason say of a file whose file system and status these are.
+QString kernelReason(const struct statfs &fs, const struct stat &st) {
     if (const char *name = KernelFileSystemName((unsigned long)(fs.f_type)))
         return QStringLiteral("a file of the kernel's %1 file system").arg(QLatin1String(name));
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return QStringLiteral("the file cannot be read");
     if (devFileSystem() && st.st_dev == *devFileSystem()) return QStringLiteral("a file under /dev");
     return {};
+}
+}  // namespace
+
+QString KernelFileReason(int fd) {
+    struct statfs fs {};
+    struct stat st {};
+    // A descriptor whose file system cannot be told is not read: the look is what keeps the
+    // machine's state out of the pages.
+    if (::fstatfs(fd, &fs) != 0 || ::fstat(fd, &st) != 0) return QStringLiteral("the file cannot be read");
+    return kernelReason(fs, st);
+}
+
+QString KernelPathReason(const QString &path) {
+    struct statfs fs {};
+    struct stat st {};
+    const QByteArray name = LocalFileName(path);
+    if (::statfs(name.constData(), &fs) != 0 || ::stat(name.constData(), &st) != 0) return {};
+    return kernelReason(fs, st);
 }
 
 QString UnreadableFileReason(const QString &path, qint64 maxBytes, FileIdentity *identity) {

@@ -42,6 +42,9 @@ const char *KernelFileSystemName(unsigned long fileSystemType);
 // is a file of /dev. Judged on the descriptor itself, so neither a bind mount over a file of the
 // site nor a name swapped after it was looked at lets such a file through. Empty when it may be.
 QString KernelFileReason(int fd);
+// The same for the file or folder `path` names, symbolic links followed; empty also when it
+// cannot be looked at. For a file about to be written, where the descriptor is not there yet.
+QString KernelPathReason(const QString &path);
 
 // Why `path` is not to be read: missing ("the file cannot be found"), not to be looked at ("the
 // file cannot be reached: " and the system's reason), not a regular file, or larger

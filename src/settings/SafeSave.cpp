@@ -2,6 +2,7 @@
 
 #include "settings/InterruptCleanup.h"
 #include "settings/OsWrappers.h"
+#include "settings/RegularFile.h"
 #include "settings/TextRoutines.h"
 
 #include <QDir>
@@ -28,7 +29,16 @@ QString NotRegularFileReason(const QString &path) {
     if (path.isEmpty()) return QStringLiteral("no file name was given");
     struct stat st {};
     // stat follows symbolic links; a link to nothing is created as a new file.
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+    const bool exists = ::stat(QFile::encodeName(path).constData(), &st) == 0;
+    if (!exists || S_ISREG(st.st_mode)) {
+        // The kernel's files (/proc, /sys) look regular, but the kernel makes up what they hold:
+        // nothing written there is kept, and the save's temporary file beside one cannot be made,
+        // for a reason ("No such file or directory") that would say nothing of why.
+        const QString kernel = KernelPathReason(exists ? path : QFileInfo(path).absolutePath());
+        if (kernel.isEmpty()) return {};
+        return exists ? path + QStringLiteral(" is ") + kernel + QStringLiteral(", not a file on a disk")
+                      : path + QStringLiteral(" would be ") + kernel + QStringLiteral(", not a file on a disk");
+    }
     QString kind = QStringLiteral("a special file");
     if (S_ISDIR(st.st_mode)) kind = QStringLiteral("a folder");
     else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) kind = QStringLiteral("a device");

@@ -17,7 +17,9 @@ class QIODevice;
 namespace quill {
 
 // Why a save must not go to `path`: it exists and, symbolic links followed, is not a regular
-// file ("/dev/null is a device, not a regular file"). Empty when a save may create or replace it.
+// file ("/dev/null is a device, not a regular file"), or it is or would be a file of the kernel's
+// ("/proc/self/environ is a file of the kernel's proc file system, not a file on a disk"). Empty
+// when a save may create or replace it.
 QString NotRegularFileReason(const QString &path);
 
 // Writes `bytes` whole to `path`. False on any failure, with the reason in `error` when given;

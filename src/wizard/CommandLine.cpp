@@ -155,40 +155,6 @@ QString pageReadNamedBy(const QString &output, const QSet<QString> &filesRead) {
     return {};
 }
 
-// `path` made absolute with every symbolic link on its way followed, also where what it leads to
-// is missing (a link to a file not made yet, a folder the run makes later), "." and ".." taken
-// as the system takes them.
-QString resolvedPath(const QString &path) {
-    QStringList rest = (QDir::isAbsolutePath(path) ? path : QDir::currentPath() + u'/' + path)
-                           .split(u'/', Qt::SkipEmptyParts);
-    QString done;  // empty: the root
-    int links = 0;
-    while (!rest.isEmpty()) {
-        const QString part = rest.takeFirst();
-        if (part == QLatin1String(".")) continue;
-        if (part == QLatin1String("..")) {
-            done.truncate(qMax<qsizetype>(0, done.lastIndexOf(u'/')));
-            continue;
-        }
-        const QString next = done + u'/' + part;
-        const QByteArray name = QFile::encodeName(next);
-        struct stat st {};
-        char target[PATH_MAX];
-        ssize_t n = 0;
-        // As many links as the system follows in one path.
-        if (links < 40 && ::lstat(name.constData(), &st) == 0 && S_ISLNK(st.st_mode) &&
-            (n = ::readlink(name.constData(), target, sizeof target)) > 0 && n < ssize_t(sizeof target)) {
-            ++links;
-            const QString to = QFile::decodeName(QByteArray(target, n));
-            if (to.startsWith(u'/')) done.clear();
-            rest = to.split(u'/', Qt::SkipEmptyParts) + rest;
-            continue;
-        }
-        done = next;
-    }
-    return done.isEmpty() ? QStringLiteral("/") : done;
-}
-
 bool sameFile(const QString &a, const QString &b) {
     struct stat x {}, y {};
     return ::stat(QFile::encodeName(a).constData(), &x) == 0 && ::stat(QFile::encodeName(b).constData(), &y) == 0 &&
@@ -199,13 +165,15 @@ bool sameFile(const QString &a, const QString &b) {
 // file, which the run removes, or lie in the program's work folder, which the run empties;
 // empty when neither. Any spelling or link is followed, a folder mounted twice met by identity.
 QString outputGoneAtExit(const QString &output) {
-    const QString page = resolvedPath(output);
-    const QString lock = resolvedPath(InstanceLock::defaultFilePath());
+    const QString page = paths::ResolvedPath(output);
+    const QString lock = paths::ResolvedPath(InstanceLock::defaultFilePath());
     if (page == lock || sameFile(page, lock))
         return QStringLiteral("the lock file ") + lock +
                QStringLiteral(" that keeps a second copy from running: it is removed when the run ends");
-    if (os::WorkFolderPath().isEmpty()) return {};  // no work folder without a runtime folder
-    const QString work = resolvedPath(os::WorkFolderPath());
+    // No work folder without a runtime folder; and a "qmz" that is a link, or no folder of ours,
+    // is neither written into nor emptied, whatever it leads to.
+    if (!os::WorkFolderIsOurs()) return {};
+    const QString work = paths::ResolvedPath(os::WorkFolderPath());
     bool inside = page == work || page.startsWith(work + u'/');
     for (QString folder = page; !inside && folder.size() > 1; folder.truncate(qMax<qsizetype>(1, folder.lastIndexOf(u'/'))))
         inside = sameFile(folder, work);
@@ -353,14 +321,18 @@ QString withinQuotes(const QString &arg) {
     return arg;
 }
 
+// One of the program's switches, as written: "/O", "-m2", "--quiet", "--help" and the like.
+bool isSwitch(const QString &arg) {
+    return switchPattern().match(arg).hasMatch() || isHelpOrVersion(arg) ||
+           arg.compare(QLatin1String("--quiet"), Qt::CaseInsensitive) == 0;
+}
+
 // A switch written within double quotes is read as the switch. Any other argument stays as it
 // is: a path keeps its quotes and blanks, which may be part of its name.
 QString unquotedSwitch(const QString &arg) {
     const QString inner = withinQuotes(arg);
     if (inner.size() == arg.size() || inner.contains(u'"')) return arg;
-    const bool isSwitch = switchPattern().match(inner).hasMatch() || isHelpOrVersion(inner) ||
-                          inner.compare(QLatin1String("--quiet"), Qt::CaseInsensitive) == 0;
-    return isSwitch ? inner : arg;
+    return isSwitch(inner) ? inner : arg;
 }
 
 // The value of /M2 or /M3: a whole number of at most `maxDigits` digits (the size of the box
@@ -380,9 +352,15 @@ std::optional<QString> wholeNumber(const QString &text, int maxDigits) {
 QStringList CommandArguments(const QStringList &args) {
     if (args.isEmpty()) return args;
     const QString first = withinQuotes(args.first());
-    if (first.compare(QLatin1String("quillapp"), Qt::CaseInsensitive) == 0 ||
-        first.compare(QLatin1String("quillapp.exe"), Qt::CaseInsensitive) == 0)
-        return args.mid(1);
+    for (const QLatin1String name : {QLatin1String("quillapp.exe"), QLatin1String("quillapp")}) {
+        if (!first.startsWith(name, Qt::CaseInsensitive)) continue;
+        const QString rest = first.mid(name.size());
+        if (rest.isEmpty()) return args.mid(1);
+        // A launcher that leaves out the blank joins the name to the first switch
+        // ("quillapp.exe/O"). Only a whole switch counts: "quillapp-docs.qmc" or
+        // "quillapp/site.qmc" is a path.
+        if (isSwitch(unquotedSwitch(rest))) return QStringList{unquotedSwitch(rest)} + args.mid(1);
+    }
     return args;
 }
 
@@ -703,7 +681,8 @@ int RunCommandLine(const CommandLineArgs &args, MainController &main) {
         return ExitOk;
     }
     if (!args.error.isEmpty()) {
-        QTextStream(stderr) << args.error << '\n' << usageText();
+        // What is wrong, and where the switches are listed: the whole list would bury the reason.
+        QTextStream(stderr) << args.error << "\nTry \"quillapp --help\" for the list of switches.\n";
         return fail(ExitBadArguments, kInvalid);
     }
     if (const StageEnd end = loadConfiguration(args, main)) return *end;

@@ -45,7 +45,8 @@ bool IsConfigFileArgument(const QString &text);
 void OpenConfigFromCommandLine(MainController &main, const QString &path);
 // The arguments as a launcher may pass them, the program's path already left out: a first
 // argument that is the program's name once more ("quillapp" or "quillapp.exe", in any case,
-// also within double quotes) is dropped. A line that was only that name is then empty.
+// also within double quotes) is dropped, and so is the name joined to a switch that follows it
+// without a blank ("quillapp.exe/O" is "/O"). A line that was only that name is then empty.
 QStringList CommandArguments(const QStringList &args);
 // The arguments as the shell passed them, without the program name. Switch letters in any
 // case, "/" or "-" before them, also written within double quotes ("/O" with its quotes, as a

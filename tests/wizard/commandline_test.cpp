@@ -147,6 +147,17 @@ TEST(CommandLineParse, ALeadingProgramNameIsDroppedAndQuotedSwitchesRead) {
              {{"./quillapp", "/O", "a.qmc"}, {"./quillapp", "/O", "a.qmc"}},
              {{"quillapp.qmc"}, {"quillapp.qmc"}},
              {{"quillappx", "/O", "a.qmc"}, {"quillappx", "/O", "a.qmc"}},
+             // The name joined to the first switch, as a launcher that leaves out the blank
+             // writes it; a path that only begins with the name stays a path.
+             {{"quillapp.exe/O", "a.qmc"}, {"/O", "a.qmc"}},
+             {{"QuillApp-s", "out.html"}, {"-s", "out.html"}},
+             {{"\"quillapp.exe/O\"", "a.qmc"}, {"/O", "a.qmc"}},
+             {{"quillapp\"/O\"", "a.qmc"}, {"/O", "a.qmc"}},
+             {{"quillapp--quiet", "/O", "a.qmc"}, {"--quiet", "/O", "a.qmc"}},
+             {{"quillapp-docs.qmc"}, {"quillapp-docs.qmc"}},
+             {{"quillapp/site.qmc"}, {"quillapp/site.qmc"}},
+             {{"quillapp.exe/X", "a.qmc"}, {"quillapp.exe/X", "a.qmc"}},
+             {{"quillapp/O/x.qmc"}, {"quillapp/O/x.qmc"}},
              {{}, {}},
          })
         EXPECT_EQ(CommandArguments(c.given), c.kept) << c.given.join(' ').toStdString();
@@ -261,12 +272,13 @@ TEST_F(QuillappRun, WritesTheSearchPageWithEachReduction) {
 // as the plain line does; the name alone is an empty line.
 TEST_F(QuillappRun, ALeadingProgramNameAndQuotedSwitchesRunAsThePlainLine) {
     for (const QStringList &args : QList<QStringList>{{"quillapp", "/O", config, "/S", output},
+                                                      {"quillapp.exe/O", config, "/S", output},
                                                       {"QUILLAPP.EXE", "\"/O\"", config, "\"/S\"", output, "\"/M2\"", "\"50\""}}) {
         SCOPED_TRACE(args.join(' ').toStdString());
         QFile::remove(output);
         ASSERT_EQ(run(args), 0) << stderrText.toStdString();
         EXPECT_TRUE(read(output).contains("Sourdough loaf"));
-        EXPECT_EQ(args.size() == 5, read(output).contains("orange juice")) << "/M2 50 cuts the text";
+        EXPECT_EQ(!args.contains("\"/M2\""), read(output).contains("orange juice")) << "/M2 50 cuts the text";
     }
     // Without a display the wizard's lines say so, naming the configuration, as without the name.
     struct Wizard {
@@ -789,7 +801,8 @@ TEST_F(QuillappRun, FailuresLeaveTheOldFileAndSayWhy) {
         QString stderrHas;
     };
     const QList<Case> cases{
-        {{"/S", output}, ExitBadArguments, "Usage"},
+        {{"/S", output}, ExitBadArguments,
+         "/O and a configuration file are required\nTry \"quillapp --help\" for the list of switches.\n"},
         {{"/O", config, "/S", output, "/X"}, ExitBadArguments, "Unknown argument: /X"},
         {{"/O", dir.filePath("missing.qmc"), "/S", output}, ExitConfigUnusable,
          "Could not open file " + dir.filePath("missing.qmc") + ": there is no such file"},
@@ -813,6 +826,13 @@ TEST_F(QuillappRun, FailuresLeaveTheOldFileAndSayWhy) {
         {{"/O", config, "/S", fifo}, ExitWriteFailed, fifo + " is a pipe, not a regular file"},
         {{"/O", config, "/S", dir.filePath("to-pipe.html")}, ExitWriteFailed, "is a pipe, not a regular file"},
         {{"/O", config, "/S", dir.path()}, ExitWriteFailed, dir.path() + " is a folder"},
+        // The kernel's files look regular; the temporary file beside one cannot be made, for a
+        // reason that would not say why.
+        {{"/O", config, "/S", "/proc/self/environ"}, ExitWriteFailed,
+         "Could not write /proc/self/environ: /proc/self/environ is a file of the kernel's proc file system, "
+         "not a file on a disk; nothing was written."},
+        {{"/O", config, "/S", "/proc/self/search.html"}, ExitWriteFailed,
+         "/proc/self/search.html would be a file of the kernel's proc file system"},
     };
     const QByteArray old = "<html>the page of last week</html>\r\n";
     for (const Case &c : cases) {
@@ -824,6 +844,10 @@ TEST_F(QuillappRun, FailuresLeaveTheOldFileAndSayWhy) {
     }
     EXPECT_EQ(read(dir.filePath("afile")), "a file, not a folder");
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("search.html")));
+    // An argument error names what is wrong and where the switches are listed, not the whole list.
+    EXPECT_EQ(run({"/O", config, "/X"}), ExitBadArguments);
+    EXPECT_EQ(stderrText, "Unknown argument: /X\nTry \"quillapp --help\" for the list of switches.\n"
+                          "Quillmaze: Invalid command line arguments.\n");
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("-q")));
     struct stat st {};
     EXPECT_TRUE(::stat(QFile::encodeName(fifo).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
@@ -1265,6 +1289,20 @@ TEST_F(QuillappRun, TheOutputIsNeverWhatTheRunRemovesAtItsEnd) {
     }
     ASSERT_EQ(run({"/O", config, "/S", dir.filePath("qmz.html")}), ExitOk) << stderrText.toStdString();
     EXPECT_TRUE(read(dir.filePath("qmz.html")).contains("caraway"));
+
+    // A "qmz" that is a symbolic link is neither written into nor emptied: the folder it leads to
+    // is no work folder, and a page written there, by either name, stays with what it held.
+    ASSERT_TRUE(QDir(work).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("linked")));
+    write(dir.filePath("linked/keep.txt"), "kept");
+    ASSERT_TRUE(QFile::link(dir.filePath("linked"), work));
+    for (const QString &page : {dir.filePath("linked/search.html"), work + "/search.html"}) {
+        SCOPED_TRACE(page.toStdString());
+        QFile::remove(dir.filePath("linked/search.html"));
+        ASSERT_EQ(run({"/O", config, "/S", page}), ExitOk) << stderrText.toStdString();
+        EXPECT_TRUE(read(dir.filePath("linked/search.html")).contains("caraway"));
+        EXPECT_EQ(read(dir.filePath("linked/keep.txt")), "kept");
+    }
 }
 
 // A runtime folder that is full or read-only cannot hold the one-copy lock: the run names the

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -111,6 +112,8 @@ TEST_F(ConfigRun, RequiredKeysAndBadValuesStopTheRunBeforeAnythingIsCrawled) {
         {minimal + "[MaxQuotes]\n0\n", "line 10: [MaxQuotes] has a value that cannot be used: 0; it must be a number from 1 to 99"},
         {minimal + "[Font URL]\nBogus\n", "line 10: [Font URL] has a value that cannot be used: Bogus; it must be Preset, None"},
         {minimal + "[AdvancedSetting:1]\nyes\n", "line 10: [AdvancedSetting:1] has a value that cannot be used: yes; it must be Yes or No"},
+        {minimal + QByteArray("[MaxQuotes]\n3\0\n", 15), "line 10: [MaxQuotes] has a NUL character in its value"},
+        {minimal + QByteArray("[NewWindow]\n2\n[FrameName]\nf\0\n", 29), "line 12: [FrameName] has a NUL character in its value"},
     };
     const QByteArray old = "<html>the page of last week</html>\r\n";
     for (const auto &c : cases) {
@@ -124,6 +127,14 @@ TEST_F(ConfigRun, RequiredKeysAndBadValuesStopTheRunBeforeAnythingIsCrawled) {
         EXPECT_FALSE(stderrText.contains("Indexing ")) << "nothing is crawled";
         EXPECT_LT(stderrText.size(), 5000) << "a long value is not repeated back whole";
         EXPECT_EQ(read(output), old);
+    }
+    // A value the run does not read is not looked at: the frame name of results that go to no
+    // frame, a key written again.
+    for (const QByteArray &unread : {QByteArray("[NewWindow]\n0\n[FrameName]\nf\0\n", 29),
+                                     QByteArray("[MaxQuotes]\n3\n[MaxQuotes]\n\0\n", 28)}) {
+        QFile::remove(output);
+        EXPECT_EQ(runConfig(minimal + unread), ExitOk) << stderrText.toStdString();
+        EXPECT_FALSE(stderrText.contains("NUL")) << stderrText.toStdString();
     }
 }
 
@@ -186,8 +197,10 @@ TEST_F(ConfigRun, RelativePathsComeFromTheConfigurationsFolderAndBadTemplatesAre
 
 // A configuration read from one folder and saved into another names the same start page, listed
 // pages and templates from there: relative to the new folder while the two share a folder below
-// the root, by full path when they share none, as written when the folder is the same. Each
-// copy, run from a third folder, finds the site.
+// the root, by full path when they share none, as written when the folder is the same. A folder
+// reached through a symbolic link gets a relative path only where it leads to the same files
+// from the folder as spelled and from the real folder the link leads to. Each copy, run from a
+// third folder, by its real path and from a shell inside its folder, finds the site.
 TEST_F(ConfigRun, AConfigurationSavedElsewhereStillFindsItsSite) {
     ASSERT_TRUE(QDir(dir.path()).mkpath("docs/templates"));
     write(dir.filePath("docs/templates/search.html"),
@@ -198,6 +211,12 @@ TEST_F(ConfigRun, AConfigurationSavedElsewhereStillFindsItsSite) {
                                           "[PagesToIndex]\nsite/menu.html\n" + hours.toUtf8() +
                                               "\n[SearchTemplate]\ntemplates/search.html\n");
     const QString page = dir.filePath("docs/site/index.html");
+    // Folders reached through links: "../../docs" from out/dlink leads elsewhere than from the
+    // folder it links to, one level deeper, and "../../docs" from out/docslink leads to the docs
+    // only by the name spelled.
+    ASSERT_TRUE(QDir(dir.path()).mkpath("elsewhere/deeper/still") && QDir(dir.path()).mkpath("out"));
+    ASSERT_TRUE(QFile::link(dir.filePath("elsewhere/deeper/still"), dir.filePath("out/dlink")));
+    ASSERT_TRUE(QFile::link(dir.filePath("docs"), dir.filePath("out/docslink")));
     // A folder that shares no folder below the root with the site, when the build lies apart
     // from the temporary folder.
     QTemporaryDir far(QDir::currentPath() + QStringLiteral("/saved-XXXXXX"));
@@ -208,7 +227,9 @@ TEST_F(ConfigRun, AConfigurationSavedElsewhereStillFindsItsSite) {
     };
     QList<Case> cases{{dir.filePath("elsewhere/deeper"), "../../docs/site/index.html", "../../docs/templates/search.html"},
                       {dir.filePath("docs/templates"), "../site/index.html", "search.html"},
-                      {dir.filePath("docs"), "site/index.html", "templates/search.html"}};
+                      {dir.filePath("docs"), "site/index.html", "templates/search.html"},
+                      {dir.filePath("out/dlink"), page, dir.filePath("docs/templates/search.html")},
+                      {dir.filePath("out/docslink"), "site/index.html", "templates/search.html"}};
     if (top(far.path()) != top(dir.path()))
         cases.append({far.path(), page, dir.filePath("docs/templates/search.html")});
     for (const Case &c : cases) {
@@ -218,7 +239,8 @@ TEST_F(ConfigRun, AConfigurationSavedElsewhereStillFindsItsSite) {
             SCOPED_TRACE(name);
             resetGlobals();
             ASSERT_TRUE(config::LoadConfig(dir.filePath(QStringLiteral("docs/") + name)));
-            const QString saved = c.folder + QStringLiteral("/copy-") + name;
+            const QString copy = QStringLiteral("copy-") + name;
+            const QString saved = c.folder + u'/' + copy;
             ASSERT_TRUE(config::SaveConfig(saved));
             const QString text = QString::fromUtf8(read(saved));
             if (QString(name) == "site.qmc") {
@@ -229,20 +251,35 @@ TEST_F(ConfigRun, AConfigurationSavedElsewhereStillFindsItsSite) {
                     << text.toStdString();
                 EXPECT_TRUE(text.contains("[SearchTemplate]\r\n" + c.search + "\r\n")) << text.toStdString();
             }
-            // Read back, it names the very same files.
-            resetGlobals();
-            ASSERT_TRUE(config::LoadConfig(saved));
-            if (QString(name) == "site.qmc")
-                EXPECT_EQ(config::StartAddressToCrawl().toStdString(), page.toStdString());
-            else
-                EXPECT_EQ(config::ProjectAddress(g().wizard.searchTemplate).toStdString(),
-                          dir.filePath("docs/templates/search.html").toStdString());
+            // Read back, by the name it was saved under and by its real one, it names the very
+            // same files.
+            const QString real = QFileInfo(saved).canonicalFilePath();
+            for (const QString &readBack : {saved, real}) {
+                resetGlobals();
+                ASSERT_TRUE(config::LoadConfig(readBack));
+                if (QString(name) == "site.qmc")
+                    EXPECT_EQ(QFileInfo(config::StartAddressToCrawl()).canonicalFilePath().toStdString(),
+                              QFileInfo(page).canonicalFilePath().toStdString());
+                else
+                    EXPECT_EQ(QFileInfo(config::ProjectAddress(g().wizard.searchTemplate)).canonicalFilePath().toStdString(),
+                              QFileInfo(dir.filePath("docs/templates/search.html")).canonicalFilePath().toStdString());
+            }
 
-            QFile::remove(output);
-            ASSERT_EQ(run({"/O", saved, "/S", output}), ExitOk) << stderrText.toStdString();
-            EXPECT_TRUE(read(output).contains("caraway")) << stderrText.toStdString();
-            if (QString(name) == "pages.qmc") {
-                EXPECT_TRUE(read(output).contains("OUR-SEARCH-TEMPLATE")) << stderrText.toStdString();
+            struct Run {
+                QString from, named;
+            };
+            for (const Run &r : {Run{dir.path(), saved}, Run{dir.path(), real}, Run{c.folder, copy}}) {
+                SCOPED_TRACE((r.from + " $ quillapp /O " + r.named).toStdString());
+                QFile::remove(output);
+                QProcessEnvironment env = test::QuillappEnvironment(dir.path());
+                env.insert("XDG_RUNTIME_DIR", dir.path());
+                ASSERT_EQ(test::RunQuillapp(env, r.from, {"/O", r.named, "/S", output}, &stdoutText, &stderrText),
+                          ExitOk)
+                    << stderrText.toStdString();
+                EXPECT_TRUE(read(output).contains("caraway")) << stderrText.toStdString();
+                if (QString(name) == "pages.qmc") {
+                    EXPECT_TRUE(read(output).contains("OUR-SEARCH-TEMPLATE")) << stderrText.toStdString();
+                }
             }
         }
     }
