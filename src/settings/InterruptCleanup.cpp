@@ -9,8 +9,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quill::interrupt {
@@ -117,24 +119,37 @@ std::atomic<bool> workFolderNoted{false};
 char workFolder[PATH_MAX];
 
 FileSlot lockFile;
+std::atomic<int> lockFd{-1};
+
+// Whether the noted lock file may go: this process holds its lock (or can take it, as for a file
+// it has just made), and its name still leads to it, not to a file another copy has made since.
+bool lockFileIsOurs() {
+    const int fd = lockFd.load();
+    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) return false;
+    struct stat held {}, named {};
+    return ::fstat(fd, &held) == 0 && ::lstat(lockFile.path, &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
 
 static_assert(std::atomic<int>::is_always_lock_free);  // also across processes
 
 extern "C" void onInterrupt(int signal) {
+    const int savedErrno = errno;  // the interrupted code may be about to read it
     const pid_t self = ::getpid();
     if (programId.load() == self) {
         if (SharedGroups *area = sharedGroups.load()) endConverters(*area);
         for (FileSlot &file : files)
             if (file.state.load() == 2) ::unlink(file.path);
         if (workFolderNoted.load()) ::rmdir(workFolder);  // only when empty
-        if (lockFile.state.load() == 2) ::unlink(lockFile.path);
+        if (lockFile.state.load() == 2 && lockFileIsOurs()) ::unlink(lockFile.path);
     }
     // Ends the program as the signal itself would, so the caller sees the usual status.
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
     sigemptyset(&standard.sa_mask);
     ::sigaction(signal, &standard, nullptr);
-    ::raise(signal);
+    ::raise(signal);  // delivered once the handler returns
+    errno = savedErrno;
 }
 
 }  // namespace
@@ -189,12 +204,13 @@ void ConverterNoted::noteInChild() const {
     if (area->ending.load() != 0) ::_exit(127);
 }
 
-LockFileNoted::LockFileNoted(const QString &path) {
+LockFileNoted::LockFileNoted(const QString &path, int fd) {
     const QByteArray name = QFile::encodeName(path);
     if (name.isEmpty() || name.size() >= PATH_MAX) return;
     int free = 0;
     if (!lockFile.state.compare_exchange_strong(free, 1)) return;
     std::memcpy(lockFile.path, name.constData(), size_t(name.size()) + 1);
+    lockFd.store(fd);
     lockFile.state.store(2);
     noted_ = true;
 }

@@ -43,12 +43,15 @@ private:
     int slot_ = -1;
 };
 
-// Notes the one-copy lock file while the object lives (one at a time). The handler removes it
-// last, once the converters are ended and the other files gone, so that no next copy starts
-// while this one still cleans up; the lock on it is held until the program has ended.
+// Notes the one-copy lock file, open on `fd`, while the object lives (one at a time); noted from
+// the moment the file is opened, before it is locked and written, so that no signal finds it
+// unknown. The handler removes it only when this process holds (or can take) its lock and its
+// name still leads to it, never a file another copy holds; and last, once the converters are
+// ended and the other files gone, so that no next copy starts while this one still cleans up.
+// The lock is held until the program has ended.
 class LockFileNoted {
 public:
-    explicit LockFileNoted(const QString &path);
+    LockFileNoted(const QString &path, int fd);
     ~LockFileNoted();
     LockFileNoted(const LockFileNoted &) = delete;
     LockFileNoted &operator=(const LockFileNoted &) = delete;

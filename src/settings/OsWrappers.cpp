@@ -117,31 +117,47 @@ void ShellOpenFromMain(const QString &file) { shell().open(file); }
 
 QString SystemErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
+QString TemporaryFolder() {
+    // Qt's own choice takes a relative or missing TMPDIR as it stands, which turns "runtime-USER"
+    // beside it into "/runtime-USER" at the root of the file system.
+    const QString named = qEnvironmentVariable("TMPDIR");
+    if (named.startsWith(u'/')) {
+        const QString folder = QDir(named).canonicalPath();
+        if (!folder.isEmpty() && QFileInfo(folder).isDir()) return folder;
+    }
+    return QStringLiteral("/tmp");
+}
+
 QString GetTempFolder() {
-    QString folder = QDir::tempPath();
+    QString folder = TemporaryFolder();
     if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
     return folder;
 }
 
 namespace {
 
-// A folder only this user can enter: a real directory (not a link), owned by this user, mode
-// 0700 (tightened when it is ours but looser). Made when missing; `error` gets the system's
-// reason when it cannot be made.
-bool privateFolder(const QByteArray &path, int *error) {
-    struct stat st {};
-    if (::lstat(path.constData(), &st) != 0) {
-        if (::mkdir(path.constData(), 0700) != 0 || ::lstat(path.constData(), &st) != 0) {
-            *error = errno;
-            return false;
+// Makes sure `path` is a folder only this user can enter: a real directory (not a link), owned by
+// this user, mode 0700 (tightened when it is ours but looser), made when missing. Empty when it
+// is one; else why not, with `unfit` set when the fault is what lies there rather than the
+// system's refusal to make it. A folder another copy makes at the same moment is checked as one
+// that was there before.
+QString claimPrivateFolder(const QByteArray &path, bool *unfit) {
+    *unfit = false;
+    for (int round = 0; round < 4; ++round) {
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0) {
+            if (errno != ENOENT) return SystemErrorText(errno);
+            if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) return SystemErrorText(errno);
+            continue;  // made, by this copy or another: looked at again as it now is
         }
+        *unfit = true;
+        if (!S_ISDIR(st.st_mode)) return QStringLiteral("it is not a folder");
+        if (st.st_uid != ::geteuid()) return QStringLiteral("it belongs to another user");
+        *unfit = false;
+        if ((st.st_mode & 0777) != 0700 && ::chmod(path.constData(), 0700) != 0) return SystemErrorText(errno);
+        return {};
     }
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
-    if ((st.st_mode & 0777) != 0700 && ::chmod(path.constData(), 0700) != 0) {
-        *error = errno;
-        return false;
-    }
-    return true;
+    return SystemErrorText(ENOENT);  // removed as often as it was made
 }
 
 RuntimeFolderChoice decideRuntimeFolder() {
@@ -152,25 +168,21 @@ RuntimeFolderChoice decideRuntimeFolder() {
         choice.unfit = !choice.fault.isEmpty();
         return choice;
     }
-    // The folder Qt itself would fall back to, so every copy of the program finds the same
-    // one-copy lock; a folder of another owner there gives way to a fresh one of our own.
+    // The folder Qt itself would fall back to, then one of a name that also depends only on the
+    // user: every copy of the program finds the same one-copy lock, and nothing piles up in the
+    // temporary folder from run to run.
     const struct passwd *user = ::getpwuid(::geteuid());
     const QString name = user && user->pw_name ? QString::fromLocal8Bit(user->pw_name)
                                                 : QString::number(::geteuid());
-    QByteArray folder = QFile::encodeName(QDir::tempPath() + QStringLiteral("/runtime-") + name);
-    int error = 0;
-    if (!privateFolder(folder, &error)) {
-        QByteArray fresh = QFile::encodeName(QDir::tempPath() + QStringLiteral("/quillmaze-runtime-XXXXXX"));
-        if (error == 0 && !::mkdtemp(fresh.data())) error = errno;
-        if (error != 0) {
-            choice.path = QFile::decodeName(folder);
-            choice.fault = SystemErrorText(error);
-            return choice;
-        }
-        folder = fresh;
+    const QDir temporary(TemporaryFolder());
+    const QString candidates[] = {temporary.filePath(QStringLiteral("runtime-") + name),
+                                  temporary.filePath(QStringLiteral("quillmaze-runtime-%1").arg(::geteuid()))};
+    for (const QString &folder : candidates) {
+        choice.path = folder;
+        choice.fault = claimPrivateFolder(QFile::encodeName(folder), &choice.unfit);
+        if (choice.fault.isEmpty()) break;
     }
-    qputenv("XDG_RUNTIME_DIR", folder);
-    choice.path = QFile::decodeName(folder);
+    if (choice.fault.isEmpty()) qputenv("XDG_RUNTIME_DIR", QFile::encodeName(choice.path));
     return choice;
 }
 

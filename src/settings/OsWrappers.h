@@ -24,14 +24,17 @@ void ShellOpenFromMain(const QString &file);
 // The system's own words for an error number ("Permission denied").
 QString SystemErrorText(int error);
 
-// The system's temporary folder with its trailing "/".
+// The temporary folder: the one TMPDIR names when that is the absolute path of a folder, else
+// "/tmp".
+QString TemporaryFolder();
+// The same with its trailing "/".
 QString GetTempFolder();
 
 // The user's runtime folder, which holds the one-copy lock and the work folder: the folder
 // XDG_RUNTIME_DIR names when it is set (not empty), else a private folder of this user in the
 // temporary folder, "runtime-USER" (made with mode 0700 when missing, and tightened to it when it
-// is ours but looser), or a fresh "quillmaze-runtime-XXXXXX" beside it when that one is no folder
-// of ours. Decided once, on the first call, which start-up makes before the application object
+// is ours but looser), or "quillmaze-runtime-UID" beside it, checked alike, when that one is no
+// folder of ours. When neither is, the choice names the second and why. Decided once, on the first call, which start-up makes before the application object
 // and any thread: a private folder chosen is then named in XDG_RUNTIME_DIR as well, so Qt finds
 // the same one and does not warn.
 struct RuntimeFolderChoice {

@@ -34,21 +34,25 @@ QByteArray programName(qint64 pid) {
 }
 
 // Whether a lock file's text ("process number", "program", "machine", one a line) names a live
-// process of that program on this machine other than this one. Text that is no lock, a machine
-// of another name or a process that has ended names no copy.
+// process of that program on this machine other than this one. Text that is no lock, no program,
+// a machine of another name or a process that has ended names no copy.
 bool namesLiveCopy(const QByteArray &text) {
     const QList<QByteArray> lines = text.split('\n');
     if (lines.size() < 3) return false;
     bool number = false;
     const qint64 pid = lines[0].trimmed().toLongLong(&number);
     if (!number || pid <= 0 || pid != qint64(pid_t(pid)) || pid == qint64(::getpid())) return false;
+    // Every copy writes its program's name: a process number alone is no copy's lock, and would
+    // otherwise keep the program out for as long as any process of that number lives.
+    const QByteArray named = lines[1].trimmed();
+    if (named.isEmpty()) return false;
     const QByteArray host = lines[2].trimmed();
     if (!host.isEmpty() && host != QSysInfo::machineHostName().toUtf8()) return false;
     if (::kill(pid_t(pid), 0) != 0 && errno != EPERM) return false;
     // A number taken since by another program names no copy; one whose program cannot be seen
     // might be one.
-    const QByteArray named = lines[1].trimmed(), running = programName(pid);
-    return named.isEmpty() || running.isEmpty() || running == named;
+    const QByteArray running = programName(pid);
+    return running.isEmpty() || running == named;
 }
 
 // Whether the file open on fd is still the one `name` leads to: a copy lets go of its lock only
@@ -57,6 +61,15 @@ bool stillNamed(int fd, const QByteArray &name) {
     struct stat held {}, named {};
     return ::fstat(fd, &held) == 0 && ::lstat(name.constData(), &named) == 0 && held.st_dev == named.st_dev &&
            held.st_ino == named.st_ino;
+}
+
+// What kind of file a lock file that is no regular file is.
+QString fileKind(mode_t mode) {
+    if (S_ISLNK(mode)) return QStringLiteral("a symbolic link");
+    if (S_ISFIFO(mode)) return QStringLiteral("a FIFO");
+    if (S_ISSOCK(mode)) return QStringLiteral("a socket");
+    if (S_ISDIR(mode)) return QStringLiteral("a folder");
+    return QStringLiteral("a device");
 }
 
 // A lock file an older build left behind while it removed a stale lock, when nothing holds it.
@@ -86,17 +99,40 @@ void InstanceLock::fail(const QString &reason, bool unfit) {
     unfit_ = unfit;
 }
 
+void InstanceLock::failNotRegular(unsigned mode) {
+    fail(QStringLiteral("it is ") + fileKind(mode_t(mode)) + QStringLiteral(", not a regular file"));
+    lockFileStray_ = true;
+}
+
 InstanceLock::Attempt InstanceLock::attempt() {
     const QByteArray name = QFile::encodeName(path_);
-    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Not blocking: a FIFO put there must not stop the start.
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    struct stat st {};
     if (fd < 0) {
-        if (errno == EINTR) return Attempt::Retry;
-        fail(os::SystemErrorText(errno));
+        const int error = errno;
+        if (error == EINTR) return Attempt::Retry;
+        if (::lstat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode)) failNotRegular(st.st_mode);
+        else fail(os::SystemErrorText(error));
         return Attempt::Failed;
     }
+    if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        failNotRegular(st.st_mode);
+        return Attempt::Failed;
+    }
+    // Known to the signal clean-up from here on: a file this open has just made would otherwise
+    // stay behind a signal that comes before it is locked and written. The clean-up removes it
+    // only while this process holds its lock and its name still leads to it.
+    auto noted = std::make_unique<interrupt::LockFileNoted>(path_, fd);
+    const auto release = [&] {
+        noted.reset();  // before the descriptor goes, and its number with it
+        ::close(fd);
+    };
+    if (whileTaking) whileTaking(TakingStep::Opened);
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
-        ::close(fd);
+        release();
         if (error == EWOULDBLOCK) return Attempt::Held;
         if (error == EINTR) return Attempt::Retry;
         fail(os::SystemErrorText(error));
@@ -104,13 +140,13 @@ InstanceLock::Attempt InstanceLock::attempt() {
     }
     // The lock is ours; the file must still be the one its name leads to.
     if (!stillNamed(fd, name)) {
-        ::close(fd);
+        release();
         return Attempt::Retry;
     }
     char text[512];
     const ssize_t n = ::pread(fd, text, sizeof text, 0);
     if (n > 0 && namesLiveCopy(QByteArray(text, n))) {
-        ::close(fd);
+        release();
         return Attempt::Named;
     }
     // Whatever the file held (nothing, text that is no lock, a copy that has ended or runs
@@ -122,16 +158,17 @@ InstanceLock::Attempt InstanceLock::attempt() {
     if (!error) {
         const ssize_t written = ::pwrite(fd, mine.constData(), size_t(mine.size()), 0);
         if (written != mine.size()) error = written < 0 ? errno : ENOSPC;
-        else if (::fdatasync(fd) != 0 && errno != EINVAL) error = errno;
+        else if (whileTaking) whileTaking(TakingStep::Written);
+        if (!error && ::fdatasync(fd) != 0 && errno != EINVAL) error = errno;
     }
     if (error) {
         ::unlink(name.constData());
-        ::close(fd);
+        release();
         fail(os::SystemErrorText(error));
         return Attempt::Failed;
     }
     fd_ = fd;
-    noted_ = std::make_unique<interrupt::LockFileNoted>(path_);
+    noted_ = std::move(noted);
     removeLeftoverRemovalLock(name);
     return Attempt::Locked;
 }
@@ -139,6 +176,7 @@ InstanceLock::Attempt InstanceLock::attempt() {
 bool InstanceLock::tryLock() {
     problem_.clear();
     unfit_ = false;
+    lockFileStray_ = false;
     heldByLiveCopy_ = false;
     if (fd_ >= 0) return true;
     // Only a folder of this user's that others cannot use holds the lock (and the work folder).
@@ -167,10 +205,11 @@ bool InstanceLock::tryLock() {
 
 void InstanceLock::unlock() {
     if (fd_ < 0) return;
-    noted_.reset();
-    // Removed only while it is still this lock's file, and before the lock is let go.
+    // Removed only while it is still this lock's file, and before the lock is let go; the signal
+    // clean-up forgets it only once it is gone, so that a signal meanwhile still removes it.
     const QByteArray name = QFile::encodeName(path_);
     if (stillNamed(fd_, name)) ::unlink(name.constData());
+    noted_.reset();
     ::close(fd_);
     fd_ = -1;
 }
@@ -185,6 +224,10 @@ QString AlreadyRunningText(const InstanceLock &lock) {
 }
 
 QString RuntimeFolderMessage(const InstanceLock &lock) {
+    if (lock.lockFileStray())
+        return QStringLiteral("Quillmaze cannot start: ") + lock.folderProblem() +
+               QStringLiteral(". It is no lock of Quillmaze's and may be removed: remove ") + lock.filePath() +
+               QStringLiteral(" and start again.");
     return QStringLiteral("Quillmaze cannot start: ") + lock.folderProblem() +
            (lock.folderUnfit()
                 ? QStringLiteral(". Set XDG_RUNTIME_DIR to the absolute path of a folder of your own that only you "

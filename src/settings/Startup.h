@@ -14,8 +14,8 @@ namespace quill {
 // user's runtime folder, held with flock(2) for as long as the copy runs: the kernel lets go of
 // it when the process ends, however it ends, so a free lock proves that no copy holds it. A lock
 // file no process holds is taken over, whatever it holds (nothing, text that is no lock, a copy
-// on another machine), unless it names a live process of the same program on this machine, which
-// might be a copy whose lock did not take.
+// on another machine, a process number without a program), unless it names a live process of the
+// same program on this machine, which might be a copy whose lock did not take.
 class InstanceLock {
 public:
     static constexpr const char *FileName = "quillmaze.lock";
@@ -41,9 +41,17 @@ public:
     // With folderProblem(): whether the folder is unfit as such (not absolute, missing, no
     // folder, another user's, open to others) rather than full or not writable.
     bool folderUnfit() const { return unfit_; }
+    // With folderProblem(): whether what stands in the way is the lock file itself, which is no
+    // regular file (a symbolic link, a FIFO, a socket, a folder).
+    bool lockFileStray() const { return lockFileStray_; }
     // After a failed tryLock without a folder problem: whether a running copy is known to hold
     // the lock (its lock is held), rather than merely named in the lock file.
     bool heldByLiveCopy() const { return heldByLiveCopy_; }
+
+    // Where a lock is being taken, for tests that deliver a signal there: the file is open (made
+    // when missing) but not yet locked, or its text is written but not yet synced.
+    enum class TakingStep { Opened, Written };
+    static inline void (*whileTaking)(TakingStep) = nullptr;
 
     static QString defaultFolder();
     // Where the lock of a copy started without a folder of its own lies.
@@ -53,6 +61,7 @@ private:
     enum class Attempt { Locked, Held, Named, Retry, Failed };
     Attempt attempt();
     void fail(const QString &reason, bool unfit = false);
+    void failNotRegular(unsigned mode);
 
     QString folder_;
     QString path_;
@@ -60,6 +69,7 @@ private:
     std::unique_ptr<interrupt::LockFileNoted> noted_;
     QString problem_;
     bool unfit_ = false;
+    bool lockFileStray_ = false;
     bool heldByLiveCopy_ = false;
 };
 

@@ -4,6 +4,7 @@
 #include "TestFiles.h"
 #include "settings/FileAssociation.h"
 #include "settings/Globals.h"
+#include "settings/InterruptCleanup.h"
 #include "settings/SettingsStore.h"
 #include "settings/Startup.h"
 
@@ -16,6 +17,16 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTemporaryDir>
+
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace quill;
 
@@ -82,6 +93,7 @@ TEST(Startup, ALockNoProcessHoldsIsTakenOver) {
         {"a number taken by another program", livePid + "\nquillapp\n" + host + "\n", true},
         {"a live process of the program named", livePid + "\nsleep\n" + host + "\n", false},
         {"the same, machine not said", livePid + "\nsleep\n\n", false},
+        {"a live process, no program named", livePid + "\n\n" + host + "\n", true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -153,6 +165,88 @@ TEST(Startup, ARuntimeFolderThatCannotHoldTheLockIsNamed) {
     EXPECT_EQ(startup::Main(second), startup::StartResult::AlreadyRunning);
     EXPECT_TRUE(second.folderProblem().isEmpty());
     EXPECT_EQ(InstanceLock::defaultFilePath(), InstanceLock::defaultFolder() + "/quillmaze.lock");
+}
+
+// A lock file that is no regular file was made by no copy: start-up says what it is and that it
+// may be removed, rather than asking for space, and leaves it as it is.
+TEST(Startup, ALockFileThatIsNoRegularFileIsNamed) {
+    settingstest::freshState();
+    const std::pair<const char *, std::function<bool(const QByteArray &)>> cases[] = {
+        {"a symbolic link", [](const QByteArray &path) { return ::symlink("/nowhere", path.constData()) == 0; }},
+        {"a FIFO", [](const QByteArray &path) { return ::mkfifo(path.constData(), 0600) == 0; }},
+        {"a socket",
+         [](const QByteArray &path) {
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             if (size_t(path.size()) >= sizeof address.sun_path) return false;
+             std::memcpy(address.sun_path, path.constData(), size_t(path.size()) + 1);
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+             if (fd >= 0) ::close(fd);
+             return bound;
+         }},
+        {"a folder", [](const QByteArray &path) { return ::mkdir(path.constData(), 0700) == 0; }},
+    };
+    for (const auto &[kind, make] : cases) {
+        SCOPED_TRACE(kind);
+        QTemporaryDir runtime;
+        InstanceLock lock(runtime.path());
+        ASSERT_TRUE(make(QFile::encodeName(lock.filePath())));
+        EXPECT_EQ(startup::Main(lock), startup::StartResult::RuntimeFolderUnusable);
+        EXPECT_EQ(startup::RuntimeFolderMessage(lock).toStdString(),
+                  ("Quillmaze cannot start: the runtime folder " + runtime.path() +
+                   " cannot hold the lock file quillmaze.lock: it is " + kind +
+                   ", not a regular file. It is no lock of Quillmaze's and may be removed: remove " +
+                   lock.filePath() + " and start again.")
+                      .toStdString());
+        struct stat st {};
+        EXPECT_EQ(::lstat(QFile::encodeName(lock.filePath()).constData(), &st), 0) << "left as it was";
+        EXPECT_FALSE(S_ISREG(st.st_mode));
+    }
+}
+
+// SIGTERM while the lock is being taken, once its file is made and once its text is written,
+// ends the copy without a lock file left; a lock file another process holds stays. Each case runs
+// in a child process of the test, with the program's signal handlers.
+namespace {
+InstanceLock::TakingStep signalledStep;
+void signalAtStep(InstanceLock::TakingStep step) {
+    if (step == signalledStep) ::raise(SIGTERM);
+}
+}  // namespace
+
+TEST(StartupDeathTest, ASignalWhileTheLockIsTakenLeavesNoLockFile) {
+    using Step = InstanceLock::TakingStep;
+    for (const auto &[step, heldElsewhere] : {std::pair{Step::Opened, false}, std::pair{Step::Written, false},
+                                              std::pair{Step::Opened, true}}) {
+        SCOPED_TRACE(testing::Message() << "step " << int(step) << (heldElsewhere ? ", held elsewhere" : ""));
+        QTemporaryDir runtime;
+        const QString lockFile = runtime.filePath(InstanceLock::FileName);
+        int holder = -1;
+        if (heldElsewhere) {
+            test::writeFile(lockFile, "another copy's");
+            holder = ::open(QFile::encodeName(lockFile).constData(), O_RDONLY | O_CLOEXEC);
+            ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+        }
+        signalledStep = step;
+        EXPECT_EXIT(
+            {
+                interrupt::InstallHandlers();
+                InstanceLock::whileTaking = signalAtStep;
+                InstanceLock lock(runtime.path());
+                lock.tryLock();
+                std::_Exit(0);
+            },
+            testing::KilledBySignal(SIGTERM), "");
+        if (heldElsewhere) {
+            EXPECT_EQ(test::readFile(lockFile), "another copy's");
+            ::close(holder);
+        } else {
+            EXPECT_EQ(QDir(runtime.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                     QDir::NoDotAndDotDot).join(' ').toStdString(),
+                      "");
+        }
+    }
 }
 
 TEST(Startup, CommandLineStateAndAdvancedDefaults) {

@@ -1538,6 +1538,89 @@ TEST_F(QuillappSlowRun, ALockLeftBehindIsTakenOverAndOneARunningCopyHoldsIsNot) 
     sleeper.waitForFinished();
 }
 
+// Without XDG_RUNTIME_DIR the runtime folder lies in the temporary folder, the one TMPDIR names
+// when that is the absolute path of a folder and /tmp otherwise (never the root of the file
+// system): "runtime-USER" there, or "quillmaze-runtime-UID" beside it when "runtime-USER" is no
+// folder of the user's. Either way every copy finds the same lock, and nothing piles up in the
+// temporary folder. Each case runs in a mount namespace of its own, on a fresh /tmp; the test's
+// folder, which may lie in the old one, is reached from the working folder.
+TEST_F(QuillappSlowRun, WithoutXdgRuntimeDirEveryCopyFindsOneLockInTheTemporaryFolder) {
+    QString out, err;
+    const auto inFreshTmp = [&](const QString &tmpdir, const QString &script) {
+        QProcess p;
+        QProcessEnvironment env = test::QuillappEnvironment(dir.path());
+        env.remove("XDG_RUNTIME_DIR");
+        env.insert("TMPDIR", tmpdir);
+        env.insert("Q", QUILLAPP_PATH);
+        env.insert("CONFIG", QFileInfo(config).fileName());
+        env.insert("SLOW", QFileInfo(slowConfig).fileName());
+        env.insert("OUT", QFileInfo(output).fileName());
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path());
+        p.start("unshare", {"-rm", "sh", "-c", "mount -t tmpfs -o mode=1777 tmpfs /tmp || exit 99; " + script});
+        if (!p.waitForFinished(180000)) p.kill();
+        out = QString::fromUtf8(p.readAllStandardOutput());
+        err = QString::fromUtf8(p.readAllStandardError());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    };
+    if (const int status = inFreshTmp("/tmp", "true"); status != 0)
+        GTEST_SKIP() << "no mount namespace of our own here: " << err.toStdString();
+    // In the namespace the user is root, whatever it is outside.
+    const QString ownFolder = "/tmp/quillmaze-runtime-0";
+
+    // A TMPDIR that is missing, relative (even to a folder that exists) or no folder is not used.
+    ASSERT_TRUE(QDir().mkdir(dir.filePath("rel")));
+    const QString listing = "ls -d /tmp/*runtime* /runtime-* 2>/dev/null; ls -A /tmp/*runtime*/ 2>/dev/null; true";
+    for (const QString &tmpdir : {QString("/no/such/folder"), QString("rel"), QString("rel-missing"), QString("/dev/null")}) {
+        SCOPED_TRACE(tmpdir.toStdString());
+        ASSERT_EQ(inFreshTmp(tmpdir, "\"$Q\" /O \"$CONFIG\" /S \"$OUT\" >/dev/null; echo \"status $?\"; " + listing), 0)
+            << err.toStdString();
+        EXPECT_EQ(out.toStdString(), "status 0\n/tmp/runtime-root\n") << err.toStdString();
+        EXPECT_EQ(QDir(dir.filePath("rel")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString(), "");
+    }
+
+    // "runtime-root" is no folder of this user's: a copy that crawls holds the lock in the other
+    // folder, and a copy started meanwhile finds it there.
+    for (const QString &blocker : {QString(": > /tmp/runtime-root"), QString("ln -s /tmp/elsewhere /tmp/runtime-root")}) {
+        SCOPED_TRACE(blocker.toStdString());
+        ASSERT_EQ(inFreshTmp("/tmp", blocker + "; \"$Q\" /O \"$SLOW\" /S \"$OUT\" >/dev/null 2>&1 & first=$!; "
+                                              "i=0; while [ ! -s " + ownFolder + "/quillmaze.lock ] && [ $i -lt 600 ]; "
+                                              "do sleep 0.1; i=$((i+1)); done; "
+                                              "\"$Q\" /O \"$CONFIG\" /S \"$OUT.2\" >/dev/null 2>&1; echo \"second $?\"; "
+                                              "wait $first; echo \"first $?\"; "
+                                              "\"$Q\" /O \"$CONFIG\" /S \"$OUT.3\" >/dev/null 2>&1; echo \"third $?\"; "
+                                              + listing),
+                  0)
+            << err.toStdString();
+        EXPECT_EQ(out.toStdString(), "second 6\nfirst 0\nthird 0\n" + ownFolder.toStdString() + "\n/tmp/runtime-root\n");
+    }
+
+    // Neither can be used: the run names the second folder and why, with status 8.
+    EXPECT_EQ(inFreshTmp("/tmp", ": > /tmp/runtime-root; : > " + ownFolder + "; \"$Q\" /O \"$CONFIG\" /S \"$OUT\""),
+              ExitRuntimeFolderUnusable);
+    EXPECT_EQ(err.toStdString(), ("Quillmaze cannot start: the runtime folder " + ownFolder +
+                                  " cannot hold the lock file quillmaze.lock: it is not a folder. Set XDG_RUNTIME_DIR to "
+                                  "the absolute path of a folder of your own that only you can use (mode 0700), or "
+                                  "leave it unset.\n")
+                                     .toStdString());
+
+    // Two first starts at once, neither finding "runtime-root" yet: each makes it, strace holding
+    // back every mkdir for a second so that both look before either makes it. The one whose mkdir
+    // comes second takes the folder the other made, as if it had been there, and either runs or
+    // is the second copy.
+    if (QStandardPaths::findExecutable("strace").isEmpty())
+        GTEST_SKIP() << "strace is not installed (scripts/setup.sh --tests installs it): two first starts not run";
+    ASSERT_EQ(inFreshTmp("/tmp", "for i in 1 2; do (ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null "
+                                 "-e trace=mkdir,mkdirat -e inject=mkdir,mkdirat:delay_enter=1000000 "
+                                 "\"$Q\" /O \"$CONFIG\" /S \"$OUT.$i\" >/dev/null; echo \"status $?\") & done; wait; " +
+                                 listing),
+              0)
+        << err.toStdString();
+    EXPECT_TRUE(out == "status 0\nstatus 0\n/tmp/runtime-root\n" || out == "status 0\nstatus 6\n/tmp/runtime-root\n" ||
+                out == "status 6\nstatus 0\n/tmp/runtime-root\n")
+        << out.toStdString() << err.toStdString();
+}
+
 // The window takes the same runtime folder and lock as the command-line run: an unfit folder is
 // named with status 8, a running window keeps a run out, and SIGTERM to the window leaves the
 // runtime folder empty.
