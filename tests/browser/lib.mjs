@@ -2,7 +2,7 @@
 // serve it from 127.0.0.1, drive it in headless Chromium and read the results back.
 import { chromium } from 'playwright-core';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -156,6 +156,35 @@ export async function searchOnce(context, url, query) {
   assert.deepEqual(errors, [], `script errors for ${query}`);
   assert.deepEqual(dialogs, [], `dialogs for ${query}`);
   return results;
+}
+
+// The indexer's fixture server (tests/indexer/http_fixture_server.py) serving `root` on 127.0.0.1
+// and a free port, its request log in `logDir`; resolves once it has printed "PORT <n>".
+export function startFixtureServer(root, logDir) {
+  const python = fs.existsSync('/usr/bin/python3') ? '/usr/bin/python3' : 'python3';
+  const log = path.join(logDir, 'requests.log');
+  const child = spawn(python, [path.join(here, '..', 'indexer', 'http_fixture_server.py'),
+    '--root', root, '--log', log, '--slow-seconds', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  return new Promise((resolve, reject) => {
+    let out = '';
+    child.on('error', reject);
+    child.on('exit', (code) => reject(new Error(`fixture server ended (${code}) before its port`)));
+    child.stdout.on('data', (chunk) => {
+      out += chunk;
+      const m = /^PORT (\d+)$/m.exec(out);
+      if (m) {
+        child.removeAllListeners('exit');
+        const base = `http://127.0.0.1:${m[1]}`;
+        resolve({
+          base,
+          url: (p) => base + p,
+          requests: () => fs.readFileSync(log, 'utf8')
+            .split('\n').filter(Boolean).map((line) => line.split('\t')[0]),
+          close: () => new Promise((done) => { child.on('exit', done); child.kill(); }),
+        });
+      }
+    });
+  });
 }
 
 export function sleep(ms) { return new Promise((r) => setTimeout(r, ms)); }

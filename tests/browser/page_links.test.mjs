@@ -6,11 +6,11 @@
 // file).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { launchBrowser, openPage, submitQuery, readResults, here } from './lib.mjs';
+import { startFixtureServer, launchBrowser, openPage, submitQuery, readResults, here } from './lib.mjs';
 
 const source = path.resolve(here, '..', '..');
 let browser;
@@ -47,28 +47,6 @@ function writeSearchPage(start, output) {
   execFileSync(process.env.QUILLAPP, ['/O', qmc, '/S', output], { env, cwd: work, stdio: ['ignore', 'pipe', 'pipe'] });
 }
 
-// The fixture server serving `root`; resolves with its base address once it has printed its port.
-function startFixtureServer(root) {
-  const python = fs.existsSync('/usr/bin/python3') ? '/usr/bin/python3' : 'python3';
-  const child = spawn(python, [path.join(source, 'tests', 'indexer', 'http_fixture_server.py'),
-    '--root', root, '--log', path.join(work, 'requests.log'), '--slow-seconds', '0'],
-  { stdio: ['ignore', 'pipe', 'inherit'] });
-  return new Promise((resolve, reject) => {
-    let out = '';
-    child.on('error', reject);
-    child.on('exit', (code) => reject(new Error(`fixture server ended (${code}) before its port`)));
-    child.stdout.on('data', (chunk) => {
-      out += chunk;
-      const m = /^PORT (\d+)$/m.exec(out);
-      if (m) {
-        child.removeAllListeners('exit');
-        resolve({ base: `http://127.0.0.1:${m[1]}`,
-          close: () => new Promise((done) => { child.on('exit', done); child.kill(); }) });
-      }
-    });
-  });
-}
-
 // Searches `query` on the page at `url`, checks the one result's shown address and link (the
 // same unless given), then clicks the link and returns where it led and the title found there.
 async function followResult(url, query, shown, link = shown) {
@@ -98,7 +76,7 @@ test('over the web: the start folder\'s page and addresses with "&" open from th
   fs.writeFileSync(path.join(root, 'sec', 'page.html'), page('Section page', 'sectionword'));
   fs.writeFileSync(path.join(root, 'sec', 'list.html'), page('', 'regionword'));
   fs.writeFileSync(path.join(root, 'sec', 'n&ltm.html'), page('Lt page', 'ltword'));
-  const server = await startFixtureServer(root);
+  const server = await startFixtureServer(root, work);
   t.after(() => server.close());
   // Each page is written first and put where the site's search page belongs afterwards, so no
   // crawl meets another's page.

@@ -3,11 +3,11 @@
 // quillapp wrote searched in headless Chromium.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { startServer, launchBrowser, searchOnce, here } from './lib.mjs';
+import { startServer, startFixtureServer, launchBrowser, searchOnce, here } from './lib.mjs';
 
 const source = path.resolve(here, '..', '..');
 const fixtures = path.join(source, 'tests', 'indexer');
@@ -17,37 +17,11 @@ let browser;
 let work;
 let pageUrl;
 
-// Starts the fixture server and resolves once it has printed "PORT <n>".
-function startFixtureSite(dir) {
-  const python = fs.existsSync('/usr/bin/python3') ? '/usr/bin/python3' : 'python3';
-  const child = spawn(python, [path.join(fixtures, 'http_fixture_server.py'),
-    '--root', path.join(fixtures, 'http_site'), '--log', path.join(dir, 'requests.log'),
-    '--slow-seconds', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
-  return new Promise((resolve, reject) => {
-    let out = '';
-    child.on('error', reject);
-    child.on('exit', (code) => reject(new Error(`fixture server ended (${code}) before its port`)));
-    child.stdout.on('data', (chunk) => {
-      out += chunk;
-      const m = /^PORT (\d+)$/m.exec(out);
-      if (m) {
-        child.removeAllListeners('exit');
-        resolve({
-          url: (p) => `http://127.0.0.1:${m[1]}${p}`,
-          requests: () => fs.readFileSync(path.join(dir, 'requests.log'), 'utf8')
-            .split('\n').filter(Boolean).map((line) => line.split('\t')[0]),
-          close: () => new Promise((done) => { child.on('exit', done); child.kill(); }),
-        });
-      }
-    });
-  });
-}
-
 before(async () => {
   const app = process.env.QUILLAPP;
   if (!app || !fs.existsSync(app)) throw new Error('QUILLAPP must name the built quillapp program');
   work = fs.mkdtempSync(path.join(os.tmpdir(), 'quill-app-http-'));
-  site = await startFixtureSite(work);
+  site = await startFixtureServer(path.join(fixtures, 'http_site'), work);
   const config = fs.readFileSync(path.join(source, 'examples', 'site.qmc'), 'utf8')
     .replace('\r\nsite/index.html\r\n', `\r\n${site.url('/index.html')}\r\n`);
   assert.ok(config.includes(site.url('/index.html')), 'the example configuration names its site');
