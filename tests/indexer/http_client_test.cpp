@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <dlfcn.h>
 #include <mutex>
+#include <optional>
 #include <netdb.h>
 #include <set>
 #include <string>
@@ -77,13 +78,21 @@ protected:
     void SetUp() override {
         startFresh();
         setOption(QStringLiteral("TransferTimeout"), 5);
-        ASSERT_TRUE(fixture.running());
     }
     void TearDown() override {
         for (const char *key : {"TransferTimeout", "FetchDeadline", "ConnectionsPerHost"}) setOption(QString::fromLatin1(key), {});
         setHttpCaFile({});
     }
-    test::FixtureServer fixture{test::FixtureServer::Options{8, 0}};
+    // The fixture server, started for the tests that ask for it: the others (pages on disk, a
+    // server of their own) run without its process.
+    test::FixtureServer &fixture() {
+        if (!fixture_) fixture_.emplace(test::FixtureServer::Options{8, 0});
+        EXPECT_TRUE(fixture_->running());
+        return *fixture_;
+    }
+
+private:
+    std::optional<test::FixtureServer> fixture_;
 };
 
 }  // namespace
@@ -126,7 +135,7 @@ TEST_F(HttpClient, AddressesAndAnswersOfEveryKind) {
     ASSERT_TRUE(nginx.put(QStringLiteral("index.html"), page("Home", "nginx home page")));
     ASSERT_TRUE(nginx.put(QStringLiteral("private/page.html"), page("Private", "behind a password")));
     const QString nginxAt = QStringLiteral("127.0.0.1:%1").arg(nginx.port());
-    const QString fixtureAt = QStringLiteral("127.0.0.1:%1").arg(fixture.port());
+    const QString fixtureAt = QStringLiteral("127.0.0.1:%1").arg(fixture().port());
     const struct {
         QString address;
         const char *text;     // in the page; empty: not fetched
@@ -160,7 +169,7 @@ TEST_F(HttpClient, AddressesAndAnswersOfEveryKind) {
 // refuses to open tunnels (CONNECT, for https). A proxy that refuses, cannot be found or stays
 // silent (a socket that is listened on and never read) is named in the reason.
 TEST_F(HttpClient, ProxiesFromTheEnvironment) {
-    const QByteArray proxy = "http://127.0.0.1:" + QByteArray::number(fixture.port());
+    const QByteArray proxy = "http://127.0.0.1:" + QByteArray::number(fixture().port());
     int deadPort;
     {
         test::FixtureServer gone;
@@ -172,12 +181,12 @@ TEST_F(HttpClient, ProxiesFromTheEnvironment) {
     const WebAnswer proxied = fetchWebPage(QStringLiteral("http://quill-proxy-test.invalid/about.html"));
     EXPECT_TRUE(proxied.fetched());
     EXPECT_TRUE(proxied.text.contains(QStringLiteral("About the fixture")));
-    EXPECT_TRUE(askedPaths(fixture).contains(QStringLiteral("http://quill-proxy-test.invalid/about.html")));
+    EXPECT_TRUE(askedPaths(fixture()).contains(QStringLiteral("http://quill-proxy-test.invalid/about.html")));
 
     qputenv("http_proxy", deadProxy);
     qputenv("no_proxy", "127.0.0.1");
-    EXPECT_TRUE(fetchWebPage(fixture.url(QStringLiteral("/index.html"))).fetched());
-    EXPECT_TRUE(askedPaths(fixture).contains(QStringLiteral("/index.html")));
+    EXPECT_TRUE(fetchWebPage(fixture().url(QStringLiteral("/index.html"))).fetched());
+    EXPECT_TRUE(askedPaths(fixture()).contains(QStringLiteral("/index.html")));
     qunsetenv("no_proxy");
     qunsetenv("http_proxy");
 
@@ -190,13 +199,13 @@ TEST_F(HttpClient, ProxiesFromTheEnvironment) {
         QString address;
         QString reason;
     } cases[] = {
-        {"http_proxy", deadProxy, fixture.url(QStringLiteral("/index.html")),
+        {"http_proxy", deadProxy, fixture().url(QStringLiteral("/index.html")),
          QStringLiteral("the proxy 127.0.0.1:%1 refused the connection").arg(deadPort)},
         {"https_proxy", proxy, QStringLiteral("https://quill-proxy-test.invalid/index.html"),
-         QStringLiteral("the proxy 127.0.0.1:%1 answered 403 Forbidden to CONNECT").arg(fixture.port())},
-        {"http_proxy", "http://quill-no-such-proxy.invalid:3128", fixture.url(QStringLiteral("/index.html")),
+         QStringLiteral("the proxy 127.0.0.1:%1 answered 403 Forbidden to CONNECT").arg(fixture().port())},
+        {"http_proxy", "http://quill-no-such-proxy.invalid:3128", fixture().url(QStringLiteral("/index.html")),
          QStringLiteral("the proxy quill-no-such-proxy.invalid:3128 was not found")},
-        {"http_proxy", "127.0.0.1:" + QByteArray::number(silent.serverPort()), fixture.url(QStringLiteral("/index.html")),
+        {"http_proxy", "127.0.0.1:" + QByteArray::number(silent.serverPort()), fixture().url(QStringLiteral("/index.html")),
          QStringLiteral("the proxy 127.0.0.1:%1 sent no answer within the time-out").arg(silent.serverPort())},
         // No proxy: the server itself refused.
         {"", {}, QStringLiteral("http://127.0.0.1:%1/index.html").arg(deadPort), QStringLiteral("Connection refused")},
@@ -209,7 +218,7 @@ TEST_F(HttpClient, ProxiesFromTheEnvironment) {
         EXPECT_FALSE(refused.fetched());
         EXPECT_EQ(refused.reason.toStdString(), c.reason.toStdString());
     }
-    EXPECT_TRUE(askedPaths(fixture).contains(QStringLiteral("quill-proxy-test.invalid:443")));
+    EXPECT_TRUE(askedPaths(fixture()).contains(QStringLiteral("quill-proxy-test.invalid:443")));
 }
 
 // A request libcurl cannot start (no handle for the transfer, or the session does not take it)
@@ -228,15 +237,15 @@ TEST_F(HttpClient, ARequestThatCannotStartEndsAtOnce) {
         setHttpStartFault(c.fault);
         QElapsedTimer clock;
         clock.start();
-        const WebAnswer failed = fetchWebPage(fixture.url(QStringLiteral("/about.html")));
+        const WebAnswer failed = fetchWebPage(fixture().url(QStringLiteral("/about.html")));
         setHttpStartFault(HttpStartFault::None);
         EXPECT_LT(clock.elapsed(), 10000);
         EXPECT_FALSE(failed.fetched());
         EXPECT_EQ(failed.reason.toStdString(), c.reason);
         EXPECT_FALSE(httpControl().awaitingAnswer());
-        EXPECT_TRUE(fetchWebPage(fixture.url(QStringLiteral("/about.html"))).fetched());
+        EXPECT_TRUE(fetchWebPage(fixture().url(QStringLiteral("/about.html"))).fetched());
     }
-    EXPECT_EQ(askedPaths(fixture).count(QStringLiteral("/about.html")), 2);
+    EXPECT_EQ(askedPaths(fixture()).count(QStringLiteral("/about.html")), 2);
 }
 
 // Over TLS: HTTP/2 where the server offers it, and a certificate not trusted says why.
@@ -290,7 +299,7 @@ TEST_F(HttpClient, FramingFaultsEndThePageWithTheirReason) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
-        const WebAnswer answer = fetchWebPage(fixture.url(QString::fromLatin1(c.path)));
+        const WebAnswer answer = fetchWebPage(fixture().url(QString::fromLatin1(c.path)));
         EXPECT_FALSE(answer.fetched());
         EXPECT_TRUE(answer.text.isEmpty());
         EXPECT_EQ(answer.failure.toStdString(), c.failure);
@@ -309,7 +318,7 @@ TEST_F(HttpClient, OneDeadlinePerPageRetriesIncluded) {
     ft.indexHtmlFiles = true;
     g().wizard.method = IndexMethod::WholeSite;
     g().wizard.scope = CrawlScope::AllPages;
-    g().wizard.startAddress = fixture.url(QStringLiteral("/trickle-links.html"));
+    g().wizard.startAddress = fixture().url(QStringLiteral("/trickle-links.html"));
     IndexAdmin().Prepare();
     QElapsedTimer clock;
     clock.start();
@@ -318,7 +327,7 @@ TEST_F(HttpClient, OneDeadlinePerPageRetriesIncluded) {
     const auto &rows = IndexAdmin().queue().rows();
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[2].status(), QStringLiteral("Error Opening Page (no complete answer within 3 s)"));
-    EXPECT_EQ(askedPaths(fixture).count(QStringLiteral("/trickle")), 1);
+    EXPECT_EQ(askedPaths(fixture()).count(QStringLiteral("/trickle")), 1);
 
     setOption(QStringLiteral("TransferTimeout"), 3000000);
     EXPECT_EQ(transferTimeoutSetting(), 24 * 3600);
@@ -379,7 +388,7 @@ TEST_F(HttpClient, ALookupThatFailedForTheMomentIsAskedAgain) {
         startFresh();
         setOption(QStringLiteral("ConnectionsPerHost"), QString::fromLatin1(connections));
         const QString site = QStringLiteral("http://c%1%2:%3/").arg(QString::fromLatin1(connections),
-            QString::fromLatin1(FlakyDomain.data(), FlakyDomain.size()), QString::number(fixture.port()));
+            QString::fromLatin1(FlakyDomain.data(), FlakyDomain.size()), QString::number(fixture().port()));
         FileTypeSettings &ft = g().fileTypes;
         ft.htmlExtensions = QStringLiteral("html");
         ft.indexHtmlFiles = true;
@@ -415,11 +424,11 @@ TEST_F(HttpClient, ADocumentWhoseConnectionBrokeIsFetchedOnceMore) {
     QFile fixtureFile(QStringLiteral(QUILL_TEST_DIR "/http_site/report.pdf"));
     ASSERT_TRUE(fixtureFile.open(QIODevice::ReadOnly));
     QByteArray written;
-    EXPECT_TRUE(fetchWebDocument(fixture.url(QStringLiteral("/flaky-doc/report.pdf")), [&](const QString &path, const WebAnswer &) {
+    EXPECT_TRUE(fetchWebDocument(fixture().url(QStringLiteral("/flaky-doc/report.pdf")), [&](const QString &path, const WebAnswer &) {
         QFile f(path);
         if (f.open(QIODevice::ReadOnly)) written = f.readAll();
         return QStringLiteral("converted");
     }).fetched());
     EXPECT_EQ(written, fixtureFile.readAll());
-    EXPECT_EQ(askedPaths(fixture).count(QStringLiteral("/flaky-doc/report.pdf")), 2);
+    EXPECT_EQ(askedPaths(fixture()).count(QStringLiteral("/flaky-doc/report.pdf")), 2);
 }
