@@ -416,6 +416,13 @@ size_t writeCallback(char *data, size_t size, size_t count, void *self) {
     return static_cast<CurlHttpClient *>(self)->takeBody(data, size * count);
 }
 
+// Whether a variable libcurl takes a proxy from is set (curl reads http_proxy in lower case only).
+bool proxyInEnvironment() {
+    for (const char *name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        if (!qEnvironmentVariableIsEmpty(name)) return true;
+    return false;
+}
+
 // libcurl's debug text: the one line that tells which proxy the environment gave the request,
 // so that a proxy which cannot be found or stays silent is named in the reason.
 int debugCallback(CURL *, curl_infotype type, char *data, size_t size, void *self) {
@@ -575,9 +582,13 @@ void CurlHttpClient::start(const QUrl &url) {
     curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &writeCallback);
     curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
-    curl_easy_setopt(easy_, CURLOPT_DEBUGFUNCTION, &debugCallback);
-    curl_easy_setopt(easy_, CURLOPT_DEBUGDATA, this);
-    curl_easy_setopt(easy_, CURLOPT_VERBOSE, 1L);
+    // libcurl's debug text, which names the proxy it took, only where the environment names one:
+    // a crawl without a proxy has no text made for every header and piece of body.
+    if (proxyInEnvironment()) {
+        curl_easy_setopt(easy_, CURLOPT_DEBUGFUNCTION, &debugCallback);
+        curl_easy_setopt(easy_, CURLOPT_DEBUGDATA, this);
+        curl_easy_setopt(easy_, CURLOPT_VERBOSE, 1L);
+    }
     // Silent this long, connecting or later: given up. libcurl's own low-speed check averages
     // over several seconds, so the silence is timed here, from the last bytes that came.
     if (timeoutSeconds_ > 0) curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, long(timeoutSeconds_) * 1000);
