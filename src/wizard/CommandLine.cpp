@@ -359,7 +359,8 @@ QStringList CommandArguments(const QStringList &args) {
         // A launcher that leaves out the blank joins the name to the first switch
         // ("quillapp.exe/O"). Only a whole switch counts: "quillapp-docs.qmc" or
         // "quillapp/site.qmc" is a path.
-        if (isSwitch(unquotedSwitch(rest))) return QStringList{unquotedSwitch(rest)} + args.mid(1);
+        const QString joined = unquotedSwitch(rest);
+        if (isSwitch(joined)) return QStringList{joined} + args.mid(1);
     }
     return args;
 }
