@@ -52,6 +52,7 @@ public:
 
 private:
     bool writeDocumentChunks();
+    // The document's file could not be written: the request ends, naming the folder and why.
     void fail();
 
     std::shared_ptr<HttpPort> port_;

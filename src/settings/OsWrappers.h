@@ -34,9 +34,10 @@ QString GetTempFolder();
 // XDG_RUNTIME_DIR names when it is set (not empty), else a private folder of this user in the
 // temporary folder, "runtime-USER" (made with mode 0700 when missing, and tightened to it when it
 // is ours but looser), or "quillmaze-runtime-UID" beside it, checked alike, when that one is no
-// folder of ours. When neither is, the choice names the second and why. Decided once, on the first call, which start-up makes before the application object
-// and any thread: a private folder chosen is then named in XDG_RUNTIME_DIR as well, so Qt finds
-// the same one and does not warn.
+// folder of ours. When neither is, the choice names the second and why. Decided once, on the
+// first call, which start-up makes before the application object and any thread: a private
+// folder chosen is then named in XDG_RUNTIME_DIR as well, so Qt finds the same one and does not
+// warn.
 struct RuntimeFolderChoice {
     QString path;   // as XDG_RUNTIME_DIR gives it, or the private folder chosen
     QString fault;  // why the folder cannot be used (see RuntimeFolderFault); empty when it can
