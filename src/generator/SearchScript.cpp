@@ -627,16 +627,27 @@ QString EmitSearchRun(PageContext &ctx) {
         R"(if(@iPosition@<0){if(@busyBar@&&@busyBar@.parentNode)@busyBar@.parentNode.removeChild(@busyBar@);@busyBar@=null;return;})"
         R"(if(!@busyBar@&&@sChar@&&@sChar@.parentNode){@busyBar@=document.createElement("progress");@busyBar@.max=100;@sChar@.parentNode.insertBefore(@busyBar@,@sChar@.nextSibling);})"
         R"(if(@busyBar@)@busyBar@.value=Math.round(@iPosition@*100);)"));
+    // A slice that fails ends its search: the progress bar goes, the button is enabled again and
+    // the next search starts afresh. Results that cannot be written end it as well.
     text += helperFunction(ctx, h.searchRun, js("@caught@"), js(
-        R"(if(@caught@!==@searchState@)return;var @i@=@caught@.n,@iStart@=Date.now();)"
+        R"(if(@caught@!==@searchState@)return;var @i@=@caught@.n,@iStart@=Date.now();try{)"
         R"(if(@i@>0){for(;@i@<@page@.length;@i@++){@SearchPage@(@i@,@caught@.t);)"
         R"(if(@i@+1<@page@.length&&Date.now()-@iStart@>=@sliceTime@){@caught@.n=@i@+1;@busy@(@i@/@page@.length);@later@(function(){@searchRun@(@caught@);});return;}})"
         R"(@DoSortResults@();@caught@.n=0;@later@(function(){@searchRun@(@caught@);});return;})"
         R"(if(!@caught@.w){@WriteDocTop@();@caught@.w=1;})"
         R"(if(!@WriteMatchedPages@()){@busy@(1);@later@(function(){@searchRun@(@caught@);});return;})"
-        R"(@WriteDocEnd@();@busy@(-1);@later@(function(){if(@caught@===@searchState@)@WriteHTML@();});)"));
+        R"(@WriteDocEnd@();@busy@(-1);)"
+        R"(@later@(function(){if(@caught@===@searchState@)try{@WriteHTML@();}catch(@sText@){@searchState@=null;}});)"
+        R"(}catch(@sText@){if(@caught@===@searchState@){@searchState@=null;@busy@(-1);}})"));
     return text;
 }
+
+// The longest query searched, in characters. A longer one is cut at its last blank within that
+// length (or at the length itself when it holds none, never between the halves of a surrogate
+// pair), and the results show it so cut, followed by an ellipsis. It bounds the cost of one search: the words an any-word or all-words query scans
+// the index for, the pattern of a phrase (the browsers' matchers give up on one of some
+// thousands of words), and the query written twice into the results document.
+constexpr int LongestQuery = 1000;
 
 // The form's action. The query is taken with its blanks collapsed and trimmed, so stray blanks
 // never make a phrase miss; a no-break space typed or pasted counts as a blank.
@@ -663,7 +674,11 @@ QString EmitStartSearch(PageContext &ctx) {
     body += js(
         R"(@sTarget@=String(@sText@.txtSearch.value).replace(/[\x00-\x20\u00a0]+/g," ").replace(/^ | $/g,"");)"
         R"(if(@sTarget@==""||@sTarget@=="*")return;)"
-        R"(@sOutput@="";@sOriginal@=@HTMLEncode@(@sTarget@);)");
+        R"(@sOutput@="";@i@=@sTarget@.length>)") + QString::number(LongestQuery) +
+        js(R"(;if(@i@){@sTarget@=@sTarget@.substring(0,)") + QString::number(LongestQuery + 1) +
+        js(R"();@sTarget@=@sTarget@.lastIndexOf(" ")>0?@sTarget@.substring(0,@sTarget@.lastIndexOf(" ")):@sTarget@.substring(0,)") +
+        QString::number(LongestQuery) + js(R"().replace(/[\ud800-\udbff]$/,"");})"
+        R"(@sOriginal@=@HTMLEncode@(@sTarget@)+(@i@?" \u2026":"");)");
     if (wild) body += js(R"(@CheckWildcard@();@sTarget@=@sTarget@.replace(/^ | $/g,"");)");
     body += js(
         R"(@sTargetUpper@=@CaseSensitive@?@sTarget@:@fold@(@sTarget@);)"

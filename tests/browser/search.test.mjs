@@ -520,6 +520,60 @@ test('hostile queries are shown as text and run nothing', async () => {
   }
 });
 
+// A query longer than the page searches (1,000 characters) is cut at its last blank within
+// that length, or at the length itself when it holds none, and the results show it so cut, with
+// an ellipsis. A phrase of 20,000 words on a page whose text parts its words with tabs, line
+// breaks and no-break spaces: its leading words are found across them. A megabyte typed without
+// a blank. Each time the form, brought back, runs the next search at once.
+test('an over-long query is searched cut, shown so, and the next search works', async () => {
+  const words = Array.from({ length: 20000 }, (_, i) => `w${i}`);
+  const gaps = ['\t', ' ', '\r\n', '\u00a0', '\u2028'];
+  const spaced = words.slice(0, 400).map((w, i) => (i ? gaps[i % gaps.length] : '') + w).join('');
+  const { page, errors, dialogs } = await openPage(browser.context, servePage({
+    pages: [...PAGES, ['Page 8', 'theta.html', 'Theta', '', spaced]] }));
+  const exact = `${'cat '.repeat(249)}cats`;
+  const rows = [
+    [words.join(' '), ['theta'], `${words.slice(0, 222).join(' ')} \u2026`],
+    ['x'.repeat(1 << 20), [], `${'x'.repeat(1000)} \u2026`],
+    // The cut never splits a character outside the Basic Multilingual Plane.
+    [`x${'\u{1f600}'.repeat(600)}`, [], `x${'\u{1f600}'.repeat(499)} \u2026`],
+    [`${'cat '.repeat(250)}x`, [], `${'cat '.repeat(249)}cat \u2026`],
+    [exact, [], exact],
+  ];
+  for (const [query, found, shownQuery] of rows) {
+    await submitQuery(page, query);
+    const results = await resultsOf(page);
+    assert.deepEqual(results.entries.map((e) => /<(\w+)\.html>/.exec(e)[1]), found, shownQuery.slice(0, 20));
+    assert.equal(results.title, `Search results for "${shownQuery}"`);
+    assert.equal(results.top, `You searched for [${shownQuery}.]`);
+    await page.click(`text=${AGAIN}`);
+    await submitQuery(page, 'cat');
+    assert.deepEqual((await resultsOf(page)).entries, GAMMA_CAT);
+    await page.click(`text=${AGAIN}`);
+  }
+  assert.deepEqual(errors, []);
+  assert.deepEqual(dialogs, []);
+  await page.close();
+});
+
+// Should a search fail all the same, it ends there: no progress bar, the button enabled, and the
+// next search shows its results.
+test('a search that fails leaves the form ready for the next one', async () => {
+  const { page, errors } = await openPage(browser.context, servePage({ advanced: { 41: 'No' } }));
+  await page.evaluate(() => {
+    const searchPage = window.SearchPage;
+    window.SearchPage = () => { window.SearchPage = searchPage; throw new Error('no search'); };
+  });
+  await submitQuery(page, 'cat');
+  await page.waitForFunction(() => !document.querySelector('progress') && !document.forms.formSearch.send.disabled &&
+    document.documentElement.style.cursor === '');
+  assert.ok(await page.$('input[name=txtSearch]'));
+  await submitQuery(page, 'cat');
+  assert.deepEqual((await resultsOf(page)).entries, GAMMA_CAT);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('an empty query, blanks or a lone star leave the page as it is', async () => {
   const { page, errors } = await openPage(browser.context, servePage({}));
   for (const query of ['', '   ', '*']) {

@@ -18,6 +18,10 @@ const sizes = process.argv.slice(2).map(Number).filter((n) => n > 0);
 if (sizes.length === 0) sizes.push(1000, 10000);
 const REPEAT = 7;
 
+// A query longer than the page searches is cut to its first 1,000 characters: what a pasted
+// text of 5,000 characters costs in each mode, beside the short queries.
+const pasted = Array.from({ length: 1000 }, (_, i) => ['the', 'search', 'engine', 'page', 'site', 'data', 'and', 'of'][i % 8])
+  .join(' ').slice(0, 5000);
 const QUERIES = [
   { mode: 0, q: 'search engine' },
   { mode: 0, q: 'the' },
@@ -26,7 +30,11 @@ const QUERIES = [
   { mode: 2, q: 'search data' },
   { mode: 0, q: 'Straße' },
   { mode: 0, q: 'zzzzzz' },
+  { mode: 0, q: pasted },
+  { mode: 1, q: pasted },
+  { mode: 2, q: pasted },
 ];
+const label = (q) => JSON.stringify(q.length > 20 ? `${q.slice(0, 8)}... (${q.length})` : q);
 
 const median = (a) => { const s = [...a].sort((x, y) => x - y); return s[Math.floor(s.length / 2)]; };
 
@@ -100,7 +108,7 @@ try {
           insertions.push(m.insertion);
         }
         const modeName = ['phrase', 'any', 'all'][mode];
-        console.log(`  ${modeName.padEnd(6)} ${JSON.stringify(q).padEnd(20)} ${String(first.matched).padStart(6)} shown  ` +
+        console.log(`  ${modeName.padEnd(6)} ${label(q).padEnd(20)} ${String(first.matched).padStart(6)} shown  ` +
           `first ${first.total.toFixed(1).padStart(7)} ms (script ${(first.total - first.write).toFixed(1)} ms)  median ${median(times).toFixed(1).padStart(7)} ms  ` +
           `(script ${median(scripts).toFixed(1)} ms, of it ranking ${median(sorts).toFixed(1)} ms, an insertion sort would take ${median(insertions).toFixed(1)} ms)`);
       }
