@@ -23,14 +23,18 @@ public:
 
 namespace quill::test {
 
-// A left click at `pos` (in the window's coordinates): press and release, both queued.
+// The left button going down or up at `pos` (in the window's coordinates), queued.
+inline void queueMouse(QWindow *window, QPoint pos, QEvent::Type type) {
+    const bool down = type == QEvent::MouseButtonPress;
+    QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+        window, QPointF(pos), QPointF(window->mapToGlobal(pos)), down ? Qt::LeftButton : Qt::NoButton, Qt::LeftButton,
+        type, Qt::NoModifier, Qt::MouseEventNotSynthesized);
+}
+
+// A left click at `pos`: press and release, both queued.
 inline void queueClick(QWindow *window, QPoint pos) {
-    const QPointF local(pos), global(window->mapToGlobal(pos));
-    using Q = QWindowSystemInterface;
-    Q::handleMouseEvent<Q::AsynchronousDelivery>(window, local, global, Qt::LeftButton, Qt::LeftButton,
-                                                 QEvent::MouseButtonPress, Qt::NoModifier, Qt::MouseEventNotSynthesized);
-    Q::handleMouseEvent<Q::AsynchronousDelivery>(window, local, global, Qt::NoButton, Qt::LeftButton,
-                                                 QEvent::MouseButtonRelease, Qt::NoModifier, Qt::MouseEventNotSynthesized);
+    queueMouse(window, pos, QEvent::MouseButtonPress);
+    queueMouse(window, pos, QEvent::MouseButtonRelease);
 }
 
 // The window manager's close request (the close box), queued.
