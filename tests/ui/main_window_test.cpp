@@ -963,7 +963,7 @@ TEST_F(MainWindowTest, Screenshots) {
     QDir().mkpath(folder);
     auto shot = [&](const QString &name) {
         QApplication::processEvents();
-        window->grab().save(folder + "/" + name + ".png");
+        EXPECT_TRUE(window->grab().save(folder + "/" + name + ".png")) << name.toStdString();
     };
     child<QRadioButton>("w0opt1")->click();
     click("cmdNext");
@@ -1001,7 +1001,7 @@ TEST_F(MainWindowTest, Screenshots) {
     ui::AdvancedSettingsDialog advanced(window.get());
     advanced.show();
     QApplication::processEvents();
-    advanced.grab().save(folder + "/advanced-settings.png");
+    EXPECT_TRUE(advanced.grab().save(folder + "/advanced-settings.png"));
 }
 
 }  // namespace
