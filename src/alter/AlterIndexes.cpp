@@ -7,7 +7,10 @@
 #include "settings/PathRoutines.h"
 #include "settings/TextRoutines.h"
 
+#include <QAbstractEventDispatcher>
+#include <QDeadlineTimer>
 #include <QScopeGuard>
+#include <QThread>
 
 #include <limits>
 
@@ -309,13 +312,30 @@ bool AlterIndexesModel::run(const ToolRoutine &routine, bool inPlace, bool keep)
     HeldReports reports;
     routine(ctx);
     if (ctx.turns.stopped() || stop()) return false;
-    // A Cancel, Esc or close box pressed as the pass ended still waits among the events, after
-    // the pass's last turn: events run once more before the result stands, and a cancel found
-    // then drops it, with its result box.
-    pumpEvents();
-    if (stop()) return false;
+    if (onProgress) onProgress(ctx.index.count(), ctx.index.count());
+    // A cancel given as the pass ended drops its result, with its result box.
+    if (!takeLastInput(stop)) return false;
     if (keep) g().index = std::move(work);
     reports.show();
+    return true;
+}
+
+bool AlterIndexesModel::takeLastInput(const std::function<bool()> &stop) {
+    // A turn as every other: the window shows its state and its events run.
+    pumpEvents();
+    if (stop()) return false;
+    // What the window system delivers in parts, or after that turn's round, still counts: events
+    // keep running while a round finds some waiting, and while a click is under way (its press
+    // taken, its release to come) for at most LastInputWaitMs.
+    const QDeadlineTimer deadline(LastInputWaitMs);
+    while (auto *dispatcher = QAbstractEventDispatcher::instance()) {
+        const bool ran = dispatcher->processEvents(QEventLoop::AllEvents);
+        if (stop()) return false;
+        if (deadline.hasExpired()) break;
+        if (ran) continue;
+        if (!inputUnderWay || !inputUnderWay()) break;
+        QThread::msleep(2);
+    }
     return true;
 }
 

@@ -135,13 +135,18 @@ public:
     void pressHelp();
     // Cancel, Esc or the close box while a tool runs: the run stops at its next turn, reports
     // nothing, and the index stays exactly as it was before the run began (pressApply then
-    // returns false). Events run once more after the pass, before its result takes the index's
-    // place and its result box shows: a cancel pressed as the pass ended counts too. Closing the
-    // main window stops a run the same way.
+    // returns false). Closing the main window stops a run the same way. After the pass, before
+    // its result takes the index's place and its result box shows, events keep running (see
+    // takeLastInput): a cancel given as the pass ended counts too.
     void cancelRun() { cancelled_ = running_; }
+    // Set by the window: true while input it has begun to take may still make a cancel (a
+    // mouse button or the Cancel button held down: the release that makes the click is to come).
+    std::function<bool()> inputUnderWay;
+    // How long the end of a run waits at most for input under way.
+    static constexpr int LastInputWaitMs = 2000;
 
     // For the window: a run began or ended (running() tells which), and how far it has come at
-    // each of its turns.
+    // each of its turns; a pass run through shows all its pages done.
     std::function<void()> onRunningChanged;
     std::function<void(int done, int total)> onProgress;
     // The work between two turns of a run (see ToolTurns); tests take small steps on small
@@ -193,6 +198,9 @@ private:
     // the boxes as they were at the press. With `keep` the copy then takes the index's place.
     // False when the run was cancelled.
     bool run(const ToolRoutine &routine, bool inPlace, bool keep);
+    // The last phase of a run, once its pass is done: events run until none is left waiting and
+    // no input is under way, within LastInputWaitMs. False when a cancel came meanwhile.
+    bool takeLastInput(const std::function<bool()> &stop);
     void setRunning(bool on);
 
     AlterToolTable table_;

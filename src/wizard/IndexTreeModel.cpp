@@ -281,7 +281,8 @@ void IndexTreeModel::EditorClick() { main_.treeEditor.editPending = true; }
 void IndexTreeModel::EditorLostFocus() {
     TreeEditorState &ed = main_.treeEditor;
     if (ed.selectedPage < 0 || ed.selectedField < 0 || !ed.editPending) return;
-    pumpEvents();
+    // No events run here: the focus leaves as a click elsewhere is being taken (Add, Alter),
+    // and a round of events now would take that click's release before its press.
     IndexTable &t = g().index;
     if (ed.selectedPage >= 1 && ed.selectedPage <= t.count() && ed.selectedField >= 1 && ed.selectedField <= 4)
         t.field(ed.selectedPage, IndexTable::Field(ed.selectedField)) = text::PrepareIndexText(ed.text);

@@ -9,6 +9,7 @@
 #include "FreshWindow.h"
 #include "ScriptedFiles.h"
 #include "ScriptedMessages.h"
+#include "WindowSystemInput.h"
 #include "alter/AlterIndexes.h"
 #include "alter/SizeBaseline.h"
 #include "alter/ui/AlterIndexesDialog.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -212,10 +214,13 @@ TEST_P(LongToolCancel, CancelAtAnyTurnLeavesTheIndexAsItWas) {
     EXPECT_EQ(g().index, before);
 }
 
-// A cancel pressed as the pass ends, after its last turn let events run: it still waits among
-// the events when the pass is done. It is taken before the result stands: the index stays as it
-// was, byte for byte, and no result box shows (for a Test as for the apply).
-TEST_P(LongToolCancel, ACancelPressedAsThePassEndsDropsItsResult) {
+// A cancel given as the pass ends, while its last phase runs: the pass is done and the bar shows
+// 100%, the events of the turn after the pass have run, and only then does the window system
+// deliver the input. The Cancel button is pressed, and released a moment later; the close request
+// of a window manager's close box, and Esc, come the same way. Each is taken before the result
+// stands: the index stays as it was, byte for byte, and no result box shows (for a Test as for the
+// apply).
+TEST_P(LongToolCancel, ACancelGivenAsThePassEndsDropsItsResult) {
     const ToolCase &c = GetParam();
     const IndexTable before = g().index;
     // The turns of the tool's pass on this index, with what the boxes held at a press.
@@ -237,29 +242,43 @@ TEST_P(LongToolCancel, ACancelPressedAsThePassEndsDropsItsResult) {
         bool test;
     };
     for (const Press press : {Press{Way::CancelButton, false}, Press{Way::Escape, false},
-                              Press{Way::CloseBox, false}, Press{Way::Escape, true}}) {
+                              Press{Way::CloseBox, false}, Press{Way::CancelButton, true}}) {
         SCOPED_TRACE(testing::Message() << name(press.way) << (press.test ? " during Test" : " during Remove"));
         g().index = before;
         g().flags.engineStale = false;
         messages->shown.clear();
         auto d = openDialog();
+        QWindow *window = d->windowHandle();
+        ASSERT_NE(window, nullptr);
+        const QPoint cancelAt = d->cmdCancel->mapTo(d.get(), d->cmdCancel->rect().center());
+        bool released = false;
+        int barAtTheEnd = -1;
         pump->count = 0;
         pump->onPump = [&](long long turn) {
             QApplication::processEvents();
-            if (turn != passTurns) return;
-            // Pressed just after this turn's events ran: it arrives as a queued event.
+            if (turn != passTurns + 1) return;
+            barAtTheEnd = d->barProgress->value();
             switch (press.way) {
             case Way::CancelButton:
-                QMetaObject::invokeMethod(d->cmdCancel, &QAbstractButton::click, Qt::QueuedConnection);
+                test::queueMouse(window, cancelAt, QEvent::MouseButtonPress);
+                QTimer::singleShot(20, [&] {
+                    test::queueMouse(window, cancelAt, QEvent::MouseButtonRelease);
+                    released = true;
+                });
                 break;
             case Way::Escape: cancelDialog(*d, d->cmdCancel, Way::Escape); break;
-            case Way::CloseBox: QMetaObject::invokeMethod(d.get(), &QWidget::close, Qt::QueuedConnection); break;
+            case Way::CloseBox: test::queueCloseRequest(window); break;
             }
         };
         (press.test ? d->cmdTest : d->cmdRemove)->click();
         pump->onPump = nullptr;
+        EXPECT_EQ(barAtTheEnd, 100) << "the bar shows the pass done";
+        // A release still to come is taken now, so the next case starts with the button up.
+        QElapsedTimer waited;
+        waited.start();
+        while (press.way == Way::CancelButton && !released && waited.elapsed() < 5000) QApplication::processEvents();
         QApplication::processEvents();
-        EXPECT_GE(pump->count, passTurns);
+        EXPECT_GT(pump->count, passTurns);
         EXPECT_FALSE(d->isVisible());
         EXPECT_EQ(d->result(), QDialog::Rejected);
         EXPECT_TRUE(g().index == before) << "the result of a cancelled run was applied";

@@ -12,6 +12,7 @@
 #include "ScriptedFiles.h"
 #include "ScriptedMessages.h"
 #include "WholeControls.h"
+#include "WindowSystemInput.h"
 #include "settings/Globals.h"
 #include "settings/OsWrappers.h"
 #include "settings/SettingsStore.h"
@@ -51,6 +52,7 @@
 #include <QStackedWidget>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -861,6 +863,57 @@ TEST_F(MainWindowTest, TreePageKeepsEveryNodeInReachAfterADragAndAShrink) {
     }
 }
 
+// On the tree page, after a field's text was edited, one click on Add or on Alter does what the
+// button does: the editor's focus-out, which stores the edit, runs as that click is taken, and
+// the click (a press and a release waiting together in the window system's queue) is not lost.
+TEST_F(MainWindowTest, OneClickOnAddOrAlterAfterAFieldEdit) {
+    typeInto(child<QLineEdit>("w0txtConfig"), QStringLiteral(QUILL_SOURCE_DIR "/examples/site.qmc"));
+    click("cmdFinish");
+    ASSERT_EQ(page(), WizardPage::Finished) << messages->texts().join('|').toStdString();
+    click("cmdBack");
+    ASSERT_EQ(page(), WizardPage::EditIndexes);
+    IndexTreeView *view = indexTreeOf(*window);
+    int alters = 0;
+    window->showAlterTools = [&] { ++alters; };
+    QWindow *w = window->windowHandle();
+    const auto clickOn = [&](QWidget *widget, QPoint at) {
+        test::queueClick(w, widget->mapTo(window.get(), at));
+        QApplication::processEvents();
+    };
+    QTreeWidgetItem *page1 = view->tree()->topLevelItem(0)->child(0);
+    ASSERT_NE(page1, nullptr);
+    const QString title = g().index.field(1, IndexTable::Title);
+    const int pages = g().index.count();
+    struct Press {
+        QPushButton *button;
+        QString typed;  // empty: the editor is only clicked into
+    };
+    for (const Press press : {Press{view->alterButton(), "x"}, Press{view->addButton(), "y"},
+                              Press{view->alterButton(), ""}}) {
+        SCOPED_TRACE(press.button->objectName().toStdString() + " after typing '" + press.typed.toStdString() + "'");
+        page1->setExpanded(true);
+        QApplication::processEvents();
+        clickOn(view->tree()->viewport(), view->tree()->visualItemRect(page1->child(1)).center());  // Title
+        ASSERT_FALSE(view->editor()->isReadOnly());
+        clickOn(view->editor()->viewport(), QPoint(2, 2));
+        ASSERT_TRUE(view->editor()->hasFocus());
+        for (const QChar c : press.typed) QTest::keyClick(w, c.toLatin1());
+        const QString edited = view->editor()->toPlainText();
+        const int altersBefore = alters;
+        const int pagesBefore = g().index.count();
+        clickOn(press.button, press.button->rect().center());
+        EXPECT_EQ(g().index.field(1, IndexTable::Title), edited) << "the edit is kept";
+        if (press.button == view->alterButton()) {
+            EXPECT_EQ(alters, altersBefore + 1);
+        } else {
+            ASSERT_EQ(g().index.count(), pagesBefore + 1);
+            EXPECT_EQ(g().index.field(pagesBefore + 1, IndexTable::Key), QStringLiteral("Page %1: Added Page").arg(pagesBefore + 1));
+        }
+    }
+    EXPECT_EQ(g().index.field(1, IndexTable::Title), "yx" + title);
+    EXPECT_EQ(g().index.count(), pages + 1);
+}
+
 // With no page being indexed the progress list follows the newest row (during a crawl, the row
 // being indexed); a user who scrolled up to read a row stays there as rows keep coming, and
 // scrolling back to the end follows again.
@@ -910,7 +963,7 @@ TEST_F(MainWindowTest, Screenshots) {
     QDir().mkpath(folder);
     auto shot = [&](const QString &name) {
         QApplication::processEvents();
-        window->grab().save(folder + "/" + name + ".png");
+        EXPECT_TRUE(window->grab().save(folder + "/" + name + ".png")) << name.toStdString();
     };
     child<QRadioButton>("w0opt1")->click();
     click("cmdNext");
@@ -948,7 +1001,7 @@ TEST_F(MainWindowTest, Screenshots) {
     ui::AdvancedSettingsDialog advanced(window.get());
     advanced.show();
     QApplication::processEvents();
-    advanced.grab().save(folder + "/advanced-settings.png");
+    EXPECT_TRUE(advanced.grab().save(folder + "/advanced-settings.png"));
 }
 
 }  // namespace

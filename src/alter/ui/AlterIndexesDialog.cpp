@@ -66,6 +66,9 @@ AlterIndexesDialog::AlterIndexesDialog(int alterTool, alter::AlterHooks hooks, Q
     model_->onProgress = [this](int page, int pages) {
         barProgress->setValue(pages > 0 ? int(qint64(page) * 100 / pages) : 0);
     };
+    model_->inputUnderWay = [this] {
+        return QGuiApplication::mouseButtons() != Qt::NoButton || cmdCancel->isDown();
+    };
     comboResize::ResizeComboList(cmbChoice);
     refresh();
 }

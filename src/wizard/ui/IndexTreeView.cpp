@@ -3,7 +3,6 @@
 #include "wizard/MainController.h"
 #include "wizard/ui/PageIcons.h"
 
-#include <QApplication>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -253,9 +252,7 @@ bool IndexTreeView::eventFilter(QObject *watched, QEvent *event) {
     if (watched == editor_->viewport() && event->type() == QEvent::MouseButtonPress) {
         model_.EditorClick();
     } else if (watched == editor_ && event->type() == QEvent::FocusOut) {
-        QApplication::setOverrideCursor(Qt::ArrowCursor);
         model_.EditorLostFocus();
-        QApplication::restoreOverrideCursor();
         emit changed();
     } else if (watched == bar_) {
         const int W = width() * kTwips + 200;
