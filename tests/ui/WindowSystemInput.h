@@ -8,18 +8,7 @@
 #include <QPoint>
 #include <QPointF>
 #include <QWindow>
-
-// Qt's entry for the platform plugins (exported by Qt Gui): only the calls used here, with
-// queued delivery.
-class QWindowSystemInterface {
-public:
-    struct AsynchronousDelivery;
-    template <typename Delivery>
-    static bool handleMouseEvent(QWindow *window, const QPointF &local, const QPointF &global, Qt::MouseButtons state,
-                                 Qt::MouseButton button, QEvent::Type type, Qt::KeyboardModifiers mods,
-                                 Qt::MouseEventSource source);
-    template <typename Delivery> static bool handleCloseEvent(QWindow *window);
-};
+#include <qpa/qwindowsysteminterface.h>
 
 namespace quill::test {
 

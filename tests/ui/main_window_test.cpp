@@ -888,7 +888,7 @@ TEST_F(MainWindowTest, OneClickOnAddOrAlterAfterAFieldEdit) {
         QPushButton *button;
         QString typed;  // empty: the editor is only clicked into
     };
-    for (const Press press : {Press{view->alterButton(), "x"}, Press{view->addButton(), "y"},
+    for (const Press &press : {Press{view->alterButton(), "x"}, Press{view->addButton(), "y"},
                               Press{view->alterButton(), ""}}) {
         SCOPED_TRACE(press.button->objectName().toStdString() + " after typing '" + press.typed.toStdString() + "'");
         page1->setExpanded(true);
