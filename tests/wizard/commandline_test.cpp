@@ -388,12 +388,15 @@ TEST_F(QuillappRun, RelativeStartAddressIsTakenFromTheConfigurationsFolder) {
     EXPECT_EQ(g().wizard.startAddress, "site/index.html");
     EXPECT_EQ(config::StartAddressToCrawl(), QUILL_SOURCE_DIR "/examples/site/index.html");
     EXPECT_TRUE(config::ConfigText().contains("\r\n[SiteToIndex]\r\nsite/index.html\r\n"));
-    // Addresses that are not relative paths are crawled as written; a new project takes a
-    // relative path from the current folder.
-    for (const QString kept : {"http://example.org/a b.html", "file:///srv/site/", "/srv/site/", "www.example.org"}) {
+    // Addresses that are not relative paths are crawled as written; a name beginning with "www."
+    // is a relative path like any other. A new project takes a relative path from the current
+    // folder.
+    for (const QString kept : {"http://example.org/a b.html", "file:///srv/site/", "/srv/site/"}) {
         g().wizard.setStartAddress(kept, g().flags);
         EXPECT_EQ(config::StartAddressToCrawl(), kept);
     }
+    g().wizard.setStartAddress("www.example.org/index.html", g().flags);
+    EXPECT_EQ(config::StartAddressToCrawl(), QUILL_SOURCE_DIR "/examples/www.example.org/index.html");
     // A fresh program state, like a new project, forgets the configuration's folder.
     resetGlobals();
     g().wizard.setStartAddress("site/", g().flags);
@@ -402,6 +405,34 @@ TEST_F(QuillappRun, RelativeStartAddressIsTakenFromTheConfigurationsFolder) {
     config::ResetConfig();
     g().wizard.setStartAddress("site/", g().flags);
     EXPECT_EQ(config::StartAddressToCrawl(), QDir::currentPath() + "/site/");
+}
+
+// "wget -m" names a mirror's folder after its host. A start page in such a folder, written
+// relative, is read beside the configuration like any other relative path: never from the
+// folder the run is started in, which here holds a "www.example.com" of its own.
+TEST_F(QuillappRun, AStartPathBeginningWithWwwIsReadBesideTheConfiguration) {
+    const QString mirror = dir.filePath("conf/www.example.com");
+    ASSERT_TRUE(QDir().mkpath(mirror + "/visit") && QDir().mkpath(dir.filePath("www.example.com")));
+    write(mirror + "/index.html",
+          "<html><title>Mirror</title><body>caraway <a href=\"visit/hours.html\">hours</a> "
+          "<a href=\"visit/../\">home</a></body></html>");
+    write(mirror + "/visit/hours.html", "<html><title>Hours</title><body>orange juice <a href=\"../\">home</a></body></html>");
+    write(dir.filePath("www.example.com/index.html"), "<html><title>Elsewhere</title><body>nutmeg</body></html>");
+    QByteArray text = read(config);
+    text.replace(QUILL_SOURCE_DIR "/examples/site/index.html", "www.example.com/index.html");
+    const QString mirrored = dir.filePath("conf/wwwrel.qmc");
+    for (const QByteArray scope : {"ThisDomain", "AllPages"}) {
+        SCOPED_TRACE(scope.toStdString());
+        QByteArray scoped = text;
+        scoped.replace("[HowManyPages]\r\nThisDomain\r\n", "[HowManyPages]\r\n" + scope + "\r\n");
+        write(mirrored, scoped);
+        ASSERT_EQ(run({"/O", mirrored, "/S", output}), ExitOk) << stderrText.toStdString();
+        EXPECT_TRUE(stderrText.startsWith("Indexing " + mirror + "/index.html (")) << stderrText.toStdString();
+        EXPECT_TRUE(stderrText.contains(": 2 pages indexed, 0 not indexed")) << stderrText.toStdString();
+        const QByteArray page = read(output);
+        EXPECT_TRUE(page.contains("caraway") && page.contains("orange juice"));
+        EXPECT_FALSE(page.contains("nutmeg"));
+    }
 }
 
 // The same run with a start address on the loopback fixture server: the pages come over HTTP.
