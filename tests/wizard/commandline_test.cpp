@@ -27,6 +27,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <dirent.h>
 #include <functional>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -1455,6 +1456,70 @@ TEST_F(QuillappRun, ARuntimeFolderThatIsNoPrivateFolderOfTheUserIsNamed) {
     const QStringList own = QDir(tmp).entryList({"quillmaze-runtime-*"}, QDir::Dirs);
     ASSERT_EQ(own.size(), 1) << QDir(tmp).entryList().join(' ').toStdString();
     EXPECT_EQ(QFileInfo(tmp + "/" + own[0]).permissions(), owner);
+}
+
+// A file or folder name is bytes, which need not be UTF-8. Given on the command line or in the
+// environment, a name that is not is refused with status 2 (a file) or 8 (the runtime folder),
+// naming it as printf writes it; it is never read as another name, with the bytes it cannot hold
+// replaced, nor exchanged for another folder. The names are made by the shell, as a user types
+// them.
+TEST_F(QuillappRun, NamesThatAreNotUtf8AreRefusedNeverReadAsOthers) {
+    const QByteArray old = "<html>the page of last week</html>\r\n";
+    const QByteArray d = QFile::encodeName(dir.path());
+    write(QFile::decodeName(d + "/conf\xc3\xa9.qmc"), read(config));  // a name in UTF-8, to be copied
+    ASSERT_EQ(::rename((d + "/conf\xc3\xa9.qmc").constData(), (d + "/conf\xe9.qmc").constData()), 0);
+    ASSERT_EQ(::mkdir((d + "/run\xe9").constData(), 0700), 0);
+    ASSERT_EQ(::mkdir((d + "/tmp\xe9").constData(), 0700), 0);
+    const struct {
+        QString line;  // what the shell runs, "$Q" being quillapp
+        int status;
+        QString said;
+    } cases[] = {
+        {"\"$Q\" /O \"$C\" /S \"$(printf 'out\\351.html')\"", ExitBadArguments,
+         "/S out\\xE9.html: the name is not UTF-8, which Quillmaze cannot use; rename the file or name another\n"},
+        {"\"$Q\" /O \"$(printf 'conf\\351.qmc')\" /S \"$O\"", ExitBadArguments,
+         "/O conf\\xE9.qmc: the name is not UTF-8, which Quillmaze cannot use; rename the file or name another\n"},
+        {"\"$Q\" \"$(printf 'conf\\351.qmc')\"", ExitBadArguments,
+         "The configuration conf\\xE9.qmc: the name is not UTF-8, which Quillmaze cannot use; rename the file or "
+         "name another.\n"},
+        {"XDG_RUNTIME_DIR=\"$(printf \"$PWD/run\\351\")\" \"$Q\" /O \"$C\" /S \"$O\"", ExitRuntimeFolderUnusable,
+         "the runtime folder " + dir.path() + "/run\\xE9 cannot hold the lock file quillmaze.lock: its name is not "
+         "UTF-8, which Quillmaze cannot use. Set XDG_RUNTIME_DIR"},
+        {"unset XDG_RUNTIME_DIR; TMPDIR=\"$(printf \"$PWD/tmp\\351\")\" \"$Q\" /O \"$C\" /S \"$O\"",
+         ExitRuntimeFolderUnusable,
+         "the temporary folder TMPDIR names, " + dir.path() + "/tmp\\xE9, has a name that is not UTF-8, which "
+         "Quillmaze cannot use (name one in UTF-8 in TMPDIR)."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        write(output, old);
+        QProcess p;
+        QProcessEnvironment env = test::QuillappEnvironment(dir.path());
+        env.insert("XDG_RUNTIME_DIR", dir.path());
+        env.insert("Q", QUILLAPP_PATH);
+        env.insert("C", config);
+        env.insert("O", output);
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path());
+        p.start("sh", {"-c", c.line});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), c.status) << err.toStdString();
+        EXPECT_TRUE(err.contains(c.said)) << err.toStdString();
+        EXPECT_EQ(p.readAllStandardOutput().toStdString(), "");
+        EXPECT_EQ(read(output), old);
+    }
+    // Nothing was made under a name with the replacement character, nor in the folders named.
+    QByteArrayList names;
+    if (DIR *folder = ::opendir(d.constData())) {
+        while (const dirent *entry = ::readdir(folder)) names << entry->d_name;
+        ::closedir(folder);
+    }
+    for (const QByteArray &name : names) EXPECT_FALSE(name.contains("\xef\xbf\xbd")) << name.toStdString();
+    for (const char *folder : {"/run\xe9", "/tmp\xe9"}) {
+        EXPECT_EQ(::rmdir((d + folder).constData()), 0) << "not empty: " << folder;
+    }
+    ::unlink((d + "/conf\xe9.qmc").constData());  // a name Qt cannot remove
 }
 
 // Runs on the fixture site served with a pause before every answer, so that a run still crawls
