@@ -31,8 +31,8 @@ bool inList(const QString &list, const QString &ext) { return text::ListHasWord(
 QString withoutDot(const QString &ext) { return ext.startsWith(u'.') ? ext.mid(1) : ext; }
 
 // Why a page of a type the file types leave out was not read. A name on disk that looks like a
-// host ("example.com", a path through "www.example.com/") is most likely a web address written
-// without its scheme, which the reason then says.
+// host ("example.com", a path through "www.example.com/") and names no file is most likely a web
+// address written without its scheme, which the reason then says.
 QString typeNotIndexedReason(const QString &address) {
     const QString noQuery = paths::StripQuery(address);
     const QString name = noQuery.section(u'/', -1);
@@ -44,7 +44,9 @@ QString typeNotIndexedReason(const QString &address) {
     const bool hostName = dot > 0 && !name.mid(dot).contains(u' ') && os::LastSegmentExtension(noQuery).isEmpty();
     const bool wwwFolder = noQuery.contains(QLatin1String("/www."), Qt::CaseInsensitive) ||
                            noQuery.startsWith(QLatin1String("www."), Qt::CaseInsensitive);
-    if (hostName || wwwFolder) reason += QStringLiteral("; a web address begins with http://");
+    struct stat st {};
+    const bool missing = ::lstat(LocalFileName(paths::LocalPathFromUrl(noQuery)).constData(), &st) != 0 && errno == ENOENT;
+    if ((hostName || wwwFolder) && missing) reason += QStringLiteral("; a web address begins with http://");
     return reason;
 }
 

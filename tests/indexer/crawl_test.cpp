@@ -204,7 +204,7 @@ TEST_F(Crawl, IndividualPages) {
 TEST_F(Crawl, TypeDispatch) {
     QTemporaryDir dir;
     const QString d = dir.path() + '/';
-    for (const char *name : {"UPPER.HTM", "data.bin", "notes.TXT"}) {
+    for (const char *name : {"UPPER.HTM", "data.bin", "notes.TXT", "shop.com"}) {
         QFile f(d + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("<title>T</title>text");
@@ -213,7 +213,9 @@ TEST_F(Crawl, TypeDispatch) {
     const Case cases[] = {
         {"UPPER.HTM", false, "Indexed", "tick", "T"},
         {"data.bin", false, "Error Opening Page (the file type .bin is not indexed)", "cross", nullptr},
-        // A name that looks like a host is most likely a web address without its scheme.
+        // A name that looks like a host and names no file is most likely a web address without
+        // its scheme; a file of that name is only of a type not indexed.
+        {"shop.com", false, "Error Opening Page (the file type .com is not indexed)", "cross", nullptr},
         {"example.com", false, "Error Opening Page (the file type .com is not indexed; a web address begins with http://)",
          "cross", nullptr},
         {"www.example.org/page.asp", false,
