@@ -45,7 +45,8 @@ QString typeNotIndexedReason(const QString &address) {
     const bool wwwFolder = noQuery.contains(QLatin1String("/www."), Qt::CaseInsensitive) ||
                            noQuery.startsWith(QLatin1String("www."), Qt::CaseInsensitive);
     struct stat st {};
-    const bool missing = ::lstat(LocalFileName(paths::LocalPathFromUrl(noQuery)).constData(), &st) != 0 && errno == ENOENT;
+    const QByteArray file = LocalFileName(paths::LocalPathFromUrl(noQuery));
+    const bool missing = ::lstat(file.constData(), &st) != 0 && errno == ENOENT;
     if ((hostName || wwwFolder) && missing) reason += QStringLiteral("; a web address begins with http://");
     return reason;
 }

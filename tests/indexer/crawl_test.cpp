@@ -216,8 +216,8 @@ TEST_F(Crawl, TypeDispatch) {
         // A name that looks like a host and names no file is most likely a web address without
         // its scheme; a file of that name is only of a type not indexed.
         {"shop.com", false, "Error Opening Page (the file type .com is not indexed)", "cross", nullptr},
-        {"example.com", false, "Error Opening Page (the file type .com is not indexed; a web address begins with http://)",
-         "cross", nullptr},
+        {"example.com", false,
+         "Error Opening Page (the file type .com is not indexed; a web address begins with http://)", "cross", nullptr},
         {"www.example.org/page.asp", false,
          "Error Opening Page (the file type .asp is not indexed; a web address begins with http://)", "cross", nullptr},
         {"data.bin", true, "Indexed", "tick", "T"},

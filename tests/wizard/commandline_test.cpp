@@ -417,7 +417,8 @@ TEST_F(QuillappRun, AStartPathBeginningWithWwwIsReadBesideTheConfiguration) {
     write(mirror + "/index.html",
           "<html><title>Mirror</title><body>caraway <a href=\"visit/hours.html\">hours</a> "
           "<a href=\"visit/../\">home</a></body></html>");
-    write(mirror + "/visit/hours.html", "<html><title>Hours</title><body>orange juice <a href=\"../\">home</a></body></html>");
+    write(mirror + "/visit/hours.html",
+          "<html><title>Hours</title><body>orange juice <a href=\"../\">home</a></body></html>");
     write(dir.filePath("www.example.com/index.html"), "<html><title>Elsewhere</title><body>nutmeg</body></html>");
     QByteArray text = read(config);
     text.replace(QUILL_SOURCE_DIR "/examples/site/index.html", "www.example.com/index.html");
