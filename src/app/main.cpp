@@ -6,6 +6,7 @@
 #include "settings/Globals.h"
 #include "settings/InterruptCleanup.h"
 #include "settings/OsWrappers.h"
+#include "settings/RegularFile.h"
 #include "settings/Startup.h"
 #include "wizard/CommandLine.h"
 #include "wizard/MainController.h"
@@ -147,17 +148,25 @@ int main(int argc, char **argv) {
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
 #endif
     startup::EnsureRuntimeFolder();
+    // Each argument as its bytes: a file name that is not UTF-8 is refused, never read as another.
     QStringList rawArgs;
-    for (int i = 1; i < argc; ++i) rawArgs << QString::fromLocal8Bit(argv[i]);
+    for (int i = 1; i < argc; ++i) rawArgs << FileNameFromBytes(argv[i]);
     // A launcher may pass the program's name once more: "quillapp quillapp site.qmc".
     rawArgs = CommandArguments(rawArgs);
     const bool wizardArgs = rawArgs.isEmpty() || (rawArgs.size() == 1 && IsConfigFileArgument(rawArgs[0]));
+    if (wizardArgs && !rawArgs.isEmpty()) {
+        if (const QString problem = NonUtf8NameProblem(QStringLiteral("The configuration"), rawArgs[0]);
+            !problem.isEmpty()) {
+            QTextStream(stderr) << problem << ".\n";
+            return ExitBadArguments;
+        }
+    }
     const DisplayCheck display = wizardArgs ? checkDisplay() : DisplayCheck{};
     if (display.state == Display::Open) return runWindow(argc, argv);
 
     QCoreApplication app(argc, argv);
     app::NameApplication();
-    const QStringList args = CommandArguments(QCoreApplication::arguments().mid(1));
+    const QStringList &args = rawArgs;
 
     if (wizardArgs) {
         // The wizard needs a display that can be opened; the run without it is named.

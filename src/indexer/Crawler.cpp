@@ -30,6 +30,27 @@ bool inList(const QString &list, const QString &ext) { return text::ListHasWord(
 
 QString withoutDot(const QString &ext) { return ext.startsWith(u'.') ? ext.mid(1) : ext; }
 
+// Why a page of a type the file types leave out was not read. A name on disk that looks like a
+// host ("example.com", a path through "www.example.com/") and names no file is most likely a web
+// address written without its scheme, which the reason then says.
+QString typeNotIndexedReason(const QString &address) {
+    const QString noQuery = paths::StripQuery(address);
+    const QString name = noQuery.section(u'/', -1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    QString reason = dot < 0 ? QStringLiteral("a file without an extension is not indexed")
+                             : QStringLiteral("the file type ") + name.mid(dot) + QStringLiteral(" is not indexed");
+    if (links::IsWebAddress(address)) return reason;
+    // An extension that is a top-level domain is no extension to LastSegmentExtension.
+    const bool hostName = dot > 0 && !name.mid(dot).contains(u' ') && os::LastSegmentExtension(noQuery).isEmpty();
+    const bool wwwFolder = noQuery.contains(QLatin1String("/www."), Qt::CaseInsensitive) ||
+                           noQuery.startsWith(QLatin1String("www."), Qt::CaseInsensitive);
+    struct stat st {};
+    const QByteArray file = LocalFileName(paths::LocalPathFromUrl(noQuery));
+    const bool missing = ::lstat(file.constData(), &st) != 0 && errno == ENOENT;
+    if ((hostName || wwwFolder) && missing) reason += QStringLiteral("; a web address begins with http://");
+    return reason;
+}
+
 // How many folders an address names below the root of its host (a web address) or of its
 // file system: "http://host/a/b/" and "http://host/a/b" 2, "C:/site/" 1, "/var/www/" 2.
 qsizetype foldersBelowRoot(const QString &address) {
@@ -247,6 +268,8 @@ bool Crawler::IndexCurrentPage() {
         fetched = web || !diskBarred;  // an image is listed by its name, not read
         isImage = true;
         pageText_.clear();
+    } else if (!diskBarred) {
+        failure = typeNotIndexedReason(currentAddress);
     }
     if (flags.closing) return false;
 

@@ -798,11 +798,11 @@ QString StartAddressToCrawl() { return ProjectAddress(g().wizard.startAddress); 
 
 namespace {
 
-// A relative local path: anything but web and file addresses, absolute and Windows paths, and
-// "www." names.
+// A relative local path: anything but web and file addresses, absolute and Windows paths. A name
+// beginning with "www." is one too (the folder "wget -m" makes of a mirrored site): the wizard
+// asks whether it is meant as a web address before it gets here, the command line asks nothing.
 bool isRelativePath(const QString &t) {
-    return !(t.isEmpty() || t.contains(u':') || t.startsWith(u'/') || t.startsWith(u'\\') ||
-             t.startsWith(QLatin1String("www."), Qt::CaseInsensitive));
+    return !(t.isEmpty() || t.contains(u':') || t.startsWith(u'/') || t.startsWith(u'\\'));
 }
 
 // The full path a relative path names from `folder`; a folder keeps its closing slash.

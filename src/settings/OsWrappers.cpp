@@ -3,6 +3,7 @@
 #include "settings/Globals.h"
 #include "settings/Ports.h"
 #include "settings/PathRoutines.h"
+#include "settings/RegularFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -117,7 +118,24 @@ void ShellOpenFromMain(const QString &file) { shell().open(file); }
 
 QString SystemErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
+namespace {
+
+// The folder TMPDIR names when its name is not UTF-8, as its bytes are held (see
+// FileNameFromBytes); empty when it names none or its name is UTF-8. Such a name is not replaced
+// by another: the program's files go there only by their bytes, and Qt reads a name in UTF-8.
+QString temporaryFolderNotUtf8() {
+    const QByteArray named = qgetenv("TMPDIR");
+    if (!named.startsWith('/')) return {};
+    const QString folder = FileNameFromBytes(named);
+    struct stat st {};
+    if (!HoldsRawBytes(folder) || ::stat(named.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    return folder;
+}
+
+}  // namespace
+
 QString TemporaryFolder() {
+    if (!temporaryFolderNotUtf8().isEmpty()) return {};
     // Qt's own choice takes a relative or missing TMPDIR as it stands, which turns "runtime-USER"
     // beside it into "/runtime-USER" at the root of the file system.
     const QString named = qEnvironmentVariable("TMPDIR");
@@ -130,6 +148,7 @@ QString TemporaryFolder() {
 
 QString GetTempFolder() {
     QString folder = TemporaryFolder();
+    if (folder.isEmpty()) return {};
     if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
     return folder;
 }
@@ -163,7 +182,8 @@ QString claimPrivateFolder(const QByteArray &path, bool *unfit) {
 RuntimeFolderChoice decideRuntimeFolder() {
     RuntimeFolderChoice choice;
     if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        choice.path = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        // Kept as its bytes: a name that is not UTF-8 is refused, never read as another.
+        choice.path = FileNameFromBytes(qgetenv("XDG_RUNTIME_DIR"));
         choice.fault = RuntimeFolderFault(choice.path);
         choice.unfit = !choice.fault.isEmpty();
         return choice;
@@ -174,6 +194,14 @@ RuntimeFolderChoice decideRuntimeFolder() {
     const struct passwd *user = ::getpwuid(::geteuid());
     const QString name = user && user->pw_name ? QString::fromLocal8Bit(user->pw_name)
                                                 : QString::number(::geteuid());
+    if (const QString named = temporaryFolderNotUtf8(); !named.isEmpty()) {
+        choice.path = QDir(named).filePath(QStringLiteral("runtime-") + name);
+        choice.fault = QStringLiteral("the temporary folder TMPDIR names, ") + RawBytesWritten(named) +
+                       QStringLiteral(", has a name that is not UTF-8, which Quillmaze cannot use (name one in "
+                                      "UTF-8 in TMPDIR)");
+        choice.unfit = true;
+        return choice;
+    }
     const QDir temporary(TemporaryFolder());
     const QString candidates[] = {temporary.filePath(QStringLiteral("runtime-") + name),
                                   temporary.filePath(QStringLiteral("quillmaze-runtime-%1").arg(::geteuid()))};
@@ -190,6 +218,7 @@ RuntimeFolderChoice decideRuntimeFolder() {
 
 QString RuntimeFolderFault(const QString &folder) {
     if (!folder.startsWith(u'/')) return QStringLiteral("it is not an absolute path");
+    if (HoldsRawBytes(folder)) return QStringLiteral("its name is not UTF-8, which Quillmaze cannot use");
     struct stat st {};
     if (::stat(QFile::encodeName(folder).constData(), &st) != 0) return SystemErrorText(errno);
     if (!S_ISDIR(st.st_mode)) return QStringLiteral("it is not a folder");
@@ -274,6 +303,7 @@ QString GetTempFile() {
     // created exclusively and readable by its owner only.
     QString folder = WorkFolder();
     if (folder.isEmpty()) folder = GetTempFolder();
+    if (folder.isEmpty()) return {};
     QTemporaryFile file(folder + QStringLiteral("VBNXXXXXX.tmp"));
     file.setAutoRemove(false);
     if (!file.open()) return {};

@@ -25,9 +25,10 @@ void ShellOpenFromMain(const QString &file);
 QString SystemErrorText(int error);
 
 // The temporary folder: the one TMPDIR names when that is the absolute path of a folder, else
-// "/tmp".
+// "/tmp". Empty when TMPDIR names a folder by a name that is not UTF-8: that folder is not
+// replaced by another, and the runtime folder then cannot be had there (RuntimeFolder says so).
 QString TemporaryFolder();
-// The same with its trailing "/".
+// The same with its trailing "/"; empty with it.
 QString GetTempFolder();
 
 // The user's runtime folder, which holds the one-copy lock and the work folder: the folder
@@ -48,8 +49,9 @@ struct RuntimeFolderChoice {
 const RuntimeFolderChoice &RuntimeFolder();
 // Why `folder` cannot be the runtime folder: "it is not an absolute path", the system's reason
 // when it cannot be reached ("No such file or directory"), "it is not a folder", "it belongs to
-// another user" or "other users may use it (mode 0755)"; empty for an existing folder of this
-// user that others can neither read, write nor enter.
+// another user", "other users may use it (mode 0755)" or, for a name that holds bytes that are
+// not UTF-8 (as FileNameFromBytes holds them), that Quillmaze cannot use it; empty for an
+// existing folder of this user that others can neither read, write nor enter.
 QString RuntimeFolderFault(const QString &folder);
 
 // The program's private work folder "qmz" (mode 0700) in the user's runtime folder, with its

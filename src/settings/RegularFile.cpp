@@ -126,6 +126,18 @@ QString RawBytesEscaped(const QString &path) {
     return out;
 }
 
+QString RawBytesWritten(const QString &path) {
+    if (!HoldsRawBytes(path)) return path;
+    QString out;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        if (isRawByte(path, i))
+            out += QStringLiteral("\\x") + QString::number(path[i].unicode() - 0xDC00, 16).toUpper();
+        else
+            out += path[i];
+    }
+    return out;
+}
+
 QString RawBytesShown(const QString &path) {
     QString out = path;
     for (qsizetype i = 0; i < out.size(); ++i)

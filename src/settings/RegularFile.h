@@ -24,6 +24,9 @@ bool HoldsRawBytes(const QString &path);
 QString RawBytesEscaped(const QString &path);
 // `path` with each such byte shown as the replacement character, for a title.
 QString RawBytesShown(const QString &path);
+// `path` with each such byte written "\xE9", as the shell's printf takes it: for a message that
+// names the file a user must find.
+QString RawBytesWritten(const QString &path);
 
 // A file's identity: the device and inode it lives on. Two names, hard links among them, of one
 // file share it. Zero when unknown.

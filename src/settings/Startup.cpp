@@ -3,6 +3,7 @@
 #include "settings/Config.h"
 #include "settings/Globals.h"
 #include "settings/OsWrappers.h"
+#include "settings/RegularFile.h"
 #include "settings/SettingsStore.h"
 
 #include <QDir>
@@ -94,8 +95,8 @@ InstanceLock::~InstanceLock() { unlock(); }
 QString InstanceLock::defaultFilePath() { return QDir(defaultFolder()).filePath(QLatin1String(FileName)); }
 
 void InstanceLock::fail(const QString &reason, bool unfit) {
-    problem_ = QStringLiteral("the runtime folder ") + folder_ + QStringLiteral(" cannot hold the lock file ") +
-               QLatin1String(FileName) + QStringLiteral(": ") + reason;
+    problem_ = QStringLiteral("the runtime folder ") + RawBytesWritten(folder_) +
+               QStringLiteral(" cannot hold the lock file ") + QLatin1String(FileName) + QStringLiteral(": ") + reason;
     unfit_ = unfit;
 }
 

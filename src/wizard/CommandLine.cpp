@@ -10,6 +10,7 @@
 #include "settings/Globals.h"
 #include "settings/OsWrappers.h"
 #include "settings/PathRoutines.h"
+#include "settings/RegularFile.h"
 #include "settings/SafeSave.h"
 #include "settings/SettingsStore.h"
 #include "settings/Startup.h"
@@ -377,8 +378,9 @@ CommandLineArgs ParseCommandLine(const QStringList &given) {
     }
     if (parsed.help || parsed.version) return parsed;
 
+    // An argument that is not UTF-8 is named by its bytes, as printf writes them.
     const auto refuse = [&](const QString &why) {
-        if (parsed.error.isEmpty()) parsed.error = why;
+        if (parsed.error.isEmpty()) parsed.error = RawBytesWritten(why);
     };
     bool haveConfig = false, haveOutput = false;
     for (int i = 0; i < args.size(); ++i) {
@@ -411,6 +413,11 @@ CommandLineArgs ParseCommandLine(const QStringList &given) {
             continue;
         }
         const QString value = args[++i];
+        const bool fileName = name == QLatin1String("O") || name == QLatin1String("S");
+        if (const QString problem = fileName ? NonUtf8NameProblem(args[i - 1], value) : QString(); !problem.isEmpty()) {
+            refuse(problem);
+            continue;
+        }
         if (name == QLatin1String("O")) {
             if (!haveConfig) parsed.configPath = value;
             haveConfig = true;
@@ -443,6 +450,12 @@ CommandLineArgs ParseCommandLine(const QStringList &given) {
     }
     if (!haveConfig || parsed.configPath.isEmpty()) refuse(QStringLiteral("/O and a configuration file are required"));
     return parsed;
+}
+
+QString NonUtf8NameProblem(const QString &given, const QString &name) {
+    if (!HoldsRawBytes(name)) return {};
+    return given + u' ' + RawBytesWritten(name) +
+           QStringLiteral(": the name is not UTF-8, which Quillmaze cannot use; rename the file or name another");
 }
 
 namespace {

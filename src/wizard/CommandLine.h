@@ -53,8 +53,13 @@ QStringList CommandArguments(const QStringList &args);
 // launcher that quotes every argument writes it; so are the numbers of /M2 and /M3); each
 // switch's value is the next argument, which must be there, not be empty and not be a switch
 // (nor begin with "-"). /M2 and /M3 take whole numbers that fit their boxes, kept without
-// leading zeros. --help or --version anywhere wins over everything else, errors included.
+// leading zeros. --help or --version anywhere wins over everything else, errors included. The
+// value of /O or /S must be a name in UTF-8 (NonUtf8NameProblem).
 CommandLineArgs ParseCommandLine(const QStringList &args);
+// Why the file name `name`, given as `given` ("/S", "/O"), cannot be used: it holds bytes that
+// are not UTF-8 (as FileNameFromBytes holds them), and such a name is refused rather than read
+// as another; empty when it can be used.
+QString NonUtf8NameProblem(const QString &given, const QString &name);
 QString usageText();
 // "Quillmaze <version>", one line.
 QString versionText();

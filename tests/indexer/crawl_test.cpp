@@ -204,7 +204,7 @@ TEST_F(Crawl, IndividualPages) {
 TEST_F(Crawl, TypeDispatch) {
     QTemporaryDir dir;
     const QString d = dir.path() + '/';
-    for (const char *name : {"UPPER.HTM", "data.bin", "notes.TXT"}) {
+    for (const char *name : {"UPPER.HTM", "data.bin", "notes.TXT", "shop.com"}) {
         QFile f(d + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("<title>T</title>text");
@@ -212,13 +212,21 @@ TEST_F(Crawl, TypeDispatch) {
     struct Case { const char *file; bool indexAll; const char *status, *icon, *title; };
     const Case cases[] = {
         {"UPPER.HTM", false, "Indexed", "tick", "T"},
-        {"data.bin", false, "Error Opening Page", "cross", nullptr},
+        {"data.bin", false, "Error Opening Page (the file type .bin is not indexed)", "cross", nullptr},
+        // A name that looks like a host and names no file is most likely a web address without
+        // its scheme; a file of that name is only of a type not indexed.
+        {"shop.com", false, "Error Opening Page (the file type .com is not indexed)", "cross", nullptr},
+        {"example.com", false,
+         "Error Opening Page (the file type .com is not indexed; a web address begins with http://)", "cross", nullptr},
+        {"www.example.org/page.asp", false,
+         "Error Opening Page (the file type .asp is not indexed; a web address begins with http://)", "cross", nullptr},
         {"data.bin", true, "Indexed", "tick", "T"},
         {"notes.TXT", false, "Indexed", "x.txt-tick", "notes.TXT"},
         {"pic.png", false, "Indexed", "x.png-tick", "pic.png"},  // an image is never read
         {"missing.pdf", false, "Error Opening Page (the document cannot be opened: No such file or directory)", "x.pdf-cross",
          nullptr},
     };
+    g().wizard.defaultFile.clear();  // a name without an extension would otherwise take its type
     for (const Case &c : cases) {
         g().fileTypes.indexAll = c.indexAll;
         g().wizard.startAddress = d + c.file;

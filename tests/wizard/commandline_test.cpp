@@ -27,6 +27,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <dirent.h>
 #include <functional>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -388,12 +389,15 @@ TEST_F(QuillappRun, RelativeStartAddressIsTakenFromTheConfigurationsFolder) {
     EXPECT_EQ(g().wizard.startAddress, "site/index.html");
     EXPECT_EQ(config::StartAddressToCrawl(), QUILL_SOURCE_DIR "/examples/site/index.html");
     EXPECT_TRUE(config::ConfigText().contains("\r\n[SiteToIndex]\r\nsite/index.html\r\n"));
-    // Addresses that are not relative paths are crawled as written; a new project takes a
-    // relative path from the current folder.
-    for (const QString kept : {"http://example.org/a b.html", "file:///srv/site/", "/srv/site/", "www.example.org"}) {
+    // Addresses that are not relative paths are crawled as written; a name beginning with "www."
+    // is a relative path like any other. A new project takes a relative path from the current
+    // folder.
+    for (const QString kept : {"http://example.org/a b.html", "file:///srv/site/", "/srv/site/"}) {
         g().wizard.setStartAddress(kept, g().flags);
         EXPECT_EQ(config::StartAddressToCrawl(), kept);
     }
+    g().wizard.setStartAddress("www.example.org/index.html", g().flags);
+    EXPECT_EQ(config::StartAddressToCrawl(), QUILL_SOURCE_DIR "/examples/www.example.org/index.html");
     // A fresh program state, like a new project, forgets the configuration's folder.
     resetGlobals();
     g().wizard.setStartAddress("site/", g().flags);
@@ -402,6 +406,35 @@ TEST_F(QuillappRun, RelativeStartAddressIsTakenFromTheConfigurationsFolder) {
     config::ResetConfig();
     g().wizard.setStartAddress("site/", g().flags);
     EXPECT_EQ(config::StartAddressToCrawl(), QDir::currentPath() + "/site/");
+}
+
+// "wget -m" names a mirror's folder after its host. A start page in such a folder, written
+// relative, is read beside the configuration like any other relative path: never from the
+// folder the run is started in, which here holds a "www.example.com" of its own.
+TEST_F(QuillappRun, AStartPathBeginningWithWwwIsReadBesideTheConfiguration) {
+    const QString mirror = dir.filePath("conf/www.example.com");
+    ASSERT_TRUE(QDir().mkpath(mirror + "/visit") && QDir().mkpath(dir.filePath("www.example.com")));
+    write(mirror + "/index.html",
+          "<html><title>Mirror</title><body>caraway <a href=\"visit/hours.html\">hours</a> "
+          "<a href=\"visit/../\">home</a></body></html>");
+    write(mirror + "/visit/hours.html",
+          "<html><title>Hours</title><body>orange juice <a href=\"../\">home</a></body></html>");
+    write(dir.filePath("www.example.com/index.html"), "<html><title>Elsewhere</title><body>nutmeg</body></html>");
+    QByteArray text = read(config);
+    text.replace(QUILL_SOURCE_DIR "/examples/site/index.html", "www.example.com/index.html");
+    const QString mirrored = dir.filePath("conf/wwwrel.qmc");
+    for (const QByteArray scope : {"ThisDomain", "AllPages"}) {
+        SCOPED_TRACE(scope.toStdString());
+        QByteArray scoped = text;
+        scoped.replace("[HowManyPages]\r\nThisDomain\r\n", "[HowManyPages]\r\n" + scope + "\r\n");
+        write(mirrored, scoped);
+        ASSERT_EQ(run({"/O", mirrored, "/S", output}), ExitOk) << stderrText.toStdString();
+        EXPECT_TRUE(stderrText.startsWith("Indexing " + mirror + "/index.html (")) << stderrText.toStdString();
+        EXPECT_TRUE(stderrText.contains(": 2 pages indexed, 0 not indexed")) << stderrText.toStdString();
+        const QByteArray page = read(output);
+        EXPECT_TRUE(page.contains("caraway") && page.contains("orange juice"));
+        EXPECT_FALSE(page.contains("nutmeg"));
+    }
 }
 
 // The same run with a start address on the loopback fixture server: the pages come over HTTP.
@@ -1424,6 +1457,70 @@ TEST_F(QuillappRun, ARuntimeFolderThatIsNoPrivateFolderOfTheUserIsNamed) {
     const QStringList own = QDir(tmp).entryList({"quillmaze-runtime-*"}, QDir::Dirs);
     ASSERT_EQ(own.size(), 1) << QDir(tmp).entryList().join(' ').toStdString();
     EXPECT_EQ(QFileInfo(tmp + "/" + own[0]).permissions(), owner);
+}
+
+// A file or folder name is bytes, which need not be UTF-8. Given on the command line or in the
+// environment, a name that is not is refused with status 2 (a file) or 8 (the runtime folder),
+// naming it as printf writes it; it is never read as another name, with the bytes it cannot hold
+// replaced, nor exchanged for another folder. The names are made by the shell, as a user types
+// them.
+TEST_F(QuillappRun, NamesThatAreNotUtf8AreRefusedNeverReadAsOthers) {
+    const QByteArray old = "<html>the page of last week</html>\r\n";
+    const QByteArray d = QFile::encodeName(dir.path());
+    write(QFile::decodeName(d + "/conf\xc3\xa9.qmc"), read(config));  // a name in UTF-8, to be copied
+    ASSERT_EQ(::rename((d + "/conf\xc3\xa9.qmc").constData(), (d + "/conf\xe9.qmc").constData()), 0);
+    ASSERT_EQ(::mkdir((d + "/run\xe9").constData(), 0700), 0);
+    ASSERT_EQ(::mkdir((d + "/tmp\xe9").constData(), 0700), 0);
+    const struct {
+        QString line;  // what the shell runs, "$Q" being quillapp
+        int status;
+        QString said;
+    } cases[] = {
+        {"\"$Q\" /O \"$C\" /S \"$(printf 'out\\351.html')\"", ExitBadArguments,
+         "/S out\\xE9.html: the name is not UTF-8, which Quillmaze cannot use; rename the file or name another\n"},
+        {"\"$Q\" /O \"$(printf 'conf\\351.qmc')\" /S \"$O\"", ExitBadArguments,
+         "/O conf\\xE9.qmc: the name is not UTF-8, which Quillmaze cannot use; rename the file or name another\n"},
+        {"\"$Q\" \"$(printf 'conf\\351.qmc')\"", ExitBadArguments,
+         "The configuration conf\\xE9.qmc: the name is not UTF-8, which Quillmaze cannot use; rename the file or "
+         "name another.\n"},
+        {"XDG_RUNTIME_DIR=\"$(printf \"$PWD/run\\351\")\" \"$Q\" /O \"$C\" /S \"$O\"", ExitRuntimeFolderUnusable,
+         "the runtime folder " + dir.path() + "/run\\xE9 cannot hold the lock file quillmaze.lock: its name is not "
+         "UTF-8, which Quillmaze cannot use. Set XDG_RUNTIME_DIR"},
+        {"unset XDG_RUNTIME_DIR; TMPDIR=\"$(printf \"$PWD/tmp\\351\")\" \"$Q\" /O \"$C\" /S \"$O\"",
+         ExitRuntimeFolderUnusable,
+         "the temporary folder TMPDIR names, " + dir.path() + "/tmp\\xE9, has a name that is not UTF-8, which "
+         "Quillmaze cannot use (name one in UTF-8 in TMPDIR)."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        write(output, old);
+        QProcess p;
+        QProcessEnvironment env = test::QuillappEnvironment(dir.path());
+        env.insert("XDG_RUNTIME_DIR", dir.path());
+        env.insert("Q", QUILLAPP_PATH);
+        env.insert("C", config);
+        env.insert("O", output);
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path());
+        p.start("sh", {"-c", c.line});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), c.status) << err.toStdString();
+        EXPECT_TRUE(err.contains(c.said)) << err.toStdString();
+        EXPECT_EQ(p.readAllStandardOutput().toStdString(), "");
+        EXPECT_EQ(read(output), old);
+    }
+    // Nothing was made under a name with the replacement character, nor in the folders named.
+    QByteArrayList names;
+    if (DIR *folder = ::opendir(d.constData())) {
+        while (const dirent *entry = ::readdir(folder)) names << entry->d_name;
+        ::closedir(folder);
+    }
+    for (const QByteArray &name : names) EXPECT_FALSE(name.contains("\xef\xbf\xbd")) << name.toStdString();
+    for (const char *folder : {"/run\xe9", "/tmp\xe9"}) {
+        EXPECT_EQ(::rmdir((d + folder).constData()), 0) << "not empty: " << folder;
+    }
+    ::unlink((d + "/conf\xe9.qmc").constData());  // a name Qt cannot remove
 }
 
 // Runs on the fixture site served with a pause before every answer, so that a run still crawls
