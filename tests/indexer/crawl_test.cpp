@@ -794,6 +794,28 @@ TEST_F(Crawl, LinksAreDecodedFileNamesAreNot) {
     }
 }
 
+// A disk tells names apart by their letter case: the stub "FAQ.html" that links the real
+// "faq.html" (the HTTP tests serve the same folder) is one page and the FAQ another; a third
+// spelling that no file has is missing, not a page listed already.
+TEST_F(Crawl, NamesThatDifferOnlyInLetterCaseAreTwoPages) {
+    const QString folder = QStringLiteral(QUILL_FIXTURE_DIR "/http_site/case/");
+    for (const bool ahead : {true, false}) {
+        SCOPED_TRACE(ahead);
+        pump = test::resetIndexerGlobals();
+        g().wizard.startAddress = folder + "index.html";
+        admin.readAhead = ahead;
+        run();
+        Lines got;
+        for (const auto &r : admin.queue().rows())
+            got.push_back(QString(r.address).replace(folder, "$DIR/").toStdString() + " | " + r.status().toStdString());
+        EXPECT_EQ(got, Lines({"$DIR/ | Indexed", "$DIR/FAQ.html | Indexed", "$DIR/faq.html | Indexed",
+                              "$DIR/Faq.html | Error Opening Page"}));
+        QStringList pages;
+        for (const auto &p : g().index.pages) pages << p[IndexTable::Url].toString() + " " + p[IndexTable::Title].toString();
+        EXPECT_EQ(pages, QStringList({"index.html Manual", "FAQ.html FAQ stub", "faq.html FAQ"}));
+    }
+}
+
 TEST_F(Crawl, AFolderSwappedForALinkBetweenCrawlsIsLookedUpAnew) {
     const TempSite site;
     const QString &root = site.root;
