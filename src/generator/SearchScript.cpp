@@ -349,27 +349,28 @@ QString EmitLinkHref(PageContext &ctx) {
         body += js(R"(@sChar@=/^https?:\/\/[^\/]*/i.exec(@sEncoded@);@sChar@=@sChar@?@sChar@[0]:"";@sEncoded@=@sEncoded@.substring(@sChar@.length);)");
     }
     // Every "&" of a stored address is "&amp;" (see StoredFormOf), read back here last; only
-    // pages with an "&" in an address need it. A file name that is no UTF-8 is stored with its
-    // bytes escaped, "%" and two upper-case hexadecimal digits from 80 on (see RawBytesEscaped):
-    // such an escape is the byte the file's name holds and stays as it is in the link. Only
-    // pages that hold one carry that rule.
-    bool namesHoldAmpersands = false, namesHoldBytes = false;
-    static const QRegularExpression byteEscape(QStringLiteral("%[89A-F][0-9A-F]"));
+    // pages with an "&" in an address need it. A file name is stored in its own spelling (see
+    // RawBytesEscaped): a byte that is no UTF-8 is "%" and two upper-case hexadecimal digits from
+    // 80 on, and a "%" of the name that would read as such an escape, or as "%25", is "%25". Both
+    // stay as they are in the link, where they are the byte and the "%" the name holds; any other
+    // "%" is the name's own. Only pages that hold one of the two carry that rule.
+    bool namesHoldAmpersands = false, namesHoldEscapes = false;
+    static const QRegularExpression nameEscape(QStringLiteral("%([89A-F][0-9A-F]|25)"));
     for (const IndexTable::Record &record : ctx.g.index.pages) {
         const StoredText &url = record[IndexTable::Url];
         if (!url.visit([](auto view) { return view.contains(u'&') || view.contains(u'%'); })) continue;
         const QString text = url.toString();
         namesHoldAmpersands = namesHoldAmpersands || text.contains(u'&');
-        namesHoldBytes = namesHoldBytes || text.contains(byteEscape);
-        if (namesHoldAmpersands && namesHoldBytes) break;
+        namesHoldEscapes = namesHoldEscapes || text.contains(nameEscape);
+        if (namesHoldAmpersands && namesHoldEscapes) break;
     }
     body += js(
         R"(if(/^[A-Za-z][A-Za-z0-9+.-]+:/.test(@sEncoded@)&&!/^file:/i.test(@sEncoded@))return @sText@;)"
         R"(@sEncoded@=@sEncoded@.replace(/&quot;/g,"\"").replace(/&lt;/g,"<").replace(/&gt;/g,">"))");
     if (namesHoldAmpersands) body += QLatin1String(R"(.replace(/&amp;/g,"&"))");
     body += js(R"(;return @sChar@+@sEncoded@.replace()");
-    body += namesHoldBytes ? QLatin1String(R"(/%(?![89A-F][0-9A-F])|[#?\\\x00-\x20\x7f"<>\u2028\u2029]/g)")
-                           : QLatin1String(R"(/[%#?\\\x00-\x20\x7f"<>\u2028\u2029]/g)");
+    body += namesHoldEscapes ? QLatin1String(R"(/%(?![89A-F][0-9A-F]|25)|[#?\\\x00-\x20\x7f"<>\u2028\u2029]/g)")
+                             : QLatin1String(R"(/[%#?\\\x00-\x20\x7f"<>\u2028\u2029]/g)");
     body += QLatin1String(R"(,encodeURIComponent).replace(/&/g,"&amp;");)");
     return helperFunction(ctx, h.linkHref, js("@sText@"), body);
 }

@@ -99,6 +99,48 @@ void CrawlQueue::clear() {
 
 bool CrawlQueue::contains(const QString &address) const { return keys_.contains(key(address)); }
 
+namespace {
+bool asciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+bool asciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool hexDigit(char16_t c) { return asciiDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
+char16_t lower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c | 0x20) : c; }
+char16_t upper(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c & ~0x20) : c; }
+
+// Where the scheme of an address ends (the ":" of "://"), or 0 for an address without one.
+qsizetype schemeLength(const QString &address) {
+    if (address.isEmpty() || !asciiLetter(address[0].unicode())) return 0;
+    qsizetype i = 1;
+    while (i < address.size()) {
+        const char16_t c = address[i].unicode();
+        if (!asciiLetter(c) && !asciiDigit(c) && c != u'+' && c != u'-' && c != u'.') break;
+        ++i;
+    }
+    return QStringView(address).sliced(i).startsWith(u"://") ? i : 0;
+}
+}  // namespace
+
+QString CrawlQueue::key(const QString &address) {
+    QString out = address;
+    const qsizetype schemeEnd = schemeLength(out);
+    qsizetype pathFrom = 0;
+    if (schemeEnd > 0) {
+        const qsizetype hostFrom = schemeEnd + 3;
+        pathFrom = hostFrom;
+        while (pathFrom < out.size() && out[pathFrom] != u'/' && out[pathFrom] != u'?' && out[pathFrom] != u'#')
+            ++pathFrom;
+        // The user name and password keep their letter case; the scheme and the host do not.
+        const qsizetype at = QStringView(out).sliced(hostFrom, pathFrom - hostFrom).lastIndexOf(u'@');
+        for (qsizetype i = 0; i < pathFrom; ++i)
+            if (i < schemeEnd || i > hostFrom + at) out[i] = QChar(lower(out[i].unicode()));
+    }
+    for (qsizetype i = out.indexOf(u'%', pathFrom); i >= 0 && i + 2 < out.size(); i = out.indexOf(u'%', i + 1)) {
+        if (!hexDigit(out[i + 1].unicode()) || !hexDigit(out[i + 2].unicode())) continue;
+        out[i + 1] = QChar(upper(out[i + 1].unicode()));
+        out[i + 2] = QChar(upper(out[i + 2].unicode()));
+    }
+    return out;
+}
+
 bool CrawlQueue::firstLink(const QString &folder, QStringView link) {
     // A page's links all come from one folder: only a change of folder looks the folder up.
     if (folders_.isEmpty() || folder != lastFolder_) {

@@ -86,12 +86,14 @@ public:
     // Removes every row (a new run, or a reset of the project) and forgets the links seen.
     void clear();
 
-    // True when a row with this address exists, letter case ignored. Kept as a keyed set beside
-    // the rows so a large crawl does not rescan the list for every link it finds.
+    // True when a row with this address exists (see key()). Kept as a keyed set beside the rows
+    // so a large crawl does not rescan the list for every link it finds.
     bool contains(const QString &address) const;
     bool containsKey(const QString &key) const { return keys_.contains(key); }
-    // The form in which two addresses that differ only in letter case are one.
-    static QString key(const QString &address) { return address.toUpper(); }
+    // The form in which two spellings of one address are one: the scheme and the host in lower
+    // case, and the hexadecimal digits of an escape in upper case ("%c3" is "%C3"). A path keeps
+    // its letter case, as a disk and a web server tell "FAQ.html" from "faq.html".
+    static QString key(const QString &address);
 
     // True the first time a link (fragment already cut off) is offered from a page in `folder`.
     // What a link adds to the queue depends only on the two and on the run's settings, and a
@@ -121,7 +123,7 @@ private:
     QHash<int, QString> reasons_;  // row number -> reason, for the few rows that have one
     QList<Row> rows_;
     int waiting_ = 0;  // rows "To Be Indexed"
-    QHash<QString, int> keys_;  // upper-cased address -> number of rows with it
+    QHash<QString, int> keys_;  // key() of an address -> number of rows with it
 
     // The pairs seen: a link's text behind two characters that number its folder, kept one
     // after another in linkText_, and found through a table of their hashes (open addressing,

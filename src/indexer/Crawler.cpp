@@ -546,6 +546,11 @@ QString Crawler::IndexLink() const {
         if (folder == startFolder) return name.startsWith(u'?') ? QLatin1String("./") + name : name;
         return links::RelativeFolderPath(startFolder, folder) + name;
     };
+    // A file's name is spelled in a link by RawBytesEscaped: a name that is no UTF-8 by its
+    // escaped bytes, which a browser asks the disk for, and a "%" that would read as an escape
+    // as "%25", so that no two files share a spelling. A web address is an address already.
+    const bool fileName = !links::IsWebAddress(currentAddress);
+    bool spelled = false;  // the file's name in the link is spelled so already
     QString link;
     if (gl.flags.individualPages) {
         link = currentAddress;
@@ -557,11 +562,12 @@ QString Crawler::IndexLink() const {
     } else if (gl.advanced[AdvancedSettings::AbsoluteLinks] == QLatin1String("Yes")) {
         // A page above the start folder by more folders than the website address has below its
         // host would climb out of the host ("http://" + the file name): it keeps its address.
-        const QString relative = relativeOfPage();
+        const QString relative = fileName ? RawBytesEscaped(relativeOfPage()) : relativeOfPage();
         qsizetype climbs = 0;
         while (relative.mid(climbs * 3, 3) == QLatin1String("../")) ++climbs;
         const QString &website = gl.advanced[AdvancedSettings::WebsiteAddress];
-        if (climbs > foldersBelowRoot(website))
+        spelled = climbs <= foldersBelowRoot(website);
+        if (!spelled)
             link = currentAddress;
         else if (paths::BackslashSeparates(currentAddress))
             link = paths::ToForwardSlashes(ResolveRelativePath(relative, website));
@@ -577,8 +583,7 @@ QString Crawler::IndexLink() const {
     if (!links::IsWebAddress(currentAddress) && !links::IsWebAddress(link) &&
         (link.endsWith(u'/') || (link.endsWith(u'\\') && paths::BackslashSeparates(link))))
         link += gl.wizard.defaultFile;
-    // A name that is no UTF-8 is linked by its escaped bytes, which a browser asks the disk for.
-    return RawBytesEscaped(link);
+    return fileName && !spelled ? RawBytesEscaped(link) : link;
 }
 
 void Crawler::AddIndexRecord() {

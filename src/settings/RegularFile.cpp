@@ -114,12 +114,29 @@ bool HoldsRawBytes(const QString &path) {
     return false;
 }
 
+namespace {
+// Whether the "%" at i of a name would read as the escape of a byte ("%" and two upper-case
+// hexadecimal digits from 80 on) or of a "%" ("%25"): such a "%" is written "%25".
+bool percentReadAsEscape(QStringView s, qsizetype i) {
+    if (s[i] != u'%' || i + 2 >= s.size()) return false;
+    const char16_t a = s[i + 1].unicode(), b = s[i + 2].unicode();
+    if (a == u'2' && b == u'5') return true;
+    const bool high = (a >= u'8' && a <= u'9') || (a >= u'A' && a <= u'F');
+    return high && ((b >= u'0' && b <= u'9') || (b >= u'A' && b <= u'F'));
+}
+}  // namespace
+
 QString RawBytesEscaped(const QString &path) {
-    if (!HoldsRawBytes(path)) return path;
-    QString out;
-    for (qsizetype i = 0; i < path.size(); ++i) {
+    qsizetype i = 0;
+    while (i < path.size() && !isRawByte(path, i) && !percentReadAsEscape(path, i)) ++i;
+    if (i == path.size()) return path;
+    QString out = path.left(i);
+    out.reserve(path.size() + 8);
+    for (; i < path.size(); ++i) {
         if (isRawByte(path, i))
             out += u'%' + QString::number(path[i].unicode() - 0xDC00, 16).toUpper();
+        else if (percentReadAsEscape(path, i))
+            out += QLatin1StringView("%25");
         else
             out += path[i];
     }

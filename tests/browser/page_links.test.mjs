@@ -117,9 +117,7 @@ test('over the web: the start folder\'s page and addresses with "&" open from th
   }
 });
 
-test('from disk: addresses with "&" and a name that is no UTF-8 open from their results', async (t) => {
-  const site = path.join(work, 'disk');
-  fs.mkdirSync(site);
+test('from disk: addresses with "&", names with "%" and a name that is no UTF-8 open from their results', async (t) => {
   // [name on disk (bytes), its link in the home page, the address the result shows, a word,
   // the result's link where it differs]
   const files = [
@@ -127,27 +125,39 @@ test('from disk: addresses with "&" and a name that is no UTF-8 open from their 
     [Buffer.from('m&ltn.html'), 'm&amp;ltn.html', 'm&ltn.html', 'mword'],
     [Buffer.from('p&section=2.html'), 'p&amp;section=2.html', 'p&section=2.html', 'pword'],
     [Buffer.from('caf\xe9.html', 'latin1'), 'caf%E9.html', 'caf%E9.html', 'latinword'],
-    // Beside that name a "%" of a name is still the name's own.
+    // Beside that name a "%" of a name is still the name's own: one that would read as the
+    // escape of a byte, or as "%25", is shown and linked as "%25", any other as it is. Each
+    // file keeps its own spelling, the Latin-1 "café" and a file named "caf%E9.html" alike.
+    [Buffer.from('caf%E9.html'), 'caf%25E9.html', 'caf%25E9.html', 'literalword'],
+    [Buffer.from('lit%E9.html'), 'lit%25E9.html', 'lit%25E9.html', 'litword'],
+    [Buffer.from('lit%25E9.html'), 'lit%2525E9.html', 'lit%2525E9.html', 'twiceword'],
+    [Buffer.from('100%A0off.html'), '100%25A0off.html', '100%25A0off.html', 'offword'],
     [Buffer.from('pct%41.html'), 'pct%2541.html', 'pct%41.html', 'pctword', 'pct%2541.html'],
   ];
-  for (const [bytes, , , word] of files) {
-    fs.writeFileSync(Buffer.concat([Buffer.from(`${site}/`), bytes]), page(`Page ${word}`, word));
-  }
-  fs.writeFileSync(path.join(site, 'index.html'), page('Disk home', 'homeword',
-    files.map(([, link], k) => `<a href="${link}">f${k}</a>`).join(' ')));
-  writeSearchPage(path.join(site, 'index.html'), path.join(work, 'disk.html'));
-  fs.copyFileSync(path.join(work, 'disk.html'), path.join(site, 'search.html'));
-  const cases = [
-    ...files.map(([bytes, , shown, word, link]) => ['search.html', word, shown, bytes, `Page ${word}`, link]),
-    ['search.html', 'homeword', 'index.html', Buffer.from('index.html'), 'Disk home'],
-  ];
-  for (const [searchPage, query, shown, bytes, title, link] of cases) {
-    await t.test(`${searchPage}: ${query}`, async () => {
-      const landed = await followResult(`file://${site}/${searchPage}`, query, shown, link);
-      const wanted = Buffer.concat([Buffer.from(`${site}/`), bytes]);
-      const got = Buffer.from(unescape(new URL(landed.url).pathname), 'latin1');
-      assert.ok(got.equals(wanted), `the link of ${query} led to ${landed.url}`);
-      assert.equal(landed.title, title);
-    });
+  // The same names without the one that is no UTF-8: their links do not depend on it.
+  const sites = [['disk', files], ['utf8', files.filter(([, , , word]) => word !== 'latinword')]];
+  for (const [folder, names] of sites) {
+    const site = path.join(work, folder);
+    fs.mkdirSync(site);
+    for (const [bytes, , , word] of names) {
+      fs.writeFileSync(Buffer.concat([Buffer.from(`${site}/`), bytes]), page(`Page ${word}`, word));
+    }
+    fs.writeFileSync(path.join(site, 'index.html'), page('Disk home', 'homeword',
+      names.map(([, link], k) => `<a href="${link}">f${k}</a>`).join(' ')));
+    writeSearchPage(path.join(site, 'index.html'), path.join(work, `${folder}.html`));
+    fs.copyFileSync(path.join(work, `${folder}.html`), path.join(site, 'search.html'));
+    const cases = [
+      ...names.map(([bytes, , shown, word, link]) => ['search.html', word, shown, bytes, `Page ${word}`, link]),
+      ['search.html', 'homeword', 'index.html', Buffer.from('index.html'), 'Disk home'],
+    ];
+    for (const [searchPage, query, shown, bytes, title, link] of cases) {
+      await t.test(`${folder}/${searchPage}: ${query}`, async () => {
+        const landed = await followResult(`file://${site}/${searchPage}`, query, shown, link);
+        const wanted = Buffer.concat([Buffer.from(`${site}/`), bytes]);
+        const got = Buffer.from(unescape(new URL(landed.url).pathname), 'latin1');
+        assert.ok(got.equals(wanted), `the link of ${query} led to ${landed.url}`);
+        assert.equal(landed.title, title);
+      });
+    }
   }
 });

@@ -7,6 +7,7 @@
 #include "IndexerTestSupport.h"
 #include "TestFiles.h"
 #include "indexer/LinkRules.h"
+#include "settings/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -291,6 +292,21 @@ TEST_F(Crawl, StoredLinks) {
         {false, false, false, "Yes", "http://www.site.test/", "/s/frames.html", "/s/a/", "/s/frames.html"},
         {false, false, false, "Yes", "http://www.site.test/", "/s/", "/s/a/", "/s/index.html"},
         {false, false, false, "Yes", "http://www.site.test/docs/", "/p.htm", "/s/a/", "/p.htm"},
+        // A file's name in its own spelling: a byte that is no UTF-8 escaped, and a "%" that
+        // would read as such an escape (or as "%25") written "%25"; any other "%" as it is. A
+        // web address, the website address's among them, keeps its escapes.
+        {false, true, false, "No", "", "/s/a/caf\xe9.html", "/s/a/", "caf%E9.html"},
+        {false, true, false, "No", "", "/s/a/caf%E9.html", "/s/a/", "caf%25E9.html"},
+        {false, true, false, "No", "", "/s/a/100%A0off.html", "/s/a/", "100%25A0off.html"},
+        {false, true, false, "No", "", "/s/a/pct%41.html", "/s/a/", "pct%41.html"},
+        {false, true, false, "No", "", "/s/a%E9/caf\xe9.html", "/s/", "a%25E9/caf%E9.html"},
+        {false, false, false, "No", "", "/s/a%E9/p%25.html", "/s/a%E9/", "/s/a%25E9/p%2525.html"},
+        {true, true, false, "No", "", "/s/a/lit%E9.html", "/s/a/", "/s/a/lit%25E9.html"},
+        {false, true, false, "No", "", "http://x/a/caf%C3%A9.html", "http://x/a/", "caf%C3%A9.html"},
+        {false, false, false, "No", "", "http://x/a/100%A0off.html", "http://x/a/", "http://x/a/100%A0off.html"},
+        {false, false, false, "Yes", "http://www.site.test/%C3%A9t%25/", "/s/a/d/lit%E9.html", "/s/a/",
+         "http://www.site.test/%C3%A9t%25/d/lit%25E9.html"},
+        {false, false, false, "Yes", "http://www.site.test/", "/s/lit%E9.html", "/s/a/", "/s/lit%25E9.html"},
         {false, false, true, "No", "", "/s/a/p.htm", "/s/a/", "/s/a/p.htm"},
         {false, false, false, "Maybe", "", "/s/a/p.htm", "/s/a/", "/s/a/p.htm"},
     };
@@ -300,9 +316,9 @@ TEST_F(Crawl, StoredLinks) {
         gl.advanced[AdvancedSettings::AbsoluteLinks] = c.setting43;
         gl.advanced[AdvancedSettings::WebsiteAddress] = c.setting44;
         admin.linkAbsolute = c.absolute;
-        admin.currentAddress = c.address;
-        admin.startFolder = c.startFolder;
-        admin.baseFolder = links::AddressFolder(c.address);
+        admin.currentAddress = FileNameFromBytes(c.address);
+        admin.startFolder = FileNameFromBytes(c.startFolder);
+        admin.baseFolder = links::AddressFolder(admin.currentAddress);
         EXPECT_EQ(admin.IndexLink(), QString(c.link)) << c.address;
     }
 
@@ -799,6 +815,28 @@ TEST_F(Crawl, LinksAreDecodedFileNamesAreNot) {
         for (const auto &p : g().index.pages) gotLinks.push_back(shown(p[IndexTable::Url]));
         EXPECT_EQ(gotRows, expectedRows);
         EXPECT_EQ(gotLinks, expectedLinks);
+    }
+}
+
+// A disk tells names apart by their letter case: the stub "FAQ.html" that links the real
+// "faq.html" (the HTTP tests serve the same folder) is one page and the FAQ another; a third
+// spelling that no file has is missing, not a page listed already.
+TEST_F(Crawl, NamesThatDifferOnlyInLetterCaseAreTwoPages) {
+    const QString folder = QStringLiteral(QUILL_FIXTURE_DIR "/http_site/case/");
+    for (const bool ahead : {true, false}) {
+        SCOPED_TRACE(ahead);
+        pump = test::resetIndexerGlobals();
+        g().wizard.startAddress = folder + "index.html";
+        admin.readAhead = ahead;
+        run();
+        Lines got;
+        for (const auto &r : admin.queue().rows())
+            got.push_back(QString(r.address).replace(folder, "$DIR/").toStdString() + " | " + r.status().toStdString());
+        EXPECT_EQ(got, Lines({"$DIR/ | Indexed", "$DIR/FAQ.html | Indexed", "$DIR/faq.html | Indexed",
+                              "$DIR/Faq.html | Error Opening Page"}));
+        QStringList pages;
+        for (const auto &p : g().index.pages) pages << p[IndexTable::Url].toString() + " " + p[IndexTable::Title].toString();
+        EXPECT_EQ(pages, QStringList({"index.html Manual", "FAQ.html FAQ stub", "faq.html FAQ"}));
     }
 }
 

@@ -717,6 +717,27 @@ TEST_F(HttpCrawl, LinksNeverClimbOverTheHost) {
     }
 }
 
+// A web server tells paths apart by their letter case: a stub "FAQ.html" that links the real
+// "faq.html" is one page and the FAQ another, each indexed, with one connection or four; a
+// third spelling that no file has is a 404 of its own.
+TEST_F(HttpCrawl, PathsThatDifferOnlyInLetterCaseAreTwoPages) {
+    for (const char *connections : {"1", "4"}) {
+        SCOPED_TRACE(std::string("connections per host: ") + connections);
+        const CrawlRun run = crawl(server, QStringLiteral("/case/index.html"), connections);
+        const QList<QStringList> expected = {
+            {"/case/", "Indexed", ""},
+            {"/case/FAQ.html", "Indexed", ""},
+            {"/case/faq.html", "Indexed", ""},
+            {"/case/Faq.html", "404 Not Found", ""},
+        };
+        EXPECT_EQ(shown(run.rows), shown(expected));
+        QStringList titles;
+        for (const auto &p : g().index.pages) titles << p[IndexTable::Title].toString();
+        EXPECT_EQ(titles, QStringList({"Manual", "FAQ stub", "FAQ"}));
+    }
+    setOption(QStringLiteral("ConnectionsPerHost"), {});
+}
+
 // A search page this program wrote, served by the site beside its pages, is never indexed.
 TEST_F(HttpCrawl, TheSitesOwnSearchPageIsNotIndexed) {
     g().wizard.startAddress = server.url(QStringLiteral("/own/index.html"));

@@ -56,7 +56,9 @@ TEST_F(Queue, WebLinksInNormalForm) {
         {"http://site/dir/", "", "internet"},
         {"http://site/dir/page.html", "", "internet"},
         {"http://site/dir/a.php?x=1&y=2", "", "internet"},
+        // Paths that differ in letter case are two pages, as a web server tells them apart.
         {"http://site/A.htm", "", "internet"},
+        {"http://site/a.htm", "", "internet"},
         {"http://site/dir/folder/", "", "internet"},
         {"http://site/dir/folder/name", "", "internet"},
         {"http://site/dir/b.pdf", "", "x.pdf"},
@@ -83,6 +85,33 @@ TEST_F(Queue, OnePageOneAddress) {
         {"http://other.test/p.html", " ", "internet"},
     };
     EXPECT_EQ(rows(), expected);
+}
+
+// Two links are one row when they differ only where an address is read in any case: the scheme,
+// the host and the digits of an escape. A path keeps its letter case, on the web and on disk
+// alike ("FAQ.html" and "faq.html" are two files).
+TEST_F(Queue, OnlySchemeHostAndEscapesAreReadInAnyCase) {
+    g().wizard.scope = CrawlScope::AllPages;
+    const struct {
+        const char *folder, *first, *second;
+        bool one;
+    } cases[] = {
+        {"http://site/dir/", "FAQ.html", "faq.html", false},
+        {"http://site/dir/", "http://site/Dir/a.html", "http://site/dir/a.html", false},
+        {"http://site/dir/", "p.html?Q=1", "p.html?q=1", false},
+        {"http://site/dir/", "http://SITE/dir/a.html", "HTTP://site/dir/a.html", true},
+        {"http://site/dir/", "caf%c3%a9.html", "caf%C3%A9.html", true},
+        {"/home/me/site/", "FAQ.html", "faq.html", false},
+        {"/home/me/site/", "caf%e9.html", "caf%E9.html", true},
+        {"/home/me/site/", "file:///home/me/site/A.html", "FILE:///home/me/site/A.html", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + c.first + " / " + c.second);
+        admin.queue().clear();
+        crawlFrom(QString::fromUtf8(c.folder));
+        follow({c.first, c.second});
+        EXPECT_EQ(admin.queue().count(), c.one ? 1 : 2);
+    }
 }
 
 TEST_F(Queue, AbsoluteMarks) {

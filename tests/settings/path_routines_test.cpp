@@ -5,11 +5,14 @@
 #include "settings/Globals.h"
 #include "settings/IndexScans.h"
 #include "settings/PathRoutines.h"
+#include "settings/RegularFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <set>
 
 using namespace quill;
 using namespace quill::paths;
@@ -108,6 +111,35 @@ TEST(PathRoutines, BackslashInLocalFileNames) {
     for (const Case &c : cases) {
         EXPECT_EQ(BackslashSeparates(u(c.address)), c.separates) << c.address;
         EXPECT_EQ(FileNameFromPath(u(c.address)), u(c.fileName)) << c.address;
+    }
+}
+
+// A file name's spelling in a link: bytes that are no UTF-8 escaped, and a "%" that would read
+// as such an escape or as "%25" escaped itself, so that no two names share a spelling whatever
+// other names a site holds. A name without either keeps its form.
+TEST(PathRoutines, EachFileNameHasASpellingOfItsOwn) {
+    const std::pair<QByteArray, const char *> names[] = {
+        {"caf\xe9.html", "caf%E9.html"},
+        {"caf%E9.html", "caf%25E9.html"},
+        {"caf%25E9.html", "caf%2525E9.html"},
+        {"lit%E9.html", "lit%25E9.html"},
+        {"100%A0off.html", "100%25A0off.html"},
+        {"a%25.html", "a%2525.html"},
+        {"bad\xff\xfe%FF.html", "bad%FF%FE%25FF.html"},
+        {"%\xe9", "%%E9"},
+        // Only what reads as one of those two escapes changes.
+        {"pct%41.html", "pct%41.html"},
+        {"low%e9.html", "low%e9.html"},
+        {"half%E", "half%E"},
+        {"end%", "end%"},
+        {"caf\xc3\xa9.html", "caf\xc3\xa9.html"},
+        {"plain.html", "plain.html"},
+    };
+    std::set<QString> spellings;
+    for (const auto &[bytes, spelling] : names) {
+        const QString name = FileNameFromBytes(bytes);
+        EXPECT_EQ(RawBytesEscaped(name), QString::fromUtf8(spelling)) << bytes.toStdString();
+        EXPECT_TRUE(spellings.insert(RawBytesEscaped(name)).second) << bytes.toStdString();
     }
 }
 
