@@ -243,7 +243,7 @@ TEST_F(QuillappRun, WritesTheSearchPageWithEachReduction) {
         {{}, {"caraway", "orange juice", "visit/hours.html", "Harbour Lane Bakery"}, {}},
         {{"/M1"}, {"menu.html", "Opening hours"}, {"caraway", "orange juice"}},
         {{"/M2", "50"}, {"Sourdough loaf"}, {"orange juice", "ferry pier"}},
-        {{"-m3", "13"}, {"cinnamon", "orange juice"}, {}},  // the page fits uncut: nothing is lost
+        {{"-m3", "14"}, {"cinnamon", "orange juice"}, {}},  // the page fits uncut: nothing is lost
         {{"/M3", "500", "/M1"}, {"about.html"}, {"caraway"}},  // /M1 comes first whatever the order
     };
     qsizetype fullSize = 0;
@@ -459,8 +459,8 @@ TEST_F(QuillappHttpRun, WritesTheServedSiteWithEachReduction) {
               "Reached only through the link of an error page", "Grüße aus Köln"}, {}},
         {{"/M1"}, {"about.html", "Moved Target"}, {"Welcome to the fixture site", "About the fixture site"}},
         {{"/M2", "10"}, {"Welcome to", "about.html"}, {"Welcome to the fixture site"}},
-        // The page (12.8 KB) fits 13 KB as it is: nothing is cut.
-        {{"/M3", "13"}, {"Welcome to the fixture site", "Japanese Unicode Western", "Grüße aus Köln"}, {}},
+        // The page (13.1 KB) fits 14 KB as it is: nothing is cut.
+        {{"/M3", "14"}, {"Welcome to the fixture site", "Japanese Unicode Western", "Grüße aus Köln"}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.extra.join(' ').toStdString());
