@@ -293,6 +293,19 @@ QString LastSegmentExtension(const QString &path) {
     return extension.toString();
 }
 
+void OpenClosedStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest number free, which is this one: those below it are open by now.
+        const int opened = ::open("/dev/null", O_RDWR);
+        if (opened < 0) return;
+        if (opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+}
+
 void KeepOnlyStandardDescriptors(int kept) {
     if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
         // A kernel without close_range (or without its close-on-exec flag): each descriptor the

@@ -87,6 +87,11 @@ QString LastSegmentExtension(const QString &path);
 // is left as it is.
 void AdviseHugePages(const void *data, qsizetype bytes);
 
+// At the program's start: each of standard input, output and error that is closed is opened on
+// /dev/null, so that no file the program opens later (its lock file, a socket) takes its number
+// and gets what is printed.
+void OpenClosedStandardDescriptors();
+
 // For a started program's process, between its fork and the start of the program: every
 // descriptor above standard error is made close-on-exec, so the program gets its standard input,
 // output and error and nothing else of this one (a connection of the crawl, a file it has open,

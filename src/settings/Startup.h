@@ -103,9 +103,9 @@ StartResult Main(InstanceLock &lock);
 // the file-type lists.
 void RunStartupRoutines();
 
-// Decides the runtime folder (os::RuntimeFolder) before the application object is made: when
-// XDG_RUNTIME_DIR is not set it then names a private folder of this user, so Qt neither warns
-// about it nor picks a folder of its own. Returns the folder in force.
+// Decides the runtime folder (os::RuntimeFolder) before any thread starts, once a run or the
+// window needs it: when XDG_RUNTIME_DIR is not set it then names a private folder of this user,
+// so Qt neither warns about it nor picks a folder of its own. Returns the folder in force.
 QString EnsureRuntimeFolder();
 
 // BatchRun off, ConfigOpened on.
