@@ -163,6 +163,7 @@ QString claimPrivateFolder(const QByteArray &path, bool *unfit) {
 RuntimeFolderChoice decideRuntimeFolder() {
     RuntimeFolderChoice choice;
     if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        choice.named = true;
         choice.path = qEnvironmentVariable("XDG_RUNTIME_DIR");
         choice.fault = RuntimeFolderFault(choice.path);
         choice.unfit = !choice.fault.isEmpty();
@@ -178,11 +179,19 @@ RuntimeFolderChoice decideRuntimeFolder() {
     const QString candidates[] = {temporary.filePath(QStringLiteral("runtime-") + name),
                                   temporary.filePath(QStringLiteral("quillmaze-runtime-%1").arg(::geteuid()))};
     for (const QString &folder : candidates) {
+        if (!choice.fault.isEmpty()) {
+            choice.passedOver = choice.path;
+            choice.passedOverFault = choice.fault;
+        }
         choice.path = folder;
         choice.fault = claimPrivateFolder(QFile::encodeName(folder), &choice.unfit);
         if (choice.fault.isEmpty()) break;
     }
-    if (choice.fault.isEmpty()) qputenv("XDG_RUNTIME_DIR", QFile::encodeName(choice.path));
+    if (choice.fault.isEmpty()) {
+        choice.passedOver.clear();
+        choice.passedOverFault.clear();
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(choice.path));
+    }
     return choice;
 }
 

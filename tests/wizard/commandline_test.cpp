@@ -1689,20 +1689,91 @@ TEST_F(QuillappSlowRun, ALockLeftBehindIsTakenOverAndOneARunningCopyHoldsIsNot) 
     sleeper.waitForFinished();
 }
 
+// A copy of this user's program runs as this user: a lock file that names a live process of
+// another user's names no copy, whatever program that process runs, and is taken over. As any
+// user but root, one that names root's PID 1, whose program that user cannot see; as root, one
+// that names a process of another user's running the program it names. A run as another user
+// takes a folder of that user's in /tmp, with the program and the site copied into it.
+TEST_F(QuillappRun, ALockNamingAnotherUsersProcessIsTakenOver) {
+    const QString setpriv = QStandardPaths::findExecutable("setpriv");
+    const bool root = ::geteuid() == 0;
+    if (root && setpriv.isEmpty()) GTEST_SKIP() << "setpriv is not installed: no run as another user";
+    const QStringList asNobody{"--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+    const QByteArray host = QSysInfo::machineHostName().toUtf8();
+    QProcess sleeper;  // another user's process, of a program the lock then names
+    if (root) {
+        sleeper.start(setpriv, asNobody + QStringList{"sleep", "60"});
+        ASSERT_TRUE(sleeper.waitForStarted());
+        const QString name = QStringLiteral("/proc/%1/comm").arg(sleeper.processId());
+        for (int i = 0; i < 500 && read(name) != "sleep\n"; ++i) QThread::msleep(10);  // setpriv becomes sleep
+        ASSERT_EQ(read(name), "sleep\n");
+    }
+    struct Case {
+        const char *what;
+        QByteArray lock;
+        bool asAnotherUser;  // only root runs as another user; everyone else is another user to root
+    };
+    QList<Case> cases{{"root's PID 1, as another user", "1\nquillapp\n" + host + "\n", root}};
+    if (root)
+        cases.append({"another user's process, as root",
+                      QByteArray::number(sleeper.processId()) + "\nsleep\n" + host + "\n", false});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir theirs(QStringLiteral("/tmp/quillmaze-test-XXXXXX"));
+        ASSERT_TRUE(theirs.isValid());
+        const QString folder = c.asAnotherUser ? theirs.path() : dir.path();
+        QString program = QStringLiteral(QUILLAPP_PATH), configuration = config;
+        if (c.asAnotherUser) {
+            program = folder + "/quillapp";
+            ASSERT_TRUE(QFile::copy(QUILLAPP_PATH, program));
+            for (const QString page : {"index.html", "about.html", "menu.html", "visit/hours.html"}) {
+                ASSERT_TRUE(QDir().mkpath(QFileInfo(folder + "/site/" + page).path()));
+                write(folder + "/site/" + page, read(QString(QUILL_SOURCE_DIR "/examples/site/") + page));
+            }
+            configuration = folder + "/site.qmc";
+            QByteArray text = read(config);
+            text.replace(QUILL_SOURCE_DIR "/examples/site/index.html", "site/index.html");
+            write(configuration, text);
+        }
+        const QString lock = folder + "/quillmaze.lock", page = folder + "/out.html";
+        write(lock, c.lock);
+        if (c.asAnotherUser) {
+            for (const QString &mine : {folder, lock})
+                ASSERT_EQ(::chown(QFile::encodeName(mine).constData(), 65534, 65534), 0);
+        }
+        QProcess p;
+        QProcessEnvironment env = test::QuillappEnvironment(folder);
+        env.insert("XDG_RUNTIME_DIR", folder);
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(folder);
+        const QStringList args{"/O", configuration, "/S", page};
+        if (c.asAnotherUser) p.start(setpriv, asNobody + QStringList{program} + args);
+        else p.start(program, args);
+        ASSERT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitCode(), ExitOk) << p.readAllStandardError().toStdString();
+        EXPECT_TRUE(read(page).contains("caraway"));
+        EXPECT_FALSE(QFileInfo::exists(lock));
+    }
+    sleeper.kill();
+    sleeper.waitForFinished();
+}
+
 // Without XDG_RUNTIME_DIR the runtime folder lies in the temporary folder, the one TMPDIR names
 // when that is the absolute path of a folder and /tmp otherwise (never the root of the file
 // system): "runtime-USER" there, or "quillmaze-runtime-UID" beside it when "runtime-USER" is no
 // folder of the user's. Either way every copy finds the same lock, and nothing piles up in the
 // temporary folder. Each case runs in a mount namespace of its own, on a fresh /tmp; the test's
-// folder, which may lie in the old one, is reached from the working folder.
+// folder, which may lie in the old one, is reached from the working folder, and so is the program,
+// copied there: the build tree may lie in the old /tmp as well.
 TEST_F(QuillappSlowRun, WithoutXdgRuntimeDirEveryCopyFindsOneLockInTheTemporaryFolder) {
+    ASSERT_TRUE(QFile::copy(QUILLAPP_PATH, dir.filePath("quillapp")));
     QString out, err;
     const auto inFreshTmp = [&](const QString &tmpdir, const QString &script) {
         QProcess p;
         QProcessEnvironment env = test::QuillappEnvironment(dir.path());
         env.remove("XDG_RUNTIME_DIR");
         env.insert("TMPDIR", tmpdir);
-        env.insert("Q", QUILLAPP_PATH);
+        env.insert("Q", "./quillapp");
         env.insert("CONFIG", QFileInfo(config).fileName());
         env.insert("SLOW", QFileInfo(slowConfig).fileName());
         env.insert("OUT", QFileInfo(output).fileName());
@@ -1716,6 +1787,7 @@ TEST_F(QuillappSlowRun, WithoutXdgRuntimeDirEveryCopyFindsOneLockInTheTemporaryF
     };
     if (const int status = inFreshTmp("/tmp", "true"); status != 0)
         GTEST_SKIP() << "no mount namespace of our own here: " << err.toStdString();
+    ASSERT_EQ(inFreshTmp("/tmp", "test -x \"$Q\""), 0) << "the program cannot be reached on a fresh /tmp";
     // In the namespace the user is root, whatever it is outside.
     const QString ownFolder = "/tmp/quillmaze-runtime-0";
 
@@ -1746,13 +1818,14 @@ TEST_F(QuillappSlowRun, WithoutXdgRuntimeDirEveryCopyFindsOneLockInTheTemporaryF
         EXPECT_EQ(out.toStdString(), "second 6\nfirst 0\nthird 0\n" + ownFolder.toStdString() + "\n/tmp/runtime-root\n");
     }
 
-    // Neither can be used: the run names the second folder and why, with status 8.
+    // Neither can be used: the run names both folders and why, with status 8, and advises no
+    // unset XDG_RUNTIME_DIR, which is unset already.
     EXPECT_EQ(inFreshTmp("/tmp", ": > /tmp/runtime-root; : > " + ownFolder + "; \"$Q\" /O \"$CONFIG\" /S \"$OUT\""),
               ExitRuntimeFolderUnusable);
-    EXPECT_EQ(err.toStdString(), ("Quillmaze cannot start: the runtime folder " + ownFolder +
-                                  " cannot hold the lock file quillmaze.lock: it is not a folder. Set XDG_RUNTIME_DIR to "
-                                  "the absolute path of a folder of your own that only you can use (mode 0700), or "
-                                  "leave it unset.\n")
+    EXPECT_EQ(err.toStdString(), ("Quillmaze cannot start: the runtime folder /tmp/runtime-root cannot hold the lock "
+                                  "file quillmaze.lock: it is not a folder, nor can " + ownFolder +
+                                  " in its place: it is not a folder. Set XDG_RUNTIME_DIR to the absolute path of a "
+                                  "folder of your own that only you can use (mode 0700).\n")
                                      .toStdString());
 
     // Two first starts at once, neither finding "runtime-root" yet: each makes it, strace holding
