@@ -1622,7 +1622,7 @@ TEST_F(QuillappSlowRun, ClosedStandardStreamsAreOpenedOnDevNull) {
     ASSERT_TRUE(QFileInfo::exists(lockFile));
     for (const int fd : {0, 1, 2}) {
         SCOPED_TRACE(fd);
-        EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/fd/%2").arg(p.processId()).arg(fd)).symLinkTarget(),
+        EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/fd/%2").arg(p.processId()).arg(fd)).symLinkTarget().toStdString(),
                   "/dev/null");
     }
     ASSERT_TRUE(p.waitForFinished(120000));
