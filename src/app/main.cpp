@@ -194,7 +194,8 @@ int main(int argc, char **argv) {
     startup::EnsureRuntimeFolder();
     InstanceLock lock;
     if (const int refused = app::Start(lock, app::Front::CommandLine)) return refused;
-    // Once its page is in place the run's work is done: a signal then ends it no more early.
+    // Once its page is in place the run's work is done: a signal that comes after it changes
+    // nothing, and the run ends as it would have.
     interrupt::FinishOncePlaced();
     // The page is only written: its builds keep it as a frame around the index.
     MainController main(engineServices(PageForm::Framed));

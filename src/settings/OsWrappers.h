@@ -35,10 +35,9 @@ QString GetTempFolder();
 // temporary folder, "runtime-USER" (made with mode 0700 when missing, and tightened to it when it
 // is ours but looser), or "quillmaze-runtime-UID" beside it, checked alike, when that one is no
 // folder of ours. When neither is, the choice names the second and why, and the first and why in
-// passedOver. Decided once, on the
-// first call, which start-up makes before any thread, and only for a run or the window (not for
-// the help, say): a private folder chosen is then named in XDG_RUNTIME_DIR as well, so Qt finds
-// the same one and does not warn.
+// passedOver. Decided once, on the first call, which start-up makes before any thread, and only
+// for a run or the window (not for the help, say): a private folder chosen is then named in
+// XDG_RUNTIME_DIR as well, so Qt finds the same one and does not warn.
 struct RuntimeFolderChoice {
     QString path;   // as XDG_RUNTIME_DIR gives it, or the private folder chosen
     QString fault;  // why the folder cannot be used (see RuntimeFolderFault); empty when it can

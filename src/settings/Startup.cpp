@@ -33,8 +33,8 @@ QByteArray programName(qint64 pid) {
     return name.mid(name.lastIndexOf('/') + 1);
 }
 
-// The user process `pid` runs as (its effective user, from /proc/PID/status); -1 when it cannot
-// be read.
+// The user that process `pid` runs as (its effective user, from /proc/PID/status); -1 when that
+// cannot be read.
 qint64 processOwner(qint64 pid) {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly)) return -1;
@@ -50,8 +50,9 @@ qint64 processOwner(qint64 pid) {
 }
 
 // Whether a lock file's text ("process number", "program", "machine", one a line) names a live
-// process of that program on this machine other than this one. Text that is no lock, no program,
-// a machine of another name or a process that has ended names no copy.
+// process of that program on this machine, run by this user, other than this one. Text that is no
+// lock, no program, a machine of another name, a process that has ended or another user's names
+// no copy.
 bool namesLiveCopy(const QByteArray &text) {
     const QList<QByteArray> lines = text.split('\n');
     if (lines.size() < 3) return false;
