@@ -15,6 +15,7 @@
 #include <QTextStream>
 
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <dlfcn.h>
 #if defined(__GLIBC__)
@@ -138,8 +139,14 @@ int runWindow(int argc, char **argv) {
 
 int main(int argc, char **argv) {
     using namespace quill;
+    // A standard stream the caller closed is opened on /dev/null: no file the program opens (its
+    // lock file, say) takes its number and gets what is printed there.
+    os::OpenClosedStandardDescriptors();
+    // A reader that has gone (a closed pipe on stdout or stderr) makes a write fail and nothing
+    // more: the run goes on, and ends as it would have.
+    ::signal(SIGPIPE, SIG_IGN);
     // Ctrl-C, SIGTERM and SIGHUP end the converters and remove the temporary files first.
-    interrupt::InstallHandlers();
+    interrupt::InstallHandlers(argc, argv);
 #if defined(__GLIBC__)
     // A crawl frees and takes again buffers of every page's size, on several threads. They are
     // kept in the heap for the next page rather than handed back to the system and mapped anew
@@ -147,7 +154,6 @@ int main(int argc, char **argv) {
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
 #endif
-    startup::EnsureRuntimeFolder();
     // Each argument as its bytes: a file name that is not UTF-8 is refused, never read as another.
     QStringList rawArgs;
     for (int i = 1; i < argc; ++i) rawArgs << FileNameFromBytes(argv[i]);
@@ -162,7 +168,10 @@ int main(int argc, char **argv) {
         }
     }
     const DisplayCheck display = wizardArgs ? checkDisplay() : DisplayCheck{};
-    if (display.state == Display::Open) return runWindow(argc, argv);
+    if (display.state == Display::Open) {
+        startup::EnsureRuntimeFolder();
+        return runWindow(argc, argv);
+    }
 
     QCoreApplication app(argc, argv);
     app::NameApplication();
@@ -189,8 +198,14 @@ int main(int argc, char **argv) {
         return RunCommandLine(parsed, idle);
     }
 
+    // Only a run decides the runtime folder (and makes it): the help, the version and a line
+    // refused leave it alone.
+    startup::EnsureRuntimeFolder();
     InstanceLock lock;
     if (const int refused = app::Start(lock, app::Front::CommandLine)) return refused;
+    // Once its page is in place the run's work is done: a signal that comes after it changes
+    // nothing, and the run ends as it would have.
+    interrupt::FinishOncePlaced();
     // The page is only written: its builds keep it as a frame around the index.
     MainController main(engineServices(PageForm::Framed));
     const int status = RunCommandLine(parsed, main);

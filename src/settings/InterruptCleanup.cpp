@@ -11,6 +11,7 @@
 #include <new>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,6 +50,27 @@ void endConverters(SharedGroups &area) {
     }
 }
 
+// The program's arguments, which the watcher blanks in its own copy of them.
+int argumentCount = 0;
+char **arguments = nullptr;
+
+// The watcher's name, in place of the program's: a kill of the program by its name (its
+// process name, or a pattern matched against it or against its command line) must not reach it.
+constexpr char kWatcherName[] = "quillmaze-watch";  // at most 15 characters, as the system keeps
+
+void nameWatcher() {
+    ::prctl(PR_SET_NAME, kWatcherName);
+    if (!arguments) return;
+    for (int i = 0; i < argumentCount; ++i) {
+        char *argument = arguments[i];
+        if (!argument) continue;
+        const size_t length = std::strlen(argument);
+        std::memset(argument, 0, length);
+        // The first argument's room takes the name where it fits.
+        if (i == 0 && length >= sizeof kWatcherName - 1) std::memcpy(argument, kWatcherName, sizeof kWatcherName - 1);
+    }
+}
+
 // The converters must end with the program however it ends, also when no handler of its own can
 // run: SIGKILL, SIGQUIT, a crash. A process of its own, forked when the first converter starts,
 // shares the slots and waits on a pipe whose only writing end the program holds; the system
@@ -67,6 +89,7 @@ void startWatcher(SharedGroups &area) {
         sigemptyset(&ignore.sa_mask);
         for (int signal : {SIGINT, SIGQUIT, SIGHUP, SIGTERM}) ::sigaction(signal, &ignore, nullptr);
         ::setpgid(0, 0);
+        nameWatcher();
         // Nothing else of the program's is kept open: not its output, which a caller may read
         // to its end, nor its lock file, nor the pipe's writing end.
         const int in = ends[0];
@@ -133,10 +156,27 @@ bool lockFileIsOurs() {
 
 static_assert(std::atomic<int>::is_always_lock_free);  // also across processes
 
+// Where the program stands for the handler: at work, putting a file in place (a signal then
+// waits until it is placed), done once a file is placed (a signal then changes nothing), or being
+// ended by a signal.
+enum RunState : int { kAtWork, kPlacing, kPlaced, kEnding };
+std::atomic<int> runState{kAtWork};
+std::atomic<int> heldSignal{0};  // one that came while a file was placed
+std::atomic<bool> finishOncePlaced{false};
+
 extern "C" void onInterrupt(int signal) {
     const int savedErrno = errno;  // the interrupted code may be about to read it
     const pid_t self = ::getpid();
     if (programId.load() == self) {
+        int state = kAtWork;
+        if (!runState.compare_exchange_strong(state, kEnding)) {
+            if (state == kPlacing) heldSignal.store(signal);
+            if (state == kPlacing || state == kPlaced) {
+                errno = savedErrno;
+                return;
+            }
+            // Ending already, on another thread: this one ends the program as well.
+        }
         if (SharedGroups *area = sharedGroups.load()) endConverters(*area);
         for (FileSlot &file : files)
             if (file.state.load() == 2) ::unlink(file.path);
@@ -154,8 +194,10 @@ extern "C" void onInterrupt(int signal) {
 
 }  // namespace
 
-void InstallHandlers() {
+void InstallHandlers(int argc, char **argv) {
     programId.store(::getpid());
+    argumentCount = argc;
+    arguments = argv;
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
@@ -170,6 +212,27 @@ void InstallHandlers() {
         ::sigaction(signal, &action, nullptr);
     }
 }
+
+bool PlaceFile(const std::function<bool()> &place) {
+    int state = kAtWork;
+    if (!runState.compare_exchange_strong(state, kPlacing)) {
+        // A signal is ending the program: nothing is placed any more.
+        if (state == kEnding)
+            for (;;) ::pause();
+        return place();  // placed already: the run finishes whatever comes
+    }
+    const bool placed = place();
+    if (placed && finishOncePlaced.load()) {
+        runState.store(kPlaced);
+        return true;
+    }
+    runState.store(kAtWork);
+    // What came meanwhile is handled now, as it would have been.
+    if (const int held = heldSignal.exchange(0)) ::raise(held);
+    return placed;
+}
+
+void FinishOncePlaced() { finishOncePlaced.store(true); }
 
 void NoteWorkFolder(const QString &path) {
     const QByteArray name = QFile::encodeName(path);

@@ -11,10 +11,22 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
 namespace quill::interrupt {
 
-// Installs the handler for SIGINT, SIGTERM and SIGHUP; once, at the start of the program.
-void InstallHandlers();
+// Installs the handler for SIGINT, SIGTERM and SIGHUP; once, at the start of the program. With
+// the program's arguments, the converters' watcher (see ConverterNoted) blanks its copy of them.
+void InstallHandlers(int argc = 0, char **argv = nullptr);
+
+// Puts a finished file in place with `place` (a rename; true when it took place). A signal that
+// comes meanwhile waits until `place` is done: the file is then either not yet in place and the
+// signal ends the program as before, or in place. In place, a run that finishes once its file is
+// placed (FinishOncePlaced) is no longer ended by Ctrl-C, SIGTERM or SIGHUP: its work is done, and
+// it ends as it would have (its lock removed, status 0). Elsewhere the signal is then handled.
+bool PlaceFile(const std::function<bool()> &place);
+// For a run whose work is done once a file is placed: the command-line run and its page.
+void FinishOncePlaced();
 
 // The work folder, removed by the handler when nothing is left in it; noted once, before the
 // program starts its threads.
@@ -27,7 +39,9 @@ void NoteWorkFolder(const QString &path);
 // signal at any moment thus either finds the group and ends it, or makes the process end before
 // the converter runs: no converter outlives the program. The first such object also starts a
 // watcher, a process that ends the noted groups in the same way once the program has ended
-// without its handler (SIGKILL, SIGQUIT, a crash).
+// without its handler (SIGKILL, SIGQUIT, a crash). The watcher has a name of its own
+// ("quillmaze-watch", and no arguments), so that a kill of the program by its name or its command
+// line (pkill -9 quillapp, killall quillapp, pkill -f) leaves it to do its work.
 class ConverterNoted {
 public:
     ConverterNoted();

@@ -182,6 +182,7 @@ QString claimPrivateFolder(const QByteArray &path, bool *unfit) {
 RuntimeFolderChoice decideRuntimeFolder() {
     RuntimeFolderChoice choice;
     if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        choice.named = true;
         // Kept as its bytes: a name that is not UTF-8 is refused, never read as another.
         choice.path = FileNameFromBytes(qgetenv("XDG_RUNTIME_DIR"));
         choice.fault = RuntimeFolderFault(choice.path);
@@ -206,11 +207,19 @@ RuntimeFolderChoice decideRuntimeFolder() {
     const QString candidates[] = {temporary.filePath(QStringLiteral("runtime-") + name),
                                   temporary.filePath(QStringLiteral("quillmaze-runtime-%1").arg(::geteuid()))};
     for (const QString &folder : candidates) {
+        if (!choice.fault.isEmpty()) {
+            choice.passedOver = choice.path;
+            choice.passedOverFault = choice.fault;
+        }
         choice.path = folder;
         choice.fault = claimPrivateFolder(QFile::encodeName(folder), &choice.unfit);
         if (choice.fault.isEmpty()) break;
     }
-    if (choice.fault.isEmpty()) qputenv("XDG_RUNTIME_DIR", QFile::encodeName(choice.path));
+    if (choice.fault.isEmpty()) {
+        choice.passedOver.clear();
+        choice.passedOverFault.clear();
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(choice.path));
+    }
     return choice;
 }
 
@@ -321,6 +330,19 @@ QString LastSegmentExtension(const QString &path) {
     if (extension.contains(u' ')) return {};
     if (domainTable().contains(extension.sliced(1))) return {};
     return extension.toString();
+}
+
+void OpenClosedStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest number free, which is this one: those below it are open by now.
+        const int opened = ::open("/dev/null", O_RDWR);
+        if (opened < 0) return;
+        if (opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
 }
 
 void KeepOnlyStandardDescriptors(int kept) {

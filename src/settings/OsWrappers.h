@@ -35,16 +35,19 @@ QString GetTempFolder();
 // XDG_RUNTIME_DIR names when it is set (not empty), else a private folder of this user in the
 // temporary folder, "runtime-USER" (made with mode 0700 when missing, and tightened to it when it
 // is ours but looser), or "quillmaze-runtime-UID" beside it, checked alike, when that one is no
-// folder of ours. When neither is, the choice names the second and why. Decided once, on the
-// first call, which start-up makes before the application object and any thread: a private
-// folder chosen is then named in XDG_RUNTIME_DIR as well, so Qt finds the same one and does not
-// warn.
+// folder of ours. When neither is, the choice names the second and why, and the first and why in
+// passedOver. Decided once, on the first call, which start-up makes before any thread, and only
+// for a run or the window (not for the help, say): a private folder chosen is then named in
+// XDG_RUNTIME_DIR as well, so Qt finds the same one and does not warn.
 struct RuntimeFolderChoice {
     QString path;   // as XDG_RUNTIME_DIR gives it, or the private folder chosen
     QString fault;  // why the folder cannot be used (see RuntimeFolderFault); empty when it can
     // The fault is the folder's own (not absolute, missing, no folder, another user's, open to
     // others), not a folder that is full or cannot be written.
     bool unfit = false;
+    bool named = false;  // XDG_RUNTIME_DIR names it
+    // Without XDG_RUNTIME_DIR, when neither private folder can be used: the first one and why.
+    QString passedOver, passedOverFault;
 };
 const RuntimeFolderChoice &RuntimeFolder();
 // Why `folder` cannot be the runtime folder: "it is not an absolute path", the system's reason
@@ -88,6 +91,11 @@ QString LastSegmentExtension(const QString &path);
 // each fault is dear. Only whole 2 MB stretches inside the buffer are advised; a smaller buffer
 // is left as it is.
 void AdviseHugePages(const void *data, qsizetype bytes);
+
+// At the program's start: each of standard input, output and error that is closed is opened on
+// /dev/null, so that no file the program opens later (its lock file, a socket) takes its number
+// and gets what is printed.
+void OpenClosedStandardDescriptors();
 
 // For a started program's process, between its fork and the start of the program: every
 // descriptor above standard error is made close-on-exec, so the program gets its standard input,

@@ -219,10 +219,14 @@ bool SaveWholeWith(const QString &path, const std::function<bool(QIODevice &)> &
         reason = os::SystemErrorText(errno);
         ok = false;
     }
-    if (ok && ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
-        reason = os::SystemErrorText(errno);
+    // In one step that a signal does not split from what the program makes of it.
+    if (ok && !interrupt::PlaceFile([&] {
+            if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) == 0)
+                return true;
+            reason = os::SystemErrorText(errno);
+            return false;
+        }))
         ok = false;
-    }
     renamed = ok;
     if (!ok && error) *error = reason;
     return ok;

@@ -34,9 +34,26 @@ QByteArray programName(qint64 pid) {
     return name.mid(name.lastIndexOf('/') + 1);
 }
 
+// The user that process `pid` runs as (its effective user, from /proc/PID/status); -1 when that
+// cannot be read.
+qint64 processOwner(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    // "Uid:" and the real, effective, saved and file-system user, tab-separated.
+    for (QByteArray line = status.readLine(4096); !line.isEmpty(); line = status.readLine(4096)) {
+        if (!line.startsWith("Uid:")) continue;
+        const QList<QByteArray> ids = line.mid(4).simplified().split(' ');
+        bool number = false;
+        const qint64 id = ids.size() > 1 ? ids[1].toLongLong(&number) : -1;
+        return number ? id : -1;
+    }
+    return -1;
+}
+
 // Whether a lock file's text ("process number", "program", "machine", one a line) names a live
-// process of that program on this machine other than this one. Text that is no lock, no program,
-// a machine of another name or a process that has ended names no copy.
+// process of that program on this machine, run by this user, other than this one. Text that is no
+// lock, no program, a machine of another name, a process that has ended or another user's names
+// no copy.
 bool namesLiveCopy(const QByteArray &text) {
     const QList<QByteArray> lines = text.split('\n');
     if (lines.size() < 3) return false;
@@ -49,7 +66,10 @@ bool namesLiveCopy(const QByteArray &text) {
     if (named.isEmpty()) return false;
     const QByteArray host = lines[2].trimmed();
     if (!host.isEmpty() && host != QSysInfo::machineHostName().toUtf8()) return false;
-    if (::kill(pid_t(pid), 0) != 0 && errno != EPERM) return false;
+    // A process this user may not signal, or that runs as another user, is no copy of this
+    // user's (whose lock lies in a folder of this user's), whatever its program.
+    if (::kill(pid_t(pid), 0) != 0) return false;
+    if (const qint64 owner = processOwner(pid); owner >= 0 && owner != qint64(::geteuid())) return false;
     // A number taken since by another program names no copy; one whose program cannot be seen
     // might be one.
     const QByteArray running = programName(pid);
@@ -177,13 +197,21 @@ InstanceLock::Attempt InstanceLock::attempt() {
 bool InstanceLock::tryLock() {
     problem_.clear();
     unfit_ = false;
+    inTemporaryFolder_ = false;
     lockFileStray_ = false;
     heldByLiveCopy_ = false;
     if (fd_ >= 0) return true;
     // Only a folder of this user's that others cannot use holds the lock (and the work folder).
     const os::RuntimeFolderChoice &runtime = os::RuntimeFolder();
+    if (folder_ == runtime.path) inTemporaryFolder_ = !runtime.named;
     if (folder_ == runtime.path && !runtime.fault.isEmpty()) {
         fail(runtime.fault, runtime.unfit);
+        // Both private folders were tried: the first is named as well.
+        if (!runtime.passedOver.isEmpty())
+            problem_ = QStringLiteral("the runtime folder ") + runtime.passedOver +
+                       QStringLiteral(" cannot hold the lock file ") + QLatin1String(FileName) +
+                       QStringLiteral(": ") + runtime.passedOverFault + QStringLiteral(", nor can ") + folder_ +
+                       QStringLiteral(" in its place: ") + runtime.fault;
         return false;
     }
     if (const QString fault = os::RuntimeFolderFault(folder_); !fault.isEmpty()) {
@@ -230,11 +258,14 @@ QString RuntimeFolderMessage(const InstanceLock &lock) {
                QStringLiteral(". It is no lock of Quillmaze's and may be removed: remove ") + lock.filePath() +
                QStringLiteral(" and start again.");
     return QStringLiteral("Quillmaze cannot start: ") + lock.folderProblem() +
-           (lock.folderUnfit()
+           (!lock.folderUnfit()
+                ? QStringLiteral(". Free some space there or make it writable, or set XDG_RUNTIME_DIR to a "
+                                 "folder of your own that can be written.")
+            : lock.folderInTemporaryFolder()
                 ? QStringLiteral(". Set XDG_RUNTIME_DIR to the absolute path of a folder of your own that only you "
-                                 "can use (mode 0700), or leave it unset.")
-                : QStringLiteral(". Free some space there or make it writable, or set XDG_RUNTIME_DIR to a "
-                                 "folder of your own that can be written."));
+                                 "can use (mode 0700).")
+                : QStringLiteral(". Set XDG_RUNTIME_DIR to the absolute path of a folder of your own that only you "
+                                 "can use (mode 0700), or leave it unset."));
 }
 
 bool InitCommonControls() { return true; }

@@ -15,7 +15,8 @@ namespace quill {
 // it when the process ends, however it ends, so a free lock proves that no copy holds it. A lock
 // file no process holds is taken over, whatever it holds (nothing, text that is no lock, a copy
 // on another machine, a process number without a program), unless it names a live process of the
-// same program on this machine, which might be a copy whose lock did not take.
+// same program on this machine that runs as this user, which might be a copy whose lock did not
+// take.
 class InstanceLock {
 public:
     static constexpr const char *FileName = "quillmaze.lock";
@@ -41,6 +42,9 @@ public:
     // With folderProblem(): whether the folder is unfit as such (not absolute, missing, no
     // folder, another user's, open to others) rather than full or not writable.
     bool folderUnfit() const { return unfit_; }
+    // With folderProblem(): whether the folder is the private one of the temporary folder, which
+    // stands in for XDG_RUNTIME_DIR when that is not set.
+    bool folderInTemporaryFolder() const { return inTemporaryFolder_; }
     // With folderProblem(): whether what stands in the way is the lock file itself, which is no
     // regular file (a symbolic link, a FIFO, a socket, a folder).
     bool lockFileStray() const { return lockFileStray_; }
@@ -69,6 +73,7 @@ private:
     std::unique_ptr<interrupt::LockFileNoted> noted_;
     QString problem_;
     bool unfit_ = false;
+    bool inTemporaryFolder_ = false;
     bool lockFileStray_ = false;
     bool heldByLiveCopy_ = false;
 };
@@ -103,9 +108,9 @@ StartResult Main(InstanceLock &lock);
 // the file-type lists.
 void RunStartupRoutines();
 
-// Decides the runtime folder (os::RuntimeFolder) before the application object is made: when
-// XDG_RUNTIME_DIR is not set it then names a private folder of this user, so Qt neither warns
-// about it nor picks a folder of its own. Returns the folder in force.
+// Decides the runtime folder (os::RuntimeFolder) before any thread starts, once a run or the
+// window needs it: when XDG_RUNTIME_DIR is not set it then names a private folder of this user,
+// so Qt neither warns about it nor picks a folder of its own. Returns the folder in force.
 QString EnsureRuntimeFolder();
 
 // BatchRun off, ConfigOpened on.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "TestFiles.h"
+#include "settings/InterruptCleanup.h"
 #include "settings/SafeSave.h"
 
 #include <QDir>
@@ -13,6 +14,8 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <new>
 #include <stdexcept>
@@ -126,6 +129,30 @@ TEST(SafeSave, AnAbandonedTemporaryIsRemovedByTheNextSaveOfTheSameFile) {
     // Once nobody holds it, the next save takes that one too.
     ASSERT_TRUE(SaveWholeFile(page, "newer"));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("search.html.quillmaze-Held12")));
+}
+
+// SIGTERM while a file is put in place waits until it is placed. A run whose work is done once
+// its file is placed then goes on to its end, and a later signal changes nothing either; elsewhere,
+// or when the file could not be placed, the signal is then handled as it would have been. Each
+// case runs in a child process of the test, with the program's signal handlers.
+TEST(SafeSaveDeathTest, ASignalWhileAFileIsPutInPlaceWaitsForIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const auto &[finishOncePlaced, placed] : {std::pair{true, true}, std::pair{true, false},
+                                                   std::pair{false, true}}) {
+        SCOPED_TRACE(::testing::Message() << "finish once placed " << finishOncePlaced << ", placed " << placed);
+        const auto putInPlace = [&] {
+            interrupt::InstallHandlers();
+            if (finishOncePlaced) interrupt::FinishOncePlaced();
+            interrupt::PlaceFile([&] {
+                ::raise(SIGTERM);
+                return placed;
+            });
+            ::raise(SIGTERM);
+            std::_Exit(0);
+        };
+        if (finishOncePlaced && placed) EXPECT_EXIT(putInPlace(), ::testing::ExitedWithCode(0), "");
+        else EXPECT_EXIT(putInPlace(), ::testing::KilledBySignal(SIGTERM), "");
+    }
 }
 
 }  // namespace

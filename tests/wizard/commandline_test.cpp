@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -28,6 +29,7 @@
 
 #include <csignal>
 #include <dirent.h>
+#include <fcntl.h>
 #include <functional>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -310,6 +312,15 @@ TEST_F(QuillappRun, HelpAndVersionOnStdoutAndNoRuntimeFolderWarning) {
     ASSERT_EQ(run({"--version"}), 0);
     EXPECT_EQ(stdoutText, "Quillmaze " QUILL_VERSION "\n");
     EXPECT_EQ(stderrText, "");
+
+    // Nothing but a run needs the runtime folder: without XDG_RUNTIME_DIR, the help, the version,
+    // a line refused and the wizard asked for without a display make none.
+    for (const QStringList &args : {QStringList{"--help"}, QStringList{"--version"}, QStringList{"/O", config, "/X"},
+                                    QStringList{"/O"}, QStringList{config}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        EXPECT_EQ(run(args, false), args.size() == 1 && args[0].startsWith("--") ? ExitOk : ExitBadArguments);
+        EXPECT_EQ(QDir(dir.path()).entryList({"*runtime*"}, QDir::Dirs).join(' ').toStdString(), "");
+    }
 
     // Without XDG_RUNTIME_DIR the run neither warns nor fails; its lock lives in a private folder.
     ASSERT_EQ(run({"/O", config, "/S", output}, false), 0) << stderrText.toStdString();
@@ -594,6 +605,47 @@ TEST_F(QuillappConverterRun, TheConverterEndsWithTheProgramHoweverItEnds) {
         ASSERT_EQ(::kill(pid_t(ids[0].toLongLong()), signal), 0);
         EXPECT_TRUE(p.waitForFinished(30000));
         EXPECT_TRUE(p.readAllStandardOutput().contains("status " + QByteArray::number(status)));
+        EXPECT_TRUE(waitFor([&] { return groupMembers(group).isEmpty(); }, 10000))
+            << "left running: " << groupMembers(group).join(' ').toStdString();
+    }
+}
+
+// A kill by the program's name, as `pkill -9 quillapp` or `killall -9 quillapp` sends it, or by
+// its command line (`pkill -9 -f quillapp`): every process of the run that it matches gets SIGKILL
+// at once. The converter ends with the program, and the watcher, whose name is its own and which
+// such a kill does not reach, ends what the converter started.
+TEST_F(QuillappConverterRun, AKillByTheProgramsNameStillEndsWhatTheConverterStarted) {
+    endlessConverter();
+    const struct {
+        const char *what, *file;
+    } kills[] = {{"by name", "comm"}, {"by command line", "cmdline"}};
+    for (const auto &kill : kills) {
+        SCOPED_TRACE(kill.what);
+        QProcess p;
+        const QStringList ids = startConverting(p);
+        ASSERT_EQ(ids.size(), 3) << "the converter never ran";
+        const qint64 group = ids[1].toLongLong();
+        ASSERT_GE(groupMembers(group).size(), 2) << "the converter and the process it started";
+        // The run's processes: those descending from the shell that started it.
+        QHash<qint64, qint64> parents;
+        for (const QString &pid : QDir("/proc").entryList(QDir::Dirs)) {
+            const QByteArray stat = read("/proc/" + pid + "/stat");
+            const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 1) parents.insert(pid.toLongLong(), fields[1].toLongLong());
+        }
+        const auto ofTheRun = [&](qint64 pid) {
+            for (qint64 at = parents.value(pid); at > 1; at = parents.value(at))
+                if (at == p.processId()) return true;
+            return false;
+        };
+        QList<pid_t> matched;
+        for (auto it = parents.cbegin(); it != parents.cend(); ++it)
+            if (ofTheRun(it.key()) && read(QStringLiteral("/proc/%1/%2").arg(it.key()).arg(kill.file)).contains("quillapp"))
+                matched << pid_t(it.key());
+        ASSERT_TRUE(matched.contains(pid_t(ids[0].toLongLong()))) << "the program itself";
+        for (const pid_t pid : matched) ::kill(pid, SIGKILL);
+        EXPECT_TRUE(p.waitForFinished(30000));
+        EXPECT_TRUE(p.readAllStandardOutput().contains("status 137"));
         EXPECT_TRUE(waitFor([&] { return groupMembers(group).isEmpty(); }, 10000))
             << "left running: " << groupMembers(group).join(' ').toStdString();
     }
@@ -978,6 +1030,75 @@ TEST_F(QuillappRun, ASignalWhileThePageIsWrittenLeavesTheOldPageAlone) {
             EXPECT_TRUE(read(page).endsWith("</html>\r\n"));
         }
         EXPECT_TRUE(caught) << "no signal came while the page was written under its temporary name";
+    }
+}
+
+// A reader that has gone changes nothing of the run: with stdout or stderr on a pipe no one
+// reads (`quillapp /O site.qmc | true`), the run still writes the page, removes its lock and ends
+// with status 0, whether the first write to go nowhere is the path at the end or the start line.
+TEST_F(QuillappRun, AClosedPipeOnStdoutOrStderrChangesNothing) {
+    const QByteArray old = "<html>the page of last week</html>\r\n";
+    for (const int stream : {STDOUT_FILENO, STDERR_FILENO}) {
+        SCOPED_TRACE(stream);
+        write(output, old);
+        int ends[2];
+        ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        ::close(ends[0]);  // no reader
+        const int writer = ends[1];
+        QProcess p;
+        QProcessEnvironment env = test::QuillappEnvironment(dir.path());
+        env.insert("XDG_RUNTIME_DIR", dir.path());
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path());
+        p.setChildProcessModifier([writer, stream] { ::dup2(writer, stream); });
+        p.start(QStringLiteral(QUILLAPP_PATH), {"/O", config, "/S", output});
+        ::close(writer);
+        ASSERT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "ended by signal " << p.exitCode();
+        EXPECT_EQ(p.exitCode(), ExitOk);
+        EXPECT_TRUE(read(output).contains("caraway"));
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("quillmaze.lock")));
+    }
+}
+
+// Once the new page is in place the run's work is done: Ctrl-C, SIGTERM or SIGHUP then ends it
+// no more early, and it finishes as it would have: the path printed, the lock removed, status 0.
+// strace holds back the removal of the lock, the run's last step, so that the signal comes
+// after the page has been put in place.
+TEST_F(QuillappRun, ASignalOnceThePageIsInPlaceChangesNothing) {
+    const QString strace = QStandardPaths::findExecutable("strace");
+    if (strace.isEmpty()) GTEST_SKIP() << "strace is not installed (scripts/setup.sh --tests installs it)";
+    const QByteArray old = "<html>the page of last week</html>\r\n";
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        write(output, old);
+        QProcess p;
+        QProcessEnvironment env = test::QuillappEnvironment(dir.path());
+        env.insert("XDG_RUNTIME_DIR", dir.path());
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path());
+        p.start(strace, {"-f", "-qq", "-o", "/dev/null", "-e", "trace=unlink,unlinkat", "-e",
+                         "inject=unlink,unlinkat:delay_enter=3000000", QUILLAPP_PATH, "/O", config, "/S", output});
+        ASSERT_TRUE(p.waitForStarted());
+        QElapsedTimer clock;
+        clock.start();
+        while (read(output) == old && clock.elapsed() < 120000 && p.state() == QProcess::Running) QThread::msleep(10);
+        ASSERT_TRUE(read(output).contains("caraway")) << "the new page never came";
+        // The program is the process strace started.
+        qint64 program = 0;
+        for (const QString &pid : QDir("/proc").entryList(QDir::Dirs)) {
+            const QByteArray stat = read("/proc/" + pid + "/stat");
+            const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 1 && fields[1].toLongLong() == p.processId()) program = pid.toLongLong();
+        }
+        ASSERT_GT(program, 0);
+        ASSERT_EQ(::kill(pid_t(program), signal), 0);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "ended by signal " << p.exitCode();
+        EXPECT_EQ(p.exitCode(), ExitOk);
+        EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), output + "\n");
+        EXPECT_TRUE(read(output).endsWith("</html>\r\n"));
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("quillmaze.lock")));
     }
 }
 
@@ -1578,6 +1699,36 @@ TEST_F(QuillappSlowRun, ASignalDuringACrawlLeavesTheRuntimeFolderEmpty) {
     }
 }
 
+// Started with its standard input, output and error closed, the run has each on /dev/null: its
+// lock file and its connections take other numbers, and nothing it prints goes into them. It
+// still writes the page and leaves its runtime folder empty.
+TEST_F(QuillappSlowRun, ClosedStandardStreamsAreOpenedOnDevNull) {
+    QProcess p;
+    QProcessEnvironment env = test::QuillappEnvironment(dir.path());
+    for (const QString &setting : environment) env.insert(setting.section('=', 0, 0), setting.section('=', 1));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(dir.path());
+    const qsizetype before = server.requests().size();
+    p.start("/bin/sh", {"-c", "exec \"$0\" \"$@\" <&- >&- 2>&-", QUILLAPP_PATH, "/O", slowConfig, "/S", output});
+    ASSERT_TRUE(p.waitForStarted());
+    QElapsedTimer clock;
+    clock.start();
+    while (server.requests().size() == before && clock.elapsed() < 60000 && p.state() == QProcess::Running)
+        QThread::msleep(20);
+    ASSERT_GT(server.requests().size(), before) << "the run never fetched";
+    ASSERT_TRUE(QFileInfo::exists(lockFile));
+    for (const int fd : {0, 1, 2}) {
+        SCOPED_TRACE(fd);
+        EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/fd/%2").arg(p.processId()).arg(fd)).symLinkTarget().toStdString(),
+                  "/dev/null");
+    }
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), ExitOk);
+    EXPECT_TRUE(read(output).endsWith("</html>\r\n"));
+    EXPECT_EQ(runtimeEntries().join(' ').toStdString(), "");
+}
+
 // A lock file that no running copy holds is taken over, whatever it holds; one that a running
 // copy holds is not, and the second run says so as it always did. One that names a live process
 // of the program it names, without its lock held, might be such a copy: the message names the
@@ -1635,20 +1786,91 @@ TEST_F(QuillappSlowRun, ALockLeftBehindIsTakenOverAndOneARunningCopyHoldsIsNot) 
     sleeper.waitForFinished();
 }
 
+// A copy of this user's program runs as this user: a lock file that names a live process of
+// another user's names no copy, whatever program that process runs, and is taken over. As any
+// user but root, one that names root's PID 1, whose program that user cannot see; as root, one
+// that names a process of another user's running the program it names. A run as another user
+// takes a folder of that user's in /tmp, with the program and the site copied into it.
+TEST_F(QuillappRun, ALockNamingAnotherUsersProcessIsTakenOver) {
+    const QString setpriv = QStandardPaths::findExecutable("setpriv");
+    const bool root = ::geteuid() == 0;
+    if (root && setpriv.isEmpty()) GTEST_SKIP() << "setpriv is not installed: no run as another user";
+    const QStringList asNobody{"--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+    const QByteArray host = QSysInfo::machineHostName().toUtf8();
+    QProcess sleeper;  // another user's process, of a program the lock then names
+    if (root) {
+        sleeper.start(setpriv, asNobody + QStringList{"sleep", "60"});
+        ASSERT_TRUE(sleeper.waitForStarted());
+        const QString name = QStringLiteral("/proc/%1/comm").arg(sleeper.processId());
+        for (int i = 0; i < 500 && read(name) != "sleep\n"; ++i) QThread::msleep(10);  // setpriv becomes sleep
+        ASSERT_EQ(read(name), "sleep\n");
+    }
+    struct Case {
+        const char *what;
+        QByteArray lock;
+        bool asAnotherUser;  // only root runs as another user; everyone else is another user to root
+    };
+    QList<Case> cases{{"root's PID 1, as another user", "1\nquillapp\n" + host + "\n", root}};
+    if (root)
+        cases.append({"another user's process, as root",
+                      QByteArray::number(sleeper.processId()) + "\nsleep\n" + host + "\n", false});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir theirs(QStringLiteral("/tmp/quillmaze-test-XXXXXX"));
+        ASSERT_TRUE(theirs.isValid());
+        const QString folder = c.asAnotherUser ? theirs.path() : dir.path();
+        QString program = QStringLiteral(QUILLAPP_PATH), configuration = config;
+        if (c.asAnotherUser) {
+            program = folder + "/quillapp";
+            ASSERT_TRUE(QFile::copy(QUILLAPP_PATH, program));
+            for (const QString page : {"index.html", "about.html", "menu.html", "visit/hours.html"}) {
+                ASSERT_TRUE(QDir().mkpath(QFileInfo(folder + "/site/" + page).path()));
+                write(folder + "/site/" + page, read(QString(QUILL_SOURCE_DIR "/examples/site/") + page));
+            }
+            configuration = folder + "/site.qmc";
+            QByteArray text = read(config);
+            text.replace(QUILL_SOURCE_DIR "/examples/site/index.html", "site/index.html");
+            write(configuration, text);
+        }
+        const QString lock = folder + "/quillmaze.lock", page = folder + "/out.html";
+        write(lock, c.lock);
+        if (c.asAnotherUser) {
+            for (const QString &mine : {folder, lock})
+                ASSERT_EQ(::chown(QFile::encodeName(mine).constData(), 65534, 65534), 0);
+        }
+        QProcess p;
+        QProcessEnvironment env = test::QuillappEnvironment(folder);
+        env.insert("XDG_RUNTIME_DIR", folder);
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(folder);
+        const QStringList args{"/O", configuration, "/S", page};
+        if (c.asAnotherUser) p.start(setpriv, asNobody + QStringList{program} + args);
+        else p.start(program, args);
+        ASSERT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitCode(), ExitOk) << p.readAllStandardError().toStdString();
+        EXPECT_TRUE(read(page).contains("caraway"));
+        EXPECT_FALSE(QFileInfo::exists(lock));
+    }
+    sleeper.kill();
+    sleeper.waitForFinished();
+}
+
 // Without XDG_RUNTIME_DIR the runtime folder lies in the temporary folder, the one TMPDIR names
 // when that is the absolute path of a folder and /tmp otherwise (never the root of the file
 // system): "runtime-USER" there, or "quillmaze-runtime-UID" beside it when "runtime-USER" is no
 // folder of the user's. Either way every copy finds the same lock, and nothing piles up in the
 // temporary folder. Each case runs in a mount namespace of its own, on a fresh /tmp; the test's
-// folder, which may lie in the old one, is reached from the working folder.
+// folder, which may lie in the old one, is reached from the working folder, and so is the program,
+// copied there: the build tree may lie in the old /tmp as well.
 TEST_F(QuillappSlowRun, WithoutXdgRuntimeDirEveryCopyFindsOneLockInTheTemporaryFolder) {
+    ASSERT_TRUE(QFile::copy(QUILLAPP_PATH, dir.filePath("quillapp")));
     QString out, err;
     const auto inFreshTmp = [&](const QString &tmpdir, const QString &script) {
         QProcess p;
         QProcessEnvironment env = test::QuillappEnvironment(dir.path());
         env.remove("XDG_RUNTIME_DIR");
         env.insert("TMPDIR", tmpdir);
-        env.insert("Q", QUILLAPP_PATH);
+        env.insert("Q", "./quillapp");
         env.insert("CONFIG", QFileInfo(config).fileName());
         env.insert("SLOW", QFileInfo(slowConfig).fileName());
         env.insert("OUT", QFileInfo(output).fileName());
@@ -1662,6 +1884,7 @@ TEST_F(QuillappSlowRun, WithoutXdgRuntimeDirEveryCopyFindsOneLockInTheTemporaryF
     };
     if (const int status = inFreshTmp("/tmp", "true"); status != 0)
         GTEST_SKIP() << "no mount namespace of our own here: " << err.toStdString();
+    ASSERT_EQ(inFreshTmp("/tmp", "test -x \"$Q\""), 0) << "the program cannot be reached on a fresh /tmp";
     // In the namespace the user is root, whatever it is outside.
     const QString ownFolder = "/tmp/quillmaze-runtime-0";
 
@@ -1692,13 +1915,14 @@ TEST_F(QuillappSlowRun, WithoutXdgRuntimeDirEveryCopyFindsOneLockInTheTemporaryF
         EXPECT_EQ(out.toStdString(), "second 6\nfirst 0\nthird 0\n" + ownFolder.toStdString() + "\n/tmp/runtime-root\n");
     }
 
-    // Neither can be used: the run names the second folder and why, with status 8.
+    // Neither can be used: the run names both folders and why, with status 8, and advises no
+    // unset XDG_RUNTIME_DIR, which is unset already.
     EXPECT_EQ(inFreshTmp("/tmp", ": > /tmp/runtime-root; : > " + ownFolder + "; \"$Q\" /O \"$CONFIG\" /S \"$OUT\""),
               ExitRuntimeFolderUnusable);
-    EXPECT_EQ(err.toStdString(), ("Quillmaze cannot start: the runtime folder " + ownFolder +
-                                  " cannot hold the lock file quillmaze.lock: it is not a folder. Set XDG_RUNTIME_DIR to "
-                                  "the absolute path of a folder of your own that only you can use (mode 0700), or "
-                                  "leave it unset.\n")
+    EXPECT_EQ(err.toStdString(), ("Quillmaze cannot start: the runtime folder /tmp/runtime-root cannot hold the lock "
+                                  "file quillmaze.lock: it is not a folder, nor can " + ownFolder +
+                                  " in its place: it is not a folder. Set XDG_RUNTIME_DIR to the absolute path of a "
+                                  "folder of your own that only you can use (mode 0700).\n")
                                      .toStdString());
 
     // Two first starts at once, neither finding "runtime-root" yet: each makes it, strace holding
