@@ -731,10 +731,9 @@ bool PageExcluded(const QString &address, const QStringList &excludeList) {
     if (excludeList.isEmpty()) return false;  // asked for every link: most crawls exclude nothing
     const QString up = address.toUpper();
     const QString local = localForm(address).toUpper();
-    // A web address holds its spaces escaped; an entry may name them either way.
-    const QLatin1StringView escapedSpace("%20");
-    const QString spaced =
-        up.contains(escapedSpace) ? QString(up).replace(escapedSpace, QLatin1StringView(" ")) : QString();
+    // A web address holds its spaces, its characters past ASCII and a "%" of a name escaped
+    // ("my%20caf%C3%A9.html", "100%25.html"); an entry may name them either way.
+    const QString spaced = address.contains(u'%') ? QUrl::fromPercentEncoding(address.toUtf8()).toUpper() : QString();
     for (const QString &entry : excludeList) {
         if (entry.startsWith(u'*')) {
             if (entry.size() < 2) return true;  // "*" alone: its middle cannot be taken
