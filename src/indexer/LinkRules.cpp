@@ -733,14 +733,14 @@ bool PageExcluded(const QString &address, const QStringList &excludeList) {
     const QString local = localForm(address).toUpper();
     // A web address holds its spaces, its characters past ASCII and a "%" of a name escaped
     // ("my%20caf%C3%A9.html", "100%25.html"); an entry may name them either way.
-    const QString spaced = address.contains(u'%') ? QUrl::fromPercentEncoding(address.toUtf8()).toUpper() : QString();
+    const QString decoded = address.contains(u'%') ? QUrl::fromPercentEncoding(address.toUtf8()).toUpper() : QString();
     for (const QString &entry : excludeList) {
         if (entry.startsWith(u'*')) {
             if (entry.size() < 2) return true;  // "*" alone: its middle cannot be taken
             const QString middle = entry.mid(1, entry.size() - 2).toUpper();
-            if (up.contains(middle) || (!spaced.isEmpty() && spaced.contains(middle))) return true;
+            if (up.contains(middle) || (!decoded.isEmpty() && decoded.contains(middle))) return true;
         } else if (entry.toUpper() == up || localForm(entry).toUpper() == local ||
-                   (!spaced.isEmpty() && entry.toUpper() == spaced)) {
+                   (!decoded.isEmpty() && entry.toUpper() == decoded)) {
             return true;
         }
     }
