@@ -58,7 +58,7 @@ public:
     int statusCode() const override { return status_; }
     QString headerText() const override { return headerText_; }
     QByteArray header(const QByteArray &name) const override { return head_.header(name); }
-    QString finalAddress() const override { return finalUrl_.toString(); }
+    QString finalAddress() const override { return finalUrl_.toString(QUrl::FullyEncoded); }
     QString errorText() const override { return errorText_; }
     QByteArray getChunk(qint64 maxSize) override;
     QString connectionError() const override { return connectionError_; }

@@ -38,7 +38,8 @@ public:
 
     // Of the answer to the last request: the numeric status (0 before the headers or with no
     // answer), the status line and header lines as one text, one header's value, and the
-    // address finally answered after redirects.
+    // address finally answered after redirects, as it was asked for: its escapes written out
+    // ("caf%C3%A9.html", never "café.html").
     virtual int statusCode() const = 0;
     virtual QString headerText() const = 0;
     virtual QByteArray header(const QByteArray &name) const = 0;

@@ -101,10 +101,12 @@ bool Crawler::OutsideScope(const QString &address) const {
     in.mode = int(gl.wizard.scope);
     in.startFolder = startFolder;
     in.startDomain = startDomain;
-    in.siteDomain = siteDomain;
+    // The site's own address, as the user wrote it, compares with addresses in their one form
+    // ("http://Bücher.test:80/" is "http://xn--bcher-kva.test/").
+    in.siteDomain = links::NormalizeAddress(siteDomain);
     in.subdomains = gl.advanced.isOn(AdvancedSettings::WwwSameDomain);
     in.secondSite = gl.advanced.isOn(AdvancedSettings::AbsoluteLinks);
-    in.siteAddress = gl.advanced[AdvancedSettings::WebsiteAddress];
+    in.siteAddress = links::NormalizeAddress(gl.advanced[AdvancedSettings::WebsiteAddress]);
     return links::OutsideScope(address, in);
 }
 

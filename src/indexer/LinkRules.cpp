@@ -194,7 +194,9 @@ QString AddDefaultFile(const QString &address, const QString &defaultFile, bool 
                 const QChar d = address[k];
                 if (d == u'.') { folder = true; break; }  // two dots: a host name
                 if (d == u'\\' && separator.backslash) { folder = false; break; }
-                if (d == u'/') { folder = k > 0 && address[k - 1] == u'/'; break; }
+                // A segment right after the "//" of a scheme is a host ("http://site.test"); a
+                // "//" further on is an empty segment of a path ("http://h/y//z.html").
+                if (d == u'/') { folder = k > 1 && address[k - 1] == u'/' && address[k - 2] == u':'; break; }
             }
             break;
         }
@@ -334,37 +336,27 @@ QString withoutDotSegments(QStringView path) {
 
 }  // namespace
 
-QString NormalizeAddress(const QString &address) {
-    qsizetype schemeEnd = 0;
-    bool web = true;
-    if (startsWithCI(address, QLatin1StringView("http://"))) schemeEnd = 4;
-    else if (startsWithCI(address, QLatin1StringView("https://"))) schemeEnd = 5;
-    else if (startsWithCI(address, QLatin1StringView("file://"))) schemeEnd = 4, web = false;
-    else return address;
+namespace {
+
+// A file URL in its one form, by its text: the scheme and the host lower case, escapes of
+// unreserved characters decoded, dot segments removed. A "\" is part of a file's name here.
+QString fileUrlForm(const QString &address) {
+    const qsizetype schemeEnd = 4;
     const qsizetype hostFrom = schemeEnd + 3;
     qsizetype pathFrom = hostFrom;
-    while (pathFrom < address.size() && address[pathFrom] != u'/' && address[pathFrom] != u'?' &&
-           !(web && (address[pathFrom] == u'\\' || address[pathFrom] == u'#')))
-        ++pathFrom;
+    while (pathFrom < address.size() && address[pathFrom] != u'/' && address[pathFrom] != u'?') ++pathFrom;
     qsizetype queryFrom = address.indexOf(u'?', pathFrom);
     if (queryFrom < 0) queryFrom = address.size();
-    // A web address whose path is empty has the path "/": "http://h?x=1" is "http://h/?x=1".
-    const bool rootAdded = web && pathFrom > hostFrom &&
-                           (pathFrom == address.size() || address[pathFrom] == u'?' || address[pathFrom] == u'#');
-    // A web address's empty query asks the server for what no query asks: "p.html?" is "p.html".
-    const bool emptyQuery = web && queryFrom < address.size() &&
-                            (queryFrom + 1 == address.size() || address[queryFrom + 1] == u'#');
 
     // Most addresses are in the one form already: nothing is copied for them.
-    bool change = rootAdded || emptyQuery;
+    bool change = false;
     for (qsizetype i = 0; i < pathFrom && !change; ++i) {
         const char16_t c = address[i].unicode();
         change = c >= u'A' && c <= u'Z' && (i < schemeEnd || i >= hostFrom);
     }
     for (qsizetype i = pathFrom; i < address.size() && !change; ++i) {
         const QChar c = address[i];
-        if (c == u'%' || (web && c == u' ')) change = true;
-        else if (web && i < queryFrom && c == u'\\') change = true;
+        if (c == u'%') change = true;
         else if (c == u'.' && i < queryFrom && address[i - 1] == u'/' &&
                  (i + 1 == queryFrom || address[i + 1] == u'/' ||
                   (address[i + 1] == u'.' && (i + 2 == queryFrom || address[i + 2] == u'/'))))
@@ -390,22 +382,111 @@ QString NormalizeAddress(const QString &address) {
                 continue;
             }
         }
-        // A web address holds no raw space: "a b.html" and "a%20b.html" are one page.
-        if (web && c == u' ') rest += QLatin1StringView("%20");
-        else rest += (web && c == u'\\' && i < queryFrom) ? QChar(u'/') : c;
+        rest += c;
     }
     // The dot segments, once the escapes of "." are read as dots.
-    const qsizetype query = rootAdded ? 0 : rest.indexOf(u'?');
+    const qsizetype query = rest.indexOf(u'?');
     const QStringView path = QStringView(rest).left(query < 0 ? rest.size() : query);
-    const QString cleanPath = rootAdded ? QStringLiteral("/") : path.isEmpty() ? QString() : withoutDotSegments(path);
+    const QString cleanPath = path.isEmpty() ? QString() : withoutDotSegments(path);
     return address.left(schemeEnd).toLower() + QStringLiteral("://") + authority + cleanPath +
-           (query < 0 ? QString() : rest.mid(emptyQuery ? query + 1 : query));
+           (query < 0 ? QString() : rest.mid(query));
+}
+
+// A character a web address never holds as it is, which QUrl writes as its escapes: controls,
+// the space, characters past ASCII and the few ASCII ones that would be read otherwise.
+bool escapedInAddress(char16_t c) {
+    return c <= u' ' || c >= 0x7F || c == u'"' || c == u'<' || c == u'>' || c == u'\\' || c == u'^' ||
+           c == u'`' || c == u'{' || c == u'|' || c == u'}';
+}
+
+// Whether the port written after a web address's host ("8080" of "http://h:8080/") could be
+// written otherwise: empty, with leading zeros, not a number, or the scheme's own port.
+bool portToRewrite(QStringView authority, bool https) {
+    QStringView host = authority.sliced(authority.lastIndexOf(u'@') + 1);
+    if (host.startsWith(u'[')) {
+        const qsizetype close = host.indexOf(u']');
+        if (close < 0) return true;
+        host = host.sliced(close + 1);
+    }
+    const qsizetype colon = host.indexOf(u':');
+    if (colon < 0) return false;
+    const QStringView port = host.sliced(colon + 1);
+    if (port.isEmpty() || port.front() == u'0') return true;
+    for (QChar c : port)
+        if (c < u'0' || c > u'9') return true;
+    return port == (https ? QStringView(u"443") : QStringView(u"80"));
+}
+
+// A web address in its one form: the form QUrl writes it in (the scheme and the host lower
+// case, the host in its ASCII form, escapes of unreserved characters decoded, every other
+// escape upper case, characters past ASCII and a "%" that begins no escape escaped), without
+// the scheme's own port, with the "." and ".." segments and the empty ones of its path removed
+// and without an empty query. A "\" of the path separates, as a browser reads it.
+QString webAddressForm(const QString &address, qsizetype schemeEnd) {
+    const bool https = schemeEnd == 5;
+    const qsizetype n = address.size();
+    const qsizetype hostFrom = schemeEnd + 3;
+    qsizetype pathFrom = hostFrom;
+    while (pathFrom < n && address[pathFrom] != u'/' && address[pathFrom] != u'\\' && address[pathFrom] != u'?' &&
+           address[pathFrom] != u'#')
+        ++pathFrom;
+    qsizetype pathEnd = pathFrom;
+    while (pathEnd < n && address[pathEnd] != u'?' && address[pathEnd] != u'#') ++pathEnd;
+
+    // Most addresses are in the one form already: nothing is copied for them. A path that is
+    // empty becomes "/", and an empty query ("p.html?") goes.
+    bool change = pathFrom == pathEnd ||
+                  (pathEnd < n && address[pathEnd] == u'?' && (pathEnd + 1 == n || address[pathEnd + 1] == u'#'));
+    for (qsizetype i = 0; i < pathFrom && !change; ++i) {
+        const char16_t c = address[i].unicode();
+        change = (c >= u'A' && c <= u'Z' && (i < schemeEnd || i >= hostFrom)) || c >= 0x80;
+    }
+    change = change || portToRewrite(QStringView(address).sliced(hostFrom, pathFrom - hostFrom), https);
+    for (qsizetype i = pathFrom; i < n && !change; ++i) {
+        const QChar c = address[i];
+        if (c == u'%' || escapedInAddress(c.unicode())) change = true;
+        else if (i < pathEnd && c == u'/' && address[i - 1] == u'/') change = true;
+        else if (c == u'.' && i < pathEnd && address[i - 1] == u'/' &&
+                 (i + 1 == pathEnd || address[i + 1] == u'/' ||
+                  (address[i + 1] == u'.' && (i + 2 == pathEnd || address[i + 2] == u'/'))))
+            change = true;
+    }
+    if (!change) return address;
+
+    QString text = address;
+    for (qsizetype i = pathFrom; i < pathEnd; ++i)
+        if (text[i] == u'\\') text[i] = u'/';
+    QUrl url(text, QUrl::TolerantMode);
+    if (!url.isValid() || url.host().isEmpty()) return address;
+    if (url.port() == (https ? 443 : 80)) url.setPort(-1);
+    // The empty segments of the path go, as they go from a relative link: "y//z.html" is
+    // "y/z.html". Then the dot segments, once the escapes of "." are read as dots.
+    const QString escapedPath = url.path(QUrl::FullyEncoded);
+    QString path;
+    path.reserve(escapedPath.size());
+    for (QChar c : escapedPath)
+        if (c != u'/' || !path.endsWith(u'/')) path += c;
+    QString out = url.scheme() + QStringLiteral("://") + url.authority(QUrl::FullyEncoded) +
+                  (path.isEmpty() ? QStringLiteral("/") : withoutDotSegments(path));
+    const QString query = url.query(QUrl::FullyEncoded);
+    if (!query.isEmpty()) out += u'?' + query;
+    if (url.hasFragment()) out += u'#' + url.fragment(QUrl::FullyEncoded);
+    return out;
+}
+
+}  // namespace
+
+QString NormalizeAddress(const QString &address) {
+    if (startsWithCI(address, QLatin1StringView("http://"))) return webAddressForm(address, 4);
+    if (startsWithCI(address, QLatin1StringView("https://"))) return webAddressForm(address, 5);
+    if (startsWithCI(address, QLatin1StringView("file://"))) return fileUrlForm(address);
+    return address;
 }
 
 QString RedirectTarget(const QString &answered) {
     const QUrl url(answered, QUrl::TolerantMode);
     if (!url.isValid() || url.isRelative()) return answered;
-    return NormalizeAddress(url.toString(QUrl::RemoveFragment | QUrl::EncodeSpaces));
+    return NormalizeAddress(url.toString(QUrl::RemoveFragment | QUrl::FullyEncoded));
 }
 
 namespace {
@@ -650,17 +731,16 @@ bool PageExcluded(const QString &address, const QStringList &excludeList) {
     if (excludeList.isEmpty()) return false;  // asked for every link: most crawls exclude nothing
     const QString up = address.toUpper();
     const QString local = localForm(address).toUpper();
-    // A web address holds its spaces escaped; an entry may name them either way.
-    const QLatin1StringView escapedSpace("%20");
-    const QString spaced =
-        up.contains(escapedSpace) ? QString(up).replace(escapedSpace, QLatin1StringView(" ")) : QString();
+    // A web address holds its spaces, its characters past ASCII and a "%" of a name escaped
+    // ("my%20caf%C3%A9.html", "100%25.html"); an entry may name them either way.
+    const QString decoded = address.contains(u'%') ? QUrl::fromPercentEncoding(address.toUtf8()).toUpper() : QString();
     for (const QString &entry : excludeList) {
         if (entry.startsWith(u'*')) {
             if (entry.size() < 2) return true;  // "*" alone: its middle cannot be taken
             const QString middle = entry.mid(1, entry.size() - 2).toUpper();
-            if (up.contains(middle) || (!spaced.isEmpty() && spaced.contains(middle))) return true;
+            if (up.contains(middle) || (!decoded.isEmpty() && decoded.contains(middle))) return true;
         } else if (entry.toUpper() == up || localForm(entry).toUpper() == local ||
-                   (!spaced.isEmpty() && entry.toUpper() == spaced)) {
+                   (!decoded.isEmpty() && entry.toUpper() == decoded)) {
             return true;
         }
     }

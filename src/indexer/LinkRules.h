@@ -69,14 +69,20 @@ QString ResolveNetworkPath(const QString &link, const QString &base);
 // are one row: the scheme and the host lower case, escapes of letters, digits and "-._~"
 // decoded, and "." and ".." segments of the path removed ("http://H/a/../n%65w.html" ->
 // "http://h/new.html"); in a web address a "\" of the path separates, as a browser reads it.
-// In a web address a space is escaped ("a b.html" is "a%20b.html"), and an empty query is none
-// ("http://h/?" is "http://h/").
-// Any other text, and an address already in that form, is returned unchanged.
+// A web address is then written as QUrl writes it, fully escaped, as it is asked for: a space
+// and the characters past ASCII as their (UTF-8) escapes, every escape in upper-case hex, a "%"
+// that begins no escape as "%25" ("a b.html" is "a%20b.html", "café.html" and "caf%c3%a9.html"
+// are "caf%C3%A9.html", "100%.html" is "100%25.html"); its host in its ASCII form
+// ("http://bücher.test/" is "http://xn--bcher-kva.test/"), without the scheme's own port
+// ("http://h:80/" is "http://h/"), without empty path segments ("y//z.html" is "y/z.html", as a
+// relative link resolves) and without an empty query ("http://h/?" is "http://h/").
+// Any other text, a web address QUrl cannot read, and an address already in that form are
+// returned unchanged.
 QString NormalizeAddress(const QString &address);
-// Where a redirect led (a URL as QUrl shows it), in the form a link to that page is written and
-// queued: its fragment dropped, a space and the other characters no address holds as they are
-// escaped ("http://h/with space.html#top" is "http://h/with%20space.html"), other text as
-// written, then normalized. Text that is no URL is returned unchanged.
+// Where a redirect led (a URL, escaped or as QUrl shows it), in the form a link to that page is
+// written and queued: its fragment dropped, then normalized, so that its characters are escaped
+// as a link's are ("http://h/with space.html#top" is "http://h/with%20space.html",
+// "http://h/café.html" is "http://h/caf%C3%A9.html"). Text that is no URL is returned unchanged.
 QString RedirectTarget(const QString &answered);
 // Decodes %XX escapes of a local path (as UTF-8 when the bytes form it, else Windows-1252);
 // a "%" not followed by two hexadecimal digits stays.
@@ -118,7 +124,7 @@ bool WildcardMatch(const QString &text, const QString &pattern);
 
 // The exclude list: an entry beginning with "*" excludes every address that contains the text
 // between its first and last characters; any other entry excludes the address it equals.
-// Letter case is ignored, and so is the spelling of a space ("%20" or " ").
+// Letter case is ignored, and so are the escapes of the address ("%20" or " ", "%C3%A9" or "é").
 bool PageExcluded(const QString &address, const QStringList &excludeList);
 bool IsSubdomainOf(const QString &domain, const QString &reference);
 bool IsSubdomainOfAnyForm(const QString &domain, const QString &reference);

@@ -1,6 +1,7 @@
 // Result links as the pages that quillapp writes hold them, followed in headless Chromium: the
 // page of the start folder itself, and addresses whose "&" a browser could read as the start of
-// a reference, with or without a ";" after it ("&copy", "&sect" in "&section"). Each result
+// a reference, with or without a ";" after it ("&copy", "&sect" in "&section"), and names past
+// ASCII or with a bare "%", written with their escapes ("caf%C3%A9.html"). Each result
 // shows its address as stored, and its link opens that page: over the web (the indexer's fixture
 // server on 127.0.0.1) and from disk, with the documented defaults (relative links, no default
 // file).
@@ -71,11 +72,14 @@ test('over the web: the start folder\'s page and addresses with "&" open from th
   fs.writeFileSync(path.join(root, 'index.html'), page('Root home', 'rootword', '<a href="sec/">sec</a>'));
   fs.writeFileSync(path.join(root, 'sec', 'index.html'), page('Sec home', 'secword',
     '<a href="x&amp;copy.html">c</a> <a href="page.html?a=1&amp;section=2">s</a> ' +
-    '<a href="list.html?lang=en&amp;region=us">r</a> <a href="n&amp;ltm.html">l</a>'));
+    '<a href="list.html?lang=en&amp;region=us">r</a> <a href="n&amp;ltm.html">l</a> ' +
+    '<a href="café.html">e</a> <a href="100%.html">p</a>'));
   fs.writeFileSync(path.join(root, 'sec', 'x&copy.html'), page('Copy page', 'copyword'));
   fs.writeFileSync(path.join(root, 'sec', 'page.html'), page('Section page', 'sectionword'));
   fs.writeFileSync(path.join(root, 'sec', 'list.html'), page('', 'regionword'));
   fs.writeFileSync(path.join(root, 'sec', 'n&ltm.html'), page('Lt page', 'ltword'));
+  fs.writeFileSync(path.join(root, 'sec', 'café.html'), page('Cafe page', 'cafeword'));
+  fs.writeFileSync(path.join(root, 'sec', '100%.html'), page('Percent page', 'percentword'));
   const server = await startFixtureServer(root, work);
   t.after(() => server.close());
   // Each page is written first and put where the site's search page belongs afterwards, so no
@@ -96,6 +100,9 @@ test('over the web: the start folder\'s page and addresses with "&" open from th
     ['sec/search.html', 'copyword', 'x&copy.html', '/sec/x&copy.html', 'Copy page'],
     ['sec/search.html', 'sectionword', 'page.html?a=1&section=2', '/sec/page.html?a=1&section=2', 'Section page'],
     ['sec/search.html', 'ltword', 'n&ltm.html', '/sec/n&ltm.html', 'Lt page'],
+    // A name past ASCII, or with a "%" that begins no escape, is written as it is asked for.
+    ['sec/search.html', 'cafeword', 'caf%C3%A9.html', '/sec/café.html', 'Cafe page'],
+    ['sec/search.html', 'percentword', '100%25.html', '/sec/100%.html', 'Percent page'],
     // An untitled page is titled by its address.
     ['sec/search.html', 'regionword', 'list.html?lang=en&region=us', '/sec/list.html?lang=en&region=us',
       'list.html?lang=en&region=us'],

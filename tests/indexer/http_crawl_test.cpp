@@ -738,6 +738,74 @@ TEST_F(HttpCrawl, PathsThatDifferOnlyInLetterCaseAreTwoPages) {
     setOption(QStringLiteral("ConnectionsPerHost"), {});
 }
 
+// Every web address comes to one form before it is compared, stored or shown: characters past
+// ASCII and a "%" that begins no escape escaped (upper-case hex), the host in its ASCII form, no
+// port that is the scheme's own, no empty segment in the path. Whatever spellings the links and
+// redirects use, each page is one row and asked for once, with one connection as with four. The
+// site is reached through the fixture server as a proxy, under an international host name.
+TEST_F(HttpCrawl, OnePageInEverySpellingIsOneRow) {
+    // The proxy is the fixture server; no_proxy is set aside for the test.
+    struct Environment {
+        QByteArray noProxy = qgetenv("no_proxy"), upperNoProxy = qgetenv("NO_PROXY");
+        bool hadNoProxy = qEnvironmentVariableIsSet("no_proxy"), hadUpperNoProxy = qEnvironmentVariableIsSet("NO_PROXY");
+        explicit Environment(int port) {
+            qputenv("http_proxy", "http://127.0.0.1:" + QByteArray::number(port));
+            qunsetenv("no_proxy");
+            qunsetenv("NO_PROXY");
+        }
+        ~Environment() {
+            qunsetenv("http_proxy");
+            if (hadNoProxy) qputenv("no_proxy", noProxy);
+            if (hadUpperNoProxy) qputenv("NO_PROXY", upperNoProxy);
+            setOption(QStringLiteral("ConnectionsPerHost"), {});
+        }
+    } environment(server.port());
+
+    const QString host = QStringLiteral("http://xn--bcher-kva.test");
+    const QString same = QStringLiteral("Skipped - Same Page (redirected to %1)");
+    const QList<QStringList> expectedRows = {
+        {"/forms/", "Indexed"},
+        {"/forms/caf%C3%A9.html", "Indexed"},
+        {"/forms/na%C3%AFve.html", "Indexed"},
+        {"/forms/100%25.html", "Indexed"},
+        {"/go-to?u=/forms/caf%25C3%25A9.html", same.arg(host + "/forms/caf%C3%A9.html")},
+        {"/forms/plain.html", "Indexed"},
+        {"/forms/port.html", "Indexed"},
+        {"/go-to?u=http://xn--bcher-kva.test:80/forms/port.html", same.arg(host + "/forms/port.html")},
+        {"/forms/P/y/z.html", "Indexed"},
+        {"/forms/z3.html", "Indexed"},
+    };
+    const QStringList expectedLinks = {"/forms/",           "/forms/caf%C3%A9.html", "/forms/na%C3%AFve.html",
+                                       "/forms/100%25.html", "/forms/plain.html",     "/forms/port.html",
+                                       "/forms/P/y/z.html",  "/forms/z3.html"};
+    // Each row's address asked for, in that spelling and no other.
+    QStringList expectedAsked;
+    for (const QStringList &r : expectedRows) expectedAsked.append(r[0]);
+    expectedAsked.sort();
+    const auto path = [&](const QString &address) { return address.startsWith(host) ? address.mid(host.size()) : address; };
+    for (const char *connections : {"1", "4"}) {
+        SCOPED_TRACE(std::string("connections per host: ") + connections);
+        SetUp();
+        setOption(QStringLiteral("ConnectionsPerHost"), QString::fromLatin1(connections));
+        const qsizetype earlier = server.requests().size();
+        g().wizard.startAddress = QStringLiteral("http://bücher.test/forms/index.html");
+        IndexAdmin().Prepare();
+        IndexAdmin().StartIndexing();
+
+        QList<QStringList> rows;
+        for (const auto &r : IndexAdmin().queue().rows()) rows.append({path(r.address), r.status()});
+        EXPECT_EQ(shown(rows), shown(expectedRows));
+        QStringList links;
+        for (const auto &p : g().index.pages) links.append(path(p[IndexTable::Url]));
+        EXPECT_EQ(links, expectedLinks);
+        QSet<QString> asked;
+        for (const QStringList &r : server.requests().mid(earlier)) asked.insert(path(r.value(0)));
+        QStringList askedList(asked.begin(), asked.end());
+        askedList.sort();
+        EXPECT_EQ(askedList, expectedAsked);
+    }
+}
+
 // A search page this program wrote, served by the site beside its pages, is never indexed.
 TEST_F(HttpCrawl, TheSitesOwnSearchPageIsNotIndexed) {
     g().wizard.startAddress = server.url(QStringLiteral("/own/index.html"));

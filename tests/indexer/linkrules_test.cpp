@@ -32,6 +32,9 @@ TEST(LinkRules, AddDefaultFile) {
         {"/home/me/site", true, "/home/me/site/index.html"},
         {"/home/me/site/", true, "/home/me/site/index.html"},
         {"/readme", false, "/readme"},
+        // Only the "//" after the scheme is followed by a host; any other is an empty segment.
+        {"http://site/P/y//z.html", false, "http://site/P/y//z.html"},
+        {"http://site//z3.html", false, "http://site//z3.html"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(AddDefaultFile(c.in, "index.html", c.posix), QString(c.out)) << c.in;
@@ -79,8 +82,43 @@ TEST(LinkRules, NormalizeAddress) {
         {"a/../b.html", "a/../b.html"},
         {"/home/me/a/../b.html", "/home/me/a/../b.html"},
         {"mailto:Me@Site.Test", "mailto:Me@Site.Test"},
+        // Characters past ASCII as their UTF-8 escapes, every escape in upper-case hex, a "%"
+        // that begins no escape escaped itself: a link, raw or escaped, asks for what it names.
+        {"http://site.test/café.html", "http://site.test/caf%C3%A9.html"},
+        {"http://site.test/caf%c3%a9.html", "http://site.test/caf%C3%A9.html"},
+        {"http://site.test/s?q=naïve#ü", "http://site.test/s?q=na%C3%AFve#%C3%BC"},
+        {"http://site.test/100%.html?q=5%", "http://site.test/100%25.html?q=5%25"},
+        {"http://site.test/%zz%4", "http://site.test/%25zz%254"},
+        {"http://site.test/a|b{c}.html", "http://site.test/a%7Cb%7Bc%7D.html"},
+        // No port that is the scheme's own, however written.
+        {"http://site.test:80/b.html", "http://site.test/b.html"},
+        {"http://site.test:0080", "http://site.test/"},
+        {"https://site.test:443/", "https://site.test/"},
+        {"http://site.test:/a.html", "http://site.test/a.html"},
+        {"http://[::1]:80/a.html", "http://[::1]/a.html"},
+        {"http://site.test:443/", "http://site.test:443/"},
+        {"https://site.test:80/", "https://site.test:80/"},
+        // The host in its ASCII form.
+        {"http://bücher.test/a.html", "http://xn--bcher-kva.test/a.html"},
+        {"http://BÜCHER.test:80/", "http://xn--bcher-kva.test/"},
+        {"http://xn--bcher-kva.test/a.html", "http://xn--bcher-kva.test/a.html"},
+        // No empty segment in the path, as in a relative link; the query keeps its own.
+        {"http://site.test/P/y//z.html", "http://site.test/P/y/z.html"},
+        {"http://site.test//z3.html?u=a//b", "http://site.test/z3.html?u=a//b"},
     };
-    for (const Case &c : cases) EXPECT_EQ(NormalizeAddress(c.in), QString(c.out)) << c.in;
+    for (const Case &c : cases) {
+        EXPECT_EQ(NormalizeAddress(c.in), QString(c.out)) << c.in;
+        EXPECT_EQ(NormalizeAddress(c.out), QString(c.out)) << c.out;
+    }
+
+    // Where a redirect led comes to the same form, its fragment dropped.
+    const Case redirects[] = {
+        {"http://site.test/café.html#top", "http://site.test/caf%C3%A9.html"},
+        {"http://site.test:80/with space.html#x", "http://site.test/with%20space.html"},
+        {"http://Bücher.test/100%.html", "http://xn--bcher-kva.test/100%25.html"},
+        {"/relative.html", "/relative.html"},
+    };
+    for (const Case &c : redirects) EXPECT_EQ(RedirectTarget(c.in), QString(c.out)) << c.in;
 }
 
 TEST(LinkRules, BackslashInLocalFileNames) {
@@ -316,6 +354,10 @@ TEST(LinkRules, ExclusionsAndWildcards) {
     EXPECT_TRUE(PageExcluded("http://site/my%20page.html", {"*my page*"}));
     EXPECT_TRUE(PageExcluded("http://site/my%20page.html", {"*my%20page*"}));
     EXPECT_FALSE(PageExcluded("http://site/my%20page.html", {"*my  page*"}));
+    // So are characters past ASCII and a "%" of the name.
+    EXPECT_TRUE(PageExcluded("http://site/caf%C3%A9.html", {"*Café*"}));
+    EXPECT_TRUE(PageExcluded("http://site/caf%C3%A9.html", {"http://site/café.html"}));
+    EXPECT_TRUE(PageExcluded("http://site/100%25.html", {"http://site/100%.html"}));
     // A page on disk is excluded by its path or its file address, whichever form either side has.
     const struct { const char *address, *entry; bool excluded; } onDisk[] = {
         {"/srv/site/private.html", "file:///srv/site/private.html", true},

@@ -155,6 +155,26 @@ TEST_F(Queue, LocalLinks) {
     EXPECT_EQ(rows(), std::vector<Row>({{"/home/me/site/sub/page.htm", "", "internet"}}));
 }
 
+// The site's own address (a copy on disk of a web site) counts as the site however the user
+// wrote it, its host in Unicode or upper case, with the scheme's own port: links to it are
+// compared in their one form, in either scope that looks at it.
+TEST_F(Queue, SiteAddressInAnySpelling) {
+    crawlFrom("/home/me/site/");
+    g().advanced[AdvancedSettings::AbsoluteLinks] = "Yes";
+    g().advanced[AdvancedSettings::WebsiteAddress] = "http://BÜCHER.test:80/docs/";
+    g().wizard.scope = CrawlScope::ThisFolderAndBelow;
+    follow({"http://bücher.test/docs/a.htm", "http://xn--bcher-kva.test:0080/docs/b.htm", "http://bücher.test/c.htm"});
+    EXPECT_EQ(rows(), std::vector<Row>({{"http://xn--bcher-kva.test/docs/a.htm", " ", "internet"},
+                                        {"http://xn--bcher-kva.test/docs/b.htm", " ", "internet"}}));
+
+    // This domain: the site's domain, as the start takes it from the same setting.
+    admin.queue().clear();
+    admin.siteDomain = "http://BÜCHER.test:80/";
+    g().wizard.scope = CrawlScope::ThisDomain;
+    follow({"http://bücher.test/c.htm", "http://other.test/d.htm"});
+    EXPECT_EQ(rows(), std::vector<Row>({{"http://xn--bcher-kva.test/c.htm", " ", "internet"}}));
+}
+
 TEST_F(Queue, RootRelativeHintOncePerRunOnDisk) {
     int shown = 0;
     admin.showHybridHint = [&] { ++shown; };
