@@ -30,6 +30,9 @@ after(async () => {
 // File names that hold a character an address reads as syntax, or cannot hold as it stands.
 const ODD_NAMES = ['hash#tag.html', 'per%cent.html', 'what?.html', 'back\\slash.html', 'a blank.html',
   'line\nbreak.html', 'sep\u2028line.html', 'amp&and.html', '100%25.html'];
+// A crawl from disk stores a "%" that would read as an escape (upper-case hex from 80, or 25) as
+// "%25", so each file name has a spelling of its own.
+const storedName = (name) => name.replace(/%(?=[89A-F][0-9A-F]|25)/g, '%25');
 const oddPage = (k) => `<html><head><title>Odd ${k}</title></head><body><p>oddword${k} here</p></body></html>`;
 
 // The index keeps two blanks for a no-break space beside a blank (stored form below); a page may
@@ -90,7 +93,7 @@ test('a blank in a phrase matches white space only, never an "ß"', async () => 
 });
 
 test('a result link opens the file whose name holds "#", "%", "?", "\\", a blank or a line break', async () => {
-  const pages = ODD_NAMES.map((name, k) => [`Page ${k + 1}`, name, `Odd ${k}`, '', `oddword${k} here`]);
+  const pages = ODD_NAMES.map((name, k) => [`Page ${k + 1}`, storedName(name), `Odd ${k}`, '', `oddword${k} here`]);
   // Pages stored with their file names, as a crawl from disk stores them.
   const disk = buildPage({ pages, wizard: { startAddress: '/site/index.html' } }, work);
   ODD_NAMES.forEach((name, k) => server.put(name, oddPage(k)));
@@ -102,7 +105,7 @@ test('a result link opens the file whose name holds "#", "%", "?", "\\", a blank
     // The address shown keeps its form.
     const { entries } = await readResults(page);
     assert.equal(entries.length, 1, `one result for ${JSON.stringify(ODD_NAMES[k])}`);
-    assert.ok(entries[0].includes(`| ${ODD_NAMES[k].replace(/[\n\u2028]/g, ' ')} -`), entries[0]);
+    assert.ok(entries[0].includes(`| ${storedName(ODD_NAMES[k]).replace(/[\n\u2028]/g, ' ')} -`), entries[0]);
     assert.equal(await openResult(page, `Odd ${k}`), `Odd ${k}`, `link of ${JSON.stringify(ODD_NAMES[k])}`);
     assert.deepEqual(errors, []);
     await page.close();
