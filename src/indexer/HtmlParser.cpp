@@ -500,8 +500,9 @@ QString HtmlPageParser::GetMetaContent() const {
 
 void HtmlPageParser::ProcessMeta(qsizetype at) {
     const ParseSettings &settings = *settings_;
+    // A META whose name attribute has a value is a named one, whatever else it says.
     const links::AttributeSpan nameSpan = links::FindAttribute(lastTag, QLatin1StringView("name"));
-    if (nameSpan.found) {
+    if (nameSpan.found && nameSpan.at >= 0) {
         const QString name = QStringView(lastTag).sliced(nameSpan.from, nameSpan.length).toString().toUpper();
         if (name == settings.descriptionName) {
             page_->description = GetMetaContent();
@@ -529,9 +530,7 @@ void HtmlPageParser::ProcessMeta(qsizetype at) {
     // A refresh META: its target is a link. The http-equiv value is read in either quote or
     // none, as a browser reads it.
     const links::AttributeSpan equiv = links::FindAttribute(lastTag, QLatin1StringView("http-equiv"));
-    if (!equiv.found ||
-        QStringView(lastTag).sliced(equiv.from, equiv.length).compare(QLatin1StringView("refresh"), Qt::CaseInsensitive) != 0)
-        return;
+    if (!equiv.found || equiv.length != 7 || !startsCI(QStringView(lastTag).sliced(equiv.from), "REFRESH")) return;
     const QString value = GetMetaContent();
     const QStringView target = refreshTarget(value);
     if (!target.isNull()) AddStep(ParsedPage::StepKind::Refresh, at, true, target);

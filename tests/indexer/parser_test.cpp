@@ -265,6 +265,9 @@ TEST_F(Parser, LinksAreReadAsABrowserReadsThem) {
         {"<meta http-equiv=refresh content=\"0; url=r.htm?name=y\">", "http://site/dir/r.htm?name=y"},
         {"<meta http-equiv=refresh content=\"5\">", nullptr},
         {"<meta data-http-equiv=refresh content=\"0; url=no.htm\">", nullptr},
+        // A META whose name has a value is a named one; a bare "name" makes none.
+        {"<meta name=\"x\" http-equiv=\"refresh\" content=\"0; url=named.htm\">", nullptr},
+        {"<meta name http-equiv=\"refresh\" content=\"0; url=bare-name.htm\">", "http://site/dir/bare-name.htm"},
     };
     for (const Case &c : cases) {
         admin.queue().clear();
