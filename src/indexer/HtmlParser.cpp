@@ -72,7 +72,7 @@ const MetaName kMetaNames[] = {
 // Reads an attribute value starting right after "name=" or "content=" at position i: quoted in
 // either quote, or unquoted. `spaceEnds`: an unquoted value ends at a space. Characters below
 // code 32 are dropped; `escape` passes the rest through the one-character escape.
-QString readValue(const QString &tag, qsizetype i, bool spaceEnds, bool escape) {
+QString readValue(QStringView tag, qsizetype i, bool spaceEnds, bool escape) {
     bool singleQuoted = false, quoted = false;
     if (i < tag.size() && tag[i] == u'"') { quoted = true; ++i; }
     else if (i < tag.size() && tag[i] == u'\'') { quoted = singleQuoted = true; ++i; }
@@ -490,12 +490,12 @@ void HtmlPageParser::ProcessTag(qsizetype at) {
 // ---------------------------------------------------------------------------------------------
 // META and link attributes
 
-QString HtmlPageParser::GetMetaContent() const {
+QString HtmlPageParser::GetMetaContent(bool asWritten) const {
     const links::AttributeSpan content = links::FindAttribute(lastTag, QLatin1StringView("content"));
     if (content.at < 0) return QString();
     // A space does not end the value, even an unquoted one. Whatever cannot be read gives an
     // empty text.
-    return readValue(lastTag, content.at, false, true);
+    return readValue(asWritten ? rawTag_ : QStringView(lastTag), content.at, false, true);
 }
 
 void HtmlPageParser::ProcessMeta(qsizetype at) {
@@ -531,7 +531,8 @@ void HtmlPageParser::ProcessMeta(qsizetype at) {
     // none, as a browser reads it.
     const links::AttributeSpan equiv = links::FindAttribute(lastTag, QLatin1StringView("http-equiv"));
     if (!equiv.found || equiv.length != 7 || !startsCI(QStringView(lastTag).sliced(equiv.from), "REFRESH")) return;
-    const QString value = GetMetaContent();
+    // Its address loses the tabs and line breaks in it, as every link does.
+    const QString value = GetMetaContent(true);
     const QStringView target = refreshTarget(value);
     if (!target.isNull()) AddStep(ParsedPage::StepKind::Refresh, at, true, target);
 }
@@ -601,7 +602,7 @@ bool Crawler::ParseHTML(const QString &text) {
 bool Crawler::FollowParsedPage(const ParsedPage &page) {
     Globals &gl = g();
     const RunFlags &flags = gl.flags;
-    const QString pageFolder = baseFolder;  // a BASE HREF is resolved against the page's own
+    const QString pageFolder = baseFolder;  // the page's own folder, which a BASE HREF is read in
     pageContent.resize(0);
     pageTitle = page.title;
     pageDescription = page.description;

@@ -128,7 +128,9 @@ public:
 private:
     void ProcessTag(qsizetype at);
     void ProcessMeta(qsizetype at);
-    QString GetMetaContent() const;
+    // The content attribute's value, escaped; `asWritten`: with the characters below code 32
+    // of the page's text left out, rather than each read as a space.
+    QString GetMetaContent(bool asWritten = false) const;
     void SetBaseHref(qsizetype at);
     void FollowHref(qsizetype at);
     void FollowFrameSrc(qsizetype at);

@@ -264,6 +264,7 @@ TEST_F(Parser, LinksAreReadAsABrowserReadsThem) {
         {"<meta http-equiv=refresh content=\"url=bare.htm\">", "http://site/dir/bare.htm"},
         {"<meta http-equiv=refresh content=\"0; url=r.htm?name=y\">", "http://site/dir/r.htm?name=y"},
         {"<meta http-equiv=refresh content=\"5\">", nullptr},
+        {"<meta http-equiv=refresh content=\"0;\n url=re\nfresh.htm\">", "http://site/dir/refresh.htm"},
         {"<meta data-http-equiv=refresh content=\"0; url=no.htm\">", nullptr},
         // A META whose name has a value is a named one; a bare "name" makes none.
         {"<meta name=\"x\" http-equiv=\"refresh\" content=\"0; url=named.htm\">", nullptr},
