@@ -122,7 +122,7 @@ QString GetAttributeValue(QStringView tag, QLatin1StringView name);
 bool AttributeValueView(QStringView tag, QLatin1StringView name, QStringView &value);
 // A link as a browser reads the address a page wrote: its character references decoded (see
 // DecodeAmp), tabs and line breaks removed, blanks and control characters at its ends trimmed.
-// The link itself when nothing changes, else the changed copy, kept in storage.
+// A piece of the link itself when only its ends go, else the changed copy, kept in storage.
 QStringView DecodedLink(QStringView link, QString &storage);
 // The folder that a BASE HREF value makes the base of later links of a page in pageFolder. On a
 // web page a value that is no web address is resolved against the page's folder, as a link of
