@@ -72,7 +72,7 @@ const MetaName kMetaNames[] = {
 // Reads an attribute value starting right after "name=" or "content=" at position i: quoted in
 // either quote, or unquoted. `spaceEnds`: an unquoted value ends at a space. Characters below
 // code 32 are dropped; `escape` passes the rest through the one-character escape.
-QString readValue(const QString &tag, qsizetype i, bool spaceEnds, bool escape) {
+QString readValue(QStringView tag, qsizetype i, bool spaceEnds, bool escape) {
     bool singleQuoted = false, quoted = false;
     if (i < tag.size() && tag[i] == u'"') { quoted = true; ++i; }
     else if (i < tag.size() && tag[i] == u'\'') { quoted = singleQuoted = true; ++i; }
@@ -162,6 +162,53 @@ inline bool opensTag(const QChar *s, qsizetype p, qsizetype n) {
     if (p >= n) return false;
     const char16_t c = s[p].unicode();
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'/' || c == u'!' || c == u'?';
+}
+
+// The address a refresh META's content leads to, read as a browser reads it ("5; URL=a.html",
+// "0;url='a.html'", "30, b.html"): a number, a ";" or "," and the address, after an optional
+// "URL=" and in optional quotes. A content a browser does not read, but with "URL=" in it, leads
+// to what follows that. Null when it names no address.
+QStringView refreshTarget(QStringView content) {
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r'; };
+    const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    const qsizetype n = content.size();
+    qsizetype i = 0;
+    while (i < n && blank(content[i])) ++i;
+    const qsizetype time = i;
+    while (i < n && digit(content[i])) ++i;
+    bool read = i > time || (i < n && content[i] == u'.');
+    while (read && i < n && (digit(content[i]) || content[i] == u'.')) ++i;
+    if (read && i < n) {
+        if (content[i] != u';' && content[i] != u',' && !blank(content[i])) {
+            read = false;
+        } else {
+            while (i < n && blank(content[i])) ++i;
+            if (i < n && (content[i] == u';' || content[i] == u',')) ++i;
+            while (i < n && blank(content[i])) ++i;
+        }
+    }
+    if (!read) {
+        const qsizetype u = content.indexOf(QLatin1StringView("URL="), 0, Qt::CaseInsensitive);
+        if (u < 0 || n < 5) return {};
+        return content.sliced(u + 4);
+    }
+    if (i == n) return {};  // the page itself, again
+    qsizetype url = i;
+    if (content.sliced(i).startsWith(QLatin1StringView("url"), Qt::CaseInsensitive)) {
+        qsizetype j = i + 3;
+        while (j < n && blank(content[j])) ++j;
+        if (j < n && content[j] == u'=') {
+            ++j;
+            while (j < n && blank(content[j])) ++j;
+            url = j;
+        }
+    }
+    if (url < n && (content[url] == u'\'' || content[url] == u'"')) {
+        const QChar quote = content[url++];
+        const qsizetype close = content.indexOf(quote, url);
+        return content.sliced(url, (close < 0 ? n : close) - url);
+    }
+    return content.sliced(url);
 }
 
 // Copies a builder's text into `out`, reusing out's storage.
@@ -270,7 +317,8 @@ bool HtmlPageParser::ParseHTML(QStringView text, const ParseSettings &settings, 
         page.ownSearchPage = true;
         return true;
     }
-    seenLinks_ = decltype(seenLinks_)(64, SameLink{&page.values}, SameLink{&page.values});
+    seenLinks_ = decltype(seenLinks_)(64, SameLink{&linkKeys_}, SameLink{&linkKeys_});
+    linkKeys_.clear();
     parserState = Text;
     metaText.clear();
     titleClosed = false;
@@ -320,6 +368,9 @@ bool HtmlPageParser::ParseHTML(QStringView text, const ParseSettings &settings, 
             p = q;
             if (p == n) break;
             copyInto(tagBuilder_, lastTag);
+            // The builder took the tag's text in one piece: the page's own characters are
+            // right before the ">", where attribute values are read from.
+            rawTag_ = QStringView(s + p - lastTag.size(), lastTag.size());
             ProcessTag(p++);  // a comment goes on collecting into the tag builder
             break;
         }
@@ -439,19 +490,20 @@ void HtmlPageParser::ProcessTag(qsizetype at) {
 // ---------------------------------------------------------------------------------------------
 // META and link attributes
 
-QString HtmlPageParser::GetMetaContent() const {
-    const qsizetype p = lastTag.indexOf(QLatin1StringView("content="), 0, Qt::CaseInsensitive);
-    if (p < 0) return QString();
+QString HtmlPageParser::GetMetaContent(bool asWritten) const {
+    const links::AttributeSpan content = links::FindAttribute(lastTag, QLatin1StringView("content"));
+    if (content.at < 0) return QString();
     // A space does not end the value, even an unquoted one. Whatever cannot be read gives an
     // empty text.
-    return readValue(lastTag, p + 8, false, true);
+    return readValue(asWritten ? rawTag_ : QStringView(lastTag), content.at, false, true);
 }
 
 void HtmlPageParser::ProcessMeta(qsizetype at) {
     const ParseSettings &settings = *settings_;
-    const qsizetype p = lastTag.indexOf(QLatin1StringView("name="), 0, Qt::CaseInsensitive);
-    if (p >= 0) {
-        const QString name = readValue(lastTag, p + 5, true, false).toUpper();
+    // A META whose name attribute has a value is a named one, whatever else it says.
+    const links::AttributeSpan nameSpan = links::FindAttribute(lastTag, QLatin1StringView("name"));
+    if (nameSpan.found && nameSpan.at >= 0) {
+        const QString name = QStringView(lastTag).sliced(nameSpan.from, nameSpan.length).toString().toUpper();
         if (name == settings.descriptionName) {
             page_->description = GetMetaContent();
             return;
@@ -475,41 +527,43 @@ void HtmlPageParser::ProcessMeta(qsizetype at) {
         }
         return;
     }
-    // A refresh META: its target is a link.
-    if (!lastTag.contains(QLatin1StringView("HTTP-EQUIV=\"REFRESH\""), Qt::CaseInsensitive)) return;
-    if (!lastTag.contains(QLatin1StringView("content="), Qt::CaseInsensitive)) return;
-    const QString value = GetMetaContent();
-    const qsizetype u = value.indexOf(QLatin1StringView("URL="), 0, Qt::CaseInsensitive);
-    if (u >= 0 && value.size() >= 5) AddStep(ParsedPage::StepKind::Refresh, at, true, QStringView(value).mid(u + 4));
+    // A refresh META: its target is a link. The http-equiv value is read in either quote or
+    // none, as a browser reads it.
+    const links::AttributeSpan equiv = links::FindAttribute(lastTag, QLatin1StringView("http-equiv"));
+    if (!equiv.found || equiv.length != 7 || !startsCI(QStringView(lastTag).sliced(equiv.from), "REFRESH")) return;
+    // Its address loses the tabs and line breaks in it, as every link does.
+    const QString value = GetMetaContent(true);
+    const QStringView target = refreshTarget(value);
+    if (!target.isNull()) AddStep(ParsedPage::StepKind::Refresh, at, true, target);
 }
 
 void HtmlPageParser::SetBaseHref(qsizetype at) {
-    QString folder = links::AddressFolder(links::GetAttributeValue(lastTag, QLatin1StringView("href=")));
-    if (!links::isSeparator(folder.back())) folder += u'/';
-    AddStep(ParsedPage::StepKind::BaseHref, at, true, folder);
+    // The value as the page wrote it: the crawl resolves it against the page's address.
+    AddStep(ParsedPage::StepKind::BaseHref, at, true, links::GetAttributeValue(rawTag_, QLatin1StringView("href")));
     seenLinks_.clear();  // later links are relative to another folder
 }
 
 void HtmlPageParser::FollowHref(qsizetype at) {
-    AttributeStep(ParsedPage::StepKind::Href, at, QLatin1StringView("href="));
+    AttributeStep(ParsedPage::StepKind::Href, at, QLatin1StringView("href"));
 }
 
 void HtmlPageParser::FollowFrameSrc(qsizetype at) {
-    AttributeStep(ParsedPage::StepKind::FrameSrc, at, QLatin1StringView("src="));
+    AttributeStep(ParsedPage::StepKind::FrameSrc, at, QLatin1StringView("src"));
 }
 
 void HtmlPageParser::FollowOptionValue(qsizetype at) {
-    const bool has = lastTag.contains(QLatin1StringView("value="), Qt::CaseInsensitive);
+    const bool has = links::FindAttribute(lastTag, QLatin1StringView("value")).found;
     AddStep(ParsedPage::StepKind::OptionValue, at, has,
-            has ? links::GetAttributeValue(lastTag, QLatin1StringView("value=")) : QString());
+            has ? links::GetAttributeValue(rawTag_, QLatin1StringView("value")) : QString());
 }
 
 void HtmlPageParser::AttributeStep(ParsedPage::StepKind kind, qsizetype at, QLatin1StringView name) {
-    // Links are read in place; only a value with control characters in it needs a copy.
+    // Links are read in place, from the page's own characters; only a value with control
+    // characters in it (a tab, a line break) needs a copy, without them.
     QStringView value;
     QString copied;
-    if (!links::AttributeValueView(lastTag, name, value)) {
-        copied = links::GetAttributeValue(lastTag, name);
+    if (!links::AttributeValueView(rawTag_, name, value)) {
+        copied = links::GetAttributeValue(rawTag_, name);
         value = copied;
     } else if (!value.data()) {
         AddStep(kind, at, false, {});  // the tag has no such attribute
@@ -519,10 +573,15 @@ void HtmlPageParser::AttributeStep(ParsedPage::StepKind kind, qsizetype at, QLat
     value = links::WithoutEventAttributes(value, settings_->eventAttributes, cleaned_);
     AddStep(kind, at, true, value);
     // The crawl remembers every link it has taken by its text up to "#" and its folder: one the
-    // page named before is marked, and the crawl passes it by.
-    ParsedPage::Step &step = page_->steps.back();
-    const qsizetype hash = value.indexOf(u'#');
-    step.repeat = !seenLinks_.insert({step.from, hash < 0 ? step.length : hash}).second;
+    // page named before is marked, and the crawl passes it by. The text is the one the crawl
+    // takes, read as a browser reads it ("a&#45;b.html" is "a-b.html", and its "#" no fragment).
+    QString decoded;
+    QStringView key = links::DecodedLink(value, decoded);
+    const qsizetype hash = key.indexOf(u'#');
+    if (hash >= 0) key.truncate(hash);
+    const qsizetype keyFrom = linkKeys_.size();
+    linkKeys_ += key;
+    page_->steps.back().repeat = !seenLinks_.insert({keyFrom, key.size()}).second;
 }
 
 void HtmlPageParser::AddStep(ParsedPage::StepKind kind, qsizetype at, bool hasValue, QStringView value) {
@@ -543,6 +602,7 @@ bool Crawler::ParseHTML(const QString &text) {
 bool Crawler::FollowParsedPage(const ParsedPage &page) {
     Globals &gl = g();
     const RunFlags &flags = gl.flags;
+    const QString pageFolder = baseFolder;  // the page's own folder, which a BASE HREF is read in
     pageContent.resize(0);
     pageTitle = page.title;
     pageDescription = page.description;
@@ -591,7 +651,7 @@ bool Crawler::FollowParsedPage(const ParsedPage &page) {
             FollowLink(value);
             break;
         case Kind::BaseHref:
-            baseFolder = value.toString();
+            baseFolder = links::BaseFolder(value, pageFolder);
             break;
         case Kind::Robots:
             if (step.noFollow) pageFlags.noFollowFound = true;

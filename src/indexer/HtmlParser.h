@@ -63,7 +63,7 @@ struct ParsedPage {
         FrameSrc,     // a FRAME tag
         OptionValue,  // an OPTION tag with a value
         Refresh,      // a refresh META: its target
-        BaseHref,     // the folder later links are relative to
+        BaseHref,     // its value names the folder later links are relative to
         Robots,       // a robots META: noFollow and noIndex
     };
     struct Step {
@@ -71,8 +71,8 @@ struct ParsedPage {
         bool hasValue;   // the tag has the attribute (a link may still be empty)
         bool noFollow;   // Robots
         bool noIndex;    // Robots
-        // Href, FrameSrc: the page named this link before, up to its "#", since its last BASE
-        // HREF; taking it again changes nothing.
+        // Href, FrameSrc: the page named this link before, up to its "#" (character references
+        // decoded), since its last BASE HREF; taking it again changes nothing.
         bool repeat;
         qsizetype at;    // position in the text
         qsizetype from;  // the value, in values
@@ -128,7 +128,9 @@ public:
 private:
     void ProcessTag(qsizetype at);
     void ProcessMeta(qsizetype at);
-    QString GetMetaContent() const;
+    // The content attribute's value, escaped; `asWritten`: with the characters below code 32
+    // of the page's text left out, rather than each read as a space.
+    QString GetMetaContent(bool asWritten = false) const;
     void SetBaseHref(qsizetype at);
     void FollowHref(qsizetype at);
     void FollowFrameSrc(qsizetype at);
@@ -137,7 +139,8 @@ private:
     void AttributeStep(ParsedPage::StepKind kind, qsizetype at, QLatin1StringView name);
     void AddStep(ParsedPage::StepKind kind, qsizetype at, bool hasValue, QStringView value);
 
-    // A link of the page by its place in the page's values: its text up to any "#".
+    // A link of the page by its place in linkKeys_: its text up to any "#", read as the crawl
+    // reads it.
     using LinkKey = std::pair<qsizetype, qsizetype>;
     struct SameLink {
         const QString *values;
@@ -150,6 +153,8 @@ private:
     const ParseSettings *settings_ = nullptr;
     ParsedPage *page_ = nullptr;
     std::unordered_set<LinkKey, SameLink, SameLink> seenLinks_{0, SameLink{nullptr}, SameLink{nullptr}};
+    QString linkKeys_;      // the texts seenLinks_ refers to
+    QStringView rawTag_;    // lastTag as the page wrote it, blanks and all
     TextBuilder contentBuilder_;
     TextBuilder tagBuilder_;
     QString recordBuffer_;  // a record's content before it is stored

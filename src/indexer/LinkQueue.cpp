@@ -31,12 +31,10 @@ void Crawler::FollowCleanedLink(QStringView link) {
     // "#" that is no fragment.
     const QStringView whole = link;
     // The link as a browser reads it, its character references decoded before the fragment is
-    // looked for: the "#" of "e&#38;f.html" is part of an "&".
+    // looked for (the "#" of "e&#38;f.html" is part of an "&"), its tabs and line breaks
+    // removed and its ends trimmed.
     QString decoded;
-    if (link.contains(u'&')) {
-        decoded = links::DecodeAmp(link.toString());
-        link = decoded;
-    }
+    link = links::DecodedLink(link, decoded);
     const qsizetype hash = link.indexOf(u'#');
     if (hash == 0) return;  // a place in the page itself
     if (hash > 0) link.truncate(hash);

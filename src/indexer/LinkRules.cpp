@@ -10,6 +10,8 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+
 namespace quill::links {
 
 namespace {
@@ -33,26 +35,6 @@ int lastSeparator(const QString &s) {
 }
 
 bool endsWithSeparator(const QString &s) { return !s.isEmpty() && Separators(s)(s.back()); }
-
-// Where an ASCII name first stands in the text, letter case ignored as QString's own search
-// ignores it (by case folding: "\u017F" stands for "s"). Asked for every tag that may hold a
-// link: ASCII characters are folded here, only others ask the Unicode tables.
-qsizetype indexOfCaseless(QStringView text, QLatin1StringView name) {
-    const auto fold = [](char16_t c) -> char16_t {
-        if (c < 128) return (c >= u'A' && c <= u'Z') ? char16_t(c | 0x20) : c;
-        return QChar(c).toCaseFolded().unicode();
-    };
-    const qsizetype n = name.size();
-    if (n == 0) return 0;
-    const char16_t first = fold(char16_t(uchar(name.data()[0])));
-    for (qsizetype i = 0; i + n <= text.size(); ++i) {
-        if (fold(text[i].unicode()) != first) continue;
-        qsizetype k = 1;
-        while (k < n && fold(text[i + k].unicode()) == fold(char16_t(uchar(name.data()[k])))) ++k;
-        if (k == n) return i;
-    }
-    return -1;
-}
 
 int hexValue(QChar c) {
     const char16_t u = c.unicode();
@@ -616,48 +598,101 @@ QStringView WithoutEventAttributes(QStringView link, const QStringList &names, Q
     return storage;
 }
 
+AttributeSpan FindAttribute(QStringView tag, QLatin1StringView name) {
+    // The attribute list read as a browser's HTML tokenizer reads it: every character below
+    // code 33 counts as a blank (the tag builder makes them spaces), a name runs to a blank, "/"
+    // or "=" (a first "=" belongs to it), blanks may stand around the "=", a value is quoted in
+    // either quote or runs to a blank, and of two attributes of one name the first counts.
+    const auto blank = [](QChar c) { return c.unicode() < 33; };
+    const qsizetype n = tag.size();
+    qsizetype i = 0;
+    while (i < n && !blank(tag[i]) && tag[i] != u'/') ++i;  // the element's name
+    while (true) {
+        while (i < n && (blank(tag[i]) || tag[i] == u'/')) ++i;
+        if (i >= n) return {};
+        const qsizetype nameFrom = i++;
+        while (i < n && !blank(tag[i]) && tag[i] != u'/' && tag[i] != u'=') ++i;
+        const QStringView attribute = tag.sliced(nameFrom, i - nameFrom);
+        AttributeSpan span;
+        span.found = attribute.compare(name, Qt::CaseInsensitive) == 0 &&
+                     std::all_of(attribute.begin(), attribute.end(), [](QChar c) { return c.unicode() < 128; });
+        qsizetype j = i;
+        while (j < n && blank(tag[j])) ++j;
+        if (j < n && tag[j] == u'=') {
+            ++j;
+            while (j < n && blank(tag[j])) ++j;
+            span.at = span.from = j;
+            const QChar quote = j < n && (tag[j] == u'"' || tag[j] == u'\'') ? tag[j] : QChar();
+            if (!quote.isNull()) ++span.from;
+            qsizetype end = span.from;
+            while (end < n && (quote.isNull() ? !blank(tag[end]) : tag[end] != quote)) ++end;
+            // A double quote ends any value: no address holds one as it is.
+            const qsizetype dq = quote == u'"' ? -1 : tag.sliced(span.from, end - span.from).indexOf(u'"');
+            span.length = dq < 0 ? end - span.from : dq;
+            i = quote.isNull() || end == n ? end : end + 1;
+        } else {
+            i = j;
+        }
+        if (span.found) return span;
+    }
+}
+
 bool AttributeValueView(QStringView tag, QLatin1StringView name, QStringView &value) {
     value = QStringView();
-    const qsizetype p = indexOfCaseless(tag, name);
-    if (p < 0) return true;
-    qsizetype i = p + name.size();
-    bool doubleQuoted = false, singleQuoted = false;
-    if (i < tag.size() && tag[i] == u'"') { doubleQuoted = true; ++i; }
-    else if (i < tag.size() && tag[i] == u'\'') { singleQuoted = true; ++i; }
-    const qsizetype from = i;
-    for (; i < tag.size(); ++i) {
-        const QChar c = tag[i];
-        if (c == u'"' || c == u'>') break;
-        if (!doubleQuoted && !singleQuoted && c == u' ') break;
-        if (singleQuoted && c == u'\'') break;
+    const AttributeSpan span = FindAttribute(tag, name);
+    if (!span.found) return true;
+    value = tag.sliced(span.from, span.length);
+    for (QChar c : value)
         if (c.unicode() < 32) return false;
-    }
-    value = tag.sliced(from, i - from);
     while (!value.isEmpty() && value.front() == u' ') value = value.sliced(1);
     while (!value.isEmpty() && value.back() == u' ') value.chop(1);
+    if (!value.data()) value = tag.sliced(span.from, 0);  // present, if empty
     return true;
 }
 
-QString GetAttributeValue(const QString &tag, QLatin1StringView name) {
-    const qsizetype p = indexOfCaseless(tag, name);
-    if (p < 0) return QString();
-    qsizetype i = p + name.size();
-    bool doubleQuoted = false, singleQuoted = false;
-    if (i < tag.size() && tag[i] == u'"') { doubleQuoted = true; ++i; }
-    else if (i < tag.size() && tag[i] == u'\'') { singleQuoted = true; ++i; }
+QString GetAttributeValue(QStringView tag, QLatin1StringView name) {
+    const AttributeSpan span = FindAttribute(tag, name);
+    if (!span.found) return QString();
     QString value;
-    for (; i < tag.size(); ++i) {
-        const QChar c = tag[i];
-        if (c == u'"' || c == u'>') break;
-        if (!doubleQuoted && !singleQuoted && c == u' ') break;
-        if (singleQuoted && c == u'\'') break;
-        if (c.unicode() < 32) continue;
-        value.append(c);
+    for (QChar c : tag.sliced(span.from, span.length))
+        if (c.unicode() >= 32) value.append(c);
+    return text::TrimBlanks(value).toString();
+}
+
+QStringView DecodedLink(QStringView link, QString &storage) {
+    // Most links hold no reference, tab or line break and no blank at their ends.
+    bool plain = true;
+    for (QChar c : link)
+        if (c == u'&' || c == u'\t' || c == u'\n' || c == u'\r') { plain = false; break; }
+    if (!plain) {
+        storage = paths::DecodeLinkReferences(link);
+        storage.remove(u'\t').remove(u'\n').remove(u'\r');
+        link = storage;
     }
-    qsizetype b = 0, e = value.size();
-    while (b < e && value[b] == u' ') ++b;
-    while (e > b && value[e - 1] == u' ') --e;
-    return value.mid(b, e - b);
+    while (!link.isEmpty() && link.front().unicode() <= 32) link = link.sliced(1);
+    while (!link.isEmpty() && link.back().unicode() <= 32) link.chop(1);
+    return link;
+}
+
+QString BaseFolder(QStringView href, const QString &pageFolder) {
+    QString decoded;
+    const QString value = DecodedLink(href, decoded).toString();
+    // A web page's base is resolved against the page's own folder as a link of the page is:
+    // "/", "sub/", "//host/dir/" and "" name folders of the web, not of the disk.
+    if (IsWebAddress(pageFolder) && !IsWebAddress(value) && paths::LinkScheme(value).isEmpty()) {
+        QString address;
+        if (value.size() >= 2 && isSeparator(value[0]) && isSeparator(value[1]))
+            address = ResolveNetworkPath(value, pageFolder);
+        else if (!value.isEmpty() && isSeparator(value[0]))
+            address = DomainFromPath(pageFolder) + paths::ToForwardSlashes(value.mid(1));
+        else
+            address = ResolveRelativePath(value, pageFolder, u'/');
+        if (address.isNull()) return pageFolder;  // "//" names no host: no base either
+        return AddressFolder(address);
+    }
+    QString folder = AddressFolder(value);
+    if (!isSeparator(folder.back())) folder += u'/';
+    return folder;
 }
 
 bool AllowedScheme(QStringView link) {

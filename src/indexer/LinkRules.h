@@ -108,12 +108,33 @@ bool HasEventAttribute(QStringView link, const QStringList &names);
 // The link with its event attributes cut out: the link itself when it has none, else the cut
 // copy, which is kept in storage.
 QStringView WithoutEventAttributes(QStringView link, const QStringList &names, QString &storage);
-// Value of the first `name` (for example "href=") in the tag text: quoted or unquoted, control
-// characters skipped, surrounding spaces removed; empty when the attribute is missing.
-QString GetAttributeValue(const QString &tag, QLatin1StringView name);
-// The same value as a piece of the tag text, without a copy. False when the value holds control
-// characters, which GetAttributeValue leaves out: only a copy can give it then.
+// An attribute of a tag's text (the text between "<" and ">"), found as a browser finds it:
+// by its whole name, letter case ignored, the first of that name ("href" is not "data-href"),
+// blanks allowed around its "=". Its value is quoted in either quote or runs to a blank; a
+// double quote ends any value.
+struct AttributeSpan {
+    bool found = false;
+    qsizetype at = -1;   // where the value is written, its opening quote included; -1 with no "="
+    qsizetype from = 0;  // the value itself, quotes excluded
+    qsizetype length = 0;
+};
+AttributeSpan FindAttribute(QStringView tag, QLatin1StringView name);
+// The value of the attribute `name` (for example "href") of the tag's text: characters below
+// code 32 skipped, blanks at its ends removed; empty when the attribute is missing.
+QString GetAttributeValue(QStringView tag, QLatin1StringView name);
+// The same value as a piece of the tag text, without a copy; null when the attribute is missing.
+// False when the value holds characters below code 32, which GetAttributeValue leaves out: only
+// a copy can give it then.
 bool AttributeValueView(QStringView tag, QLatin1StringView name, QStringView &value);
+// A link as a browser reads the address a page wrote: its character references decoded (see
+// DecodeAmp), tabs and line breaks removed, blanks and control characters at its ends trimmed.
+// A piece of the link itself when only its ends go, else the changed copy, kept in storage.
+QStringView DecodedLink(QStringView link, QString &storage);
+// The folder that a BASE HREF value makes the base of later links of a page in pageFolder. On a
+// web page a value that is no web address is resolved against the page's folder, as a link of
+// the page is ("/", "sub/", "//host/dir/", "" for the page's own folder); otherwise the value's
+// folder, "error://" when it has no separator.
+QString BaseFolder(QStringView href, const QString &pageFolder);
 // True for a link the crawl may follow: one whose scheme, read as a browser reads it (character
 // references decoded), is http, https or file, a Windows drive letter, or none (a relative link).
 bool AllowedScheme(QStringView link);

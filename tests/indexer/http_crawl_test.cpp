@@ -738,6 +738,49 @@ TEST_F(HttpCrawl, PathsThatDifferOnlyInLetterCaseAreTwoPages) {
     setOption(QStringLiteral("ConnectionsPerHost"), {});
 }
 
+// A page's links are read as a browser reads them, so every page a browser opens from a link is
+// fetched, whatever the number of connections: character references decoded before a link is
+// compared with the page's others (each "&#38;" link its own), an attribute found by its whole
+// name with blanks around its "=", a refresh target in quotes, tabs and line breaks of an
+// address removed and blanks at its ends trimmed, and a BASE HREF that is no whole address
+// resolved against the page's address.
+TEST_F(HttpCrawl, EveryPageABrowserOpensFromALink) {
+    const QList<QStringList> expected = {
+        {"/browser/", "Indexed", ""},
+        {"/browser/refq.html", "Indexed", ""},
+        {"/browser/art.html?view=article&id=5", "Indexed", ""},
+        {"/browser/art.html?view=article&id=6", "Indexed", ""},
+        {"/browser/art.html?view=article&id=7", "Indexed", ""},
+        {"/browser/a-b.html", "Indexed", ""},
+        {"/browser/a-c.html", "Indexed", ""},
+        {"/browser/a-e.html", "Indexed", ""},
+        {"/browser/sub/one.html", "Indexed", ""},
+        {"/browser/sub/two.html", "Indexed", ""},
+        {"/browser/spaced.html", "Indexed", ""},
+        {"/browser/real.html", "Indexed", ""},
+        {"/browser/longline.html", "Indexed", ""},
+        {"/browser/ab.html", "Indexed", ""},
+        {"/browser/ends.html", "Indexed", ""},
+        {"/browser/base-root.html", "Indexed", ""},
+        {"/browser/base-sub.html", "Indexed", ""},
+        {"/browser/base-deep.html", "Indexed", ""},
+        {"/browser/base-host.html", "Indexed", ""},
+        {"/browser/deep/from-root.html", "Indexed", ""},
+        {"/browser/sub/three.html", "Indexed", ""},
+        {"/browser/deep/leaf/leaf.html", "Indexed", ""},
+        {"/browser/other/page.html", "Indexed", ""},
+    };
+    for (const char *connections : {"1", "4"}) {
+        SCOPED_TRACE(std::string("connections per host: ") + connections);
+        const test::FixtureServer site;
+        ASSERT_TRUE(site.running());
+        const CrawlRun run = crawl(site, QStringLiteral("/browser/index.html"), connections);
+        EXPECT_EQ(shown(run.rows), shown(expected));
+        EXPECT_FALSE(run.asked.contains(QStringLiteral("/browser/decoy.html")));
+    }
+    setOption(QStringLiteral("ConnectionsPerHost"), {});
+}
+
 // Every web address comes to one form before it is compared, stored or shown: characters past
 // ASCII and a "%" that begins no escape escaped (upper-case hex), the host in its ASCII form, no
 // port that is the scheme's own, no empty segment in the path. Whatever spellings the links and

@@ -7,6 +7,8 @@ prints as "PORT <n>" on its first line of output; over TLS with --tls-cert and -
 The most connections open at once and the most requests being answered at once are written,
 as "<connections> <requests>", to the --log file's name with ".peaks" added, whenever one grows.
 
+An HTML file's "@PORT@" is served as the server's port, so a page can name its host with it.
+
 Special paths:
   /status/<code>             answers <code> with an HTML page holding a link to /after-<code>.html
   /reason/<code>/<phrase>    answers <code> with its own reason phrase
@@ -543,6 +545,8 @@ class Handler(BaseHTTPRequestHandler):
             return self.send(404, b"<html><head><title>Not here</title></head><body>Not found</body></html>")
         with open(full, "rb") as f:
             body = f.read()
+        if full.endswith(".html"):
+            body = body.replace(b"@PORT@", str(self.server.server_address[1]).encode())
         return self.send(200, body, TYPES.get(os.path.splitext(full)[1].lower(), "application/octet-stream"))
 
 

@@ -218,6 +218,32 @@ TEST(LinkRules, ResolveNetworkPath) {
     }
 }
 
+// A BASE HREF makes the folder later links resolve against. On a web page it is read as a
+// browser reads it, against the page's own folder; elsewhere its own folder.
+TEST(LinkRules, BaseFolder) {
+    struct Case { const char *href, *page, *folder; };
+    const Case cases[] = {
+        {"http://other/b/c.htm", "http://site/dir/", "http://other/b/"},
+        {"/", "http://site:81/dir/", "http://site:81/"},
+        {"sub/", "http://site/dir/", "http://site/dir/sub/"},
+        {"/P/b5/deep/", "https://site/dir/", "https://site/P/b5/deep/"},
+        {"//host:81/P/other/", "https://site/dir/", "https://host:81/P/other/"},
+        {"../up/x.html", "http://site/a/b/", "http://site/a/up/"},
+        {"../../../top/", "http://site/a/", "http://site/top/"},
+        {"\\\\back\\slash\\", "http://site/", "http://back/slash/"},
+        {"page.html?q=a/b", "http://site/dir/", "http://site/dir/"},
+        {"", "http://site/dir/", "http://site/dir/"},
+        {" sub&#x2F;x&#9;y/ ", "http://site/dir/", "http://site/dir/sub/xy/"},
+        {"//", "http://site/dir/", "http://site/dir/"},
+        // Off the web, or a scheme of its own: the value's folder, as written.
+        {"sub/", "/srv/site/", "sub/"},
+        {"nothing", "/srv/site/", "error://"},
+        {"ftp://host/dir/f", "http://site/", "ftp://host/dir/"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(BaseFolder(QString::fromUtf8(c.href), c.page), QString(c.folder)) << c.href << " on " << c.page;
+}
+
 TEST(LinkRules, FoldersDomainsAndTests) {
     EXPECT_EQ(AddressFolder("abc"), QString("error://"));
     EXPECT_EQ(AddressFolder("http://site"), QString("http://site/"));
@@ -382,22 +408,30 @@ TEST(LinkRules, ExclusionsAndWildcards) {
 TEST(LinkRules, AttributesAndCleaners) {
     struct Case { const char *tag, *name, *value; };
     const Case cases[] = {
-        {"A href=\"my page's.htm\" x", "href=", "my page's.htm"},
-        {"A href=plain.htm title=x", "href=", "plain.htm"},
-        {"A href='one two.htm\"x'", "href=", "one two.htm"},
-        {"A HREF=\" spaced.htm \"", "href=", "spaced.htm"},
-        {"A href =\"gap.htm\"", "href=", ""},
-        {"FRAME src=\"f.htm\"", "src=", "f.htm"},
-        {"OPTION value=\"/a.htm\"", "value=", "/a.htm"},
-        {"BASE", "href=", ""},
-        {"A href=\"tab\tbed.htm\"", "href=", "tabbed.htm"},
-        // The name is found with letter case folded, as QString's search folds it: the first
-        // place wins, a long "s" stands for "s", a name cut off at the end is none.
-        {"A data-HrEf=x.htm href=y.htm", "href=", "x.htm"},
-        {"A hhref=z.htm", "href=", "z.htm"},
-        {"IMG \xC5\xBFRC=long.png", "src=", "long.png"},
-        {"A \xC3\xA9href=e.htm", "href=", "e.htm"},
-        {"A hre", "href=", ""},
+        {"A href=\"my page's.htm\" x", "href", "my page's.htm"},
+        {"A href=plain.htm title=x", "href", "plain.htm"},
+        {"A href='one two.htm\"x'", "href", "one two.htm"},
+        {"A HREF=\" spaced.htm \"", "href", "spaced.htm"},
+        {"FRAME src=\"f.htm\"", "src", "f.htm"},
+        {"OPTION value=\"/a.htm\"", "value", "/a.htm"},
+        {"BASE", "href", ""},
+        {"A href=\"tab\tbed.htm\"", "href", "tabbed.htm"},
+        // An attribute is found as a browser finds it: by its whole name, letter case folded
+        // for ASCII letters only, blanks allowed around its "=", the first of a name counting,
+        // and never inside another attribute's value.
+        {"A href =\"gap.htm\"", "href", "gap.htm"},
+        {"A href\t=\n 'gaps.htm'", "href", "gaps.htm"},
+        {"A data-HrEf=x.htm href=y.htm", "href", "y.htm"},
+        {"A hhref=z.htm", "href", ""},
+        {"IMG \xC5\xBFRC=long.png", "src", ""},
+        {"A \xC3\xA9href=e.htm", "href", ""},
+        {"A hre", "href", ""},
+        {"A href=first.htm HREF=second.htm", "href", "first.htm"},
+        {"A title=\"href=decoy.htm\" href=real.htm", "href", "real.htm"},
+        {"A title='x' href=after.htm", "href", "after.htm"},
+        {"A/href=slash.htm", "href", "slash.htm"},
+        {"A hidden href=bare.htm", "href", "bare.htm"},
+        {"A href", "href", ""},
     };
     for (const Case &c : cases) {
         const QString tag = QString::fromUtf8(c.tag);
@@ -409,10 +443,28 @@ TEST(LinkRules, AttributesAndCleaners) {
         else
             EXPECT_TRUE(tag.contains(u'\t')) << c.tag;
     }
+    // Present, if empty, or missing.
+    EXPECT_TRUE(FindAttribute(u"A href", QLatin1StringView("href")).found);
+    EXPECT_TRUE(FindAttribute(u"A href=\"\"", QLatin1StringView("href")).found);
+    EXPECT_FALSE(FindAttribute(u"A data-href=x", QLatin1StringView("href")).found);
 
     EXPECT_EQ(StripAnchor("#top"), QString("(void)"));
     EXPECT_EQ(StripAnchor("page.html#part"), QString("page.html"));
     EXPECT_EQ(DecodeAmp("a.php?x=1&amp;y=2&amp;z"), QString("a.php?x=1&y=2&z"));
+    // A link as a browser reads it: references decoded, tabs and line breaks removed wherever
+    // they stand (written or as references), blanks and control characters at its ends trimmed.
+    for (const auto &[link, read] : std::initializer_list<std::pair<const char *, const char *>>{
+             {"plain.html", "plain.html"},
+             {"a&#x2d;b.html?x=1&#38;y=2", "a-b.html?x=1&y=2"},
+             {"long\nline.html", "longline.html"},
+             {"a&#9;b&#x0A;c\r\td.html", "abcd.html"},
+             {" \x01 &#32;e.html&#10; ", "e.html"},
+             {"a b.html", "a b.html"},
+             {"x&#35;top", "x#top"},
+         }) {
+        QString storage;
+        EXPECT_EQ(DecodedLink(QString::fromUtf8(link), storage).toString(), QString(read)) << link;
+    }
     const QStringList events = {"onClick", "onMouseOver"};
     EXPECT_EQ(RemoveEventAttributes("page.htm onclick=\"go()\" x", events), QString("page.htm  x"));
     EXPECT_EQ(RemoveEventAttributes("a.htm\" onclick=\"go()", events), QString("a.htm\" "));

@@ -201,19 +201,25 @@ TEST_F(Parser, LinksOfEveryKind) {
           "<base href=\"http://other/b/c.htm\">"
           "<a href=\"after.htm\">x</a>"
           "<a href=\"p.php?u=http://x/&amp;v=1\">q</a>");
+    // The refresh METAs are read as a browser reads them: the http-equiv value in any quotes,
+    // the target without the quotes around it.
     EXPECT_EQ(queued(), std::vector<std::string>({"http://site/dir/a.htm", "http://site/dir/area.htm",
                                      "http://site/dir/frame.htm", "http://site/opt.htm",
                                      "http://site/web.htm", "http://site/dir/next.htm",
+                                     "http://site/dir/no1.htm", "http://site/dir/quoted.htm",
                                      "http://other/b/after.htm",
                                      "http://other/b/p.php?u=http://x/&v=1"}));
-    // The refresh target in apostrophes keeps them, so the type filter turns it down.
     // Setting 50 switches OPTION values off.
     g().advanced[AdvancedSettings::FollowOptionValues] = "No";
     admin.queue().clear();
     parse("<option value=\"/opt2.htm\">");
     EXPECT_TRUE(queued().empty());
-    // A BASE value without a separator leaves no usable folder.
+    // A BASE value without a separator is a name in the page's folder, as a browser reads it;
+    // on a page that is no web page it leaves no usable folder.
     parse("<base href=\"nothing\">");
+    EXPECT_EQ(admin.baseFolder, QString("http://site/dir/"));
+    admin.baseFolder = "/site/dir/";
+    admin.ParseHTML("<base href=\"nothing\">");
     EXPECT_EQ(admin.baseFolder, QString("error://"));
 }
 
@@ -233,6 +239,52 @@ TEST_F(Parser, ALinkRepeatedInThePageIsTakenOncePerFolder) {
     parse(html);
     EXPECT_EQ(queued(), std::vector<std::string>({"http://site/dir/x.htm", "http://site/other/x.htm",
                                                   "http://site/other/y.htm"}));
+}
+
+// Links and the repeat test see what a browser sees: character references decoded (so
+// "&#38;" and "&#x2F;" links are each their own), tabs and line breaks removed, attributes by
+// their whole name with blanks around "=", and a refresh META in every form a browser follows.
+TEST_F(Parser, LinksAreReadAsABrowserReadsThem) {
+    struct Case { const char *html, *queued; };
+    const Case cases[] = {
+        {"<a href=\"a.htm?x=1&#38;id=5\">", "http://site/dir/a.htm?x=1&id=5"},
+        {"<a href=\"a.htm?x=1&#x26;id=6\">", "http://site/dir/a.htm?x=1&id=6"},
+        {"<a href=\"s&#x2F;one.htm\">", "http://site/dir/s/one.htm"},
+        {"<a href=\"s&#47;two.htm\">", "http://site/dir/s/two.htm"},
+        {"<a href=\"long\nline.htm\">", "http://site/dir/longline.htm"},
+        {"<a href=\"t&#9;ab.htm\">", "http://site/dir/tab.htm"},
+        {"<a\thref\r\n=\n\"\tlines.htm \">", "http://site/dir/lines.htm"},
+        {"<a href = spaced.htm>", "http://site/dir/spaced.htm"},
+        {"<a data-href=\"decoy.htm\" href=\"real.htm\">", "http://site/dir/real.htm"},
+        {"<a title=\"href=decoy.htm\">", nullptr},
+        {"<frame data-src=\"decoy.htm\" src = \"frame.htm\">", "http://site/dir/frame.htm"},
+        {"<meta http-equiv=refresh content=\"30; url='refq.htm'\">", "http://site/dir/refq.htm"},
+        {"<meta http-equiv = \"Refresh\" content=\"0 ; URL = spaced-r.htm\">", "http://site/dir/spaced-r.htm"},
+        {"<meta http-equiv=REFRESH content=\"3.5, comma.htm\">", "http://site/dir/comma.htm"},
+        {"<meta http-equiv=refresh content=\"url=bare.htm\">", "http://site/dir/bare.htm"},
+        {"<meta http-equiv=refresh content=\"0; url=r.htm?name=y\">", "http://site/dir/r.htm?name=y"},
+        {"<meta http-equiv=refresh content=\"5\">", nullptr},
+        {"<meta http-equiv=refresh content=\"0;\n url=re\nfresh.htm\">", "http://site/dir/refresh.htm"},
+        {"<meta data-http-equiv=refresh content=\"0; url=no.htm\">", nullptr},
+        // A META whose name has a value is a named one; a bare "name" makes none.
+        {"<meta name=\"x\" http-equiv=\"refresh\" content=\"0; url=named.htm\">", nullptr},
+        {"<meta name http-equiv=\"refresh\" content=\"0; url=bare-name.htm\">", "http://site/dir/bare-name.htm"},
+    };
+    for (const Case &c : cases) {
+        admin.queue().clear();
+        parse(QString::fromUtf8(c.html));
+        EXPECT_EQ(queued(), c.queued ? std::vector<std::string>{c.queued} : std::vector<std::string>{}) << c.html;
+    }
+    // One page naming all of them: none is taken for another.
+    admin.queue().clear();
+    QString page;
+    std::vector<std::string> all;
+    for (const Case &c : cases) {
+        page += QString::fromUtf8(c.html);
+        if (c.queued) all.push_back(c.queued);
+    }
+    parse(page);
+    EXPECT_EQ(queued(), all);
 }
 
 TEST_F(Parser, IndividualPagesFollowNothing) {
