@@ -3,6 +3,7 @@
 #include "settings/SettingsStore.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFutureWatcher>
 #include <QHash>
 #include <QHostAddress>
@@ -147,6 +148,62 @@ QString shownProxy(const QString &value) {
                        proxy.port(secure ? 443 : 1080));
 }
 
+// Cookies as libcurl lists them (CURLINFO_COOKIELIST), one a line: "domain TAB subdomains-too
+// TAB path TAB secure TAB expiry TAB name TAB value", the domain written "#HttpOnly_domain" for a
+// cookie scripts may not read.
+using CookieLines = QList<QByteArray>;
+
+// The cookies a handle holds; one past its expiry is gone, as libcurl would never send it.
+CookieLines cookieLinesOf(CURL *easy) {
+    CookieLines lines;
+    curl_slist *all = nullptr;
+    if (!easy || curl_easy_getinfo(easy, CURLINFO_COOKIELIST, &all) != CURLE_OK) return lines;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (const curl_slist *l = all; l; l = l->next) {
+        const QByteArray line(l->data);
+        const QList<QByteArray> f = line.split('\t');
+        if (f.size() < 7) continue;
+        const qint64 expiry = f[4].toLongLong();
+        if (expiry != 0 && expiry <= now) continue;
+        lines.append(line);
+    }
+    curl_slist_free_all(all);
+    return lines;
+}
+
+// Gives a handle the cookies of lines, beside those it holds (the same cookie replaced).
+void loadCookies(CURL *easy, const CookieLines &lines) {
+    for (const QByteArray &line : lines) curl_easy_setopt(easy, CURLOPT_COOKIELIST, line.constData());
+}
+
+// A cookie's identity, its domain, path and name: one set again with the same replaces it.
+QByteArray cookieKey(const QByteArray &line) {
+    const QList<QByteArray> f = line.split('\t');
+    if (f.size() < 7) return line;
+    QByteArray domain = f[0].toLower();
+    if (domain.startsWith("#httponly_")) domain.remove(0, 10);
+    return domain + '\t' + f[2] + '\t' + f[5];
+}
+
+// The cookies of lines that a request to host would carry, one a line, sorted, their expiry left
+// out: two of them differ when one of the host's cookies was set, changed or removed between.
+QByteArray cookiesFor(const CookieLines &all, const QString &host) {
+    const QByteArray name = host.toLower().toUtf8();
+    QList<QByteArray> lines;
+    for (const QByteArray &line : all) {
+        QList<QByteArray> f = line.split('\t');
+        if (f.size() < 7) continue;
+        QByteArray domain = f[0].toLower();
+        if (domain.startsWith("#httponly_")) domain.remove(0, 10);
+        if (domain.startsWith('.')) domain.remove(0, 1);
+        if (domain != name && !(f[1] == "TRUE" && name.endsWith('.' + domain))) continue;
+        f.removeAt(4);
+        lines.append(f.join('\t'));
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines.join('\n');
+}
+
 QString &caFileSlot() {
     static QString file;
     return file;
@@ -184,12 +241,13 @@ public:
         static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
         (void)initialised;
         share_ = curl_share_init();
-        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
         curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
         curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-        // A handle that never runs, through which the shared cookies are read.
-        probe_ = curl_easy_init();
-        if (probe_) curl_easy_setopt(probe_, CURLOPT_SHARE, share_);
+        // The crawl's cookies: a handle that never runs. Each transfer is given them as it starts
+        // and hands back what its answer did to them (takeTransferCookies), so that a page
+        // fetched ahead keeps its own until its turn.
+        jar_ = curl_easy_init();
+        if (jar_) curl_easy_setopt(jar_, CURLOPT_COOKIEFILE, "");
         multi_ = curl_multi_init();
         curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &HttpSession::socketCallback);
         curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
@@ -202,7 +260,7 @@ public:
         for (auto it = clients_.begin(); it != clients_.end(); ++it) curl_multi_remove_handle(multi_, it.key());
         clients_.clear();
         curl_multi_cleanup(multi_);
-        if (probe_) curl_easy_cleanup(probe_);
+        if (jar_) curl_easy_cleanup(jar_);
         curl_share_cleanup(share_);
         for (const Watch &w : std::as_const(watches_)) {
             delete w.read;
@@ -212,27 +270,31 @@ public:
 
     CURLSH *share() const { return share_; }
 
-    // The cookies a request to host would carry now, one a line, sorted, their expiry left out:
-    // two of them differ when one of the host's cookies was set, changed or removed between.
-    QByteArray cookiesOf(const QString &host) const {
-        curl_slist *all = nullptr;
-        if (!probe_ || curl_easy_getinfo(probe_, CURLINFO_COOKIELIST, &all) != CURLE_OK) return {};
-        const QByteArray name = host.toLower().toUtf8();
-        QList<QByteArray> lines;
-        // Each "domain TAB subdomains-too TAB path TAB secure TAB expiry TAB name TAB value".
-        for (const curl_slist *l = all; l; l = l->next) {
-            QList<QByteArray> f = QByteArray(l->data).split('\t');
-            if (f.size() < 7) continue;
-            QByteArray domain = f[0].toLower();
-            if (domain.startsWith("#httponly_")) domain.remove(0, 10);
-            if (domain.startsWith('.')) domain.remove(0, 1);
-            if (domain != name && !(f[1] == "TRUE" && name.endsWith('.' + domain))) continue;
-            f.removeAt(4);
-            lines.append(f.join('\t'));
+    // The crawl's cookies, as lines.
+    CookieLines cookies() const { return cookieLinesOf(jar_); }
+    // What a request did to the cookies it was given (before) with its answers (after) becomes
+    // the crawl's: those it set or changed replace the crawl's of the same name, domain and path,
+    // and those it removed are gone; the others stay as they are.
+    void applyCookies(const CookieLines &before, const CookieLines &after) {
+        if (!jar_ || before == after) return;
+        QHash<QByteArray, QByteArray> was, now;
+        for (const QByteArray &line : before) was.insert(cookieKey(line), line);
+        for (const QByteArray &line : after) now.insert(cookieKey(line), line);
+        QHash<QByteArray, QByteArray> changed;  // by key: the new line, or empty when removed
+        for (auto it = now.cbegin(); it != now.cend(); ++it)
+            if (was.value(it.key()) != it.value()) changed.insert(it.key(), it.value());
+        for (auto it = was.cbegin(); it != was.cend(); ++it)
+            if (!now.contains(it.key())) changed.insert(it.key(), QByteArray());
+        if (changed.isEmpty()) return;
+        CookieLines lines;
+        for (const QByteArray &line : cookies()) {
+            const QByteArray key = cookieKey(line);
+            if (!changed.contains(key)) lines.append(line);
         }
-        curl_slist_free_all(all);
-        std::sort(lines.begin(), lines.end());
-        return lines.join('\n');
+        for (const QByteArray &line : std::as_const(changed))
+            if (!line.isEmpty()) lines.append(line);
+        curl_easy_setopt(jar_, CURLOPT_COOKIELIST, "ALL");
+        loadCookies(jar_, lines);
     }
 
     // libcurl starts looking a host name up.
@@ -386,7 +448,7 @@ private:
 
     CURLM *multi_ = nullptr;
     CURLSH *share_ = nullptr;
-    CURL *probe_ = nullptr;
+    CURL *jar_ = nullptr;
     QHash<curl_socket_t, Watch> watches_;
     QHash<CURL *, QPointer<CurlHttpClient>> clients_;
     QTimer timer_;
@@ -443,6 +505,12 @@ curl_socket_t openSocketCallback(void *, curlsocktype, curl_sockaddr *address) {
     return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
+// The request is about to go out, once for each time libcurl sends it.
+int aboutToSend(void *self, char *, char *, int, int) {
+    static_cast<CurlHttpClient *>(self)->sending();
+    return CURL_PREREQFUNC_OK;
+}
+
 // A socket is opened for a connection: the host's name, if one was looked up, resolved.
 int socketOpened(void *self, curl_socket_t, curlsocktype) {
     static_cast<CurlHttpClient *>(self)->reachedServer();
@@ -491,12 +559,18 @@ void CurlHttpClient::execute(const QString &address, const QString &headerLines)
     session_ = HttpSession::current();
     running_ = true;
 
-    end_ = QDeadlineTimer(qint64(deadlineSeconds_) * 1000);
+    retriedOnItsOwn_ = false;
+    lastTry_ = std::exchange(nextLastTry_, false);
+    cookiesHeld_ = clockHeld_ = std::exchange(nextAhead_, false);
+    // Fetched ahead, the page's deadline counts from its turn.
+    end_ = clockHeld_ ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(qint64(deadlineSeconds_) * 1000);
     if (!carriedEnd_.isForever() && carriedEnd_ < end_) end_ = carriedEnd_;
     carriedEnd_ = QDeadlineTimer(QDeadlineTimer::Forever);
     firstUrl_ = QUrl(address, QUrl::TolerantMode);
     finalUrl_ = firstUrl_;
-    cookiesAsked_ = session_->cookiesOf(firstUrl_.host());
+    hostsAsked_.clear();
+    cookiesAsked_ = cookiesHeld_ ? session_->cookies() : CookieLines();
+    cookiesCarried_ = cookiesAsked_;
     if (end_.hasExpired()) {
         // A second try whose first spent the whole deadline: nothing is asked, and the page
         // ends for its deadline.
@@ -506,8 +580,18 @@ void CurlHttpClient::execute(const QString &address, const QString &headerLines)
         });
         return;
     }
-    deadline_.start(int(qMax<qint64>(1, end_.remainingTime())));
+    if (!end_.isForever()) deadline_.start(int(qMax<qint64>(1, end_.remainingTime())));
     start(firstUrl_);
+}
+
+void CurlHttpClient::turnCame() {
+    if (!clockHeld_) return;
+    clockHeld_ = false;
+    if (!running_) return;
+    end_ = QDeadlineTimer(qint64(deadlineSeconds_) * 1000);
+    deadline_.start(int(qMax<qint64>(1, end_.remainingTime())));
+    // The resolver asked again about the name is bounded by its own time.
+    if (!nameCheck_) heard();
 }
 
 void CurlHttpClient::start(const QUrl &url) {
@@ -521,6 +605,8 @@ void CurlHttpClient::start(const QUrl &url) {
     body_.clear();
     newBody_ = false;
     proxy_.clear();
+    proxyHost_.clear();
+    socksProxy_ = false;
     tunnelCode_ = 0;
     const quint64 request = ++requestNumber_;
     if (!url.isValid() || !isWebScheme(url.scheme()) || url.host().isEmpty()) {
@@ -565,6 +651,16 @@ void CurlHttpClient::start(const QUrl &url) {
     curl_easy_setopt(easy_, CURLOPT_SOCKOPTFUNCTION, &socketOpened);
     curl_easy_setopt(easy_, CURLOPT_SOCKOPTDATA, this);
     curl_easy_setopt(easy_, CURLOPT_COOKIEFILE, "");  // the cookie engine on, nothing read
+    // The crawl's cookies, or a request fetched ahead its own.
+    transferCookies_ = cookiesHeld_ ? cookiesCarried_ : session_->cookies();
+    loadCookies(easy_, transferCookies_);
+    if (!hostsAsked_.contains(url.host().toLower())) hostsAsked_.append(url.host().toLower());
+    sends_ = 0;
+    curl_easy_setopt(easy_, CURLOPT_PREREQFUNCTION, &aboutToSend);
+    curl_easy_setopt(easy_, CURLOPT_PREREQDATA, this);
+    // A page's one more try on a connection of its own: one used again that turned out closed
+    // would make libcurl ask a third time.
+    if (lastTry_) curl_easy_setopt(easy_, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(easy_, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC | CURLAUTH_DIGEST));
     curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_2TLS));
     // The proxy's own answer to CONNECT is not the page's head.
@@ -591,7 +687,7 @@ void CurlHttpClient::start(const QUrl &url) {
     }
     // Silent this long, connecting or later: given up. libcurl's own low-speed check averages
     // over several seconds, so the silence is timed here, from the last bytes that came.
-    if (timeoutSeconds_ > 0) curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, long(timeoutSeconds_) * 1000);
+    if (timeoutSeconds_ > 0 && !clockHeld_) curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, long(timeoutSeconds_) * 1000);
     heard();
     if (!caFileSlot().isEmpty()) curl_easy_setopt(easy_, CURLOPT_CAINFO, caFileSlot().toLocal8Bit().constData());
     const CURLMcode added = session_->add(easy_, this);
@@ -609,7 +705,12 @@ void CurlHttpClient::endBeforeAsking(const QString &reason) {
     });
 }
 
-void CurlHttpClient::takeProxy(const QString &value) { proxy_ = shownProxy(value); }
+void CurlHttpClient::takeProxy(const QString &value) {
+    proxy_ = shownProxy(value);
+    const QUrl proxy(value.contains(QLatin1String("://")) ? value : QStringLiteral("http://") + value);
+    proxyHost_ = proxy.host();
+    socksProxy_ = proxy.scheme().startsWith(QLatin1String("socks"), Qt::CaseInsensitive);
+}
 
 void CurlHttpClient::lookupOver(quint64 request) {
     if (running_ && requestNumber_ == request && !easy_) start(waitingUrl_);
@@ -652,7 +753,7 @@ QByteArray CurlHttpClient::getChunk(qint64 maxSize) {
 }
 
 void CurlHttpClient::heard() {
-    if (timeoutSeconds_ > 0) idle_.start(int(qMin<qint64>(qint64(timeoutSeconds_) * 1000, qint64(24) * 3600 * 1000)));
+    if (timeoutSeconds_ > 0 && !clockHeld_) idle_.start(int(qMin<qint64>(qint64(timeoutSeconds_) * 1000, qint64(24) * 3600 * 1000)));
 }
 
 size_t CurlHttpClient::takeHeaderLine(const char *data, size_t size) {
@@ -733,6 +834,15 @@ void CurlHttpClient::transferDone(int curlCode) {
     long requestBytes = 0;
     curl_easy_getinfo(easy_, CURLINFO_REQUEST_SIZE, &requestBytes);
     tunnelCode_ = connectCode;
+    if (sends_ > 1) retriedOnItsOwn_ = true;
+    takeTransferCookies();
+    // A SOCKS proxy whose name did not resolve is said as the page's host would be.
+    if (code == CURLE_COULDNT_RESOLVE_HOST && socksProxy_ && !proxyHost_.isEmpty() &&
+        message.contains(proxyHost_, Qt::CaseInsensitive)) {
+        releaseTransfer();
+        if (running_) endWithoutAnswer(QStringLiteral("the proxy %1 was not found").arg(proxy_), false);
+        return;
+    }
     // A name that did not resolve: those waiting for this lookup wait on until the resolver has
     // said whether the name exists.
     const QString unresolvedName = code == CURLE_COULDNT_RESOLVE_HOST ? lookupName(finalUrl_) : QString();
@@ -883,8 +993,27 @@ void CurlHttpClient::outOfTime() {
     failRequest(QStringLiteral("no complete answer within %1 s").arg(deadlineSeconds_), false);
 }
 
-bool CurlHttpClient::cookiesChangedSinceAsked() const {
-    return session_ && session_->cookiesOf(firstUrl_.host()) != cookiesAsked_;
+void CurlHttpClient::takeTransferCookies() {
+    if (!easy_ || !session_) return;
+    const CookieLines after = cookieLinesOf(easy_);
+    if (cookiesHeld_)
+        cookiesCarried_ = after;
+    else
+        session_->applyCookies(transferCookies_, after);
+}
+
+bool CurlHttpClient::cookiesAsAsked() const {
+    if (!cookiesHeld_ || !session_) return true;
+    const CookieLines now = session_->cookies();
+    for (const QString &host : hostsAsked_)
+        if (cookiesFor(now, host) != cookiesFor(cookiesAsked_, host)) return false;
+    return true;
+}
+
+void CurlHttpClient::keepCookies() {
+    if (!cookiesHeld_ || !session_) return;
+    cookiesHeld_ = false;
+    session_->applyCookies(cookiesAsked_, cookiesCarried_);
 }
 
 void CurlHttpClient::endSilent() {

@@ -24,6 +24,7 @@ public:
         int generatedPages = 0;
         bool tls = false;  // https with the self-signed certificate of tests/indexer/tls
         double delaySeconds = 0;  // before every answer
+        bool oneAtATime = false;  // answers one request at a time, in the order they came
     };
 
     FixtureServer() : FixtureServer(Options{}) {}
@@ -36,6 +37,7 @@ public:
                                QStringLiteral("--slow-seconds"), QString::number(options.slowSeconds),
                                QStringLiteral("--gen-pages"), QString::number(options.generatedPages),
                                QStringLiteral("--delay-seconds"), QString::number(options.delaySeconds)});
+        if (options.oneAtATime) process_.setArguments(process_.arguments() << QStringLiteral("--one-at-a-time"));
         if (options.tls) {
             scheme_ = QStringLiteral("https");
             process_.setArguments(process_.arguments() +
