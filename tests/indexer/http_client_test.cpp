@@ -205,6 +205,9 @@ TEST_F(HttpClient, ProxiesFromTheEnvironment) {
          QStringLiteral("the proxy 127.0.0.1:%1 answered 403 Forbidden to CONNECT").arg(fixture().port())},
         {"http_proxy", "http://quill-no-such-proxy.invalid:3128", fixture().url(QStringLiteral("/index.html")),
          QStringLiteral("the proxy quill-no-such-proxy.invalid:3128 was not found")},
+        // A SOCKS proxy whose name does not resolve is named, not the page's own host.
+        {"all_proxy", "socks5://quill-no-such-proxy.invalid:1080", fixture().url(QStringLiteral("/index.html")),
+         QStringLiteral("the proxy quill-no-such-proxy.invalid:1080 was not found")},
         {"http_proxy", "127.0.0.1:" + QByteArray::number(silent.serverPort()), fixture().url(QStringLiteral("/index.html")),
          QStringLiteral("the proxy 127.0.0.1:%1 sent no answer within the time-out").arg(silent.serverPort())},
         // No proxy: the server itself refused.

@@ -453,6 +453,27 @@ TEST_F(HttpCrawl, APageWhoseConnectionBrokeIsFetchedOnceMore) {
   setOption(QStringLiteral("ConnectionsPerHost"), {});
 }
 
+// A server that closes the first two requests of every page unanswered: the page's one more try
+// is its second request, whether libcurl made it on its own (the first went over a connection
+// used again) or the crawl did; no page is asked a third time, so each ends the same with one
+// connection as with four.
+TEST_F(HttpCrawl, APageIsAskedAtMostTwiceWhoeverAsksAgain) {
+    QList<QStringList> expected = {{"/hangup-twice.html", "Indexed", ""}};
+    for (int n = 1; n <= 3; ++n)
+        expected.append({QStringLiteral("/hangup-twice/%1.html").arg(n), QStringLiteral("Error Opening Page"),
+                         QStringLiteral("the connection closed before the answer was whole")});
+    for (const char *connections : {"1", "4"}) {
+        SCOPED_TRACE(std::string("connections per host: ") + connections);
+        test::FixtureServer site;
+        ASSERT_TRUE(site.running());
+        const CrawlRun run = crawl(site, QStringLiteral("/hangup-twice.html"), connections);
+        EXPECT_EQ(shown(run.rows), shown(expected));
+        for (int n = 1; n <= 3; ++n)
+            EXPECT_EQ(run.asked.value(QStringLiteral("/hangup-twice/%1.html").arg(n)), 2) << n;
+    }
+    setOption(QStringLiteral("ConnectionsPerHost"), {});
+}
+
 // Pages fetched ahead while the page before them trickles past the deadline: one whose first
 // request the server closed unanswered still gets its second try in its turn, and one that stayed
 // silent ends for the transfer time-out, not for the deadline. Only the time a page's own
