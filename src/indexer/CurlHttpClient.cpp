@@ -12,13 +12,12 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSocketNotifier>
+#include <QThreadPool>
 #include <algorithm>
 #include <cerrno>
 #include <curl/curl.h>
 #include <netdb.h>
 #include <sys/socket.h>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 namespace quill {
@@ -113,29 +112,64 @@ QString lookupName(const QUrl &url) {
     return QHostAddress(host).isNull() ? host : QString();
 }
 
-// Asks the system's resolver once more about a name libcurl could not resolve, on a thread of
-// its own: libcurl says the same for a name that does not exist and for a resolver that failed
-// for the moment, and only the first may be remembered for the crawl. The future holds
-// getaddrinfo's code, or nothing when no thread could be started.
-QFuture<int> askResolverAgain(const QString &name) {
-    QPromise<int> promise;
-    QFuture<int> answer = promise.future();
-    promise.start();
-    try {
-        std::thread([promise = std::move(promise), ace = QUrl::toAce(name)]() mutable {
+// The threads that ask the system's resolver once more about a name libcurl could not resolve:
+// at most NameCheckThreads at once, and at most NameChecksWaiting more waiting for one (a request
+// beyond that takes its failure for one of the moment). None is left once a crawl is over:
+// endNameChecks drops those not begun and waits for those running, which getaddrinfo bounds.
+constexpr int NameCheckThreads = 4;
+constexpr int NameChecksWaiting = 16;
+
+class NameChecks {
+public:
+    NameChecks() { pool_.setMaxThreadCount(NameCheckThreads); }
+    ~NameChecks() { finishAll(); }
+    QFuture<int> ask(const QString &name) {
+        auto promise = std::make_shared<QPromise<int>>();
+        QFuture<int> answer = promise->future();
+        promise->start();
+        if (outstanding_.fetchAndAddRelaxed(1) >= NameCheckThreads + NameChecksWaiting) {
+            outstanding_.fetchAndSubRelaxed(1);
+            promise->finish();  // no result: a failure of the moment
+            return answer;
+        }
+        // Counted until the task is done with, run or dropped.
+        std::shared_ptr<void> counted(nullptr, [this](void *) { outstanding_.fetchAndSubRelaxed(1); });
+        pool_.start([promise, counted, ace = QUrl::toAce(name)] {
             addrinfo hints{};
             hints.ai_family = AF_UNSPEC;
             hints.ai_socktype = SOCK_STREAM;
             addrinfo *found = nullptr;
             const int code = ::getaddrinfo(ace.constData(), nullptr, &hints, &found);
             if (found) ::freeaddrinfo(found);
-            promise.addResult(code);
-            promise.finish();
-        }).detach();
-    } catch (const std::system_error &) {
-        // The promise went with the thread that never ran: the future ends without a result.
+            promise->addResult(code);
+            promise->finish();
+        });
+        return answer;
     }
-    return answer;
+    void finishAll() {
+        pool_.clear();
+        pool_.waitForDone();
+    }
+
+private:
+    QThreadPool pool_;
+    QAtomicInt outstanding_{0};
+};
+
+Q_GLOBAL_STATIC(NameChecks, nameChecks)
+
+// Asks the system's resolver once more about a name libcurl could not resolve, off the event
+// loop's thread: libcurl says the same for a name that does not exist and for a resolver that
+// failed for the moment, and only the first may be remembered for the crawl. The future holds
+// getaddrinfo's code, or nothing when it was not asked.
+QFuture<int> askResolverAgain(const QString &name) {
+    if (nameChecks.isDestroyed()) {
+        QPromise<int> none;
+        none.start();
+        none.finish();
+        return none.future();
+    }
+    return nameChecks->ask(name);
 }
 
 // The proxy libcurl took from the environment, as a reason names it (host:port), from the value
@@ -362,7 +396,10 @@ public:
         static bool cleanupRegistered = false;
         if (!cleanupRegistered && QCoreApplication::instance()) {
             // Notifiers and timers must go before the application object does.
-            qAddPostRoutine([] { current().reset(); });
+            qAddPostRoutine([] {
+                current().reset();
+                endNameChecks();
+            });
             cleanupRegistered = true;
         }
         return session;
@@ -459,6 +496,10 @@ private:
 };
 
 void startHttpSession() { HttpSession::current() = std::make_shared<HttpSession>(); }
+
+void endNameChecks() {
+    if (!nameChecks.isDestroyed()) nameChecks->finishAll();
+}
 
 void setHttpCaFile(const QString &caFile) { caFileSlot() = caFile; }
 

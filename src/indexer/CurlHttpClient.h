@@ -180,6 +180,10 @@ private:
 // earlier crawl are not carried into it. Requests under way keep the session they began in.
 void startHttpSession();
 
+// Drops the resolver's checks of names not yet begun and waits for those running: no thread of
+// them outlives the crawl (the end of a run, and the program's).
+void endNameChecks();
+
 // The host names libcurl has looked up in the current session, those it answered from its cache
 // left out; a test counts them.
 int nameLookupsOfSession();

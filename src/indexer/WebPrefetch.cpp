@@ -150,6 +150,8 @@ void WebPrefetch::clear() {
     idle_.clear();
     counts_.clear();
     oneAtATime_.clear();
+    // Nor is a lookup of the resolver's left running for a request given up.
+    endNameChecks();
 }
 
 }  // namespace quill
