@@ -765,6 +765,8 @@ void CurlHttpClient::leaveLookup(bool reached) {
 void CurlHttpClient::releaseTransfer(bool keepLookup) {
     if (!keepLookup) leaveLookup(false);
     if (easy_) {
+        // Cookies of the answer's head count whether the rest of the answer came or not.
+        takeTransferCookies();
         session_->remove(easy_);
         curl_easy_cleanup(easy_);
         easy_ = nullptr;
@@ -876,7 +878,6 @@ void CurlHttpClient::transferDone(int curlCode) {
     curl_easy_getinfo(easy_, CURLINFO_REQUEST_SIZE, &requestBytes);
     tunnelCode_ = connectCode;
     if (sends_ > 1) retriedOnItsOwn_ = true;
-    takeTransferCookies();
     // A SOCKS proxy whose name did not resolve is said as the page's host would be.
     if (code == CURLE_COULDNT_RESOLVE_HOST && socksProxy_ && !proxyHost_.isEmpty() &&
         message.contains(proxyHost_, Qt::CaseInsensitive)) {
