@@ -4,20 +4,22 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QFutureWatcher>
 #include <QHash>
 #include <QHostAddress>
 #include <QPointer>
-#include <QPromise>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSocketNotifier>
-#include <QThreadPool>
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <curl/curl.h>
 #include <netdb.h>
 #include <sys/socket.h>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace quill {
@@ -30,6 +32,8 @@ constexpr qsizetype ShownTargetLength = 200;
 // How long the resolver is asked again about a name libcurl could not resolve; past this the
 // failure is taken for one of the moment.
 constexpr int NameCheckMs = 10000;
+// How often a request waiting for the resolver looks whether it has answered.
+constexpr int NameCheckPollMs = 10;
 
 bool isRedirectStatus(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -116,60 +120,101 @@ QString lookupName(const QUrl &url) {
 // at most NameCheckThreads at once, and at most NameChecksWaiting more waiting for one (a request
 // beyond that takes its failure for one of the moment). None is left once a crawl is over:
 // endNameChecks drops those not begun and waits for those running, which getaddrinfo bounds.
+// Plain threads, a mutex and a condition, so that what passes between them is plain to see.
 constexpr int NameCheckThreads = 4;
 constexpr int NameChecksWaiting = 16;
 
+// One name asked about: getaddrinfo's code once done.
+struct NameCheck {
+    QByteArray ace;
+    std::mutex mutex;
+    bool done = false;
+    int code = EAI_AGAIN;
+};
+
 class NameChecks {
 public:
-    NameChecks() { pool_.setMaxThreadCount(NameCheckThreads); }
     ~NameChecks() { finishAll(); }
-    QFuture<int> ask(const QString &name) {
-        auto promise = std::make_shared<QPromise<int>>();
-        QFuture<int> answer = promise->future();
-        promise->start();
-        if (outstanding_.fetchAndAddRelaxed(1) >= NameCheckThreads + NameChecksWaiting) {
-            outstanding_.fetchAndSubRelaxed(1);
-            promise->finish();  // no result: a failure of the moment
-            return answer;
+    // The check of name under way, or none when too many are.
+    std::shared_ptr<NameCheck> ask(const QString &name) {
+        const std::lock_guard lock(mutex_);
+        if (int(waiting_.size()) + busy_ >= NameCheckThreads + NameChecksWaiting) return nullptr;
+        auto check = std::make_shared<NameCheck>();
+        check->ace = QUrl::toAce(name);
+        waiting_.push_back(check);
+        if (busy_ + idle_ < int(waiting_.size()) && int(threads_.size()) < NameCheckThreads) {
+            try {
+                threads_.emplace_back([this] { serve(); });
+            } catch (const std::system_error &) {
+                // Those running take it in turn; with none, it is answered as of the moment.
+                if (threads_.empty()) {
+                    waiting_.pop_back();
+                    return nullptr;
+                }
+            }
         }
-        // Counted until the task is done with, run or dropped.
-        std::shared_ptr<void> counted(nullptr, [this](void *) { outstanding_.fetchAndSubRelaxed(1); });
-        pool_.start([promise, counted, ace = QUrl::toAce(name)] {
+        work_.notify_one();
+        return check;
+    }
+    void finishAll() {
+        std::vector<std::thread> threads;
+        {
+            const std::lock_guard lock(mutex_);
+            waiting_.clear();
+            ending_ = true;
+            threads.swap(threads_);
+        }
+        work_.notify_all();
+        for (std::thread &t : threads) t.join();
+        const std::lock_guard lock(mutex_);
+        ending_ = false;
+    }
+
+private:
+    void serve() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            ++idle_;
+            work_.wait(lock, [this] { return ending_ || !waiting_.empty(); });
+            --idle_;
+            if (ending_) return;
+            const std::shared_ptr<NameCheck> check = std::move(waiting_.front());
+            waiting_.pop_front();
+            ++busy_;
+            lock.unlock();
             addrinfo hints{};
             hints.ai_family = AF_UNSPEC;
             hints.ai_socktype = SOCK_STREAM;
             addrinfo *found = nullptr;
-            const int code = ::getaddrinfo(ace.constData(), nullptr, &hints, &found);
+            const int code = ::getaddrinfo(check->ace.constData(), nullptr, &hints, &found);
             if (found) ::freeaddrinfo(found);
-            promise->addResult(code);
-            promise->finish();
-        });
-        return answer;
-    }
-    void finishAll() {
-        pool_.clear();
-        pool_.waitForDone();
+            {
+                const std::lock_guard done(check->mutex);
+                check->code = code;
+                check->done = true;
+            }
+            lock.lock();
+            --busy_;
+        }
     }
 
-private:
-    QThreadPool pool_;
-    QAtomicInt outstanding_{0};
+    std::mutex mutex_;
+    std::condition_variable work_;
+    std::deque<std::shared_ptr<NameCheck>> waiting_;
+    std::vector<std::thread> threads_;
+    int busy_ = 0;
+    int idle_ = 0;
+    bool ending_ = false;
 };
 
 Q_GLOBAL_STATIC(NameChecks, nameChecks)
 
 // Asks the system's resolver once more about a name libcurl could not resolve, off the event
 // loop's thread: libcurl says the same for a name that does not exist and for a resolver that
-// failed for the moment, and only the first may be remembered for the crawl. The future holds
-// getaddrinfo's code, or nothing when it was not asked.
-QFuture<int> askResolverAgain(const QString &name) {
-    if (nameChecks.isDestroyed()) {
-        QPromise<int> none;
-        none.start();
-        none.finish();
-        return none.future();
-    }
-    return nameChecks->ask(name);
+// failed for the moment, and only the first may be remembered for the crawl. None when it
+// cannot be asked now.
+std::shared_ptr<NameCheck> askResolverAgain(const QString &name) {
+    return nameChecks.isDestroyed() ? nullptr : nameChecks->ask(name);
 }
 
 // The proxy libcurl took from the environment, as a reason names it (host:port), from the value
@@ -267,8 +312,8 @@ QString proxyOfFailedConnection(const QString &message, const QUrl &url) {
 }  // namespace
 
 // One crawl's HTTP state: the multi handle every client's transfers run on (driven from the
-// event loop) and the share handle of their cookies, DNS answers and TLS sessions. All on the
-// thread of the event loop, so the share needs no locks.
+// event loop), the share handle of their DNS answers and TLS sessions, and the crawl's cookies.
+// All on the thread of the event loop, so the share needs no locks.
 class HttpSession : public QObject, public std::enable_shared_from_this<HttpSession> {
 public:
     HttpSession() {
@@ -1073,7 +1118,7 @@ void CurlHttpClient::checkName(const QString &host) {
     // The resolver is waited for, not the server: bounded by the check's own time and the
     // page's deadline.
     idle_.stop();
-    auto *watcher = new QFutureWatcher<int>(this);
+    auto *watcher = new QTimer(this);
     nameCheck_ = watcher;
     const auto answered = [this, watcher, request, host](int code) {
         if (nameCheck_.data() != watcher || !running_ || requestNumber_ != request) return;
@@ -1087,11 +1132,23 @@ void CurlHttpClient::checkName(const QString &host) {
         else
             endWithoutAnswer(QStringLiteral("the host's name could not be looked up for the moment"), false);
     };
-    connect(watcher, &QFutureWatcher<int>::finished, this, [watcher, answered] {
-        answered(watcher->future().resultCount() > 0 ? watcher->future().result() : EAI_AGAIN);
+    const std::shared_ptr<NameCheck> check = askResolverAgain(host);
+    if (!check) {
+        QTimer::singleShot(0, watcher, [answered] { answered(EAI_AGAIN); });
+        return;
+    }
+    // Looked at now and then until answered; the resolver's thread never calls back.
+    connect(watcher, &QTimer::timeout, this, [check, answered] {
+        int code = 0;
+        {
+            const std::lock_guard lock(check->mutex);
+            if (!check->done) return;
+            code = check->code;
+        }
+        answered(code);
     });
+    watcher->start(NameCheckPollMs);
     QTimer::singleShot(NameCheckMs, watcher, [answered] { answered(EAI_AGAIN); });
-    watcher->setFuture(askResolverAgain(host));
 }
 
 void CurlHttpClient::dropNameCheck() {
