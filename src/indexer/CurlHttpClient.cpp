@@ -264,6 +264,19 @@ QByteArray cookieKey(const QByteArray &line) {
     return domain + '\t' + f[2] + '\t' + f[5];
 }
 
+// The cookies of lines as they are sent, their expiry left out, sorted: two of them differ when a
+// cookie was set, changed or removed between.
+QList<QByteArray> cookiesAsSent(const CookieLines &all) {
+    QList<QByteArray> lines;
+    for (const QByteArray &line : all) {
+        QList<QByteArray> f = line.split('\t');
+        if (f.size() >= 7) f.removeAt(4);
+        lines.append(f.join('\t'));
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
 // The cookies of lines that a request to host would carry, one a line, sorted, their expiry left
 // out: two of them differ when one of the host's cookies was set, changed or removed between.
 QByteArray cookiesFor(const CookieLines &all, const QString &host) {
@@ -646,6 +659,7 @@ void CurlHttpClient::execute(const QString &address, const QString &headerLines)
     running_ = true;
 
     retriedOnItsOwn_ = false;
+    changedCookies_ = false;
     lastTry_ = std::exchange(nextLastTry_, false);
     cookiesHeld_ = clockHeld_ = std::exchange(nextAhead_, false);
     // Fetched ahead, the page's deadline counts from its turn.
@@ -1083,6 +1097,7 @@ void CurlHttpClient::outOfTime() {
 void CurlHttpClient::takeTransferCookies() {
     if (!easy_ || !session_) return;
     const CookieLines after = cookieLinesOf(easy_);
+    if (after != transferCookies_ && cookiesAsSent(after) != cookiesAsSent(transferCookies_)) changedCookies_ = true;
     if (cookiesHeld_)
         cookiesCarried_ = after;
     else

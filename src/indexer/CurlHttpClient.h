@@ -72,6 +72,7 @@ public:
     void setAhead() override { nextAhead_ = true; }
     void turnCame() override;
     bool cookiesAsAsked() const override;
+    bool changedCookies() const override { return changedCookies_; }
     void keepCookies() override;
 
     // libcurl's callbacks, through the session.
@@ -164,6 +165,7 @@ private:
     QList<QByteArray> cookiesCarried_;
     QList<QByteArray> transferCookies_;  // what the current transfer was given
     QStringList hostsAsked_;  // the hosts the request and its redirects went to
+    bool changedCookies_ = false;  // an answer to the request set, changed or removed a cookie
     bool nextLastTry_ = false;
     bool lastTry_ = false;
     int sends_ = 0;  // times libcurl sent the current transfer's request

@@ -79,6 +79,9 @@ public:
     // Of a request fetched ahead: whether the cookies it carried to each of its hosts are those
     // the crawl holds for them now, so that asked now it would be asked the same.
     virtual bool cookiesAsAsked() const { return true; }
+    // Whether an answer to the last request set, changed or removed a cookie (a new expiry alone
+    // changes nothing a request carries).
+    virtual bool changedCookies() const { return false; }
     // Of a request fetched ahead: the cookies its answers set, changed or removed become the
     // crawl's, as if it had been asked now.
     virtual void keepCookies() {}

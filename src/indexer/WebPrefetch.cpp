@@ -96,12 +96,12 @@ WebPrefetch::Taken WebPrefetch::take(int row, std::shared_ptr<HttpPort> &port, i
     // the answer may not be the one the page gets in its turn: it is asked again, whatever it
     // was. A name that did not resolve or a certificate refused is the same with any cookie.
     const bool asAsked = done.refusedForGood() || done.cookiesAsAsked();
-    ServerCount &count = counts_[it->server];
-    ++count.taken;
-    if (!asAsked) ++count.askedAgain;
     // A server that changes its cookies on most answers would have most pages asked twice: its
     // pages are fetched one at a time from now on.
-    if (count.taken >= 4 && count.askedAgain * 2 > count.taken) oneAtATime_.insert(it->server);
+    ServerCount &count = counts_[it->server];
+    ++count.answers;
+    if (done.changedCookies()) ++count.changing;
+    if (count.answers >= 4 && count.changing * 2 > count.answers) oneAtATime_.insert(it->server);
     if (!asAsked) {
         drop(it);
         return Taken::Again;

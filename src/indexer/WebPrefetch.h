@@ -103,11 +103,11 @@ private:
     ClientMaker maker_;
     std::list<Fetch> fetches_;
     QList<std::shared_ptr<HttpPort>> idle_;
-    // Of each server: the pages fetched ahead that were taken, and those asked again for the
-    // cookies they lacked; the servers fetched one page at a time for it.
+    // Of each server: the answers fetched ahead that were taken, and those of them that set,
+    // changed or removed a cookie; the servers fetched one page at a time for it.
     struct ServerCount {
-        int taken = 0;
-        int askedAgain = 0;
+        int answers = 0;
+        int changing = 0;
     };
     QHash<QString, ServerCount> counts_;
     QSet<QString> oneAtATime_;

@@ -72,6 +72,18 @@ public:
         return out;
     }
 
+    // Every request so far as {path, how many other requests the server was answering as it came}.
+    QList<QPair<QString, int>> busyOnArrival() const {
+        QList<QPair<QString, int>> out;
+        QFile f(logPath_ + QStringLiteral(".answering"));
+        if (!f.open(QIODevice::ReadOnly)) return out;
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.split('\t');
+            if (fields.size() == 2) out.append({QString::fromUtf8(fields[0]), fields[1].toInt()});
+        }
+        return out;
+    }
+
     // The most connections the server had open at once, and the most requests it was answering
     // at once, so far.
     struct Peaks {

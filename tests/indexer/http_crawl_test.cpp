@@ -629,6 +629,29 @@ TEST_F(HttpCrawl, AServerThatSetsACookieWithEveryAnswerIsFetchedOnePageAtATime) 
     setOption(QStringLiteral("ConnectionsPerHost"), {});
 }
 
+// A server that sets one cookie early and none after: the pages fetched ahead before it was set
+// are asked again, but the server is no cookie changer, and its later pages are still fetched
+// ahead, several under way at once.
+TEST_F(HttpCrawl, AServerThatSetsOneCookieIsStillFetchedAhead) {
+    QList<QStringList> expected = {{"/jar-many.html", "Indexed", ""}, {"/jar/setter.html", "Indexed", ""}};
+    for (int n = 1; n <= 12; ++n) expected.append({QStringLiteral("/gen/%1.html").arg(n), QStringLiteral("Indexed"), QString()});
+    test::FixtureServer::Options options;
+    options.generatedPages = 13;
+    options.delaySeconds = 0.2;
+    test::FixtureServer site{options};
+    ASSERT_TRUE(site.running());
+    const CrawlRun run = crawl(site, QStringLiteral("/jar-many.html"), "4");
+    EXPECT_EQ(shown(run.rows), shown(expected));
+    // Of the last six pages, some went out while the server was answering another.
+    int aheadOfTheirTurn = 0;
+    for (const auto &[path, busy] : site.busyOnArrival()) {
+        const QString stem = path.section(u'/', -1).section(u'.', 0, 0);
+        if (path.startsWith(QStringLiteral("/gen/")) && stem.toInt() >= 7 && busy > 0) ++aheadOfTheirTurn;
+    }
+    EXPECT_GT(aheadOfTheirTurn, 0);
+    setOption(QStringLiteral("ConnectionsPerHost"), {});
+}
+
 // A server with a single worker that answers one request at a time, in a second each: a page
 // fetched ahead waits in its queue behind the pages before it, and that wait is not the page's.
 // Each page is answered within a second of its turn, so every page is indexed, each asked once,

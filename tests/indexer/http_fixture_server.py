@@ -3,7 +3,8 @@
 
 Serves a folder of fixture files and a few special paths, on 127.0.0.1 and a free port, which it
 prints as "PORT <n>" on its first line of output; over TLS with --tls-cert and --tls-key. Every request is logged to the --log file as
-"<path><TAB><user agent>" before it is answered, and waits --delay-seconds before its answer.
+"<path><TAB><user agent>" before it is answered, and to the --log file's name with ".answering"
+added as "<path><TAB><requests being answered as it came>", and waits --delay-seconds before its answer.
 With --one-at-a-time it answers one request at a time, in the order the requests came, as a
 server with a single worker does. The most connections open at once and the most requests being answered at once are written,
 as "<connections> <requests>", to the --log file's name with ".peaks" added, whenever one grows.
@@ -151,6 +152,8 @@ class Handler(BaseHTTPRequestHandler):
     def note(self):
         line = "%s\t%s\n" % (self.path, self.headers.get("User-Agent", ""))
         with self.server.log_lock:
+            with open(self.server.log_path + ".answering", "a", encoding="utf-8") as f:
+                f.write("%s\t%d\n" % (self.path, self.server.answering()))
             with open(self.server.log_path, "a", encoding="utf-8") as f:
                 f.write(line)
 
@@ -654,6 +657,11 @@ def main():
                 with open(a.log + ".peaks", "w", encoding="utf-8") as f:
                     f.write("%d %d\n" % (peaks["connections"], peaks["requests"]))
     server.count = count
+
+    def answering():
+        with count_lock:
+            return now["requests"]
+    server.answering = answering
     bombs = {}
     bomb_lock = threading.Lock()
 
