@@ -80,14 +80,20 @@ bool Crawler::OpenWebPage() {
         }
     }
     const RunFlags &flags = gl.flags;
-    if (flags.indexState == IndexState::Indexing && !flags.stopIndexing && !flags.closing && !flags.restartRequested)
-        FetchAhead(row);
+    const auto fetchAhead = [&] {
+        if (flags.indexState == IndexState::Indexing && !flags.stopIndexing && !flags.closing && !flags.restartRequested)
+            FetchAhead(row);
+    };
     // A fetch ahead whose connection broke was the page's first try: the fetch in turn is its
     // one more, within what the first left of the page's deadline, as a page fetched only in
-    // turn gets.
+    // turn gets. The pages after it are fetched ahead once its request has gone out, so that a
+    // server answering one request at a time answers it first.
     if (taken == WebPrefetch::Taken::Again) {
         const bool tried = heldAhead && ahead_.lastTried();
-        answer = fetchWebPage(address, !tried, tried ? ahead_.lastEnd() : QDeadlineTimer(QDeadlineTimer::Forever));
+        answer = fetchWebPage(address, !tried, tried ? ahead_.lastEnd() : QDeadlineTimer(QDeadlineTimer::Forever),
+                              fetchAhead);
+    } else {
+        fetchAhead();
     }
     if (!answer) return false;  // given up on while it was fetched ahead
     TakeAnswer(*answer);

@@ -3,16 +3,18 @@
 #include "settings/SettingsStore.h"
 
 #include <QCoreApplication>
-#include <QFutureWatcher>
+#include <QDateTime>
 #include <QHash>
 #include <QHostAddress>
 #include <QPointer>
-#include <QPromise>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSocketNotifier>
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <curl/curl.h>
 #include <netdb.h>
 #include <sys/socket.h>
@@ -30,6 +32,8 @@ constexpr qsizetype ShownTargetLength = 200;
 // How long the resolver is asked again about a name libcurl could not resolve; past this the
 // failure is taken for one of the moment.
 constexpr int NameCheckMs = 10000;
+// How often a request waiting for the resolver looks whether it has answered.
+constexpr int NameCheckPollMs = 10;
 
 bool isRedirectStatus(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -112,29 +116,105 @@ QString lookupName(const QUrl &url) {
     return QHostAddress(host).isNull() ? host : QString();
 }
 
-// Asks the system's resolver once more about a name libcurl could not resolve, on a thread of
-// its own: libcurl says the same for a name that does not exist and for a resolver that failed
-// for the moment, and only the first may be remembered for the crawl. The future holds
-// getaddrinfo's code, or nothing when no thread could be started.
-QFuture<int> askResolverAgain(const QString &name) {
-    QPromise<int> promise;
-    QFuture<int> answer = promise.future();
-    promise.start();
-    try {
-        std::thread([promise = std::move(promise), ace = QUrl::toAce(name)]() mutable {
+// The threads that ask the system's resolver once more about a name libcurl could not resolve:
+// at most NameCheckThreads at once, and at most NameChecksWaiting more waiting for one (a request
+// beyond that takes its failure for one of the moment). None is left once a crawl is over:
+// endNameChecks drops those not begun and waits for those running, which getaddrinfo bounds.
+// Plain threads, a mutex and a condition, so that what passes between them is plain to see.
+constexpr int NameCheckThreads = 4;
+constexpr int NameChecksWaiting = 16;
+
+// One name asked about: getaddrinfo's code once done.
+struct NameCheck {
+    QByteArray ace;
+    std::mutex mutex;
+    bool done = false;
+    int code = EAI_AGAIN;
+};
+
+class NameChecks {
+public:
+    ~NameChecks() { finishAll(); }
+    // The check of name under way, or none when too many are.
+    std::shared_ptr<NameCheck> ask(const QString &name) {
+        const std::lock_guard lock(mutex_);
+        if (int(waiting_.size()) + busy_ >= NameCheckThreads + NameChecksWaiting) return nullptr;
+        auto check = std::make_shared<NameCheck>();
+        check->ace = QUrl::toAce(name);
+        waiting_.push_back(check);
+        if (busy_ + idle_ < int(waiting_.size()) && int(threads_.size()) < NameCheckThreads) {
+            try {
+                threads_.emplace_back([this] { serve(); });
+            } catch (const std::system_error &) {
+                // Those running take it in turn; with none, it is answered as of the moment.
+                if (threads_.empty()) {
+                    waiting_.pop_back();
+                    return nullptr;
+                }
+            }
+        }
+        work_.notify_one();
+        return check;
+    }
+    void finishAll() {
+        std::vector<std::thread> threads;
+        {
+            const std::lock_guard lock(mutex_);
+            waiting_.clear();
+            ending_ = true;
+            threads.swap(threads_);
+        }
+        work_.notify_all();
+        for (std::thread &t : threads) t.join();
+        const std::lock_guard lock(mutex_);
+        ending_ = false;
+    }
+
+private:
+    void serve() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            ++idle_;
+            work_.wait(lock, [this] { return ending_ || !waiting_.empty(); });
+            --idle_;
+            if (ending_) return;
+            const std::shared_ptr<NameCheck> check = std::move(waiting_.front());
+            waiting_.pop_front();
+            ++busy_;
+            lock.unlock();
             addrinfo hints{};
             hints.ai_family = AF_UNSPEC;
             hints.ai_socktype = SOCK_STREAM;
             addrinfo *found = nullptr;
-            const int code = ::getaddrinfo(ace.constData(), nullptr, &hints, &found);
+            const int code = ::getaddrinfo(check->ace.constData(), nullptr, &hints, &found);
             if (found) ::freeaddrinfo(found);
-            promise.addResult(code);
-            promise.finish();
-        }).detach();
-    } catch (const std::system_error &) {
-        // The promise went with the thread that never ran: the future ends without a result.
+            {
+                const std::lock_guard done(check->mutex);
+                check->code = code;
+                check->done = true;
+            }
+            lock.lock();
+            --busy_;
+        }
     }
-    return answer;
+
+    std::mutex mutex_;
+    std::condition_variable work_;
+    std::deque<std::shared_ptr<NameCheck>> waiting_;
+    std::vector<std::thread> threads_;
+    int busy_ = 0;
+    int idle_ = 0;
+    bool ending_ = false;
+};
+
+Q_GLOBAL_STATIC(NameChecks, nameChecks)
+
+// Asks the system's resolver once more about a name libcurl could not resolve, off the event
+// loop's thread: libcurl says the same for a name that does not exist and for a resolver that
+// failed for the moment, and only the first may be remembered for the crawl. None when it
+// cannot be asked now.
+std::shared_ptr<NameCheck> askResolverAgain(const QString &name) {
+    return nameChecks.isDestroyed() ? nullptr : nameChecks->ask(name);
 }
 
 // The proxy libcurl took from the environment, as a reason names it (host:port), from the value
@@ -145,6 +225,75 @@ QString shownProxy(const QString &value) {
     const bool secure = proxy.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
     return hostAndPort(proxy.host(QUrl::FullyEncoded).remove(QLatin1Char('[')).remove(QLatin1Char(']')),
                        proxy.port(secure ? 443 : 1080));
+}
+
+// Cookies as libcurl lists them (CURLINFO_COOKIELIST), one a line: "domain TAB subdomains-too
+// TAB path TAB secure TAB expiry TAB name TAB value", the domain written "#HttpOnly_domain" for a
+// cookie scripts may not read.
+using CookieLines = QList<QByteArray>;
+
+// The cookies a handle holds; one past its expiry is gone, as libcurl would never send it.
+CookieLines cookieLinesOf(CURL *easy) {
+    CookieLines lines;
+    curl_slist *all = nullptr;
+    if (!easy || curl_easy_getinfo(easy, CURLINFO_COOKIELIST, &all) != CURLE_OK) return lines;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (const curl_slist *l = all; l; l = l->next) {
+        const QByteArray line(l->data);
+        const QList<QByteArray> f = line.split('\t');
+        if (f.size() < 7) continue;
+        const qint64 expiry = f[4].toLongLong();
+        if (expiry != 0 && expiry <= now) continue;
+        lines.append(line);
+    }
+    curl_slist_free_all(all);
+    return lines;
+}
+
+// Gives a handle the cookies of lines, beside those it holds (the same cookie replaced).
+void loadCookies(CURL *easy, const CookieLines &lines) {
+    for (const QByteArray &line : lines) curl_easy_setopt(easy, CURLOPT_COOKIELIST, line.constData());
+}
+
+// A cookie's identity, its domain, path and name: one set again with the same replaces it.
+QByteArray cookieKey(const QByteArray &line) {
+    const QList<QByteArray> f = line.split('\t');
+    if (f.size() < 7) return line;
+    QByteArray domain = f[0].toLower();
+    if (domain.startsWith("#httponly_")) domain.remove(0, 10);
+    return domain + '\t' + f[2] + '\t' + f[5];
+}
+
+// The cookies of lines as they are sent, their expiry left out, sorted: two of them differ when a
+// cookie was set, changed or removed between.
+QList<QByteArray> cookiesAsSent(const CookieLines &all) {
+    QList<QByteArray> lines;
+    for (const QByteArray &line : all) {
+        QList<QByteArray> f = line.split('\t');
+        if (f.size() >= 7) f.removeAt(4);
+        lines.append(f.join('\t'));
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// The cookies of lines that a request to host would carry, one a line, sorted, their expiry left
+// out: two of them differ when one of the host's cookies was set, changed or removed between.
+QByteArray cookiesFor(const CookieLines &all, const QString &host) {
+    const QByteArray name = host.toLower().toUtf8();
+    QList<QByteArray> lines;
+    for (const QByteArray &line : all) {
+        QList<QByteArray> f = line.split('\t');
+        if (f.size() < 7) continue;
+        QByteArray domain = f[0].toLower();
+        if (domain.startsWith("#httponly_")) domain.remove(0, 10);
+        if (domain.startsWith('.')) domain.remove(0, 1);
+        if (domain != name && !(f[1] == "TRUE" && name.endsWith('.' + domain))) continue;
+        f.removeAt(4);
+        lines.append(f.join('\t'));
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines.join('\n');
 }
 
 QString &caFileSlot() {
@@ -176,20 +325,21 @@ QString proxyOfFailedConnection(const QString &message, const QUrl &url) {
 }  // namespace
 
 // One crawl's HTTP state: the multi handle every client's transfers run on (driven from the
-// event loop) and the share handle of their cookies, DNS answers and TLS sessions. All on the
-// thread of the event loop, so the share needs no locks.
+// event loop), the share handle of their DNS answers and TLS sessions, and the crawl's cookies.
+// All on the thread of the event loop, so the share needs no locks.
 class HttpSession : public QObject, public std::enable_shared_from_this<HttpSession> {
 public:
     HttpSession() {
         static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
         (void)initialised;
         share_ = curl_share_init();
-        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
         curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
         curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-        // A handle that never runs, through which the shared cookies are read.
-        probe_ = curl_easy_init();
-        if (probe_) curl_easy_setopt(probe_, CURLOPT_SHARE, share_);
+        // The crawl's cookies: a handle that never runs. Each transfer is given them as it starts
+        // and hands back what its answer did to them (takeTransferCookies), so that a page
+        // fetched ahead keeps its own until its turn.
+        jar_ = curl_easy_init();
+        if (jar_) curl_easy_setopt(jar_, CURLOPT_COOKIEFILE, "");
         multi_ = curl_multi_init();
         curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &HttpSession::socketCallback);
         curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
@@ -202,7 +352,7 @@ public:
         for (auto it = clients_.begin(); it != clients_.end(); ++it) curl_multi_remove_handle(multi_, it.key());
         clients_.clear();
         curl_multi_cleanup(multi_);
-        if (probe_) curl_easy_cleanup(probe_);
+        if (jar_) curl_easy_cleanup(jar_);
         curl_share_cleanup(share_);
         for (const Watch &w : std::as_const(watches_)) {
             delete w.read;
@@ -212,27 +362,31 @@ public:
 
     CURLSH *share() const { return share_; }
 
-    // The cookies a request to host would carry now, one a line, sorted, their expiry left out:
-    // two of them differ when one of the host's cookies was set, changed or removed between.
-    QByteArray cookiesOf(const QString &host) const {
-        curl_slist *all = nullptr;
-        if (!probe_ || curl_easy_getinfo(probe_, CURLINFO_COOKIELIST, &all) != CURLE_OK) return {};
-        const QByteArray name = host.toLower().toUtf8();
-        QList<QByteArray> lines;
-        // Each "domain TAB subdomains-too TAB path TAB secure TAB expiry TAB name TAB value".
-        for (const curl_slist *l = all; l; l = l->next) {
-            QList<QByteArray> f = QByteArray(l->data).split('\t');
-            if (f.size() < 7) continue;
-            QByteArray domain = f[0].toLower();
-            if (domain.startsWith("#httponly_")) domain.remove(0, 10);
-            if (domain.startsWith('.')) domain.remove(0, 1);
-            if (domain != name && !(f[1] == "TRUE" && name.endsWith('.' + domain))) continue;
-            f.removeAt(4);
-            lines.append(f.join('\t'));
+    // The crawl's cookies, as lines.
+    CookieLines cookies() const { return cookieLinesOf(jar_); }
+    // What a request did to the cookies it was given (before) with its answers (after) becomes
+    // the crawl's: those it set or changed replace the crawl's of the same name, domain and path,
+    // and those it removed are gone; the others stay as they are.
+    void applyCookies(const CookieLines &before, const CookieLines &after) {
+        if (!jar_ || before == after) return;
+        QHash<QByteArray, QByteArray> was, now;
+        for (const QByteArray &line : before) was.insert(cookieKey(line), line);
+        for (const QByteArray &line : after) now.insert(cookieKey(line), line);
+        QHash<QByteArray, QByteArray> changed;  // by key: the new line, or empty when removed
+        for (auto it = now.cbegin(); it != now.cend(); ++it)
+            if (was.value(it.key()) != it.value()) changed.insert(it.key(), it.value());
+        for (auto it = was.cbegin(); it != was.cend(); ++it)
+            if (!now.contains(it.key())) changed.insert(it.key(), QByteArray());
+        if (changed.isEmpty()) return;
+        CookieLines lines;
+        for (const QByteArray &line : cookies()) {
+            const QByteArray key = cookieKey(line);
+            if (!changed.contains(key)) lines.append(line);
         }
-        curl_slist_free_all(all);
-        std::sort(lines.begin(), lines.end());
-        return lines.join('\n');
+        for (const QByteArray &line : std::as_const(changed))
+            if (!line.isEmpty()) lines.append(line);
+        curl_easy_setopt(jar_, CURLOPT_COOKIELIST, "ALL");
+        loadCookies(jar_, lines);
     }
 
     // libcurl starts looking a host name up.
@@ -300,7 +454,10 @@ public:
         static bool cleanupRegistered = false;
         if (!cleanupRegistered && QCoreApplication::instance()) {
             // Notifiers and timers must go before the application object does.
-            qAddPostRoutine([] { current().reset(); });
+            qAddPostRoutine([] {
+                current().reset();
+                endNameChecks();
+            });
             cleanupRegistered = true;
         }
         return session;
@@ -386,7 +543,7 @@ private:
 
     CURLM *multi_ = nullptr;
     CURLSH *share_ = nullptr;
-    CURL *probe_ = nullptr;
+    CURL *jar_ = nullptr;
     QHash<curl_socket_t, Watch> watches_;
     QHash<CURL *, QPointer<CurlHttpClient>> clients_;
     QTimer timer_;
@@ -397,6 +554,10 @@ private:
 };
 
 void startHttpSession() { HttpSession::current() = std::make_shared<HttpSession>(); }
+
+void endNameChecks() {
+    if (!nameChecks.isDestroyed()) nameChecks->finishAll();
+}
 
 void setHttpCaFile(const QString &caFile) { caFileSlot() = caFile; }
 
@@ -441,6 +602,12 @@ int debugCallback(CURL *, curl_infotype type, char *data, size_t size, void *sel
 // browser) inherits it.
 curl_socket_t openSocketCallback(void *, curlsocktype, curl_sockaddr *address) {
     return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+// The request is about to go out, once for each time libcurl sends it.
+int aboutToSend(void *self, char *, char *, int, int) {
+    static_cast<CurlHttpClient *>(self)->sending();
+    return CURL_PREREQFUNC_OK;
 }
 
 // A socket is opened for a connection: the host's name, if one was looked up, resolved.
@@ -491,12 +658,19 @@ void CurlHttpClient::execute(const QString &address, const QString &headerLines)
     session_ = HttpSession::current();
     running_ = true;
 
-    end_ = QDeadlineTimer(qint64(deadlineSeconds_) * 1000);
+    retriedOnItsOwn_ = false;
+    changedCookies_ = false;
+    lastTry_ = std::exchange(nextLastTry_, false);
+    cookiesHeld_ = clockHeld_ = std::exchange(nextAhead_, false);
+    // Fetched ahead, the page's deadline counts from its turn.
+    end_ = clockHeld_ ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(qint64(deadlineSeconds_) * 1000);
     if (!carriedEnd_.isForever() && carriedEnd_ < end_) end_ = carriedEnd_;
     carriedEnd_ = QDeadlineTimer(QDeadlineTimer::Forever);
     firstUrl_ = QUrl(address, QUrl::TolerantMode);
     finalUrl_ = firstUrl_;
-    cookiesAsked_ = session_->cookiesOf(firstUrl_.host());
+    hostsAsked_.clear();
+    cookiesAsked_ = cookiesHeld_ ? session_->cookies() : CookieLines();
+    cookiesCarried_ = cookiesAsked_;
     if (end_.hasExpired()) {
         // A second try whose first spent the whole deadline: nothing is asked, and the page
         // ends for its deadline.
@@ -506,8 +680,18 @@ void CurlHttpClient::execute(const QString &address, const QString &headerLines)
         });
         return;
     }
-    deadline_.start(int(qMax<qint64>(1, end_.remainingTime())));
+    if (!end_.isForever()) deadline_.start(int(qMax<qint64>(1, end_.remainingTime())));
     start(firstUrl_);
+}
+
+void CurlHttpClient::turnCame() {
+    if (!clockHeld_) return;
+    clockHeld_ = false;
+    if (!running_) return;
+    end_ = QDeadlineTimer(qint64(deadlineSeconds_) * 1000);
+    deadline_.start(int(qMax<qint64>(1, end_.remainingTime())));
+    // The resolver asked again about the name is bounded by its own time.
+    if (!nameCheck_) heard();
 }
 
 void CurlHttpClient::start(const QUrl &url) {
@@ -521,6 +705,8 @@ void CurlHttpClient::start(const QUrl &url) {
     body_.clear();
     newBody_ = false;
     proxy_.clear();
+    proxyHost_.clear();
+    socksProxy_ = false;
     tunnelCode_ = 0;
     const quint64 request = ++requestNumber_;
     if (!url.isValid() || !isWebScheme(url.scheme()) || url.host().isEmpty()) {
@@ -565,6 +751,16 @@ void CurlHttpClient::start(const QUrl &url) {
     curl_easy_setopt(easy_, CURLOPT_SOCKOPTFUNCTION, &socketOpened);
     curl_easy_setopt(easy_, CURLOPT_SOCKOPTDATA, this);
     curl_easy_setopt(easy_, CURLOPT_COOKIEFILE, "");  // the cookie engine on, nothing read
+    // The crawl's cookies, or a request fetched ahead its own.
+    transferCookies_ = cookiesHeld_ ? cookiesCarried_ : session_->cookies();
+    loadCookies(easy_, transferCookies_);
+    if (!hostsAsked_.contains(url.host().toLower())) hostsAsked_.append(url.host().toLower());
+    sends_ = 0;
+    curl_easy_setopt(easy_, CURLOPT_PREREQFUNCTION, &aboutToSend);
+    curl_easy_setopt(easy_, CURLOPT_PREREQDATA, this);
+    // A page's one more try on a connection of its own: one used again that turned out closed
+    // would make libcurl ask a third time.
+    if (lastTry_) curl_easy_setopt(easy_, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(easy_, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC | CURLAUTH_DIGEST));
     curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_2TLS));
     // The proxy's own answer to CONNECT is not the page's head.
@@ -591,7 +787,7 @@ void CurlHttpClient::start(const QUrl &url) {
     }
     // Silent this long, connecting or later: given up. libcurl's own low-speed check averages
     // over several seconds, so the silence is timed here, from the last bytes that came.
-    if (timeoutSeconds_ > 0) curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, long(timeoutSeconds_) * 1000);
+    if (timeoutSeconds_ > 0 && !clockHeld_) curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, long(timeoutSeconds_) * 1000);
     heard();
     if (!caFileSlot().isEmpty()) curl_easy_setopt(easy_, CURLOPT_CAINFO, caFileSlot().toLocal8Bit().constData());
     const CURLMcode added = session_->add(easy_, this);
@@ -609,7 +805,12 @@ void CurlHttpClient::endBeforeAsking(const QString &reason) {
     });
 }
 
-void CurlHttpClient::takeProxy(const QString &value) { proxy_ = shownProxy(value); }
+void CurlHttpClient::takeProxy(const QString &value) {
+    proxy_ = shownProxy(value);
+    const QUrl proxy(value.contains(QLatin1String("://")) ? value : QStringLiteral("http://") + value);
+    proxyHost_ = proxy.host();
+    socksProxy_ = proxy.scheme().startsWith(QLatin1String("socks"), Qt::CaseInsensitive);
+}
 
 void CurlHttpClient::lookupOver(quint64 request) {
     if (running_ && requestNumber_ == request && !easy_) start(waitingUrl_);
@@ -623,6 +824,8 @@ void CurlHttpClient::leaveLookup(bool reached) {
 void CurlHttpClient::releaseTransfer(bool keepLookup) {
     if (!keepLookup) leaveLookup(false);
     if (easy_) {
+        // Cookies of the answer's head count whether the rest of the answer came or not.
+        takeTransferCookies();
         session_->remove(easy_);
         curl_easy_cleanup(easy_);
         easy_ = nullptr;
@@ -652,7 +855,7 @@ QByteArray CurlHttpClient::getChunk(qint64 maxSize) {
 }
 
 void CurlHttpClient::heard() {
-    if (timeoutSeconds_ > 0) idle_.start(int(qMin<qint64>(qint64(timeoutSeconds_) * 1000, qint64(24) * 3600 * 1000)));
+    if (timeoutSeconds_ > 0 && !clockHeld_) idle_.start(int(qMin<qint64>(qint64(timeoutSeconds_) * 1000, qint64(24) * 3600 * 1000)));
 }
 
 size_t CurlHttpClient::takeHeaderLine(const char *data, size_t size) {
@@ -733,6 +936,14 @@ void CurlHttpClient::transferDone(int curlCode) {
     long requestBytes = 0;
     curl_easy_getinfo(easy_, CURLINFO_REQUEST_SIZE, &requestBytes);
     tunnelCode_ = connectCode;
+    if (sends_ > 1) retriedOnItsOwn_ = true;
+    // A SOCKS proxy whose name did not resolve is said as the page's host would be.
+    if (code == CURLE_COULDNT_RESOLVE_HOST && socksProxy_ && !proxyHost_.isEmpty() &&
+        message.contains(proxyHost_, Qt::CaseInsensitive)) {
+        releaseTransfer();
+        if (running_) endWithoutAnswer(QStringLiteral("the proxy %1 was not found").arg(proxy_), false);
+        return;
+    }
     // A name that did not resolve: those waiting for this lookup wait on until the resolver has
     // said whether the name exists.
     const QString unresolvedName = code == CURLE_COULDNT_RESOLVE_HOST ? lookupName(finalUrl_) : QString();
@@ -883,8 +1094,28 @@ void CurlHttpClient::outOfTime() {
     failRequest(QStringLiteral("no complete answer within %1 s").arg(deadlineSeconds_), false);
 }
 
-bool CurlHttpClient::cookiesChangedSinceAsked() const {
-    return session_ && session_->cookiesOf(firstUrl_.host()) != cookiesAsked_;
+void CurlHttpClient::takeTransferCookies() {
+    if (!easy_ || !session_) return;
+    const CookieLines after = cookieLinesOf(easy_);
+    if (after != transferCookies_ && cookiesAsSent(after) != cookiesAsSent(transferCookies_)) changedCookies_ = true;
+    if (cookiesHeld_)
+        cookiesCarried_ = after;
+    else
+        session_->applyCookies(transferCookies_, after);
+}
+
+bool CurlHttpClient::cookiesAsAsked() const {
+    if (!cookiesHeld_ || !session_) return true;
+    const CookieLines now = session_->cookies();
+    for (const QString &host : hostsAsked_)
+        if (cookiesFor(now, host) != cookiesFor(cookiesAsked_, host)) return false;
+    return true;
+}
+
+void CurlHttpClient::keepCookies() {
+    if (!cookiesHeld_ || !session_) return;
+    cookiesHeld_ = false;
+    session_->applyCookies(cookiesAsked_, cookiesCarried_);
 }
 
 void CurlHttpClient::endSilent() {
@@ -902,7 +1133,7 @@ void CurlHttpClient::checkName(const QString &host) {
     // The resolver is waited for, not the server: bounded by the check's own time and the
     // page's deadline.
     idle_.stop();
-    auto *watcher = new QFutureWatcher<int>(this);
+    auto *watcher = new QTimer(this);
     nameCheck_ = watcher;
     const auto answered = [this, watcher, request, host](int code) {
         if (nameCheck_.data() != watcher || !running_ || requestNumber_ != request) return;
@@ -916,11 +1147,23 @@ void CurlHttpClient::checkName(const QString &host) {
         else
             endWithoutAnswer(QStringLiteral("the host's name could not be looked up for the moment"), false);
     };
-    connect(watcher, &QFutureWatcher<int>::finished, this, [watcher, answered] {
-        answered(watcher->future().resultCount() > 0 ? watcher->future().result() : EAI_AGAIN);
+    const std::shared_ptr<NameCheck> check = askResolverAgain(host);
+    if (!check) {
+        QTimer::singleShot(0, watcher, [answered] { answered(EAI_AGAIN); });
+        return;
+    }
+    // Looked at now and then until answered; the resolver's thread never calls back.
+    connect(watcher, &QTimer::timeout, this, [check, answered] {
+        int code = 0;
+        {
+            const std::lock_guard lock(check->mutex);
+            if (!check->done) return;
+            code = check->code;
+        }
+        answered(code);
     });
+    watcher->start(NameCheckPollMs);
     QTimer::singleShot(NameCheckMs, watcher, [answered] { answered(EAI_AGAIN); });
-    watcher->setFuture(askResolverAgain(host));
 }
 
 void CurlHttpClient::dropNameCheck() {

@@ -3,8 +3,9 @@
 // responsive and a fetch's wait lets events run as before.
 //
 // Every client of one crawl shares one session (HttpSession): one multi handle, so connections
-// are kept and used again across clients, and one share handle, so cookies, the DNS cache and
-// TLS sessions are the crawl's, not a connection's. A host name is looked up once in a session,
+// are kept and used again across clients, one share handle, so the DNS cache and TLS sessions are
+// the crawl's, not a connection's, and one cookie jar, which each transfer is given as it starts
+// and hands back what its answer did to (a page fetched ahead only once its turn has come). A host name is looked up once in a session,
 // however many clients ask for it at once. libcurl says the same for a name that does not exist
 // and for a lookup that failed for the moment, so the resolver is asked once more, off the event
 // loop's thread and for a bounded time: a name that does not exist is not looked up again (later
@@ -30,6 +31,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <QStringList>
 #include <QUrl>
 #include <memory>
 
@@ -65,7 +67,13 @@ public:
     bool bodyRefused() const override { return bodyRefused_; }
     bool connectionLost() const override { return connectionLost_; }
     bool refusedForGood() const override { return refusedForGood_; }
-    bool cookiesChangedSinceAsked() const override;
+    bool retriedOnItsOwn() const override { return retriedOnItsOwn_; }
+    void setLastTry() override { nextLastTry_ = true; }
+    void setAhead() override { nextAhead_ = true; }
+    void turnCame() override;
+    bool cookiesAsAsked() const override;
+    bool changedCookies() const override { return changedCookies_; }
+    void keepCookies() override;
 
     // libcurl's callbacks, through the session.
     size_t takeHeaderLine(const char *data, size_t size);
@@ -79,6 +87,8 @@ public:
     void lookupOver(quint64 request);
     // The proxy libcurl took from the environment for this request, as curl's setting gives it.
     void takeProxy(const QString &value);
+    // libcurl is about to send the request, on a connection it opened or used again.
+    void sending() { ++sends_; }
 
 private:
     // Asks for url: the first request or a redirect's.
@@ -108,6 +118,9 @@ private:
     // Lets go of the lookup of the host name this request makes for the session, if it makes one.
     void leaveLookup(bool reached);
     void finishAnswer();
+    // The transfer has ended: the cookies it was answered with go to the crawl, or, fetched ahead,
+    // stay with the request.
+    void takeTransferCookies();
 
     std::shared_ptr<HttpSession> session_;
     CURL *easy_ = nullptr;
@@ -143,7 +156,22 @@ private:
     bool bodyRefused_ = false;
     bool connectionLost_ = false;
     bool refusedForGood_ = false;
-    QByteArray cookiesAsked_;  // the host's cookies when the request went out (HttpSession::cookiesOf)
+    // Cookies, as libcurl lists them: a request fetched ahead is given the crawl's when it goes
+    // out (cookiesAsked_) and keeps those its answers set (cookiesCarried_) until its turn.
+    bool nextAhead_ = false;
+    bool cookiesHeld_ = false;
+    bool clockHeld_ = false;  // fetched ahead, its turn not yet come: no time-out or deadline runs
+    QList<QByteArray> cookiesAsked_;
+    QList<QByteArray> cookiesCarried_;
+    QList<QByteArray> transferCookies_;  // what the current transfer was given
+    QStringList hostsAsked_;  // the hosts the request and its redirects went to
+    bool changedCookies_ = false;  // an answer to the request set, changed or removed a cookie
+    bool nextLastTry_ = false;
+    bool lastTry_ = false;
+    int sends_ = 0;  // times libcurl sent the current transfer's request
+    bool retriedOnItsOwn_ = false;
+    QString proxyHost_;   // the proxy's host name, as the environment gives it
+    bool socksProxy_ = false;
     QString lookupHost_;  // the host name this request looks up for the session, if any
     QUrl waitingUrl_;     // what this request asks once the lookup it waits for is over
     QPointer<QObject> nameCheck_;  // the resolver asked again about a name, while it is
@@ -154,6 +182,10 @@ private:
 // Starts a fresh session for the crawl about to run: cookies, DNS answers and TLS sessions of an
 // earlier crawl are not carried into it. Requests under way keep the session they began in.
 void startHttpSession();
+
+// Drops the resolver's checks of names not yet begun and waits for those running: no thread of
+// them outlives the crawl (the end of a run, and the program's).
+void endNameChecks();
 
 // The host names libcurl has looked up in the current session, those it answered from its cache
 // left out; a test counts them.

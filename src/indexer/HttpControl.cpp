@@ -143,6 +143,8 @@ void HttpControl::stateChanged(int state) {
             for (QByteArray c = port_->getChunk(DocumentChunk); !c.isEmpty(); c = port_->getChunk(DocumentChunk))
                 body += c;
             answer.text += decodePageText(body, port_->header("content-type"));
+            // A success with nothing in it would fail with no word of why.
+            if (ok && answer.text.isEmpty()) answer.reason = QStringLiteral("the page is empty");
         }
         awaiting_ = false;
         break;

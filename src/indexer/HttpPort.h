@@ -62,10 +62,30 @@ public:
     // Whether the last request failed for a reason another try within the crawl cannot change:
     // the host's name did not resolve, or the server's certificate was refused.
     virtual bool refusedForGood() const { return false; }
-    // Whether a cookie the last request's host would be sent was set, changed or removed since
-    // that request went out: asked now, it would carry other cookies, and might get another
-    // answer.
-    virtual bool cookiesChangedSinceAsked() const { return false; }
+    // Whether libcurl itself asked the last request a second time: it does so on its own when a
+    // connection it used again closes before any answer. That second request is the page's one
+    // more try.
+    virtual bool retriedOnItsOwn() const { return false; }
+    // The next request is a page's one more try: asked on a connection of its own, so that
+    // libcurl has no reason to ask it a third time. Taken by the next request only.
+    virtual void setLastTry() {}
+
+    // The next request is a page's, fetched ahead of its turn: until turnCame() neither its
+    // transfer time-out nor its deadline runs (the wait behind the pages before it is not its
+    // own), and the cookies its answers set are held with it, out of the crawl's, until
+    // keepCookies(). Taken by the next request only.
+    virtual void setAhead() {}
+    // The page's turn has come: its silence and its deadline count from now.
+    virtual void turnCame() {}
+    // Of a request fetched ahead: whether the cookies it carried to each of its hosts are those
+    // the crawl holds for them now, so that asked now it would be asked the same.
+    virtual bool cookiesAsAsked() const { return true; }
+    // Whether an answer to the last request set, changed or removed a cookie (a new expiry alone
+    // changes nothing a request carries).
+    virtual bool changedCookies() const { return false; }
+    // Of a request fetched ahead: the cookies its answers set, changed or removed become the
+    // crawl's, as if it had been asked now.
+    virtual void keepCookies() {}
 
     std::function<void(int state)> onStateChanged;
 

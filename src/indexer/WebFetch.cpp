@@ -42,9 +42,12 @@ bool clearOutstandingRequest(HttpControl &http) {
 // Every request is bounded by the user's settings, read afresh for it: a page may be smaller
 // than a document.
 // end: when the page's fetch must be over, Forever for a first try (its own deadline counts).
-void startRequest(HttpControl &http, const QString &address, const QString &downloadFile, const QDeadlineTimer &end) {
+// lastTry: the page's one more try, asked on a connection of its own.
+void startRequest(HttpControl &http, const QString &address, const QString &downloadFile, const QDeadlineTimer &end,
+                  bool lastTry) {
     boundRequest(http.port(), !downloadFile.isEmpty());
     http.port().setDeadlineEnd(end);
+    if (lastTry) http.port().setLastTry();
     http.execute(address, requestHeaderLine(), downloadFile);
 }
 
@@ -69,15 +72,20 @@ bool fetchCutShort() {
 // Makes the request and waits for its answer; one whose connection broke is made again while
 // tries are left and nothing cut the fetch short. Every try spends the one deadline for the
 // fetch: `end`, or the one the first try sets. `open` is false when the window closed meanwhile.
+// secondTry: the first try was made before (fetched ahead). A request libcurl already asked twice
+// on its own has had its one more try. asked: called once the first request has gone out.
 WebAnswer requestAnswer(HttpControl &http, const QString &address, const QString &downloadFile, int tries,
-                        QDeadlineTimer end, bool &open) {
-    for (;;) {
-        startRequest(http, address, downloadFile, end);
+                        QDeadlineTimer end, bool &open, bool secondTry = false,
+                        const std::function<void()> &asked = {}) {
+    for (bool first = true;; first = false) {
+        startRequest(http, address, downloadFile, end, secondTry || !first);
+        if (first && asked) asked();
         end = http.port().deadlineEnd();
         open = waitForAnswer(http);
         // A second try starts afresh: should it fail again, its own reason is said.
         WebAnswer answer = http.takeAnswer(address);
-        if (!open || --tries == 0 || !answer.connectionLost || fetchCutShort()) return answer;
+        if (!open || --tries == 0 || !answer.connectionLost || http.port().retriedOnItsOwn() || fetchCutShort())
+            return answer;
     }
 }
 
@@ -104,7 +112,8 @@ QString documentExtension(const QString &address) {
     return plain.match(ext).hasMatch() ? ext : QString();
 }
 
-WebAnswer fetchWebPage(const QString &address, bool oneMoreTry, const QDeadlineTimer &end) {
+WebAnswer fetchWebPage(const QString &address, bool oneMoreTry, const QDeadlineTimer &end,
+                       const std::function<void()> &asked) {
     Globals &gl = g();
     HttpControl &http = httpControl();
     gl.flags.errorOccurred = false;
@@ -112,7 +121,7 @@ WebAnswer fetchWebPage(const QString &address, bool oneMoreTry, const QDeadlineT
 
     // One deadline for the page: a second try spends what the first left of it.
     bool open = false;
-    WebAnswer answer = requestAnswer(http, address, {}, oneMoreTry ? 2 : 1, end, open);
+    WebAnswer answer = requestAnswer(http, address, {}, oneMoreTry ? 2 : 1, end, open, !oneMoreTry, asked);
     return open ? answer : WebAnswer{};
 }
 

@@ -40,9 +40,11 @@ struct WebAnswer {
 // window closed meanwhile). oneMoreTry: a request that failed on its connection is made once
 // more (false when this fetch is itself the second try, after a fetch ahead's connection broke).
 // end: when the page's fetch must be over (what that fetch ahead left of the page's deadline);
-// Forever: the deadline from now.
+// Forever: the deadline from now. asked, if set, is called once the request has gone out, before
+// the wait: requests made there queue behind this one.
 WebAnswer fetchWebPage(const QString &address, bool oneMoreTry = true,
-                       const QDeadlineTimer &end = QDeadlineTimer(QDeadlineTimer::Forever));
+                       const QDeadlineTimer &end = QDeadlineTimer(QDeadlineTimer::Forever),
+                       const std::function<void()> &asked = {});
 
 // A page fetched ahead on a client of its own, whose request ended in state, handed to the crawl
 // exactly as fetchWebPage hands over its own answer: the HTTP control takes the client in place

@@ -52,7 +52,7 @@ void WebPrefetch::fill(const QList<Candidate> &candidates, int perHost,
         const QString server = serverOf(c.address);
         int held = 0;
         for (const Fetch &f : fetches_) held += f.server == server ? 1 : 0;
-        if (held >= perHost_ - 1) continue;
+        if (held >= perHost_ - 1 || oneAtATime_.contains(server)) continue;
 
         Fetch &f = fetches_.emplace_back(Fetch{c.row, c.address, server, nullptr, 0});
         f.port = idle_.isEmpty() ? maker_() : idle_.takeLast();
@@ -64,8 +64,10 @@ void WebPrefetch::fill(const QList<Candidate> &candidates, int perHost,
             // gets: the time until its turn is not the page's.
             if (state == HttpPort::RequestError) self->leftNs = self->port->deadlineEnd().remainingTimeNSecs();
         };
-        // The very request the crawl's own fetch of the page makes.
+        // The very request the crawl's own fetch of the page makes, its clocks and the cookies
+        // it is answered with held until its turn.
         boundRequest(*f.port, false);
+        f.port->setAhead();
         f.port->execute(f.address, requestHeaderLine());
     }
 }
@@ -73,7 +75,12 @@ void WebPrefetch::fill(const QList<Candidate> &candidates, int perHost,
 WebPrefetch::Taken WebPrefetch::take(int row, std::shared_ptr<HttpPort> &port, int &state) {
     lastTried_ = false;
     lastEnd_ = QDeadlineTimer(QDeadlineTimer::Forever);
-    if (find(row) == fetches_.end()) return Taken::Again;
+    {
+        const auto it = find(row);
+        if (it == fetches_.end()) return Taken::Again;
+        // The pages before it are done with: what it waits for from now on is its own.
+        it->port->turnCame();
+    }
     const bool ended = waitForFetch([&] {
         const auto it = find(row);
         return it == fetches_.end() || it->state != 0;
@@ -85,18 +92,25 @@ WebPrefetch::Taken WebPrefetch::take(int row, std::shared_ptr<HttpPort> &port, i
         return Taken::GivenUp;
     }
     HttpPort &done = *it->port;
-    const bool completed = it->state == HttpPort::ResponseCompleted;
-    const bool success = completed && done.statusCode() >= 200 && done.statusCode() <= 299;
-    const bool lost = !completed && done.connectionLost();
-    // A cookie set after the request went out (by a page before this one, as often as not)
-    // may be what the server wanted: asked in its turn, the page carries it. A name that did
-    // not resolve or a certificate refused is the same with any cookie.
-    const bool lackedCookies = !success && !done.refusedForGood() && done.cookiesChangedSinceAsked();
-    if (lackedCookies || lost) {
-        if (!lackedCookies) {
-            lastTried_ = true;
-            if (it->leftNs >= 0) lastEnd_ = QDeadlineTimer(std::chrono::nanoseconds(it->leftNs), Qt::PreciseTimer);
-        }
+    // Asked with other cookies than its hosts hold now, after the pages before it set theirs,
+    // the answer may not be the one the page gets in its turn: it is asked again, whatever it
+    // was. A name that did not resolve or a certificate refused is the same with any cookie.
+    const bool asAsked = done.refusedForGood() || done.cookiesAsAsked();
+    // A server that changes its cookies on most answers would have most pages asked twice: its
+    // pages are fetched one at a time from now on.
+    ServerCount &count = counts_[it->server];
+    ++count.answers;
+    if (done.changedCookies()) ++count.changing;
+    if (count.answers >= 4 && count.changing * 2 > count.answers) oneAtATime_.insert(it->server);
+    if (!asAsked) {
+        drop(it);
+        return Taken::Again;
+    }
+    done.keepCookies();
+    // A broken connection leaves the page its one more try, unless libcurl made it already.
+    if (it->state != HttpPort::ResponseCompleted && done.connectionLost() && !done.retriedOnItsOwn()) {
+        lastTried_ = true;
+        if (it->leftNs >= 0) lastEnd_ = QDeadlineTimer(std::chrono::nanoseconds(it->leftNs), Qt::PreciseTimer);
         drop(it);
         return Taken::Again;
     }
@@ -134,6 +148,10 @@ void WebPrefetch::clear() {
     }
     fetches_.clear();
     idle_.clear();
+    counts_.clear();
+    oneAtATime_.clear();
+    // Nor is a lookup of the resolver's left running for a request given up.
+    endNameChecks();
 }
 
 }  // namespace quill

@@ -1,22 +1,29 @@
 // Fetching ahead: while the crawl reads one page, the next waiting pages of the queue are
 // already on their way, each on a client of its own, up to the user's number of connections to
 // one server. The crawl still takes its rows one at a time and in order, and a page fetched
-// ahead ends as a fetch of one page at a time would end it. Its request is the page's first try:
-// an answer, whatever its status, and a failure (for the deadline, a silent server, the body, a
-// name that did not resolve) are the page's, as they would be in its turn; only a broken
-// connection gets the one more try a page fetched in its turn gets, made in its turn, within what
-// the fetch ahead left of the page's deadline (only the time it was under way counts, not the
-// wait for the page's turn after it ended). One thing a fetch in turn has that a fetch ahead may
-// lack is the cookies the pages before it set: a page whose answer is not a success, and one of
-// whose host's cookies was set or changed after its request went out, is fetched afresh in its
-// turn. A success is kept as it came, so a site that sets a cookie on every page is not fetched
-// twice.
+// ahead ends as a fetch of one page at a time would end it:
+// - Its time counts from its turn. Until the crawl takes it, neither its transfer time-out nor
+//   its deadline runs: a server that answers one request at a time keeps it waiting behind the
+//   pages before it, and that wait is not the page's.
+// - Its request is the page's first try: an answer, whatever its status, and a failure (the
+//   deadline, a silent server, the body, a name that did not resolve) are the page's, as they
+//   would be in its turn; only a broken connection gets the one more try a page fetched in its
+//   turn gets (unless libcurl made it on its own), made in its turn, within what the fetch ahead
+//   left of the page's deadline.
+// - Its answer stands only where it was asked with the cookies a request in its turn would carry:
+//   those its hosts hold once the pages before it, and only those, have set theirs. Otherwise it
+//   is asked again in its turn, whatever the answer was. The cookies its answers set are held
+//   with it and become the crawl's when it is taken, in the pages' order. A server that changes
+//   its cookies on most answers would have most pages asked twice; its pages are fetched one at
+//   a time from then on.
 #pragma once
 
 #include "indexer/HttpPort.h"
 
 #include <QDeadlineTimer>
 #include <QList>
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <list>
@@ -47,13 +54,15 @@ public:
 
     // Cancels the fetches whose rows `wanted` no longer accepts (the user skipped the row), then
     // starts fetches of the candidates, in order, while fewer than perHost - 1 fetches to their
-    // server are held: the crawl's own fetch is the last connection. perHost 1 fetches nothing
+    // server are held (none to a server fetched one page at a time): the crawl's own fetch is
+    // the last connection. perHost 1 fetches nothing
     // ahead and cancels what is held.
     void fill(const QList<Candidate> &candidates, int perHost,
               const std::function<bool(int row, const QString &address)> &wanted);
     // True when a fetch of this row and address is held.
     bool holds(int row, const QString &address) const;
-    // Waits, letting events run, until the row's fetch has ended or Stop, Back, closing or an
+    // The row's turn has come: its time counts from now. Waits, letting events run, until the
+    // row's fetch has ended or Stop, Back, closing or an
     // error ends the wait, and lets go of it. On Answer, port and state are the client and the
     // state its request ended in.
     Taken take(int row, std::shared_ptr<HttpPort> &port, int &state);
@@ -94,6 +103,14 @@ private:
     ClientMaker maker_;
     std::list<Fetch> fetches_;
     QList<std::shared_ptr<HttpPort>> idle_;
+    // Of each server: the answers fetched ahead that were taken, and those of them that set,
+    // changed or removed a cookie; the servers fetched one page at a time for it.
+    struct ServerCount {
+        int answers = 0;
+        int changing = 0;
+    };
+    QHash<QString, ServerCount> counts_;
+    QSet<QString> oneAtATime_;
     int perHost_ = 1;
     bool lastTried_ = false;
     QDeadlineTimer lastEnd_{QDeadlineTimer::Forever};

@@ -24,6 +24,7 @@ public:
         int generatedPages = 0;
         bool tls = false;  // https with the self-signed certificate of tests/indexer/tls
         double delaySeconds = 0;  // before every answer
+        bool oneAtATime = false;  // answers one request at a time, in the order they came
     };
 
     FixtureServer() : FixtureServer(Options{}) {}
@@ -36,6 +37,7 @@ public:
                                QStringLiteral("--slow-seconds"), QString::number(options.slowSeconds),
                                QStringLiteral("--gen-pages"), QString::number(options.generatedPages),
                                QStringLiteral("--delay-seconds"), QString::number(options.delaySeconds)});
+        if (options.oneAtATime) process_.setArguments(process_.arguments() << QStringLiteral("--one-at-a-time"));
         if (options.tls) {
             scheme_ = QStringLiteral("https");
             process_.setArguments(process_.arguments() +
@@ -67,6 +69,18 @@ public:
         if (!f.open(QIODevice::ReadOnly)) return out;
         for (const QByteArray &line : f.readAll().split('\n'))
             if (!line.isEmpty()) out.append(QString::fromUtf8(line).split(QLatin1Char('\t')));
+        return out;
+    }
+
+    // Every request so far as {path, how many other requests the server was answering as it came}.
+    QList<QPair<QString, int>> busyOnArrival() const {
+        QList<QPair<QString, int>> out;
+        QFile f(logPath_ + QStringLiteral(".answering"));
+        if (!f.open(QIODevice::ReadOnly)) return out;
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.split('\t');
+            if (fields.size() == 2) out.append({QString::fromUtf8(fields[0]), fields[1].toInt()});
+        }
         return out;
     }
 

@@ -21,6 +21,9 @@
 #include <QFileInfo>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
 #include <dlfcn.h>
 #include <mutex>
 #include <optional>
@@ -28,19 +31,38 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 
 // The system's resolver, with one kind of name of the tests' own in front of it: a name under
 // FlakyDomain fails its first lookup for the moment (EAI_AGAIN, as when the resolver timed out)
 // and is 127.0.0.1 from then on. Defined in the test program, it stands for the C library's in
 // libcurl's resolver thread as everywhere else.
+// A name under SlowGoneDomain does not exist: its first lookup (libcurl's) says so at once, any
+// later one (the resolver asked again) after a second; those under way are counted.
 namespace {
 constexpr std::string_view FlakyDomain = ".lookup-fails-once.test";
+constexpr std::string_view SlowGoneDomain = ".lookup-slow.test";
+std::mutex slowChecksGuard;
+int slowChecksRunning = 0;
+int slowChecksPeak = 0;
 }
 
 extern "C" int getaddrinfo(const char *node, const char *service, const addrinfo *hints, addrinfo **found) {
     using Resolver = int (*)(const char *, const char *, const addrinfo *, addrinfo **);
     static const auto system = reinterpret_cast<Resolver>(dlsym(RTLD_NEXT, "getaddrinfo"));
     const std::string_view name = node ? node : "";
+    if (name.size() > SlowGoneDomain.size() && name.ends_with(SlowGoneDomain)) {
+        static std::set<std::string, std::less<>> asked;
+        {
+            const std::lock_guard lock(slowChecksGuard);
+            if (asked.emplace(name).second) return EAI_NONAME;
+            slowChecksPeak = std::max(slowChecksPeak, ++slowChecksRunning);
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const std::lock_guard lock(slowChecksGuard);
+        --slowChecksRunning;
+        return EAI_NONAME;
+    }
     if (name.size() <= FlakyDomain.size() || !name.ends_with(FlakyDomain)) return system(node, service, hints, found);
     static std::mutex guard;
     static std::set<std::string, std::less<>> asked;
@@ -205,6 +227,9 @@ TEST_F(HttpClient, ProxiesFromTheEnvironment) {
          QStringLiteral("the proxy 127.0.0.1:%1 answered 403 Forbidden to CONNECT").arg(fixture().port())},
         {"http_proxy", "http://quill-no-such-proxy.invalid:3128", fixture().url(QStringLiteral("/index.html")),
          QStringLiteral("the proxy quill-no-such-proxy.invalid:3128 was not found")},
+        // A SOCKS proxy whose name does not resolve is named, not the page's own host.
+        {"all_proxy", "socks5://quill-no-such-proxy.invalid:1080", fixture().url(QStringLiteral("/index.html")),
+         QStringLiteral("the proxy quill-no-such-proxy.invalid:1080 was not found")},
         {"http_proxy", "127.0.0.1:" + QByteArray::number(silent.serverPort()), fixture().url(QStringLiteral("/index.html")),
          QStringLiteral("the proxy 127.0.0.1:%1 sent no answer within the time-out").arg(silent.serverPort())},
         // No proxy: the server itself refused.
@@ -377,6 +402,35 @@ TEST_F(HttpClient, AHostThatDoesNotResolveIsLookedUpOnce) {
         EXPECT_EQ(g().index.count(), Pages + 1);
         EXPECT_EQ(nameLookupsOfSession(), 1);
     }
+}
+
+// Twelve hosts whose names do not exist, the resolver slow to say so when asked again, and the
+// crawl stopped while it is being asked: it is asked about a few names at a time, and once the
+// crawl has ended none of those lookups is still under way.
+TEST_F(HttpClient, LookupsAskedAgainAreBoundedAndEndWithTheCrawl) {
+    QTemporaryDir site;
+    ASSERT_TRUE(site.isValid());
+    QByteArray links;
+    for (int n = 1; n <= 12; ++n)
+        links += "<a href=\"http://h" + QByteArray::number(n) + QByteArray(SlowGoneDomain.data(), SlowGoneDomain.size()) +
+                 "/p.html\">gone</a> ";
+    QFile index(site.filePath(QStringLiteral("index.html")));
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly) && index.write(page("Home", links)) > 0);
+    index.close();
+    setOption(QStringLiteral("ConnectionsPerHost"), 4);
+    FileTypeSettings &ft = g().fileTypes;
+    ft.htmlExtensions = QStringLiteral("html");
+    ft.indexHtmlFiles = true;
+    g().wizard.method = IndexMethod::WholeSite;
+    g().wizard.scope = CrawlScope::AllPages;
+    g().wizard.startAddress = site.filePath(QStringLiteral("index.html"));
+    IndexAdmin().Prepare();
+    QTimer::singleShot(300, [] { g().flags.stopIndexing = true; });
+    IndexAdmin().StartIndexing();
+    const std::lock_guard lock(slowChecksGuard);
+    EXPECT_EQ(slowChecksRunning, 0);
+    EXPECT_GE(slowChecksPeak, 1);
+    EXPECT_LE(slowChecksPeak, 4);
 }
 
 // Three listed pages on a host whose first lookup fails for the moment: that page ends saying so,

@@ -82,9 +82,11 @@ protected:
     }
 
     // A whole-site crawl of site from start, with that many connections to it.
-    CrawlRun crawl(const test::FixtureServer &site, const QString &start, const char *connections) {
+    CrawlRun crawl(const test::FixtureServer &site, const QString &start, const char *connections,
+                   int transferTimeout = 1) {
         SetUp();
         setOption(QStringLiteral("ConnectionsPerHost"), QString::fromLatin1(connections));
+        setOption(QStringLiteral("TransferTimeout"), transferTimeout);
         g().wizard.startAddress = site.url(start);
         IndexAdmin().Prepare();
         IndexAdmin().StartIndexing();
@@ -451,6 +453,27 @@ TEST_F(HttpCrawl, APageWhoseConnectionBrokeIsFetchedOnceMore) {
   setOption(QStringLiteral("ConnectionsPerHost"), {});
 }
 
+// A server that closes the first two requests of every page unanswered: the page's one more try
+// is its second request, whether libcurl made it on its own (the first went over a connection
+// used again) or the crawl did; no page is asked a third time, so each ends the same with one
+// connection as with four.
+TEST_F(HttpCrawl, APageIsAskedAtMostTwiceWhoeverAsksAgain) {
+    QList<QStringList> expected = {{"/hangup-twice.html", "Indexed", ""}};
+    for (int n = 1; n <= 3; ++n)
+        expected.append({QStringLiteral("/hangup-twice/%1.html").arg(n), QStringLiteral("Error Opening Page"),
+                         QStringLiteral("the connection closed before the answer was whole")});
+    for (const char *connections : {"1", "4"}) {
+        SCOPED_TRACE(std::string("connections per host: ") + connections);
+        test::FixtureServer site;
+        ASSERT_TRUE(site.running());
+        const CrawlRun run = crawl(site, QStringLiteral("/hangup-twice.html"), connections);
+        EXPECT_EQ(shown(run.rows), shown(expected));
+        for (int n = 1; n <= 3; ++n)
+            EXPECT_EQ(run.asked.value(QStringLiteral("/hangup-twice/%1.html").arg(n)), 2) << n;
+    }
+    setOption(QStringLiteral("ConnectionsPerHost"), {});
+}
+
 // Pages fetched ahead while the page before them trickles past the deadline: one whose first
 // request the server closed unanswered still gets its second try in its turn, and one that stayed
 // silent ends for the transfer time-out, not for the deadline. Only the time a page's own
@@ -518,8 +541,8 @@ TEST_F(HttpCrawl, APageSilentOnceEndsAsWithOneConnection) {
 
 // A redirect that sets a cookie, then pages the server refuses (403) without it: fetched ahead
 // before the cookie was set, such a page is asked again in its turn, with the cookie, and is
-// indexed as with one connection. A page that answered well is kept as it came, even on a site
-// that sets a cookie with every answer: no page but the refused ones is asked twice.
+// indexed as with one connection. A page fetched ahead before the page in front of it set a
+// cookie is asked again as well, however well it answered; never more than twice.
 TEST_F(HttpCrawl, APageThatNeedsACookieSetBeforeItEndsAsWithOneConnection) {
     const QList<QStringList> expected = {
         {"/cookie-start.html", "Indexed", ""},
@@ -536,9 +559,117 @@ TEST_F(HttpCrawl, APageThatNeedsACookieSetBeforeItEndsAsWithOneConnection) {
         ASSERT_TRUE(site.running());
         const CrawlRun run = crawl(site, QStringLiteral("/cookie-start.html"), connections);
         EXPECT_EQ(shown(run.rows), shown(expected));
-        for (const QStringList &r : expected)
-            EXPECT_EQ(run.asked.value(r[0]), r[0].startsWith(QStringLiteral("/cookie/needs/")) && std::string(connections) != "1" ? 2 : 1)
-                << r[0].toStdString();
+        for (const QStringList &r : expected) {
+            if (r[0].startsWith(QStringLiteral("/cookie/every/")) && std::string(connections) != "1")
+                EXPECT_LE(run.asked.value(r[0]), 2) << r[0].toStdString();
+            else
+                EXPECT_EQ(run.asked.value(r[0]), r[0].startsWith(QStringLiteral("/cookie/needs/")) && std::string(connections) != "1" ? 2 : 1)
+                    << r[0].toStdString();
+        }
+    }
+    setOption(QStringLiteral("ConnectionsPerHost"), {});
+}
+
+// Cookies a page sets are carried by the pages after it, and only by those, whatever the number
+// of connections: a late login before pages that redirect a visitor without its cookie to the
+// login page; a logout before pages refused without the cookie it removed; a page refused without
+// a cookie before the page that sets it. A page fetched ahead with other cookies than its host
+// holds in its turn is asked again then, whatever its answer was.
+TEST_F(HttpCrawl, CookiesSetByAPageReachOnlyThePagesAfterIt) {
+    test::FixtureServer site;
+    ASSERT_TRUE(site.running());
+    const struct {
+        const char *start;
+        QList<QStringList> rows;
+    } cases[] = {
+        {"/jar-login.html",
+         {{"/jar-login.html", "Indexed", ""},
+          {"/jar/login.html", "Indexed", ""},
+          {"/jar/member-1.html", "Indexed", ""},
+          {"/jar/member-2.html", "Indexed", ""},
+          {"/jar/member-3.html", "Indexed", ""},
+          {"/jar/member-4.html", "Indexed", ""}}},
+        {"/jar-logout.html",
+         {{"/jar-logout.html", "Indexed", ""},
+          {"/jar/login.html?then=out", "Indexed", ""},
+          {"/jar/logout.html", "Indexed", ""},
+          {"/jar/gate-1.html", "403 Forbidden", ""},
+          {"/jar/gate-2.html", "403 Forbidden", ""},
+          {"/jar/gate-3.html", "403 Forbidden", ""}}},
+        {"/jar-gate.html",
+         {{"/jar-gate.html", "Indexed", ""},
+          {"/redir-leaf.html", "Indexed", ""},
+          {"/jar/gate-1.html", "403 Forbidden", ""},
+          {"/jar/setter.html", "Indexed", ""}}},
+    };
+    for (const auto &c : cases) {
+        for (const char *connections : {"1", "4"}) {
+            SCOPED_TRACE(std::string(c.start) + ", connections per host: " + connections);
+            EXPECT_EQ(shown(crawl(site, QString::fromLatin1(c.start), connections, 3).rows), shown(c.rows));
+        }
+    }
+    setOption(QStringLiteral("ConnectionsPerHost"), {});
+}
+
+// A server that sets a cookie with every answer: fetched ahead, each page would carry the cookie
+// the page before it had not yet set, and be asked twice. Once most of its pages fetched ahead
+// were asked again, the server's pages are fetched one at a time: only the first few are asked
+// twice, and the rows are those of one connection.
+TEST_F(HttpCrawl, AServerThatSetsACookieWithEveryAnswerIsFetchedOnePageAtATime) {
+    QList<QStringList> expected = {{"/cookie-every.html", "Indexed", ""}};
+    for (int n = 1; n <= 30; ++n)
+        expected.append({QStringLiteral("/cookie/every/%1.html").arg(n), QStringLiteral("Indexed"), QString()});
+    test::FixtureServer site;
+    ASSERT_TRUE(site.running());
+    const CrawlRun run = crawl(site, QStringLiteral("/cookie-every.html"), "4");
+    EXPECT_EQ(shown(run.rows), shown(expected));
+    int asked = 0;
+    for (auto it = run.asked.cbegin(); it != run.asked.cend(); ++it) asked += it.value();
+    EXPECT_LE(asked, 31 + 8);
+    setOption(QStringLiteral("ConnectionsPerHost"), {});
+}
+
+// A server that sets one cookie early and none after: the pages fetched ahead before it was set
+// are asked again, but the server is no cookie changer, and its later pages are still fetched
+// ahead, several under way at once.
+TEST_F(HttpCrawl, AServerThatSetsOneCookieIsStillFetchedAhead) {
+    QList<QStringList> expected = {{"/jar-many.html", "Indexed", ""}, {"/jar/setter.html", "Indexed", ""}};
+    for (int n = 1; n <= 12; ++n) expected.append({QStringLiteral("/gen/%1.html").arg(n), QStringLiteral("Indexed"), QString()});
+    test::FixtureServer::Options options;
+    options.generatedPages = 13;
+    options.delaySeconds = 0.2;
+    test::FixtureServer site{options};
+    ASSERT_TRUE(site.running());
+    const CrawlRun run = crawl(site, QStringLiteral("/jar-many.html"), "4");
+    EXPECT_EQ(shown(run.rows), shown(expected));
+    // Of the last six pages, some went out while the server was answering another.
+    int aheadOfTheirTurn = 0;
+    for (const auto &[path, busy] : site.busyOnArrival()) {
+        const QString stem = path.section(u'/', -1).section(u'.', 0, 0);
+        if (path.startsWith(QStringLiteral("/gen/")) && stem.toInt() >= 7 && busy > 0) ++aheadOfTheirTurn;
+    }
+    EXPECT_GT(aheadOfTheirTurn, 0);
+    setOption(QStringLiteral("ConnectionsPerHost"), {});
+}
+
+// A server with a single worker that answers one request at a time, in a second each: a page
+// fetched ahead waits in its queue behind the pages before it, and that wait is not the page's.
+// Each page is answered within a second of its turn, so every page is indexed, each asked once,
+// with one connection as with four.
+TEST_F(HttpCrawl, AServerAnsweringOneRequestAtATimeLosesNoPage) {
+    QList<QStringList> expected = {{"/one-worker.html", "Indexed", ""}};
+    for (int n = 1; n <= 8; ++n) expected.append({QStringLiteral("/gen/%1.html").arg(n), QStringLiteral("Indexed"), QString()});
+    for (const char *connections : {"1", "4"}) {
+        SCOPED_TRACE(std::string("connections per host: ") + connections);
+        test::FixtureServer::Options options;
+        options.generatedPages = 9;
+        options.delaySeconds = 1;
+        options.oneAtATime = true;
+        test::FixtureServer site{options};
+        ASSERT_TRUE(site.running());
+        const CrawlRun run = crawl(site, QStringLiteral("/one-worker.html"), connections, 3);
+        EXPECT_EQ(shown(run.rows), shown(expected));
+        for (const QStringList &r : expected) EXPECT_EQ(run.asked.value(r[0]), 1) << r[0].toStdString();
     }
     setOption(QStringLiteral("ConnectionsPerHost"), {});
 }

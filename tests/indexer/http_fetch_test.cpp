@@ -86,6 +86,17 @@ TEST_F(HttpFetch, PagesAndTheirOutcomes) {
     }
 }
 
+// A success with nothing in it, typed or not, says why it is not a page.
+TEST_F(HttpFetch, AnEmptyAnswerSaysSo) {
+    for (const char *path : {"/empty", "/empty-untyped"}) {
+        SCOPED_TRACE(path);
+        const WebAnswer answer = fetchWebPage(server.url(QString::fromLatin1(path)));
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_FALSE(answer.fetched());
+        EXPECT_EQ(answer.reason.toStdString(), "the page is empty");
+    }
+}
+
 // A chain of redirects past the limit says so, instead of giving the last redirect as the answer.
 TEST_F(HttpFetch, ARedirectChainPastTheLimitSaysSo) {
     const WebAnswer answer = fetchWebPage(server.url(QStringLiteral("/loop")));
@@ -97,11 +108,12 @@ TEST_F(HttpFetch, ARedirectChainPastTheLimitSaysSo) {
 }
 
 // A connection is kept for the next request while the server keeps it; one the server ended
-// without a word is no failure of the next page, even when that page has no other try.
+// without a word is no failure of the next page, which is asked once. (A page's one more try
+// asks on a connection of its own.)
 TEST_F(HttpFetch, AConnectionIsKeptWhileTheServerKeepsIt) {
     for (const char *path : {"/index.html", "/about.html", "/then-close", "/then-close", "/index.html", "/then-close"}) {
         SCOPED_TRACE(path);
-        EXPECT_TRUE(fetchWebPage(server.url(QString::fromLatin1(path)), false).fetched());
+        EXPECT_TRUE(fetchWebPage(server.url(QString::fromLatin1(path))).fetched());
     }
     EXPECT_EQ(server.requests().size(), 6);
     EXPECT_EQ(server.peaks().connections, 1);

@@ -3,8 +3,10 @@
 
 Serves a folder of fixture files and a few special paths, on 127.0.0.1 and a free port, which it
 prints as "PORT <n>" on its first line of output; over TLS with --tls-cert and --tls-key. Every request is logged to the --log file as
-"<path><TAB><user agent>" before it is answered, and waits --delay-seconds before its answer.
-The most connections open at once and the most requests being answered at once are written,
+"<path><TAB><user agent>" before it is answered, and to the --log file's name with ".answering"
+added as "<path><TAB><requests being answered as it came>", and waits --delay-seconds before its answer.
+With --one-at-a-time it answers one request at a time, in the order the requests came, as a
+server with a single worker does. The most connections open at once and the most requests being answered at once are written,
 as "<connections> <requests>", to the --log file's name with ".peaks" added, whenever one grows.
 
 An HTML file's "@PORT@" is served as the server's port, so a page can name its host with it.
@@ -57,6 +59,16 @@ Special paths:
                              half a second after the request came
   /cookie/needs/<name>.html  a page when the request carries "visitor=1", else 403 Forbidden
   /cookie/every/<name>.html  a page that sets the cookie "last=<name>" with every answer
+  /jar/login.html[?then=out]  sets the cookie "member=1", a second after the request came; with
+                             "then=out" its page links /jar/logout.html and /jar/gate-1.html .. 3
+  /jar/setter.html           sets the cookie "member=1" at once
+  /jar/logout.html           removes the cookie "member"
+  /jar/member-<n>.html       a page when the request carries "member=1", else 302 to /jar/please.html
+  /jar/gate-<n>.html         a page when the request carries "member=1", else 403 Forbidden
+  /jar/please.html           the page asking to log in
+  /hangup-twice/<name>.html  a page; the first two requests of each get no answer: the connection
+                             is closed as soon as the request is read
+  /empty-untyped             200 with an empty body and no Content-Type
   /raw/<name>                the bytes RAW[name] (below) written as they are, then the connection closed
   /coded/<kind>              200 with a Content-Encoding: "gzip", "deflate", "raw-deflate" (raw
                              stream), "gzip-twice" ("gzip, gzip"), "bomb-<MB>" (gzip of MB
@@ -142,6 +154,8 @@ class Handler(BaseHTTPRequestHandler):
     def note(self):
         line = "%s\t%s\n" % (self.path, self.headers.get("User-Agent", ""))
         with self.server.log_lock:
+            with open(self.server.log_path + ".answering", "a", encoding="utf-8") as f:
+                f.write("%s\t%d\n" % (self.path, self.server.answering()))
             with open(self.server.log_path, "a", encoding="utf-8") as f:
                 f.write(line)
 
@@ -162,6 +176,7 @@ class Handler(BaseHTTPRequestHandler):
 
     def do_GET(self):
         self.note()
+        turn = self.server.queue_up()
         self.server.count("requests", +1)
         try:
             if self.server.delay_seconds > 0:
@@ -171,6 +186,7 @@ class Handler(BaseHTTPRequestHandler):
             pass
         finally:
             self.server.count("requests", -1)
+            self.server.done(turn)
 
     def route(self):
         path = urllib.parse.urlsplit(self.path).path
@@ -226,6 +242,8 @@ class Handler(BaseHTTPRequestHandler):
             return None
         if path == "/empty":
             return self.send(200, b"")
+        if path == "/empty-untyped":
+            return self.send(200, b"", ctype=None)
         if path == "/then-close":
             # A whole answer that does not say the connection ends, then its end.
             self.send(200, b"<html><head><title>Then close</title></head><body>Closed after</body></html>")
@@ -264,6 +282,10 @@ class Handler(BaseHTTPRequestHandler):
             return self.silent_once(path, parts[1][:-5])
         if parts and parts[0] == "cookie":
             return self.cookie(parts[1:])
+        if len(parts) == 2 and parts[0] == "jar":
+            return self.jar(parts[1])
+        if len(parts) == 2 and parts[0] == "hangup-twice" and parts[1].endswith(".html"):
+            return self.hang_up(path, parts[1][:-5], times=2)
         if len(parts) == 3 and parts[0] == "interim":
             return self.interim(parts[1].split("+"), parts[2])
         if len(parts) == 2 and parts[0] == "bad-chunk":
@@ -297,10 +319,10 @@ class Handler(BaseHTTPRequestHandler):
         self.close_connection = True
         return None
 
-    def hang_up(self, path, name):
+    def hang_up(self, path, name, times=1):
         with self.server.log_lock:
-            first = path not in self.server.broken
-            self.server.broken.add(path)
+            self.server.hung_up[path] = self.server.hung_up.get(path, 0) + 1
+            first = self.server.hung_up[path] <= times
         if first:
             self.close_connection = True
             return None
@@ -335,6 +357,35 @@ class Handler(BaseHTTPRequestHandler):
             return self.send(200, page(rest[1][:-5]))
         if len(rest) == 2 and rest[0] == "every" and rest[1].endswith(".html"):
             return self.send(200, page(rest[1][:-5]), extra={"Set-Cookie": "last=%s; Path=/" % rest[1][:-5]})
+        return self.send(404, b"<html><body>none</body></html>")
+
+    def jar(self, name):
+        def page(title, links=()):
+            return ("<html><head><title>%s</title></head><body>%s %s</body></html>"
+                    % (title, title, " ".join('<a href="%s">link</a>' % l for l in links))).encode()
+        cookies = [c.strip() for c in self.headers.get("Cookie", "").split(";")]
+        member = "member=1" in cookies
+        query = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query)
+        if name == "login.html":
+            # Late enough that pages asked beside it go out before its cookie is set.
+            time.sleep(1)
+            links = ["logout.html", "gate-1.html", "gate-2.html", "gate-3.html"] if query.get("then") == ["out"] else []
+            return self.send(200, page("Logged in", links), extra={"Set-Cookie": "member=1; Path=/"})
+        if name == "setter.html":
+            return self.send(200, page("Setter"), extra={"Set-Cookie": "member=1; Path=/"})
+        if name == "logout.html":
+            return self.send(200, page("Logged out"),
+                             extra={"Set-Cookie": "member=; Path=/; Expires=Thu, 01 Jan 1970 00:00:00 GMT"})
+        if name == "please.html":
+            return self.send(200, page("Please log in"))
+        if name.startswith("member-") and name.endswith(".html"):
+            if not member:
+                return self.send(302, b"", extra={"Location": "/jar/please.html"})
+            return self.send(200, page("Member " + name[7:-5]))
+        if name.startswith("gate-") and name.endswith(".html"):
+            if not member:
+                return self.send(403, page("Forbidden"))
+            return self.send(200, page("Gate " + name[5:-5]))
         return self.send(404, b"<html><body>none</body></html>")
 
     def digest(self, rest):
@@ -558,6 +609,7 @@ def main():
     ap.add_argument("--gen-pages", type=int, default=0)
     ap.add_argument("--trickle-seconds", type=float, default=0.2)
     ap.add_argument("--delay-seconds", type=float, default=0.0)
+    ap.add_argument("--one-at-a-time", action="store_true")
     ap.add_argument("--tls-cert")
     ap.add_argument("--tls-key")
     a = ap.parse_args()
@@ -571,6 +623,28 @@ def main():
     server.log_path = a.log
     server.log_lock = threading.Lock()
     server.broken = set()
+    server.hung_up = {}
+    # One request at a time, in the order they came: a ticket each, answered when its number is up.
+    turns = threading.Condition()
+    tickets = {"next": 0, "serving": 0}
+
+    def queue_up():
+        if not a.one_at_a_time:
+            return None
+        with turns:
+            mine = tickets["next"]
+            tickets["next"] += 1
+            turns.wait_for(lambda: tickets["serving"] == mine)
+        return mine
+
+    def done(turn):
+        if turn is None:
+            return
+        with turns:
+            tickets["serving"] += 1
+            turns.notify_all()
+    server.queue_up = queue_up
+    server.done = done
     server.slow_seconds = a.slow_seconds
     server.gen_pages = a.gen_pages
     server.trickle_seconds = a.trickle_seconds
@@ -587,6 +661,11 @@ def main():
                 with open(a.log + ".peaks", "w", encoding="utf-8") as f:
                     f.write("%d %d\n" % (peaks["connections"], peaks["requests"]))
     server.count = count
+
+    def answering():
+        with count_lock:
+            return now["requests"]
+    server.answering = answering
     bombs = {}
     bomb_lock = threading.Lock()
 
