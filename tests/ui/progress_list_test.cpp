@@ -31,6 +31,7 @@
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QToolTip>
 
 #include <functional>
@@ -136,6 +137,10 @@ TEST(ProgressList, ACrawlIsShownInBatchesWithThePageBeingIndexedInSight) {
     QElapsedTimer clock;
     {
         const PumpInForce pump([&] {
+            // The crawl is paced to last several refreshes of the view whatever the machine's
+            // speed (it lets events run every 15 ms of work): a run over before the first
+            // refresh would show nothing to look at.
+            if (g().flags.indexState == IndexState::Indexing) QThread::msleep(40);
             if (toldAbout < 1 || rows->rowCount() < 100) return;
             ++looked;
             const QRect at = view->visualRect(rows->index(toldAbout - 1, 0));
