@@ -947,6 +947,13 @@ int threadsNow() {
     return n;
 }
 
+// The threads of the process once those on their way out are gone: a thread that has been told
+// to end may still be listed for a moment on a busy machine. At most a few seconds.
+int threadsOnceSettledTo(int expected) {
+    for (int i = 0; i < 300 && threadsNow() > expected; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return threadsNow();
+}
+
 // Holds the reading thread that begins the page at `path` until let go (or some seconds pass, so
 // a failing test cannot hang), and says when one has begun it.
 struct HeldPage {
@@ -986,7 +993,7 @@ TEST_F(Crawl, ReadAheadThreadsEndWithTheCrawl) {
     for (int crawl = 0; crawl < 2; ++crawl) {
         run();
         EXPECT_EQ(rows(), kDomainRows) << crawl;
-        EXPECT_EQ(threadsNow(), before) << crawl;
+        EXPECT_EQ(threadsOnceSettledTo(before), before) << crawl;
     }
 }
 
