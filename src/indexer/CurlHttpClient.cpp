@@ -217,10 +217,14 @@ std::shared_ptr<NameCheck> askResolverAgain(const QString &name) {
     return nameChecks.isDestroyed() ? nullptr : nameChecks->ask(name);
 }
 
-// The proxy libcurl took from the environment, as a reason names it (host:port), from the value
-// its debug text quotes; curl's own default port when the value names none.
-QString shownProxy(const QString &value) {
-    const QUrl proxy(value.contains(QLatin1String("://")) ? value : QStringLiteral("http://") + value);
+// The proxy libcurl took from the environment, from the value its debug text quotes: curl reads
+// a value without a scheme as an http proxy's.
+QUrl proxyUrl(const QString &value) {
+    return QUrl(value.contains(QLatin1String("://")) ? value : QStringLiteral("http://") + value);
+}
+
+// That proxy as a reason names it (host:port); curl's own default port when the value names none.
+QString shownProxy(const QUrl &proxy) {
     if (!proxy.isValid() || proxy.host().isEmpty()) return {};
     const bool secure = proxy.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
     return hostAndPort(proxy.host(QUrl::FullyEncoded).remove(QLatin1Char('[')).remove(QLatin1Char(']')),
@@ -255,13 +259,19 @@ void loadCookies(CURL *easy, const CookieLines &lines) {
     for (const QByteArray &line : lines) curl_easy_setopt(easy, CURLOPT_COOKIELIST, line.constData());
 }
 
+// The domain of a cookie line's first field, lower case, without the mark of a cookie scripts
+// may not read.
+QByteArray cookieDomain(const QByteArray &field) {
+    QByteArray domain = field.toLower();
+    if (domain.startsWith("#httponly_")) domain.remove(0, 10);
+    return domain;
+}
+
 // A cookie's identity, its domain, path and name: one set again with the same replaces it.
 QByteArray cookieKey(const QByteArray &line) {
     const QList<QByteArray> f = line.split('\t');
     if (f.size() < 7) return line;
-    QByteArray domain = f[0].toLower();
-    if (domain.startsWith("#httponly_")) domain.remove(0, 10);
-    return domain + '\t' + f[2] + '\t' + f[5];
+    return cookieDomain(f[0]) + '\t' + f[2] + '\t' + f[5];
 }
 
 // The cookies of lines as they are sent, their expiry left out, sorted: two of them differ when a
@@ -281,19 +291,15 @@ QList<QByteArray> cookiesAsSent(const CookieLines &all) {
 // out: two of them differ when one of the host's cookies was set, changed or removed between.
 QByteArray cookiesFor(const CookieLines &all, const QString &host) {
     const QByteArray name = host.toLower().toUtf8();
-    QList<QByteArray> lines;
+    CookieLines sent;
     for (const QByteArray &line : all) {
-        QList<QByteArray> f = line.split('\t');
+        const QList<QByteArray> f = line.split('\t');
         if (f.size() < 7) continue;
-        QByteArray domain = f[0].toLower();
-        if (domain.startsWith("#httponly_")) domain.remove(0, 10);
+        QByteArray domain = cookieDomain(f[0]);
         if (domain.startsWith('.')) domain.remove(0, 1);
-        if (domain != name && !(f[1] == "TRUE" && name.endsWith('.' + domain))) continue;
-        f.removeAt(4);
-        lines.append(f.join('\t'));
+        if (domain == name || (f[1] == "TRUE" && name.endsWith('.' + domain))) sent.append(line);
     }
-    std::sort(lines.begin(), lines.end());
-    return lines.join('\n');
+    return cookiesAsSent(sent).join('\n');
 }
 
 QString &caFileSlot() {
@@ -806,8 +812,8 @@ void CurlHttpClient::endBeforeAsking(const QString &reason) {
 }
 
 void CurlHttpClient::takeProxy(const QString &value) {
-    proxy_ = shownProxy(value);
-    const QUrl proxy(value.contains(QLatin1String("://")) ? value : QStringLiteral("http://") + value);
+    const QUrl proxy = proxyUrl(value);
+    proxy_ = shownProxy(proxy);
     proxyHost_ = proxy.host();
     socksProxy_ = proxy.scheme().startsWith(QLatin1String("socks"), Qt::CaseInsensitive);
 }
