@@ -115,6 +115,9 @@ bool HoldsRawBytes(const QString &path) {
 }
 
 namespace {
+// The byte a raw-byte character of a name holds, in upper-case hexadecimal ("E9").
+QString rawByteHex(QChar c) { return QString::number(c.unicode() - 0xDC00, 16).toUpper(); }
+
 // Whether the "%" at i of a name would read as the escape of a byte ("%" and two upper-case
 // hexadecimal digits from 80 on) or of a "%" ("%25"): such a "%" is written "%25".
 bool percentReadAsEscape(QStringView s, qsizetype i) {
@@ -134,7 +137,7 @@ QString RawBytesEscaped(const QString &path) {
     out.reserve(path.size() + 8);
     for (; i < path.size(); ++i) {
         if (isRawByte(path, i))
-            out += u'%' + QString::number(path[i].unicode() - 0xDC00, 16).toUpper();
+            out += u'%' + rawByteHex(path[i]);
         else if (percentReadAsEscape(path, i))
             out += QLatin1StringView("%25");
         else
@@ -148,7 +151,7 @@ QString RawBytesWritten(const QString &path) {
     QString out;
     for (qsizetype i = 0; i < path.size(); ++i) {
         if (isRawByte(path, i))
-            out += QStringLiteral("\\x") + QString::number(path[i].unicode() - 0xDC00, 16).toUpper();
+            out += QStringLiteral("\\x") + rawByteHex(path[i]);
         else
             out += path[i];
     }

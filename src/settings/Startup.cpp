@@ -114,9 +114,16 @@ InstanceLock::~InstanceLock() { unlock(); }
 
 QString InstanceLock::defaultFilePath() { return QDir(defaultFolder()).filePath(QLatin1String(FileName)); }
 
+namespace {
+// "the runtime folder FOLDER cannot hold the lock file quillmaze.lock: REASON"
+QString cannotHoldLock(const QString &folder, const QString &reason) {
+    return QStringLiteral("the runtime folder ") + RawBytesWritten(folder) + QStringLiteral(" cannot hold the lock file ") +
+           QLatin1String(InstanceLock::FileName) + QStringLiteral(": ") + reason;
+}
+}  // namespace
+
 void InstanceLock::fail(const QString &reason, bool unfit) {
-    problem_ = QStringLiteral("the runtime folder ") + RawBytesWritten(folder_) +
-               QStringLiteral(" cannot hold the lock file ") + QLatin1String(FileName) + QStringLiteral(": ") + reason;
+    problem_ = cannotHoldLock(folder_, reason);
     unfit_ = unfit;
 }
 
@@ -208,10 +215,8 @@ bool InstanceLock::tryLock() {
         fail(runtime.fault, runtime.unfit);
         // Both private folders were tried: the first is named as well.
         if (!runtime.passedOver.isEmpty())
-            problem_ = QStringLiteral("the runtime folder ") + runtime.passedOver +
-                       QStringLiteral(" cannot hold the lock file ") + QLatin1String(FileName) +
-                       QStringLiteral(": ") + runtime.passedOverFault + QStringLiteral(", nor can ") + folder_ +
-                       QStringLiteral(" in its place: ") + runtime.fault;
+            problem_ = cannotHoldLock(runtime.passedOver, runtime.passedOverFault) + QStringLiteral(", nor can ") +
+                       RawBytesWritten(folder_) + QStringLiteral(" in its place: ") + runtime.fault;
         return false;
     }
     if (const QString fault = os::RuntimeFolderFault(folder_); !fault.isEmpty()) {
