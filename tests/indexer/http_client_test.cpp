@@ -95,6 +95,18 @@ QByteArray page(const QByteArray &title, const QByteArray &body) {
     return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
 }
 
+// Readies a crawl of the whole site from `start`, its .html pages indexed, in `scope` when one is
+// given; StartIndexing runs it.
+void prepareWholeSite(const QString &start, std::optional<CrawlScope> scope = {}) {
+    FileTypeSettings &ft = g().fileTypes;
+    ft.htmlExtensions = QStringLiteral("html");
+    ft.indexHtmlFiles = true;
+    g().wizard.method = IndexMethod::WholeSite;
+    if (scope) g().wizard.scope = *scope;
+    g().wizard.startAddress = start;
+    IndexAdmin().Prepare();
+}
+
 class HttpClient : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -131,12 +143,7 @@ TEST_F(HttpClient, OneCookieJarForEveryConnectionOfTheCrawl) {
     }
     ASSERT_TRUE(nginx.put(QStringLiteral("login.html"), page("Login", links)));
     setOption(QStringLiteral("ConnectionsPerHost"), 4);
-    FileTypeSettings &ft = g().fileTypes;
-    ft.htmlExtensions = QStringLiteral("html");
-    ft.indexHtmlFiles = true;
-    g().wizard.method = IndexMethod::WholeSite;
-    g().wizard.startAddress = nginx.url(QStringLiteral("/login.html"));
-    IndexAdmin().Prepare();
+    prepareWholeSite(nginx.url(QStringLiteral("/login.html")));
     IndexAdmin().StartIndexing();
     QStringList statuses;
     for (const auto &r : IndexAdmin().queue().rows()) statuses << r.status();
@@ -338,13 +345,7 @@ TEST_F(HttpClient, OneDeadlinePerPageRetriesIncluded) {
     setOption(QStringLiteral("ConnectionsPerHost"), 4);
     setOption(QStringLiteral("FetchDeadline"), 3);
     setOption(QStringLiteral("TransferTimeout"), 30);
-    FileTypeSettings &ft = g().fileTypes;
-    ft.htmlExtensions = QStringLiteral("html");
-    ft.indexHtmlFiles = true;
-    g().wizard.method = IndexMethod::WholeSite;
-    g().wizard.scope = CrawlScope::AllPages;
-    g().wizard.startAddress = fixture().url(QStringLiteral("/trickle-links.html"));
-    IndexAdmin().Prepare();
+    prepareWholeSite(fixture().url(QStringLiteral("/trickle-links.html")), CrawlScope::AllPages);
     QElapsedTimer clock;
     clock.start();
     IndexAdmin().StartIndexing();
@@ -381,13 +382,7 @@ TEST_F(HttpClient, AHostThatDoesNotResolveIsLookedUpOnce) {
         SCOPED_TRACE(std::string("connections per host: ") + connections);
         startFresh();
         setOption(QStringLiteral("ConnectionsPerHost"), QString::fromLatin1(connections));
-        FileTypeSettings &ft = g().fileTypes;
-        ft.htmlExtensions = QStringLiteral("html");
-        ft.indexHtmlFiles = true;
-        g().wizard.method = IndexMethod::WholeSite;
-        g().wizard.scope = CrawlScope::AllPages;
-        g().wizard.startAddress = site.filePath(QStringLiteral("index.html"));
-        IndexAdmin().Prepare();
+        prepareWholeSite(site.filePath(QStringLiteral("index.html")), CrawlScope::AllPages);
         IndexAdmin().StartIndexing();
         const CrawlQueue &queue = IndexAdmin().queue();
         int unresolved = 0;
@@ -418,13 +413,7 @@ TEST_F(HttpClient, LookupsAskedAgainAreBoundedAndEndWithTheCrawl) {
     ASSERT_TRUE(index.open(QIODevice::WriteOnly) && index.write(page("Home", links)) > 0);
     index.close();
     setOption(QStringLiteral("ConnectionsPerHost"), 4);
-    FileTypeSettings &ft = g().fileTypes;
-    ft.htmlExtensions = QStringLiteral("html");
-    ft.indexHtmlFiles = true;
-    g().wizard.method = IndexMethod::WholeSite;
-    g().wizard.scope = CrawlScope::AllPages;
-    g().wizard.startAddress = site.filePath(QStringLiteral("index.html"));
-    IndexAdmin().Prepare();
+    prepareWholeSite(site.filePath(QStringLiteral("index.html")), CrawlScope::AllPages);
     QTimer::singleShot(300, [] { g().flags.stopIndexing = true; });
     IndexAdmin().StartIndexing();
     const std::lock_guard lock(slowChecksGuard);
