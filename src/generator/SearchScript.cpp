@@ -645,9 +645,10 @@ QString EmitSearchRun(PageContext &ctx) {
 
 // The longest query searched, in characters. A longer one is cut at its last blank within that
 // length (or at the length itself when it holds none, never between the halves of a surrogate
-// pair), and the results show it so cut, followed by an ellipsis. It bounds the cost of one search: the words an any-word or all-words query scans
-// the index for, the pattern of a phrase (the browsers' matchers give up on one of some
-// thousands of words), and the query written twice into the results document.
+// pair), and the results show it so cut, followed by an ellipsis. It bounds the cost of one
+// search: the words an any-word or all-words query scans the index for, the pattern of a phrase
+// (the browsers' matchers give up on one of some thousands of words), and the query written
+// twice into the results document.
 constexpr int LongestQuery = 1000;
 
 // The form's action. The query is taken with its blanks collapsed and trimmed, so stray blanks

@@ -5,8 +5,8 @@
 // Every client of one crawl shares one session (HttpSession): one multi handle, so connections
 // are kept and used again across clients, one share handle, so the DNS cache and TLS sessions are
 // the crawl's, not a connection's, and one cookie jar, which each transfer is given as it starts
-// and hands back what its answer did to (a page fetched ahead only once its turn has come). A host name is looked up once in a session,
-// however many clients ask for it at once. libcurl says the same for a name that does not exist
+// and hands back what its answer did to (a page fetched ahead only once its turn has come). A
+// host name is looked up once in a session, however many clients ask for it at once. libcurl says the same for a name that does not exist
 // and for a lookup that failed for the moment, so the resolver is asked once more, off the event
 // loop's thread and for a bounded time: a name that does not exist is not looked up again (later
 // requests to it end "Host not found" at once), while after a failure of the moment the next

@@ -55,15 +55,13 @@ public:
     // Cancels the fetches whose rows `wanted` no longer accepts (the user skipped the row), then
     // starts fetches of the candidates, in order, while fewer than perHost - 1 fetches to their
     // server are held (none to a server fetched one page at a time): the crawl's own fetch is
-    // the last connection. perHost 1 fetches nothing
-    // ahead and cancels what is held.
+    // the last connection. perHost 1 fetches nothing ahead and cancels what is held.
     void fill(const QList<Candidate> &candidates, int perHost,
               const std::function<bool(int row, const QString &address)> &wanted);
     // True when a fetch of this row and address is held.
     bool holds(int row, const QString &address) const;
     // The row's turn has come: its time counts from now. Waits, letting events run, until the
-    // row's fetch has ended or Stop, Back, closing or an
-    // error ends the wait, and lets go of it. On Answer, port and state are the client and the
+    // row's fetch has ended or Stop, Back, closing or an error ends the wait, and lets go of it. On Answer, port and state are the client and the
     // state its request ended in.
     Taken take(int row, std::shared_ptr<HttpPort> &port, int &state);
     // Of the last take that gave Again: whether the fetch ahead was the page's first try (its
