@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quill::documents {
@@ -111,7 +112,9 @@ DocumentText ConvertDocumentFile(const QString &address, const ConvertOptions &o
         none.error = QStringLiteral("no converter for this type of document");
         return none;
     }
-    if (!QFileInfo(path).isFile()) {
+    // Looked at by the name's bytes: QFileInfo cannot name a file whose name is no UTF-8.
+    struct stat st {};
+    if (::stat(LocalFileName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
         none.error = QStringLiteral("the document cannot be opened");
         return none;
     }

@@ -27,6 +27,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <future>
@@ -586,6 +587,82 @@ TEST_F(Documents, TheCrawlIndexesDocumentsOnDisk) {
     ASSERT_TRUE(byName.contains(QStringLiteral("report.docx")));
     EXPECT_EQ(byName[QStringLiteral("report.docx")][IndexTable::Title], QStringLiteral("Quarterly &quot;Q1&quot; Report"));
     EXPECT_FALSE(byName.contains(QStringLiteral("broken.docx")));
+}
+
+// Documents whose names are no UTF-8, as an old archive unpacked by unzip leaves them: each
+// converter reads its file by the name's bytes, in a folder named so too, and the record links
+// it by its escaped bytes, as a page is. A document without a title of its own is titled by its
+// name, the byte that is no UTF-8 shown as the replacement character.
+TEST_F(Documents, DocumentsNamedInBytesThatAreNoUtf8AreIndexed) {
+    setProperties(true, false, false);
+    struct Case {
+        const char *name;  // the bytes of its name on disk
+        const char *from;  // the document copied there
+        const char *link;  // the record's link
+        const char *title, *content;
+        const char *tool;  // the converter it needs, when one is not there the case is passed
+    };
+    const QString docs = QStringLiteral(QUILL_TEST_DIR "/fixtures/docs/");
+    const QString samples = QStringLiteral(QUILL_SOURCE_DIR "/help/samples/");
+    const Case cases[] = {
+        {"Preis\x81" "bersicht.pdf", "paper.pdf", "Preis%81bersicht.pdf", "Paper Title",
+         "Hello PDF world Second line here", "pdftotext"},
+        {"caf\xe9.docx", "report.docx", "caf%E9.docx", "Quarterly &quot;Q1&quot; Report",
+         "Header One First section body. Cell text Second cell Footer One Second section body. Footer Two", nullptr},
+        {"caf\xe9.rtf", "letter.rtf", "caf%E9.rtf", "Letter Title",
+         "Rtf Header Café costs 5€ today. Second paragraph Rtf Footer", nullptr},
+        {"caf\xe9.doc", "sample.doc", "caf%E9.doc", "caf\xef\xbf\xbd.doc", "Quillmaze reader sample", "catdoc"},
+        {"caf\xe9.xls", "legacy.xls", "caf%E9.xls", "caf\xef\xbf\xbd.xls", "Legacy 7 naïve café 2.5 Second sheet",
+         "xls2csv"},
+        {"caf\xe9.pptx", "slides.pptx", "caf%E9.pptx", "Slide Show",
+         "Top box Welcome Title Box A Box B Grouped text Body at 300 Last slide", nullptr},
+        {"dir\xe9/notes.odt", "notes.odt", "dir%E9/notes.odt", "Field Notes",
+         "Odt Header Chapter One Body text here. Odt Footer", nullptr},
+    };
+    QTemporaryDir site;
+    // Removed by their bytes before the folder is: Qt cannot name them.
+    struct RawNames {
+        std::vector<QByteArray> paths;
+        ~RawNames() {
+            for (auto p = paths.rbegin(); p != paths.rend(); ++p) ::remove(p->constData());
+        }
+    } raw;
+    const QByteArray root = QFile::encodeName(site.path()) + '/';
+    raw.paths.push_back(root + "dir\xe9");
+    ASSERT_EQ(::mkdir(raw.paths.back().constData(), 0755), 0) << std::strerror(errno);
+    QByteArray links;
+    for (const Case &c : cases) {
+        const QString from = (QByteArray(c.from).endsWith(".doc") ? samples : docs) + QLatin1String(c.from);
+        const QByteArray bytes = test::readFile(from);
+        ASSERT_FALSE(bytes.isEmpty()) << c.from;
+        raw.paths.push_back(root + c.name);
+        const int fd = ::open(raw.paths.back().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+        ::close(fd);
+        links += "<a href=\"" + QByteArray(c.link) + "\">d</a> ";
+    }
+    writeFile(site.filePath(QStringLiteral("index.html")), "<title>Home</title>" + links);
+    Globals &gl = g();
+    gl.fileTypes.officeExtensions = QStringLiteral("pdf doc docx rtf xls pptx odt");
+    gl.wizard.startAddress = site.filePath(QStringLiteral("index.html"));
+    Crawler admin;
+    admin.pumpIntervalMs = 0;
+    admin.Prepare();
+    admin.StartIndexing();
+
+    QHash<QString, QString> status;
+    for (const auto &row : admin.queue().rows()) status.insert(row.address.mid(site.path().size() + 1), row.status());
+    QHash<QString, IndexTable::Record> byLink;
+    for (const IndexTable::Record &r : gl.index.pages) byLink.insert(r[IndexTable::Url].toString(), r);
+    for (const Case &c : cases) {
+        if (c.tool && FindTool(QLatin1String(c.tool)).isEmpty()) continue;
+        SCOPED_TRACE(c.link);
+        EXPECT_EQ(status.value(QLatin1String(c.link)).toStdString(), "Indexed");
+        const IndexTable::Record r = byLink.value(QLatin1String(c.link));
+        EXPECT_EQ(r[IndexTable::Title].toString().toStdString(), c.title);
+        EXPECT_EQ(r[IndexTable::Content].toString().toStdString(), c.content);
+    }
 }
 
 TEST(RtfReader, TextOfSmallDocuments) {
