@@ -12,7 +12,6 @@
 #include <QSocketNotifier>
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <curl/curl.h>
@@ -117,10 +116,14 @@ QString lookupName(const QUrl &url) {
 }
 
 // The threads that ask the system's resolver once more about a name libcurl could not resolve:
-// at most NameCheckThreads at once, and at most NameChecksWaiting more waiting for one (a request
-// beyond that takes its failure for one of the moment). None is left once a crawl is over:
-// endNameChecks drops those not begun and waits for those running, which getaddrinfo bounds.
-// Plain threads, a mutex and a condition, so that what passes between them is plain to see.
+// at most NameCheckThreads at once, whichever crawls asked, and at most NameChecksWaiting more
+// waiting for one (a request beyond that takes its failure for one of the moment). A crawl's end
+// drops those not begun and does not wait for those running: a resolver that does not answer
+// would hold the end of the crawl, and the window, for as long as it takes. A thread left running
+// owns what it touches (the checks' state and its check), so it outlives nothing it uses, a
+// crawl's objects or the program's statics; its answer goes to no one once the request that asked
+// is gone, and it ends once no check waits. A new crawl's checks count those still running.
+// Plain threads and a mutex, so that what passes between them is plain to see.
 constexpr int NameCheckThreads = 4;
 constexpr int NameChecksWaiting = 16;
 
@@ -130,57 +133,64 @@ struct NameCheck {
     std::mutex mutex;
     bool done = false;
     int code = EAI_AGAIN;
+
+    void answer(int result) {
+        const std::lock_guard lock(mutex);
+        code = result;
+        done = true;
+    }
 };
 
 class NameChecks {
 public:
-    ~NameChecks() { finishAll(); }
+    ~NameChecks() { dropWaiting(); }
     // The check of name under way, or none when too many are.
     std::shared_ptr<NameCheck> ask(const QString &name) {
-        const std::lock_guard lock(mutex_);
-        if (int(waiting_.size()) + busy_ >= NameCheckThreads + NameChecksWaiting) return nullptr;
+        State &s = *state_;
+        const std::lock_guard lock(s.mutex);
+        if (int(s.waiting.size()) + s.busy >= NameCheckThreads + NameChecksWaiting) return nullptr;
         auto check = std::make_shared<NameCheck>();
         check->ace = QUrl::toAce(name);
-        waiting_.push_back(check);
-        if (busy_ + idle_ < int(waiting_.size()) && int(threads_.size()) < NameCheckThreads) {
+        s.waiting.push_back(check);
+        // A thread not busy takes the next waiting check before it may end.
+        if (s.threads - s.busy < int(s.waiting.size()) && s.threads < NameCheckThreads) {
             try {
-                threads_.emplace_back([this] { serve(); });
+                std::thread([state = state_] { serve(*state); }).detach();
+                ++s.threads;
             } catch (const std::system_error &) {
                 // Those running take it in turn; with none, it is answered as of the moment.
-                if (threads_.empty()) {
-                    waiting_.pop_back();
+                if (s.threads == 0) {
+                    s.waiting.pop_back();
                     return nullptr;
                 }
             }
         }
-        work_.notify_one();
         return check;
     }
-    void finishAll() {
-        std::vector<std::thread> threads;
+    // Those not begun are answered as failures of the moment; those running are left to end.
+    void dropWaiting() {
+        std::deque<std::shared_ptr<NameCheck>> dropped;
         {
-            const std::lock_guard lock(mutex_);
-            waiting_.clear();
-            ending_ = true;
-            threads.swap(threads_);
+            const std::lock_guard lock(state_->mutex);
+            dropped.swap(state_->waiting);
         }
-        work_.notify_all();
-        for (std::thread &t : threads) t.join();
-        const std::lock_guard lock(mutex_);
-        ending_ = false;
+        for (const std::shared_ptr<NameCheck> &check : dropped) check->answer(EAI_AGAIN);
     }
 
 private:
-    void serve() {
-        std::unique_lock lock(mutex_);
-        while (true) {
-            ++idle_;
-            work_.wait(lock, [this] { return ending_ || !waiting_.empty(); });
-            --idle_;
-            if (ending_) return;
-            const std::shared_ptr<NameCheck> check = std::move(waiting_.front());
-            waiting_.pop_front();
-            ++busy_;
+    struct State {
+        std::mutex mutex;
+        std::deque<std::shared_ptr<NameCheck>> waiting;
+        int threads = 0;  // running, each until no check waits
+        int busy = 0;     // of them, asking the resolver
+    };
+
+    static void serve(State &s) {
+        std::unique_lock lock(s.mutex);
+        while (!s.waiting.empty()) {
+            const std::shared_ptr<NameCheck> check = std::move(s.waiting.front());
+            s.waiting.pop_front();
+            ++s.busy;
             lock.unlock();
             addrinfo hints{};
             hints.ai_family = AF_UNSPEC;
@@ -188,23 +198,15 @@ private:
             addrinfo *found = nullptr;
             const int code = ::getaddrinfo(check->ace.constData(), nullptr, &hints, &found);
             if (found) ::freeaddrinfo(found);
-            {
-                const std::lock_guard done(check->mutex);
-                check->code = code;
-                check->done = true;
-            }
+            check->answer(code);
             lock.lock();
-            --busy_;
+            --s.busy;
         }
+        --s.threads;
     }
 
-    std::mutex mutex_;
-    std::condition_variable work_;
-    std::deque<std::shared_ptr<NameCheck>> waiting_;
-    std::vector<std::thread> threads_;
-    int busy_ = 0;
-    int idle_ = 0;
-    bool ending_ = false;
+    // Shared with the threads, which may end after the program's statics are gone.
+    const std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 Q_GLOBAL_STATIC(NameChecks, nameChecks)
@@ -562,7 +564,7 @@ private:
 void startHttpSession() { HttpSession::current() = std::make_shared<HttpSession>(); }
 
 void endNameChecks() {
-    if (!nameChecks.isDestroyed()) nameChecks->finishAll();
+    if (!nameChecks.isDestroyed()) nameChecks->dropWaiting();
 }
 
 void setHttpCaFile(const QString &caFile) { caFileSlot() = caFile; }
@@ -750,6 +752,10 @@ void CurlHttpClient::start(const QUrl &url) {
     curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    // A transfer given up while libcurl's resolver thread still waits for an answer (the page's
+    // time ran out, Stop) leaves that thread to end on its own, freeing what is its own: else
+    // libcurl waits for it, and the event loop with it, as long as the resolver takes.
+    curl_easy_setopt(easy_, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(easy_, CURLOPT_OPENSOCKETFUNCTION, &openSocketCallback);
     curl_easy_setopt(easy_, CURLOPT_SHARE, session_->share());
     curl_easy_setopt(easy_, CURLOPT_RESOLVER_START_FUNCTION, &HttpSession::lookupStarted);

@@ -183,8 +183,9 @@ private:
 // earlier crawl are not carried into it. Requests under way keep the session they began in.
 void startHttpSession();
 
-// Drops the resolver's checks of names not yet begun and waits for those running: no thread of
-// them outlives the crawl (the end of a run, and the program's).
+// Drops the resolver's checks of names not yet begun, answered as failures of the moment, at the
+// end of a run and of the program. Those running are not waited for: they end on their own,
+// touching nothing of the crawl's, and count against the checks of the next crawl.
 void endNameChecks();
 
 // The host names libcurl has looked up in the current session, those it answered from its cache

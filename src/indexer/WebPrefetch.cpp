@@ -150,7 +150,7 @@ void WebPrefetch::clear() {
     idle_.clear();
     counts_.clear();
     oneAtATime_.clear();
-    // Nor is a lookup of the resolver's left running for a request given up.
+    // Nor is a lookup of the resolver's begun for a request given up.
     endNameChecks();
 }
 

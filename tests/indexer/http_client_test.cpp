@@ -5,7 +5,8 @@
 // stays silent named in the reason), requests that cannot start, HTTP/2 over TLS, certificates
 // checked with the reason in words, framing faults each ending the page with its reason, one
 // deadline per page retries included, host names looked up once (a failure of the moment asked
-// again) and the second try of a document whose connection broke.
+// again), a crawl's end that waits for no lookup, and the second try of a document whose
+// connection broke.
 #include <gtest/gtest.h>
 
 #include "FixtureServer.h"
@@ -23,8 +24,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <dlfcn.h>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <netdb.h>
@@ -39,12 +42,19 @@
 // libcurl's resolver thread as everywhere else.
 // A name under SlowGoneDomain does not exist: its first lookup (libcurl's) says so at once, any
 // later one (the resolver asked again) after a second; those under way are counted.
+// A name under StallDomain stands for a resolver that does not answer: a lookup of it takes
+// StallSeconds and fails for the moment. Under "check-" only the lookups after the first stall
+// (the resolver asked again), under "curl-" every one (libcurl's own as well); those stalling are
+// counted.
 namespace {
 constexpr std::string_view FlakyDomain = ".lookup-fails-once.test";
 constexpr std::string_view SlowGoneDomain = ".lookup-slow.test";
+constexpr std::string_view StallDomain = ".lookup-stalls.test";
+constexpr int StallSeconds = 4;
 std::mutex slowChecksGuard;
 int slowChecksRunning = 0;
 int slowChecksPeak = 0;
+std::atomic<int> stallsRunning = 0;
 }
 
 extern "C" int getaddrinfo(const char *node, const char *service, const addrinfo *hints, addrinfo **found) {
@@ -62,6 +72,20 @@ extern "C" int getaddrinfo(const char *node, const char *service, const addrinfo
         const std::lock_guard lock(slowChecksGuard);
         --slowChecksRunning;
         return EAI_NONAME;
+    }
+    if (name.size() > StallDomain.size() && name.ends_with(StallDomain)) {
+        // Left running past the end of a test, it must outlive nothing it uses: no static with a
+        // destructor.
+        static auto *guard = new std::mutex;
+        static auto *asked = new std::set<std::string, std::less<>>;
+        {
+            const std::lock_guard lock(*guard);
+            if (asked->emplace(name).second && name.starts_with("check-")) return EAI_NONAME;
+        }
+        ++stallsRunning;
+        std::this_thread::sleep_for(std::chrono::seconds(StallSeconds));
+        --stallsRunning;
+        return EAI_AGAIN;
     }
     if (name.size() <= FlakyDomain.size() || !name.ends_with(FlakyDomain)) return system(node, service, hints, found);
     static std::mutex guard;
@@ -399,27 +423,90 @@ TEST_F(HttpClient, AHostThatDoesNotResolveIsLookedUpOnce) {
     }
 }
 
-// Twelve hosts whose names do not exist, the resolver slow to say so when asked again, and the
-// crawl stopped while it is being asked: it is asked about a few names at a time, and once the
-// crawl has ended none of those lookups is still under way.
-TEST_F(HttpClient, LookupsAskedAgainAreBoundedAndEndWithTheCrawl) {
+// Twelve hosts whose names do not exist, the resolver slow to say so when asked again, in three
+// crawls one after the other, each stopped while the resolver is being asked: it is asked about a
+// few names at a time, those still running from an earlier crawl counted, and the lookups left
+// running end on their own once the crawls' objects are gone.
+TEST_F(HttpClient, LookupsAskedAgainAreBoundedAcrossCrawls) {
     QTemporaryDir site;
     ASSERT_TRUE(site.isValid());
-    QByteArray links;
-    for (int n = 1; n <= 12; ++n)
-        links += "<a href=\"http://h" + QByteArray::number(n) + QByteArray(SlowGoneDomain.data(), SlowGoneDomain.size()) +
-                 "/p.html\">gone</a> ";
-    QFile index(site.filePath(QStringLiteral("index.html")));
-    ASSERT_TRUE(index.open(QIODevice::WriteOnly) && index.write(page("Home", links)) > 0);
-    index.close();
-    setOption(QStringLiteral("ConnectionsPerHost"), 4);
-    prepareWholeSite(site.filePath(QStringLiteral("index.html")), CrawlScope::AllPages);
-    QTimer::singleShot(300, [] { g().flags.stopIndexing = true; });
-    IndexAdmin().StartIndexing();
+    for (int crawl = 1; crawl <= 3; ++crawl) {
+        SCOPED_TRACE(crawl);
+        QByteArray links;
+        for (int n = 1; n <= 12; ++n)
+            links += "<a href=\"http://c" + QByteArray::number(crawl) + "-h" + QByteArray::number(n) +
+                     QByteArray(SlowGoneDomain.data(), SlowGoneDomain.size()) + "/p.html\">gone</a> ";
+        QFile index(site.filePath(QStringLiteral("index%1.html").arg(crawl)));
+        ASSERT_TRUE(index.open(QIODevice::WriteOnly) && index.write(page("Home", links)) > 0);
+        index.close();
+        startFresh();
+        setOption(QStringLiteral("ConnectionsPerHost"), 4);
+        prepareWholeSite(index.fileName(), CrawlScope::AllPages);
+        QTimer::singleShot(300, [] { g().flags.stopIndexing = true; });
+        IndexAdmin().StartIndexing();
+    }
+    startHttpSession();
+    installHttpPort();
+    QElapsedTimer waited;
+    waited.start();
+    const auto running = [] {
+        const std::lock_guard lock(slowChecksGuard);
+        return slowChecksRunning;
+    };
+    while (running() > 0 && waited.elapsed() < 10000) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const std::lock_guard lock(slowChecksGuard);
     EXPECT_EQ(slowChecksRunning, 0);
     EXPECT_GE(slowChecksPeak, 1);
     EXPECT_LE(slowChecksPeak, 4);
+}
+
+// A crawl of one page whose name lookup does not answer ends when its row does, not when the
+// lookup does: libcurl's own lookup outlasting the transfer time-out, the resolver asked again
+// outlasting the page's deadline, and Stop and Back during libcurl's lookup. The lookups left
+// running end on their own after the crawl's objects are gone.
+TEST_F(HttpClient, TheCrawlEndsWithItsRowNotWithALookup) {
+    const struct {
+        const char *host;  // under StallDomain
+        int transferTimeout;
+        int deadline;
+        std::function<void()> act;  // when given, at rowEndsMs
+        int rowEndsMs;
+        const char *status;
+    } cases[] = {
+        {"curl-timeout", 1, 60, nullptr, 1000, "Error Opening Page"},
+        {"check-deadline", 30, 1, nullptr, 1000, "Error Opening Page (no complete answer within 1 s)"},
+        {"curl-stop", 30, 60, [] { IndexAdmin().StopNow(); }, 300, "Skipped"},
+        {"curl-back", 30, 60, [] { g().flags.indexState = IndexState::Cancelling; httpControl().cancel(); }, 300,
+         "Retrieving ..."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.host);
+        startFresh();
+        setOption(QStringLiteral("TransferTimeout"), c.transferTimeout);
+        setOption(QStringLiteral("FetchDeadline"), c.deadline);
+        FileTypeSettings &ft = g().fileTypes;
+        ft.htmlExtensions = QStringLiteral("html");
+        ft.indexHtmlFiles = true;
+        g().wizard.method = IndexMethod::IndividualPages;
+        g().flags.individualPages = true;
+        g().wizard.pageList = {QStringLiteral("http://%1%2/page.html")
+                                   .arg(QString::fromLatin1(c.host), QString::fromLatin1(StallDomain.data(), StallDomain.size()))};
+        IndexAdmin().Prepare();
+        if (c.act) QTimer::singleShot(c.rowEndsMs, c.act);
+        QElapsedTimer clock;
+        clock.start();
+        IndexAdmin().StartIndexing();
+        EXPECT_LT(clock.elapsed(), c.rowEndsMs + 1500);
+        EXPECT_EQ(IndexAdmin().queue().row(1).status().toStdString(), c.status);
+        EXPECT_GT(stallsRunning, 0);
+        startHttpSession();
+        installHttpPort();
+        QElapsedTimer waited;
+        waited.start();
+        while (stallsRunning > 0 && waited.elapsed() < (StallSeconds + 5) * 1000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(stallsRunning, 0);
+    }
 }
 
 // Three listed pages on a host whose first lookup fails for the moment: that page ends saying so,
