@@ -7,7 +7,7 @@
 //   3 KB of body text, as the generated site's pages give), with the link converter, the index
 //   exports and Auto Minimize beside them: the time of a run, the event turns it takes and the
 //   longest time the window would wait between two of them (how long it could neither repaint
-//   nor be cancelled). `alter_bench site` prints only this part.
+//   nor be cancelled). `alter_bench site [pages]` prints only this part, on that many pages.
 #include "alter/FindReplace.h"
 #include "alter/LinkToRelative.h"
 #include "alter/Minimize.h"
@@ -22,7 +22,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -73,7 +75,7 @@ double bestMs(const QString &body, const std::function<qint64(IndexTable &)> &ru
 
 // ---- an index the size of a large site ----
 
-constexpr int SitePages = 12121;
+int SitePages = 12121;
 
 // The text the crawl takes from a page of bench/make_site.py's generated site.
 IndexTable siteIndex() {
@@ -208,6 +210,7 @@ int main(int argc, char **argv) {
     resetGlobals();
     g().ports.messages = std::make_shared<QuietMessages>();
     if (argc > 1 && std::strcmp(argv[1], "site") == 0) {
+        if (argc > 2) SitePages = std::clamp(std::atoi(argv[2]), 1, IndexTable::MaxPages);
         siteTools();
         return 0;
     }

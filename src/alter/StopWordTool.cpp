@@ -16,7 +16,7 @@ QSet<QString> foldedSet(const QStringList &stopWords) {
 }
 
 qint64 run(const IndexTable &index, const QStringList &stopWords,
-           QList<std::pair<int, QString>> *rebuilt, ToolTurns &turns) {
+           QList<RebuiltField> *rebuilt, ToolTurns &turns) {
     const QSet<QString> stop = foldedSet(stopWords);
     qint64 saved = 0;
     const int pages = index.count();
@@ -31,7 +31,7 @@ qint64 run(const IndexTable &index, const QStringList &stopWords,
                 else
                     kept += w + QLatin1Char(' ');
             }
-            if (rebuilt) rebuilt->append({n, TrimBlanks(kept)});
+            if (rebuilt) rebuilt->append({n, IndexTable::Content, TrimBlanks(kept)});
         }
         if (!turns.pageDone(n, pages, body.size() * WordWeight)) break;
     }
@@ -46,12 +46,12 @@ qint64 SavedByStopWords(const IndexTable &index, const QStringList &stopWords, T
 }
 
 qint64 RemoveStopWordsFrom(IndexTable &index, const QStringList &stopWords, ToolTurns *turns) {
-    QList<std::pair<int, QString>> rebuilt;
+    QList<RebuiltField> rebuilt;
     ToolTurns own;
     ToolTurns &t = turns ? *turns : own;
+    t.setBarPart(0, WordPassPart);
     const qint64 saved = run(index, stopWords, &rebuilt, t);
-    if (saved > 0 && !t.stopped())
-        for (const auto &[n, body] : rebuilt) index.page(n)[IndexTable::Content] = body;
+    if (saved > 0 && !t.stopped()) WriteBackFields(index, rebuilt, t);
     return saved;
 }
 

@@ -14,7 +14,9 @@ namespace quill::alter {
 // reports nothing.
 qint64 SavedByStopWords(const IndexTable &index, const QStringList &stopWords, ToolTurns *turns = nullptr);
 // Removes them. Bodies change only when something is removed anywhere; then every split body
-// takes its rebuilt, trimmed form. Returns the characters saved.
+// takes its rebuilt, trimmed form. Returns the characters saved. The bodies are written back
+// after the pass, with turns of their own (WriteBackFields); a stop there leaves the bodies
+// before it changed: run it on a copy when it may stop.
 qint64 RemoveStopWordsFrom(IndexTable &index, const QStringList &stopWords, ToolTurns *turns = nullptr);
 
 void TestRemoveStopWords(const IndexTable &index, const QStringList &stopWords, ToolTurns *turns = nullptr);

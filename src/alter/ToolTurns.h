@@ -19,9 +19,13 @@ public:
     // Each page counts at least this much, so many small pages make turns too.
     static constexpr qint64 PageFloor = 64;
 
+    // The bar, in thousandths.
+    static constexpr int BarWhole = 1000;
+
     explicit ToolTurns(qint64 every = DefaultEvery) : every_(every > 0 ? every : DefaultEvery) {}
 
-    // Shown at each turn, before events run: the pages done and the pages in all.
+    // Shown at each turn, before events run: how far the pass has come, `done` of `total` (the
+    // pages done and the pages in all; thousandths of the bar while a part of it is set).
     std::function<void(int done, int total)> progress;
     // Asked after the events of each turn ran: true stops the pass for good.
     std::function<bool()> cancelled;
@@ -29,6 +33,11 @@ public:
     // After page `page` of `pages`, which took `work`. False once the pass must stop; the tool
     // then leaves its work unfinished and reports nothing.
     bool pageDone(int page, int pages, qint64 work);
+    // The part of the bar, from `from` to `to` thousandths, that the pages of the phase under way
+    // fill (all of it unless set). A tool that writes back after its pass what the pass rebuilt
+    // aside gives each phase its part, so that the bar runs once from empty to full and moves
+    // while the pages are written.
+    void setBarPart(int from, int to);
     bool stopped() const { return stopped_; }
     // The turns taken so far.
     int turns() const { return turns_; }
@@ -37,6 +46,8 @@ private:
     qint64 every_;
     qint64 gathered_ = 0;
     int turns_ = 0;
+    int barFrom_ = 0;
+    int barTo_ = BarWhole;
     bool stopped_ = false;
 };
 

@@ -28,6 +28,15 @@ std::optional<int> WordLengthLimit(const QString &text) {
     return roundToInt32(*v);
 }
 
+void WriteBackFields(IndexTable &index, const QList<RebuiltField> &rebuilt, ToolTurns &turns) {
+    turns.setBarPart(WordPassPart, ToolTurns::BarWhole);
+    const int pages = index.count();
+    for (const RebuiltField &r : rebuilt) {
+        index.page(r.page)[r.field] = r.text;
+        if (!turns.pageDone(r.page, pages, r.text.size() * WriteBackWeight)) return;
+    }
+}
+
 namespace {
 
 bool removedBySize(WordSize tool, int limit, const QString &word) {
@@ -36,7 +45,7 @@ bool removedBySize(WordSize tool, int limit, const QString &word) {
 
 // Runs over the chosen fields; `rebuilt` collects the new text of every split field.
 qint64 runWordSize(const IndexTable &index, WordSize tool, int limit, const FieldChoice &fields,
-                   QList<std::pair<std::pair<int, int>, QString>> *rebuilt, ToolTurns &turns) {
+                   QList<RebuiltField> *rebuilt, ToolTurns &turns) {
     qint64 saved = 0;
     const int pages = index.count();
     for (int n = 1; n <= pages; ++n) {
@@ -55,7 +64,7 @@ qint64 runWordSize(const IndexTable &index, WordSize tool, int limit, const Fiel
             }
             if (rebuilt) {
                 if (tool == WordSize::Large) kept = TrimBlanks(kept);
-                rebuilt->append({{n, f}, kept});
+                rebuilt->append({n, f, kept});
             }
         }
         if (!turns.pageDone(n, pages, units * WordWeight)) break;
@@ -89,12 +98,12 @@ qint64 SavedByWordSize(const IndexTable &index, WordSize tool, int limit, const 
 
 qint64 RemoveWordsBySize(IndexTable &index, WordSize tool, int limit, const FieldChoice &fields,
                          ToolTurns *turns) {
-    QList<std::pair<std::pair<int, int>, QString>> rebuilt;
+    QList<RebuiltField> rebuilt;
     ToolTurns own;
     ToolTurns &t = turns ? *turns : own;
+    t.setBarPart(0, WordPassPart);
     const qint64 saved = runWordSize(index, tool, limit, fields, &rebuilt, t);
-    if (saved > 0 && !t.stopped())
-        for (const auto &[where, text] : rebuilt) index.page(where.first)[where.second] = text;
+    if (saved > 0 && !t.stopped()) WriteBackFields(index, rebuilt, t);
     return saved;
 }
 

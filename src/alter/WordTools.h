@@ -30,6 +30,26 @@ enum class WordSize { Small, Large };  // at most N characters / at least N char
 // the index may leave the pages before the stop changed: run it on a copy when it may stop.
 inline constexpr qint64 WordWeight = 8;
 
+// A tool that removes words rebuilds the fields aside during its pass, and writes them back only
+// once the pass has found something to remove; on a large index that takes long enough to need
+// turns of its own. Writing a unit of text back weighs this much: a copy into the index's own
+// storage, cheap while the storage has room, but up to half the pass's cost for the unit when it
+// must grow. The pass of such a tool fills the first part of the bar, in proportion to the two
+// weights, and the writing the rest.
+inline constexpr qint64 WriteBackWeight = 4;
+inline constexpr int WordPassPart = int(ToolTurns::BarWhole * WordWeight / (WordWeight + WriteBackWeight));
+
+// A field's text as the pass rebuilt it.
+struct RebuiltField {
+    int page;
+    int field;
+    QString text;
+};
+// Writes the rebuilt fields (in page order) into the index, taking turns as the pass took them;
+// the bar goes on from the pass's part to full by pages written. A stop leaves the fields
+// before it written.
+void WriteBackFields(IndexTable &index, const QList<RebuiltField> &rebuilt, ToolTurns &turns);
+
 // Characters that removing the words would save (each word's length plus its blank).
 qint64 SavedByWordSize(const IndexTable &index, WordSize tool, int limit, const FieldChoice &fields,
                        ToolTurns *turns = nullptr);

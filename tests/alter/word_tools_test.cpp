@@ -1,4 +1,7 @@
+#include "CountingPump.h"
 #include "ToolTestSupport.h"
+#include "alter/AlterIndexes.h"
+#include "alter/StopWordTool.h"
 #include "alter/WordTools.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +90,95 @@ TEST(WordTools, WordSizeReports) {
                            "Search engine was reduced in size by 1 KB",
                            "No occurrences found. Indexes were unaltered."}));
     EXPECT_EQ(big.page(1)[IndexTable::Content], "keep ");
+}
+
+// The tools that rebuild fields aside write them back after their pass. The writing takes turns
+// as the pass does: events run while pages are still being written, the bar moves on from the
+// pass's part to full by pages written, and a cancel there, through the dialog, drops the result.
+TEST(WordTools, WritingBackTakesTurns) {
+    struct Case {
+        const char *name;
+        int tool;
+        QString chars;
+        std::function<void(IndexTable &, ToolTurns *)> remove;
+    };
+    const Case cases[] = {
+        {"stop words", ToolStopWords, {},
+         [](IndexTable &t, ToolTurns *turns) { RemoveStopWordsFrom(t, {"the", "and"}, turns); }},
+        {"small words", ToolSmallWords, "3",
+         [](IndexTable &t, ToolTurns *turns) { RemoveWordsBySize(t, WordSize::Small, 3, BodyTextOnly, turns); }},
+        {"large words", ToolLargeWords, "5",
+         [](IndexTable &t, ToolTurns *turns) { RemoveWordsBySize(t, WordSize::Large, 5, BodyTextOnly, turns); }},
+    };
+    // Every page loses words to each tool.
+    QStringList texts;
+    for (int p = 0; p < 50; ++p) texts << QStringLiteral("the cat and the hound %1 ran far and wide").arg(p);
+    const IndexTable before = bodies(texts);
+    const int pages = before.count();
+    constexpr qint64 Every = 256;  // a turn for every page or two
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto port = test::freshToolState();
+        auto pump = std::make_shared<test::CountingPump>();
+        g().ports.events = pump;
+        IndexTable expected = before;
+        c.remove(expected, nullptr);
+        ASSERT_NE(expected, before);
+
+        // At each turn: how many pages hold their new text, and the bar last shown.
+        struct Turn {
+            int written, bar;
+        };
+        QList<Turn> seen;
+        IndexTable t = before;
+        ToolTurns turns(Every);
+        int bar = 0;
+        turns.progress = [&](int done, int total) { bar = int(qint64(done) * ToolTurns::BarWhole / total); };
+        pump->onPump = [&](long long) {
+            int written = 0;
+            for (int n = 1; n <= pages; ++n) written += t.page(n) != before.page(n);
+            seen.append({written, bar});
+        };
+        c.remove(t, &turns);
+        EXPECT_EQ(t, expected);
+        int writing = 0, lastBar = 0;
+        for (const Turn &turn : seen) {
+            EXPECT_GE(turn.bar, lastBar) << "the bar never goes back";
+            lastBar = turn.bar;
+            if (turn.written == 0) {
+                EXPECT_LE(turn.bar, WordPassPart) << "the pass leaves the rest of the bar to the writing";
+            } else {
+                EXPECT_EQ(turn.bar, WordPassPart + (ToolTurns::BarWhole - WordPassPart) * turn.written / pages);
+                if (turn.written < pages) ++writing;
+            }
+        }
+        EXPECT_GE(writing, 5) << "events ran while pages were still being written";
+
+        // Through the dialog, cancelled at the first turn of the writing.
+        g().index = before;
+        AlterIndexesModel m(c.tool);
+        m.turnEvery = Every;
+        if (c.chars.isEmpty())
+            m.stopList().load({"the", "and"});
+        else
+            m.setCharsText(c.chars);
+        bar = 0;
+        m.onProgress = [&](int done, int total) { bar = int(qint64(done) * ToolTurns::BarWhole / total); };
+        long long cancelledAt = 0;
+        pump->count = 0;
+        pump->onPump = [&](long long turn) {
+            if (bar > WordPassPart && !cancelledAt) {
+                cancelledAt = turn;
+                m.cancelRun();
+            }
+        };
+        EXPECT_FALSE(m.pressApply());
+        EXPECT_GT(cancelledAt, 0);
+        EXPECT_EQ(pump->count, cancelledAt) << "the writing stops at the turn it was cancelled at";
+        EXPECT_EQ(g().index, before);
+        EXPECT_TRUE(port->shown.isEmpty());
+        pump->onPump = nullptr;
+    }
 }
 
 TEST(DuplicateWords, KeepsFirstOccurrencePerPage) {

@@ -223,20 +223,25 @@ TEST_P(LongToolCancel, CancelAtAnyTurnLeavesTheIndexAsItWas) {
 TEST_P(LongToolCancel, ACancelGivenAsThePassEndsDropsItsResult) {
     const ToolCase &c = GetParam();
     const IndexTable before = g().index;
-    // The turns of the tool's pass on this index, with what the boxes held at a press.
-    int passTurns = 0;
+    // The turns of the tool's Test and of its apply on this index, with what the boxes held at a
+    // press (an apply that writes its result back after the pass takes turns there too).
+    int testTurns = 0, applyTurns = 0;
     {
         auto d = openDialog();
         d->cmdTest->click();
-        IndexTable copy = before;
         const alter::ToolInputs inputs = d->model().inputs();
         alter::AlterHooks hooks;
-        alter::ToolContext direct{copy, inputs, hooks, alter::ToolTurns(c.every)};
-        alter::alterToolTable().tools[c.tool].apply(direct);
-        passTurns = direct.turns.turns();
+        for (bool test : {true, false}) {
+            IndexTable copy = before;
+            alter::ToolContext direct{copy, inputs, hooks, alter::ToolTurns(c.every)};
+            const alter::ToolEntry &entry = alter::alterToolTable().tools[c.tool];
+            (test ? entry.test : entry.apply)(direct);
+            (test ? testTurns : applyTurns) = direct.turns.turns();
+        }
         messages->shown.clear();
     }
-    ASSERT_GE(passTurns, 2);
+    ASSERT_GE(testTurns, 2);
+    ASSERT_GE(applyTurns, testTurns);
     struct Press {
         Way way;
         bool test;
@@ -251,6 +256,7 @@ TEST_P(LongToolCancel, ACancelGivenAsThePassEndsDropsItsResult) {
         QWindow *window = d->windowHandle();
         ASSERT_NE(window, nullptr);
         const QPoint cancelAt = d->cmdCancel->mapTo(d.get(), d->cmdCancel->rect().center());
+        const int passTurns = press.test ? testTurns : applyTurns;
         bool released = false;
         int barAtTheEnd = -1;
         pump->count = 0;
