@@ -536,6 +536,19 @@ private:
             for (CurlHttpClient *c : std::as_const(clients_)) list.append(c);
             return list;
         }();
+        // What a server sends one request of the crawl is heard by the crawl's others to it: one
+        // that answers a request at a time, and not in the order they came (the newest first,
+        // any behind a lock), keeps a page waiting while it answers the pages fetched after it,
+        // and that wait is not the page's silence. Once it answers none of them, the page's
+        // silence counts again.
+        QList<QUrl> heardFrom;
+        for (const QPointer<CurlHttpClient> &c : clients)
+            if (c && c->tookBytes()) heardFrom.append(c->server());
+        if (!heardFrom.isEmpty())
+            for (const QPointer<CurlHttpClient> &c : clients)
+                if (c && std::any_of(heardFrom.cbegin(), heardFrom.cend(),
+                                     [&](const QUrl &server) { return sameServer(c->server(), server); }))
+                    c->serverHeard();
         for (const QPointer<CurlHttpClient> &c : clients)
             if (c) c->tellNewBody();
         int left = 0;
@@ -872,6 +885,7 @@ void CurlHttpClient::heard() {
 
 size_t CurlHttpClient::takeHeaderLine(const char *data, size_t size) {
     heard();
+    tookBytes_ = true;
     reachedServer();
     const QByteArrayView line(data, qsizetype(size));
     if (line.startsWith("HTTP/") && head_.state() == AnswerHead::State::Done) {
@@ -913,6 +927,7 @@ size_t CurlHttpClient::takeHeaderLine(const char *data, size_t size) {
 
 size_t CurlHttpClient::takeBody(const char *data, size_t size) {
     heard();
+    tookBytes_ = true;
     if (!headTaken_) return size;
     if (isRedirectStatus(status_) && !head_.header("Location").isEmpty()) return size;  // never used
     if (!decoder_) decoder_ = std::make_unique<ContentDecoder>(head_.header("Content-Encoding"), maxBodyBytes_);

@@ -34,6 +34,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <memory>
+#include <utility>
 
 typedef void CURL;
 
@@ -89,6 +90,15 @@ public:
     void takeProxy(const QString &value);
     // libcurl is about to send the request, on a connection it opened or used again.
     void sending() { ++sends_; }
+    // Whether bytes came for the running request since this was last asked.
+    bool tookBytes() { return std::exchange(tookBytes_, false) && running_; }
+    // The server the request's transfer talks to (its address, redirects followed).
+    const QUrl &server() const { return finalUrl_; }
+    // Bytes came from the request's server for another request of the crawl: the server is busy
+    // with the crawl's requests, not silent to this one.
+    void serverHeard() {
+        if (running_ && easy_) heard();
+    }
 
 private:
     // Asks for url: the first request or a redirect's.
@@ -140,6 +150,7 @@ private:
     std::unique_ptr<ContentDecoder> decoder_;
     QByteArray body_;               // decoded body bytes not yet taken by getChunk
     bool newBody_ = false;
+    bool tookBytes_ = false;  // bytes came since tookBytes() was last asked
 
     int timeoutSeconds_ = 0;
     qint64 maxBodyBytes_;

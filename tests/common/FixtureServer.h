@@ -25,6 +25,7 @@ public:
         bool tls = false;  // https with the self-signed certificate of tests/indexer/tls
         double delaySeconds = 0;  // before every answer
         bool oneAtATime = false;  // answers one request at a time, in the order they came
+        bool newestFirst = false;  // with oneAtATime: the newest waiting request next
     };
 
     FixtureServer() : FixtureServer(Options{}) {}
@@ -38,6 +39,7 @@ public:
                                QStringLiteral("--gen-pages"), QString::number(options.generatedPages),
                                QStringLiteral("--delay-seconds"), QString::number(options.delaySeconds)});
         if (options.oneAtATime) process_.setArguments(process_.arguments() << QStringLiteral("--one-at-a-time"));
+        if (options.newestFirst) process_.setArguments(process_.arguments() << QStringLiteral("--newest-first"));
         if (options.tls) {
             scheme_ = QStringLiteral("https");
             process_.setArguments(process_.arguments() +

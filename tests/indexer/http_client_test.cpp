@@ -383,6 +383,38 @@ TEST_F(HttpClient, OneDeadlinePerPageRetriesIncluded) {
     EXPECT_EQ(transferTimeoutSetting(), 24 * 3600);
 }
 
+// Bytes a server sends one request of the crawl are heard by the crawl's other requests to that
+// server, which it may keep waiting while it answers that one. A request silent for the time-out
+// while nothing else of the crawl's hears from its server (alone, the others done or on another
+// server) ends for the time-out.
+TEST_F(HttpClient, BytesForOneRequestAreHeardByTheOthersToItsServer) {
+    test::FixtureServer site{test::FixtureServer::Options{2.5, 0}};  // /slow answers after 2.5 s
+    test::FixtureServer elsewhere;
+    ASSERT_TRUE(site.running());
+    ASSERT_TRUE(elsewhere.running());
+    setOption(QStringLiteral("TransferTimeout"), 1);
+    const struct {
+        QString other;  // what another request of the crawl asks meanwhile; empty: none
+        bool answered;  // /slow is answered, not given up for its silence
+    } cases[] = {
+        {site.url(QStringLiteral("/trickle")), true},        // a byte every 0.2 s from its server
+        {elsewhere.url(QStringLiteral("/trickle")), false},  // from another server
+        {site.url(QStringLiteral("/about.html")), false},    // answered at once, then nothing
+        {QString(), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.other.toStdString());
+        CurlHttpClient other;
+        other.setTransferTimeout(30);
+        if (!c.other.isEmpty()) other.execute(c.other, requestHeaderLine());
+        const WebAnswer slow = fetchWebPage(site.url(QStringLiteral("/slow")));
+        if (c.answered)
+            EXPECT_TRUE(slow.text.contains(QStringLiteral("late"))) << slow.reason.toStdString();
+        else
+            EXPECT_EQ(slow.reason.toStdString(), "no answer within the time-out");
+    }
+}
+
 // Pages on disk, each linking pages on a host whose name does not resolve, every linked page in
 // scope: the name is looked up once in the crawl, with one connection as with four, and every
 // page on it ends "Host not found".

@@ -482,7 +482,9 @@ TEST_F(HttpCrawl, APageIsAskedAtMostTwiceWhoeverAsksAgain) {
 TEST_F(HttpCrawl, PagesFetchedAheadBehindASlowPageEndAsInTheirTurn) {
   for (const char *connections : {"1", "4"}) {
     SCOPED_TRACE(std::string("connections per host: ") + connections);
-    test::FixtureServer site{test::FixtureServer::Options{8, 0}};  // each hangs up on a first request
+    // /slow answers 12 s after it is asked: fetched ahead while the trickle spends its 5 s, it is
+    // still silent 3 s into its turn.
+    test::FixtureServer site{test::FixtureServer::Options{12, 0}};
     ASSERT_TRUE(site.running());
     SetUp();
     setOption(QStringLiteral("ConnectionsPerHost"), QString::fromLatin1(connections));
@@ -668,6 +670,30 @@ TEST_F(HttpCrawl, AServerAnsweringOneRequestAtATimeLosesNoPage) {
         test::FixtureServer site{options};
         ASSERT_TRUE(site.running());
         const CrawlRun run = crawl(site, QStringLiteral("/one-worker.html"), connections, 3);
+        EXPECT_EQ(shown(run.rows), shown(expected));
+        for (const QStringList &r : expected) EXPECT_EQ(run.asked.value(r[0]), 1) << r[0].toStdString();
+    }
+    setOption(QStringLiteral("ConnectionsPerHost"), {});
+}
+
+// A server with a single worker that answers the newest waiting request first, each in 0.8 s:
+// the pages fetched ahead after a page are answered before it, and it waits for them longer than
+// the transfer time-out of 2 s. While the server answers the crawl's other requests the page is
+// not silent: every page is indexed, each asked once, with four connections as with one, run
+// after run.
+TEST_F(HttpCrawl, AServerAnsweringTheNewestRequestFirstLosesNoPage) {
+    QList<QStringList> expected = {{"/one-worker.html", "Indexed", ""}};
+    for (int n = 1; n <= 8; ++n) expected.append({QStringLiteral("/gen/%1.html").arg(n), QStringLiteral("Indexed"), QString()});
+    for (const char *connections : {"1", "4", "4", "4"}) {
+        SCOPED_TRACE(std::string("connections per host: ") + connections);
+        test::FixtureServer::Options options;
+        options.generatedPages = 9;
+        options.delaySeconds = 0.8;
+        options.oneAtATime = true;
+        options.newestFirst = true;
+        test::FixtureServer site{options};
+        ASSERT_TRUE(site.running());
+        const CrawlRun run = crawl(site, QStringLiteral("/one-worker.html"), connections, 2);
         EXPECT_EQ(shown(run.rows), shown(expected));
         for (const QStringList &r : expected) EXPECT_EQ(run.asked.value(r[0]), 1) << r[0].toStdString();
     }

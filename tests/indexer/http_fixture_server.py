@@ -6,7 +6,7 @@ prints as "PORT <n>" on its first line of output; over TLS with --tls-cert and -
 "<path><TAB><user agent>" before it is answered, and to the --log file's name with ".answering"
 added as "<path><TAB><requests being answered as it came>", and waits --delay-seconds before its answer.
 With --one-at-a-time it answers one request at a time, in the order the requests came, as a
-server with a single worker does. The most connections open at once and the most requests being answered at once are written,
+server with a single worker does; with --newest-first as well, the newest waiting request next. The most connections open at once and the most requests being answered at once are written,
 as "<connections> <requests>", to the --log file's name with ".peaks" added, whenever one grows.
 
 An HTML file's "@PORT@" is served as the server's port, so a page can name its host with it.
@@ -610,6 +610,7 @@ def main():
     ap.add_argument("--trickle-seconds", type=float, default=0.2)
     ap.add_argument("--delay-seconds", type=float, default=0.0)
     ap.add_argument("--one-at-a-time", action="store_true")
+    ap.add_argument("--newest-first", action="store_true")
     ap.add_argument("--tls-cert")
     ap.add_argument("--tls-key")
     a = ap.parse_args()
@@ -624,9 +625,11 @@ def main():
     server.log_lock = threading.Lock()
     server.broken = set()
     server.hung_up = {}
-    # One request at a time, in the order they came: a ticket each, answered when its number is up.
+    # One request at a time: a ticket each, answered when its number is called. Each ended answer
+    # calls the oldest waiting ticket, or with --newest-first the newest.
     turns = threading.Condition()
-    tickets = {"next": 0, "serving": 0}
+    tickets = {"next": 0, "serving": None}
+    waiting = []
 
     def queue_up():
         if not a.one_at_a_time:
@@ -634,14 +637,18 @@ def main():
         with turns:
             mine = tickets["next"]
             tickets["next"] += 1
-            turns.wait_for(lambda: tickets["serving"] == mine)
+            if tickets["serving"] is None:
+                tickets["serving"] = mine
+            else:
+                waiting.append(mine)
+                turns.wait_for(lambda: tickets["serving"] == mine)
         return mine
 
     def done(turn):
         if turn is None:
             return
         with turns:
-            tickets["serving"] += 1
+            tickets["serving"] = waiting.pop(-1 if a.newest_first else 0) if waiting else None
             turns.notify_all()
     server.queue_up = queue_up
     server.done = done
