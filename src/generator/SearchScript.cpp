@@ -331,12 +331,13 @@ QString EmitWriteHighlighted(PageContext &ctx) {
 }
 
 // A result's link. A site read from disk is indexed under its file names as they are, and a
-// name may hold what an address reads otherwise ("#" a fragment, "?" a query, "%" an escape) or
-// cannot hold at all (blanks, line breaks, backslashes): such characters are percent-encoded in
-// the link, so it opens the file that was indexed. The address shown keeps its form. Addresses
-// of a crawl on the web are addresses already and go into the link as stored, as do the web
-// addresses a crawl on disk met, unless the owner had the files' addresses made into web
-// addresses: then what follows the host is a file's path too.
+// name may hold what an address reads otherwise ("#" a fragment, "%" an escape) or cannot hold
+// at all (blanks, line breaks, backslashes): such characters are percent-encoded in the link, so
+// it opens the file that was indexed. A "?" of a name is stored escaped ("%3F"): a "?" stored
+// begins the query the page's link gave the file, which the link keeps as written. The address
+// shown keeps its form. Addresses of a crawl on the web are addresses already and go into the
+// link as stored, as do the web addresses a crawl on disk met, unless the owner had the files'
+// addresses made into web addresses: then what follows the host is a file's path too.
 QString EmitLinkHref(PageContext &ctx) {
     const Names js(ctx);
     const HelperNames h = MakeHelperNames(ctx);
@@ -345,33 +346,50 @@ QString EmitLinkHref(PageContext &ctx) {
                           !start.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
     if (!fromDisk) return helperFunction(ctx, h.linkHref, js("@sText@"), js("return @sText@;"));
     QString body = js(R"(var @sChar@="",@sEncoded@=@sText@;)");
-    if (ctx.advancedOn(AdvancedSettings::AbsoluteLinks)) {
+    const bool webHosts = ctx.advancedOn(AdvancedSettings::AbsoluteLinks);
+    if (webHosts) {
         body += js(R"(@sChar@=/^https?:\/\/[^\/]*/i.exec(@sEncoded@);@sChar@=@sChar@?@sChar@[0]:"";@sEncoded@=@sEncoded@.substring(@sChar@.length);)");
     }
     // Every "&" of a stored address is "&amp;" (see StoredFormOf), read back here last; only
     // pages with an "&" in an address need it. A file name is stored in its own spelling (see
     // RawBytesEscaped): a byte that is no UTF-8 is "%" and two upper-case hexadecimal digits from
-    // 80 on, and a "%" of the name that would read as such an escape, or as "%25", is "%25". Both
-    // stay as they are in the link, where they are the byte and the "%" the name holds; any other
-    // "%" is the name's own. Only pages that hold one of the two carry that rule.
-    bool namesHoldAmpersands = false, namesHoldEscapes = false;
-    static const QRegularExpression nameEscape(QStringLiteral("%([89A-F][0-9A-F]|25)"));
+    // 80 on, a "?" is "%3F", and a "%" of the name that would read as such an escape, as "%25" or
+    // as "%3F", is "%25". These stay as they are in the link, where they are the byte, the "?" and
+    // the "%" the name holds; any other "%" is the name's own. Only pages that hold one of them,
+    // or a file's query, carry the rule for it.
+    bool namesHoldAmpersands = false, namesHoldEscapes = false, filesHoldQueries = false;
+    static const QRegularExpression nameEscape(QStringLiteral("%([89A-F][0-9A-F]|25|3F)"));
+    static const QRegularExpression host(QStringLiteral("^https?://[^/]*"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression webScheme(QStringLiteral("^(?![Ff][Ii][Ll][Ee]:)[A-Za-z][A-Za-z0-9+.-]+:"));
     for (const IndexTable::Record &record : ctx.g.index.pages) {
         const StoredText &url = record[IndexTable::Url];
-        if (!url.visit([](auto view) { return view.contains(u'&') || view.contains(u'%'); })) continue;
-        const QString text = url.toString();
+        if (!url.visit([](auto view) { return view.contains(u'&') || view.contains(u'%') || view.contains(u'?'); }))
+            continue;
+        QString text = url.toString();
         namesHoldAmpersands = namesHoldAmpersands || text.contains(u'&');
         namesHoldEscapes = namesHoldEscapes || text.contains(nameEscape);
-        if (namesHoldAmpersands && namesHoldEscapes) break;
+        if (!filesHoldQueries && text.contains(u'?')) {
+            // As the link reads it: past the host made of the files' folder, and no web address.
+            if (webHosts) text.remove(host);
+            filesHoldQueries = text.contains(u'?') && !webScheme.match(text).hasMatch();
+        }
+        if (namesHoldAmpersands && namesHoldEscapes && filesHoldQueries) break;
     }
     body += js(
         R"(if(/^[A-Za-z][A-Za-z0-9+.-]+:/.test(@sEncoded@)&&!/^file:/i.test(@sEncoded@))return @sText@;)"
         R"(@sEncoded@=@sEncoded@.replace(/&quot;/g,"\"").replace(/&lt;/g,"<").replace(/&gt;/g,">"))");
     if (namesHoldAmpersands) body += QLatin1String(R"(.replace(/&amp;/g,"&"))");
     body += js(R"(;return @sChar@+@sEncoded@.replace()");
-    body += namesHoldEscapes ? QLatin1String(R"(/%(?![89A-F][0-9A-F]|25)|[#?\\\x00-\x20\x7f"<>\u2028\u2029]/g)")
-                             : QLatin1String(R"(/[%#?\\\x00-\x20\x7f"<>\u2028\u2029]/g)");
-    body += QLatin1String(R"(,encodeURIComponent).replace(/&/g,"&amp;");)");
+    if (filesHoldQueries) {
+        // The first "?" and all after it are the query: only what no link can hold is encoded there.
+        body += namesHoldEscapes ? QLatin1String(R"(/\?[\s\S]*|%(?![89A-F][0-9A-F]|25|3F)|[#\\\x00-\x20\x7f"<>\u2028\u2029]/g)")
+                                 : QLatin1String(R"(/\?[\s\S]*|[%#\\\x00-\x20\x7f"<>\u2028\u2029]/g)");
+        body += js(R"(,function(@sText@){return @sText@.charAt(0)=="?"?@sText@.replace(/[#\\\x00-\x20\x7f"<>\u2028\u2029]/g,encodeURIComponent):encodeURIComponent(@sText@);}).replace(/&/g,"&amp;");)");
+    } else {
+        body += namesHoldEscapes ? QLatin1String(R"(/%(?![89A-F][0-9A-F]|25|3F)|[#?\\\x00-\x20\x7f"<>\u2028\u2029]/g)")
+                                 : QLatin1String(R"(/[%#?\\\x00-\x20\x7f"<>\u2028\u2029]/g)");
+        body += QLatin1String(R"(,encodeURIComponent).replace(/&/g,"&amp;");)");
+    }
     return helperFunction(ctx, h.linkHref, js("@sText@"), body);
 }
 

@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cerrno>
@@ -49,6 +50,41 @@ QString typeNotIndexedReason(const QString &address) {
     const bool missing = ::lstat(file.constData(), &st) != 0 && errno == ENOENT;
     if ((hostName || wwwFolder) && missing) reason += QStringLiteral("; a web address begins with http://");
     return reason;
+}
+
+// A start address or listed page, once made a full path, as the queue spells it: its escapes
+// are read and a "?" begins its query, as in a link. A path that names a file or folder as
+// written ("Annual%20Report.pdf" as curl -O saved it, a file the wizard's Add files picked) is
+// that file: its "%" and "?" are escaped so that the crawl reads it back as written. Any other
+// keeps its escapes ("My%20Site/index.html" for the folder "My Site").
+QString configuredAddress(const QString &address) {
+    if (!links::IsPosixPath(address) || (!address.contains(u'%') && !address.contains(u'?'))) return address;
+    struct stat st {};
+    if (::lstat(LocalFileName(address).constData(), &st) != 0) return address;
+    QString out;
+    out.reserve(address.size() + 8);
+    for (const QChar c : address) {
+        if (c == u'%') out += QLatin1String("%25");
+        else if (c == u'?') out += QLatin1String("%3F");
+        else out += c;
+    }
+    return out;
+}
+
+// Whether a start address or listed page, as typed, reads as a web address written without its
+// scheme: a relative path whose first name is a host ("www.example.com/", "example.com/index.html",
+// "localhost:8080") and names nothing beside the configuration.
+bool typedAsWebAddress(const QString &typed) {
+    const QString t = typed.trimmed();
+    const QString first = t.section(u'/', 0, 0);
+    static const QRegularExpression hostName(QStringLiteral("^[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)*(:[0-9]+)?$"));
+    if (!hostName.match(first).hasMatch()) return false;
+    const QString host = first.section(u':', 0, 0);
+    const bool likeHost = first.contains(u':') || host.startsWith(QLatin1String("www."), Qt::CaseInsensitive) ||
+                          host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+                          (host.contains(u'.') && os::LastSegmentExtension(host).isEmpty());
+    struct stat st {};
+    return likeHost && ::lstat(LocalFileName(config::ProjectAddress(first)).constData(), &st) != 0 && errno == ENOENT;
 }
 
 // How many folders an address names below the root of its host (a web address) or of its
@@ -123,10 +159,18 @@ void Crawler::Prepare() {
     queue_.currentRow = 0;
     view.busyPointer = true;
 
+    webLikeRows_.clear();
+    // A start address or listed page as typed: a relative path names a file beside the
+    // configuration; its row is remembered when the text reads as a web address.
+    const auto seed = [&](const QString &typed) {
+        const int before = queue_.count();
+        QueuePage(configuredAddress(config::ProjectAddress(typed)));
+        if (queue_.count() > before && typedAsWebAddress(typed)) webLikeRows_.insert(queue_.count());
+    };
     seeding_ = true;
     if (gl.wizard.method == IndexMethod::WholeSite) {
         AddingStartAddress = true;
-        QueuePage(config::StartAddressToCrawl());
+        seed(gl.wizard.startAddress);
         AddingStartAddress = false;
     } else if (gl.wizard.method == IndexMethod::IndividualPages) {
         LetEventsRun(true);
@@ -135,8 +179,7 @@ void Crawler::Prepare() {
             return;
         }
         DuplicateCheck = false;
-        // A relative path in the list names a file beside the configuration, as the start address does.
-        for (const QString &page : gl.wizard.pageList) QueuePage(config::ProjectAddress(page));
+        for (const QString &page : gl.wizard.pageList) seed(page);
         DuplicateCheck = true;
     }
     seeding_ = false;
@@ -230,6 +273,7 @@ bool Crawler::IndexCurrentPage() {
     ownSearchPage_ = false;
     lastFileRead_.clear();
     lastFileId_.reset();
+    currentQuery_.clear();
     pageParsed_ = false;
     pageCutShort_ = false;
     bool fetched = false, asHtml = false, isImage = false;
@@ -246,17 +290,23 @@ bool Crawler::IndexCurrentPage() {
     // this holds should one come in by another way.
     const bool diskBarred = !web && gl.wizard.method == IndexMethod::WholeSite && links::IsWebAddress(startDomain);
     if (diskBarred) failure = QStringLiteral("a crawl of a web site reads no local file");
+    // A page on disk is read by its file's name; a query its link gave it is kept for its link.
+    const auto toLocalFile = [&] {
+        const qsizetype query = currentAddress.indexOf(u'?');
+        if (query >= 0) currentQuery_ = currentAddress.mid(query);
+        currentAddress = LocalFileAddress(currentAddress);
+    };
     auto fetchAsPage = [&] {
         if (web) return OpenWebPage();
         if (diskBarred) return false;
-        currentAddress = UnescapedLocalAddress(currentAddress);
+        toLocalFile();
         return ReadLocalPage(asHtml);
     };
     if (kind == PageKind::Document) {
         if (web) {
             fetched = OpenWebDocument();
         } else if (!diskBarred) {
-            currentAddress = UnescapedLocalAddress(currentAddress);
+            toLocalFile();
             fetched = ConvertDocument();
         }
     } else if (kind == PageKind::Html) {
@@ -266,6 +316,7 @@ bool Crawler::IndexCurrentPage() {
         fetched = fetchAsPage();
     } else if (kind == PageKind::Image) {
         fetched = web || !diskBarred;  // an image is listed by its name, not read
+        if (!web && !diskBarred) toLocalFile();
         isImage = true;
         pageText_.clear();
     } else if (!diskBarred) {
@@ -448,6 +499,10 @@ QString Crawler::LocalPathOf(const QString &address) const {
     return path;
 }
 
+QString Crawler::LocalFileAddress(const QString &address) const {
+    return UnescapedLocalAddress(paths::StripQuery(address));
+}
+
 QString Crawler::UnescapedLocalAddress(const QString &address) const {
     const QString raw = links::UnescapeRawPath(address);
     if (!HoldsRawBytes(raw)) return raw;
@@ -474,7 +529,7 @@ void Crawler::ReadAhead(int row, qint64 maxBytes) {
         const CrawlQueue::Row &r = queue_.row(readAheadFrom_);
         if (r.state != CrawlState::ToBeIndexed || links::IsWebAddress(r.address) || KindOf(r.address) != PageKind::Html) continue;
         if (!settings) settings = ParseSettings::Current();
-        if (!readAhead_.start({readAheadFrom_, r.address, LocalPathOf(UnescapedLocalAddress(r.address))}, *settings,
+        if (!readAhead_.start({readAheadFrom_, r.address, LocalPathOf(LocalFileAddress(r.address))}, *settings,
                               maxBytes))
             break;
     }
@@ -504,6 +559,7 @@ bool Crawler::LocalFileReadable(const QString &path, qint64 maxBytes) {
 bool Crawler::LocalFileAdmitted(const LocalPage &file) {
     if (!file.exists) {
         pageFlags.reason = file.lookFailure.isEmpty() ? QStringLiteral("No such file or directory") : file.lookFailure;
+        if (webLikeRows_.contains(queue_.currentRow)) pageFlags.reason += QStringLiteral("; a web address begins with http://");
         return false;
     }
     failure = file.unreadable;
@@ -547,8 +603,9 @@ QString Crawler::IndexLink() const {
         return links::RelativeFolderPath(startFolder, folder) + name;
     };
     // A file's name is spelled in a link by RawBytesEscaped: a name that is no UTF-8 by its
-    // escaped bytes, which a browser asks the disk for, and a "%" that would read as an escape
-    // as "%25", so that no two files share a spelling. A web address is an address already.
+    // escaped bytes, which a browser asks the disk for, a "%" that would read as an escape as
+    // "%25" and a "?" as "%3F", so that no two files share a spelling; the query the page's link
+    // gave it follows as written. A web address is an address already.
     const bool fileName = !links::IsWebAddress(currentAddress);
     bool spelled = false;  // the file's name in the link is spelled so already
     QString link;
@@ -583,7 +640,7 @@ QString Crawler::IndexLink() const {
     if (!links::IsWebAddress(currentAddress) && !links::IsWebAddress(link) &&
         (link.endsWith(u'/') || (link.endsWith(u'\\') && paths::BackslashSeparates(link))))
         link += gl.wizard.defaultFile;
-    return fileName && !spelled ? RawBytesEscaped(link) : link;
+    return (fileName && !spelled ? RawBytesEscaped(link) : link) + currentQuery_;
 }
 
 void Crawler::AddIndexRecord() {

@@ -192,6 +192,10 @@ private:
     // they spell read as Windows-1252 ("caf%E9.html" for "café.html"), as pages made on Windows
     // write their links.
     QString UnescapedLocalAddress(const QString &address) const;
+    // The file a local address names: the part before its first "?", which begins a query the
+    // page gets ("second.html?q=1", "index.html?path/Class.html"), its escapes decoded as above.
+    // A "?" of a file's name is written escaped ("%3F").
+    QString LocalFileAddress(const QString &address) const;
     // Starts reading from disk the waiting HTML pages after `row` that are near enough to be
     // reached soon, and lets go of those no longer waiting.
     void ReadAhead(int row, qint64 maxBytes);
@@ -230,6 +234,12 @@ private:
     bool ownSearchPage_ = false;  // the current page is a search page this program wrote
     QString lastFileRead_;        // the canonical path of the current page's file, read from disk
     std::optional<std::pair<quint64, quint64>> lastFileId_;  // and its device and inode, when known
+    // The query the current page's link gave a file on disk, from its "?" on, as written; its
+    // link keeps it. Empty when there is none.
+    QString currentQuery_;
+    // The rows of the start address and listed pages whose text, as typed, reads as a web
+    // address without its scheme: a missing file says so.
+    QSet<int> webLikeRows_;
     int maxRows_ = 32767;      // the most rows of this run's list
     qint64 maxPageBytes_ = 0;  // the page size limit of the run going on; 0 outside a run
     QSet<size_t> leftWaiting_;  // hashes of the keys of the addresses the full list refused

@@ -144,11 +144,12 @@ bool AtDomainRoot(const QString &address) {
         while (i < address.size() && !separator(address[i])) ++i;
         return i + 1 >= address.size();
     }
-    int marker = int(address.indexOf(u':'));
+    // The root of a POSIX path is its first "/", whatever colons its folders' names hold
+    // ("localhost:8000/" of a mirror); a drive's is after its ":", a share's after its "\\".
+    int marker = IsPosixPath(address) ? 0 : int(address.indexOf(u':'));
     if (marker < 0) {
         const int share = int(address.indexOf(QLatin1StringView("\\\\")));
         if (share >= 0) marker = share + 1;
-        else if (IsPosixPath(address)) marker = 0;  // the root of a POSIX path
     }
     if (marker < 0) return true;
     const Separators separator(address);

@@ -798,11 +798,23 @@ QString StartAddressToCrawl() { return ProjectAddress(g().wizard.startAddress); 
 
 namespace {
 
-// A relative local path: anything but web and file addresses, absolute and Windows paths. A name
-// beginning with "www." is one too (the folder "wget -m" makes of a mirrored site): the wizard
-// asks whether it is meant as a web address before it gets here, the command line asks nothing.
+// A relative local path: anything but an address ("http://", "https://", "file:", any other
+// "scheme://"), a full path, and the Windows forms of old configurations ("C:\site", "C:/site",
+// "\\server\share"). A name beginning with "www." or holding a colon is one like any other:
+// "wget -m" names a mirror's folder after its host ("www.example.com/", "localhost:8000/"). The
+// wizard asks whether a "www." name is meant as a web address before it gets here, the command
+// line asks nothing.
 bool isRelativePath(const QString &t) {
-    return !(t.isEmpty() || t.contains(u':') || t.startsWith(u'/') || t.startsWith(u'\\'));
+    if (t.isEmpty() || t.startsWith(u'/') || t.startsWith(u'\\')) return false;
+    if (t.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) return false;
+    const auto ascii = [](QChar c, bool first) {
+        return c.unicode() < 128 && (c.isLetter() || (!first && (c.isDigit() || c == u'+' || c == u'-' || c == u'.')));
+    };
+    if (t.size() >= 3 && ascii(t[0], true) && t[1] == u':' && (t[2] == u'\\' || t[2] == u'/')) return false;
+    // "scheme://": a letter, then letters, digits, "+", "-" and ".".
+    qsizetype i = 0;
+    while (i < t.size() && ascii(t[i], i == 0)) ++i;
+    return !(i > 0 && QStringView(t).sliced(i).startsWith(QLatin1String("://")));
 }
 
 // The full path a relative path names from `folder`; a folder keeps its closing slash.
@@ -847,8 +859,8 @@ QString AddressFromFolder(const QString &typed, const QString &folder) {
     const QString realTo = paths::ResolvedPath(to);
     const auto relativeFrom = [&](const QString &base, const QString &toPath) -> QString {
         // Relative while the two have a folder in common below the root, so that the
-        // configuration and its site can move together; a folder name with a colon in it would
-        // read as an address.
+        // configuration and its site can move together; a path that would read as an address
+        // or a Windows path ("C:/" of a folder "C:") stays full.
         if (topFolder(toPath).isEmpty() || topFolder(toPath) != topFolder(base)) return {};
         QString relative = QDir(base).relativeFilePath(toPath);
         if (relative.isEmpty()) relative = QStringLiteral(".");

@@ -119,11 +119,12 @@ namespace {
 QString rawByteHex(QChar c) { return QString::number(c.unicode() - 0xDC00, 16).toUpper(); }
 
 // Whether the "%" at i of a name would read as the escape of a byte ("%" and two upper-case
-// hexadecimal digits from 80 on) or of a "%" ("%25"): such a "%" is written "%25".
+// hexadecimal digits from 80 on), of a "%" ("%25") or of a "?" ("%3F"): such a "%" is written
+// "%25".
 bool percentReadAsEscape(QStringView s, qsizetype i) {
     if (s[i] != u'%' || i + 2 >= s.size()) return false;
     const char16_t a = s[i + 1].unicode(), b = s[i + 2].unicode();
-    if (a == u'2' && b == u'5') return true;
+    if ((a == u'2' && b == u'5') || (a == u'3' && b == u'F')) return true;
     const bool high = (a >= u'8' && a <= u'9') || (a >= u'A' && a <= u'F');
     return high && ((b >= u'0' && b <= u'9') || (b >= u'A' && b <= u'F'));
 }
@@ -131,7 +132,7 @@ bool percentReadAsEscape(QStringView s, qsizetype i) {
 
 QString RawBytesEscaped(const QString &path) {
     qsizetype i = 0;
-    while (i < path.size() && !isRawByte(path, i) && !percentReadAsEscape(path, i)) ++i;
+    while (i < path.size() && !isRawByte(path, i) && !percentReadAsEscape(path, i) && path[i] != u'?') ++i;
     if (i == path.size()) return path;
     QString out = path.left(i);
     out.reserve(path.size() + 8);
@@ -140,6 +141,8 @@ QString RawBytesEscaped(const QString &path) {
             out += u'%' + rawByteHex(path[i]);
         else if (percentReadAsEscape(path, i))
             out += QLatin1StringView("%25");
+        else if (path[i] == u'?')
+            out += QLatin1StringView("%3F");
         else
             out += path[i];
     }

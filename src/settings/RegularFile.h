@@ -21,9 +21,10 @@ QString FileNameFromBytes(QByteArrayView bytes);
 // Whether `path` holds bytes that are part of no UTF-8 character.
 bool HoldsRawBytes(const QString &path);
 // `path` with each such byte written as "%XX" (upper-case hexadecimal, from 80 on), as a link to
-// the file names it. A "%" of the name that would read as such an escape or as "%25" is written
-// "%25", so each name has a spelling of its own: "caf\xE9.html" is "caf%E9.html", a file named
-// "caf%E9.html" is "caf%25E9.html". Any other "%" stays as it is ("pct%41.html").
+// the file names it. A "?" of the name, which would begin a query, is written "%3F", and a "%"
+// that would read as such an escape, as "%25" or as "%3F" is written "%25", so each name has a
+// spelling of its own: "caf\xE9.html" is "caf%E9.html", a file named "caf%E9.html" is
+// "caf%25E9.html", "why?.html" is "why%3F.html". Any other "%" stays as it is ("pct%41.html").
 QString RawBytesEscaped(const QString &path);
 // `path` with each such byte shown as the replacement character, for a title.
 QString RawBytesShown(const QString &path);

@@ -120,7 +120,10 @@ QList<QPair<QString, QString>> inputFiles(const QString &configPath) {
     if (gl.wizard.method == IndexMethod::IndividualPages) {
         for (const QString &page : gl.wizard.pageList) add(QStringLiteral("a page of the page list"), page);
     } else {
-        QString start = links::UnescapePath(config::StartAddressToCrawl());
+        // As the crawl reads it: the file a path names as written, else the one its escapes
+        // spell before a query.
+        QString start = config::StartAddressToCrawl();
+        if (!QFileInfo::exists(start)) start = links::UnescapePath(paths::StripQuery(start));
         if (!links::IsWebAddress(start) && links::AddressFolder(start) == start) start += gl.wizard.defaultFile;
         add(QStringLiteral("the start page"), start);
     }

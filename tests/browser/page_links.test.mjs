@@ -140,9 +140,15 @@ test('from disk: addresses with "&", names with "%" and a name that is no UTF-8 
     [Buffer.from('lit%25E9.html'), 'lit%2525E9.html', 'lit%2525E9.html', 'twiceword'],
     [Buffer.from('100%A0off.html'), '100%25A0off.html', '100%25A0off.html', 'offword'],
     [Buffer.from('pct%41.html'), 'pct%2541.html', 'pct%41.html', 'pctword', 'pct%2541.html'],
+    // A "?" of a name is escaped; one written in a link begins the query the page gets, which
+    // the result's link keeps as written.
+    [Buffer.from('why?.html'), 'why%3F.html', 'why%3F.html', 'whyword'],
+    [Buffer.from('q.html'), 'q.html?x=1&amp;y=a%20b', 'q.html?x=1&y=a%20b', 'queryword'],
   ];
-  // The same names without the one that is no UTF-8: their links do not depend on it.
-  const sites = [['disk', files], ['utf8', files.filter(([, , , word]) => word !== 'latinword')]];
+  // The same names without the one that is no UTF-8: their links do not depend on it. And a
+  // query where no name holds an escape.
+  const sites = [['disk', files], ['utf8', files.filter(([, , , word]) => word !== 'latinword')],
+    ['query', files.filter(([, , , word]) => word === 'queryword')]];
   for (const [folder, names] of sites) {
     const site = path.join(work, folder);
     fs.mkdirSync(site);
@@ -163,6 +169,8 @@ test('from disk: addresses with "&", names with "%" and a name that is no UTF-8 
         const wanted = Buffer.concat([Buffer.from(`${site}/`), bytes]);
         const got = Buffer.from(unescape(new URL(landed.url).pathname), 'latin1');
         assert.ok(got.equals(wanted), `the link of ${query} led to ${landed.url}`);
+        const asked = (link ?? shown).split('?')[1];
+        assert.equal(new URL(landed.url).search, asked === undefined ? '' : `?${asked}`, `the query ${query} gave`);
         assert.equal(landed.title, title);
       });
     }

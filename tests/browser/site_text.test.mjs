@@ -30,9 +30,10 @@ after(async () => {
 // File names that hold a character an address reads as syntax, or cannot hold as it stands.
 const ODD_NAMES = ['hash#tag.html', 'per%cent.html', 'what?.html', 'back\\slash.html', 'a blank.html',
   'line\nbreak.html', 'sep\u2028line.html', 'amp&and.html', '100%25.html'];
-// A crawl from disk stores a "%" that would read as an escape (upper-case hex from 80, or 25) as
-// "%25", so each file name has a spelling of its own.
-const storedName = (name) => name.replace(/%(?=[89A-F][0-9A-F]|25)/g, '%25');
+// A crawl from disk stores a "%" that would read as an escape (upper-case hex from 80, 25 or 3F)
+// as "%25" and a "?", which would begin a query, as "%3F", so each file name has a spelling of
+// its own.
+const storedName = (name) => name.replace(/%(?=[89A-F][0-9A-F]|25|3F)/g, '%25').replace(/\?/g, '%3F');
 const oddPage = (k) => `<html><head><title>Odd ${k}</title></head><body><p>oddword${k} here</p></body></html>`;
 
 // The index keeps two blanks for a no-break space beside a blank (stored form below); a page may
@@ -111,16 +112,18 @@ test('a result link opens the file whose name holds "#", "%", "?", "\\", a blank
     await page.close();
   }
   // A file address, and a web address made of a file's path (setting 43): the path is encoded,
-  // the scheme and host are not; another site's address stays as it is.
+  // the scheme and host are not, and the query a link gave the file stays a query; another
+  // site's address stays as it is.
   const made = buildPage({ pages: [
     ['Page 1', 'file:///site/a#b.html', 'File', '', 'madeword'],
-    ['Page 2', 'http://www.example.test/c d?.html', 'Made', '', 'madeword'],
+    ['Page 2', 'http://www.example.test/c d%3F.html', 'Made', '', 'madeword'],
+    ['Page 3', 'file:///site/e f.html?x=1 y', 'Query', '', 'madeword'],
   ], advanced: { 43: 'Yes', 44: 'http://www.example.test/' }, wizard: { startAddress: '/site/index.html' } }, work);
   const { page: madePage } = await openPage(browser.context, server.put('made-search.html', made));
   await submitQuery(madePage, 'madeword');
   await madePage.waitForFunction(() => !document.forms.formSearch);
-  assert.deepEqual(await madePage.$$eval('p a[href]', (as) => as.slice(0, 2).map((a) => a.getAttribute('href'))),
-    ['file:///site/a%23b.html', 'http://www.example.test/c%20d%3F.html']);
+  assert.deepEqual(await madePage.$$eval('p a[href]', (as) => as.slice(0, 3).map((a) => a.getAttribute('href'))),
+    ['file:///site/a%23b.html', 'http://www.example.test/c%20d%3F.html', 'file:///site/e%20f.html?x=1%20y']);
   await madePage.close();
   // A crawl on the web stores addresses: a query and a fragment stay what they are.
   const web = buildPage({ pages: [['Page 1', 'page.php?id=3#part', 'Web', '', 'webword']],

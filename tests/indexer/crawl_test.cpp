@@ -818,6 +818,49 @@ TEST_F(Crawl, LinksAreDecodedFileNamesAreNot) {
     }
 }
 
+// A "?" written in a link to a file on disk begins the query the page gets, as a browser opens
+// the file from file://: the file named before it is read, and its record links it as the link
+// was written. One file reached with two queries, or without one, is one page. A file whose name
+// holds a "?" is reached by its escape, and its link keeps it escaped. An image, listed by its
+// name, is named so too.
+TEST_F(Crawl, AQueryOfALinkOnDiskIsThePagesNotTheFilesName) {
+    const TempSite site;
+    ASSERT_TRUE(QDir(site.root).mkpath("docs"));
+    site.write("index.html", "<title>Home</title><a href=\"second.html?q=1\">a</a> <a href=\"second.html?q=2\">b</a> "
+                             "<a href=\"second.html\">c</a> <a href=\"index.html?path/Class.html\">d</a> "
+                             "<a href=\"docs/?lang=en\">e</a> <a href=\"why%3F.html\">f</a> "
+                             "<a href=\"my%20photo.jpg?v=2\">g</a>");
+    site.write("second.html", "<title>Second</title>second");
+    site.write("docs/index.html", "<title>Docs</title>docs");
+    site.write("why?.html", "<title>Why</title>why");
+    site.write("my photo.jpg", "\xFF\xD8\xFF");
+    for (const bool ahead : {true, false}) {
+        for (const bool relative : {true, false}) {
+            SCOPED_TRACE(std::string(ahead ? "read ahead, " : "read in turn, ") + (relative ? "relative" : "absolute"));
+            pump = test::resetIndexerGlobals();
+            g().wizard.startAddress = site.root + "index.html";
+            g().wizard.excludeList.clear();
+            g().wizard.useRelativeLinks = relative;
+            admin.readAhead = ahead;
+            run();
+            const auto shown = [&](const QString &address) { return QString(address).replace(site.root, "$DIR/").toStdString(); };
+            Lines rows, links;
+            for (const auto &r : admin.queue().rows()) rows.push_back(shown(r.address) + " | " + r.status().toStdString());
+            for (const auto &p : g().index.pages)
+                links.push_back(shown(p[IndexTable::Url]) + " | " + p[IndexTable::Title].toString().toStdString());
+            EXPECT_EQ(rows, Lines({"$DIR/ | Indexed", "$DIR/second.html?q=1 | Indexed",
+                                   "$DIR/second.html?q=2 | Skipped - Same File", "$DIR/second.html | Skipped - Same File",
+                                   "$DIR/index.html?path/Class.html | Skipped - Same File",
+                                   "$DIR/docs/?lang=en | Indexed", "$DIR/why%3F.html | Indexed",
+                                   "$DIR/my%20photo.jpg?v=2 | Indexed"}));
+            const std::string folder = relative ? "" : "$DIR/";
+            EXPECT_EQ(links, Lines({folder + "index.html | Home", folder + "second.html?q=1 | Second",
+                                    folder + "docs/index.html?lang=en | Docs", folder + "why%3F.html | Why",
+                                    folder + "my photo.jpg?v=2 | my photo.jpg"}));
+        }
+    }
+}
+
 // A disk tells names apart by their letter case: the stub "FAQ.html" that links the real
 // "faq.html" (the HTTP tests serve the same folder) is one page and the FAQ another; a third
 // spelling that no file has is missing, not a page listed already.

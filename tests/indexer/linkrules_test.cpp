@@ -174,6 +174,9 @@ TEST(LinkRules, ResolveRelativePath) {
         {"docs\\guide.html", "/home/me/site/", '/', "/home/me/site/docs/guide.html"},
         {"..\\index.html", "/home/me/site/docs/", '/', "/home/me/site/index.html"},
         {"../../x.htm", "/home/me/", '/', "/x.htm"},
+        // A folder's colon is part of its name (a mirror's "localhost:8000/"), no drive's.
+        {"../x.html", "/m/localhost:8000/", '/', "/m/x.html"},
+        {"../../x.html", "/m/c:/d/", '/', "/m/x.html"},
         // The last segment is kept as written, even "..".
         {"a/..", "http://s/x/", '/', "http://s/x/a/.."},
         // A web address's host is never climbed over: surplus ".." stop at its root folder.

@@ -127,7 +127,10 @@ TEST(PathRoutines, EachFileNameHasASpellingOfItsOwn) {
         {"a%25.html", "a%2525.html"},
         {"bad\xff\xfe%FF.html", "bad%FF%FE%25FF.html"},
         {"%\xe9", "%%E9"},
-        // Only what reads as one of those two escapes changes.
+        // A "?" would begin a query: it is escaped, and so is a "%" that reads as its escape.
+        {"why?.html", "why%3F.html"},
+        {"why%3F.html", "why%253F.html"},
+        // Only what reads as one of those escapes changes.
         {"pct%41.html", "pct%41.html"},
         {"low%e9.html", "low%e9.html"},
         {"half%E", "half%E"},

@@ -400,15 +400,18 @@ TEST_F(QuillappRun, RelativeStartAddressIsTakenFromTheConfigurationsFolder) {
     EXPECT_EQ(g().wizard.startAddress, "site/index.html");
     EXPECT_EQ(config::StartAddressToCrawl(), QUILL_SOURCE_DIR "/examples/site/index.html");
     EXPECT_TRUE(config::ConfigText().contains("\r\n[SiteToIndex]\r\nsite/index.html\r\n"));
-    // Addresses that are not relative paths are crawled as written; a name beginning with "www."
-    // is a relative path like any other. A new project takes a relative path from the current
-    // folder.
-    for (const QString kept : {"http://example.org/a b.html", "file:///srv/site/", "/srv/site/"}) {
+    // Addresses that are not relative paths are crawled as written, the Windows forms of old
+    // files among them; a name beginning with "www." or holding a colon is a relative path like
+    // any other. A new project takes a relative path from the current folder.
+    for (const QString kept : {"http://example.org/a b.html", "file:///srv/site/", "/srv/site/", "C:\\site\\a.htm",
+                               "C:/site/", "\\\\server\\share\\a.htm", "file:///C|/site/a.htm", "ftp://127.0.0.1/site/"}) {
         g().wizard.setStartAddress(kept, g().flags);
         EXPECT_EQ(config::StartAddressToCrawl(), kept);
     }
-    g().wizard.setStartAddress("www.example.org/index.html", g().flags);
-    EXPECT_EQ(config::StartAddressToCrawl(), QUILL_SOURCE_DIR "/examples/www.example.org/index.html");
+    for (const QString relative : {"www.example.org/index.html", "localhost:8000/git/index.html", "a:b/c.html"}) {
+        g().wizard.setStartAddress(relative, g().flags);
+        EXPECT_EQ(config::StartAddressToCrawl(), QUILL_SOURCE_DIR "/examples/" + relative);
+    }
     // A fresh program state, like a new project, forgets the configuration's folder.
     resetGlobals();
     g().wizard.setStartAddress("site/", g().flags);
@@ -446,6 +449,147 @@ TEST_F(QuillappRun, AStartPathBeginningWithWwwIsReadBesideTheConfiguration) {
         EXPECT_TRUE(page.contains("caraway") && page.contains("orange juice"));
         EXPECT_FALSE(page.contains("nutmeg"));
     }
+}
+
+// A path of the configuration that names a file or folder as written is that file, whatever "%"
+// or "?" it holds: "curl -O" saves "Annual%20Report.pdf" under that name, and the wizard stores a
+// picked file's path as it is. A path that names nothing so has its escapes read as a link's
+// are ("My%20Site/" for the folder "My Site"). Relative or full, as the start page or in the
+// page list, run from another folder.
+TEST_F(QuillappRun, ConfiguredPathsNameTheirFilesAsWritten) {
+    const QString conf = dir.filePath("conf") + '/';
+    for (const char *folder : {"docs", "site", "p%41", "My Site"}) ASSERT_TRUE(QDir().mkpath(conf + folder));
+    const auto page = [](const QByteArray &word, const QByteArray &body = {}) {
+        return "<html><head><title>" + word + "</title></head><body>" + word + "word " + body + "</body></html>";
+    };
+    write(conf + "docs/meeting%20notes.html", page("minutes"));
+    ASSERT_TRUE(QFile::copy(QUILL_SOURCE_DIR "/tests/indexer/fixtures/docs/paper.pdf", conf + "docs/Annual%20Report.pdf"));
+    write(conf + "site/st%41rt.html", page("literal", "<a href=\"next.html\">next</a>"));
+    write(conf + "site/stArt.html", page("decoded"));
+    write(conf + "site/next.html", page("next"));
+    write(conf + "p%41/start.html", page("folder"));
+    write(conf + "a%25.html", page("percent"));
+    write(conf + "a%.html", page("unescaped"));
+    write(conf + "why?.html", page("question"));
+    write(conf + "My Site/index.html", page("space"));
+    const QByteArray full = QFile::encodeName(conf);
+    struct Case {
+        QByteArray start;        // the start page; empty: the page list is indexed
+        QList<QByteArray> list;  // the page list
+        QList<QByteArray> found, notFound;
+    };
+    const Case cases[] = {
+        {"site/st%41rt.html", {}, {"literalword", "nextword"}, {"decodedword"}},
+        {full + "site/st%41rt.html", {}, {"literalword", "nextword"}, {"decodedword"}},
+        {"p%41/start.html", {}, {"folderword"}, {}},
+        {"a%25.html", {}, {"percentword"}, {"unescapedword"}},
+        {"why?.html", {}, {"questionword"}, {}},
+        {"My%20Site/index.html", {}, {"spaceword"}, {}},
+        {{},
+         {"docs/Annual%20Report.pdf", "docs/meeting%20notes.html", full + "a%25.html", full + "p%41/start.html",
+          full + "My%20Site/index.html"},
+         {"Hello PDF world", "minutesword", "percentword", "folderword", "spaceword"},
+         {"unescapedword"}},
+    };
+    const QString configuration = conf + "paths.qmc";
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.start.isEmpty() ? c.list.join(", ") : c.start).toStdString());
+        QByteArray text = read(config);
+        if (c.start.isEmpty()) {
+            text.replace("[IndexType]\r\nWholeSite\r\n", "[IndexType]\r\nPagesSpecified\r\n");
+            text += "[PagesToIndex]\r\n" + c.list.join("\r\n") + "\r\n";
+        } else {
+            text.replace(QUILL_SOURCE_DIR "/examples/site/index.html", c.start);
+        }
+        write(configuration, text);
+        QFile::remove(output);
+        ASSERT_EQ(run({"/O", configuration, "/S", output}), ExitOk) << stderrText.toStdString();
+        EXPECT_TRUE(stderrText.contains(QStringLiteral(" indexed, 0 not indexed"))) << stderrText.toStdString();
+        const QByteArray written = read(output);
+        for (const QByteArray &word : c.found) EXPECT_TRUE(written.contains(word)) << word.toStdString();
+        for (const QByteArray &word : c.notFound) EXPECT_FALSE(written.contains(word)) << word.toStdString();
+    }
+}
+
+// "wget -m http://localhost:8000/" names the mirror's folder "localhost:8000/". A start page in
+// such a folder, written relative, is read beside the configuration like any other relative
+// path, never from the folder the run is started in (which here holds one of its own), and the
+// links under it are followed in every scope.
+TEST_F(QuillappRun, AStartPathThroughAHostAndPortIsReadBesideTheConfiguration) {
+    const QString conf = dir.filePath("conf") + '/';
+    const auto page = [](const QByteArray &word, const QByteArray &body) {
+        return "<html><head><title>" + word + "</title></head><body>" + word + "word " + body + "</body></html>";
+    };
+    for (const QString folder : {"localhost:8000/git/", "127.0.0.1:18402/", "example.org:8080/x/"}) {
+        ASSERT_TRUE(QDir().mkpath(conf + folder + "sub"));
+        write(conf + folder + "index.html", page("home", "<a href=\"sub/page.html\">page</a>"));
+        write(conf + folder + "sub/page.html", page("page", "<a href=\"../other.html\">other</a>"));
+        write(conf + folder + "other.html", page("other", "<a href=\"./\">home</a>"));
+    }
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("localhost:8000/git")));
+    write(dir.filePath("localhost:8000/git/index.html"), page("nutmeg", {}));
+    const QString configuration = conf + "mirror.qmc";
+    const struct {
+        QByteArray start, scope;
+    } cases[] = {
+        {"localhost:8000/git/index.html", "ThisDomain"},
+        {"localhost:8000/git/index.html", "ForwardOnly"},
+        {"127.0.0.1:18402/index.html", "AllPages"},
+        {"example.org:8080/x/", "ThisDomain"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE((c.start + " " + c.scope).toStdString());
+        QByteArray text = read(config);
+        text.replace(QUILL_SOURCE_DIR "/examples/site/index.html", c.start);
+        text.replace("[HowManyPages]\r\nThisDomain\r\n", "[HowManyPages]\r\n" + c.scope + "\r\n");
+        write(configuration, text);
+        QFile::remove(output);
+        ASSERT_EQ(run({"/O", configuration, "/S", output}), ExitOk) << stderrText.toStdString();
+        EXPECT_TRUE(stderrText.startsWith("Indexing " + conf + c.start)) << stderrText.toStdString();
+        EXPECT_TRUE(stderrText.contains(": 3 pages indexed, 0 not indexed")) << stderrText.toStdString();
+        const QByteArray written = read(output);
+        for (const char *word : {"homeword", "pageword", "otherword"}) EXPECT_TRUE(written.contains(word)) << word;
+        EXPECT_FALSE(written.contains("nutmeg"));
+    }
+}
+
+// A start page or listed page that names nothing and reads as a web address written without its
+// "http://" says how one begins: one whose first name is a host. One whose host-named folder is
+// there, or that names no host, is only missing.
+TEST_F(QuillappRun, AMissingPathThatReadsAsAWebAddressSaysHowOneBegins) {
+    const QString conf = dir.filePath("conf") + '/';
+    ASSERT_TRUE(QDir().mkpath(conf + "localhost:8000"));
+    const QString configuration = conf + "web.qmc";
+    const QByteArray hint = "a web address begins with http://";
+    const struct {
+        QByteArray start;  // empty: the page list holds `listed`
+        QByteArray listed;
+        bool hinted;
+    } cases[] = {
+        {"www.example.com/", {}, true},
+        {"example.com/index.html", {}, true},
+        {"localhost:8080", {}, true},
+        {"example.com", {}, true},
+        {{}, "www.example.com/index.html", true},
+        {{}, "example.org:8080/report.pdf", true},
+        {"localhost:8000/missing.html", {}, false},
+        {"site/missing.html", {}, false},
+        {{}, "missing.html", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE((c.start + c.listed).toStdString());
+        QByteArray text = read(config);
+        if (c.start.isEmpty()) {
+            text.replace("[IndexType]\r\nWholeSite\r\n", "[IndexType]\r\nPagesSpecified\r\n");
+            text += "[PagesToIndex]\r\n" + c.listed + "\r\n";
+        } else {
+            text.replace(QUILL_SOURCE_DIR "/examples/site/index.html", c.start);
+        }
+        write(configuration, text);
+        EXPECT_EQ(run({"/O", configuration, "/S", output}), ExitNothingBuilt) << stderrText.toStdString();
+        EXPECT_EQ(stderrText.contains(hint), c.hinted) << stderrText.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(output));
 }
 
 // The same run with a start address on the loopback fixture server: the pages come over HTTP.
