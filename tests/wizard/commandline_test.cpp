@@ -260,9 +260,13 @@ TEST_F(QuillappRun, WritesTheSearchPageWithEachReduction) {
         for (const QString &t : c.absent) EXPECT_FALSE(page.contains(t.toUtf8())) << t.toStdString();
         // The path alone, as `page=$(quillapp /O ...)` needs it; the count is in the summary.
         EXPECT_EQ(stdoutText, output + "\n") << "says where the page went";
-        if (c.extra.isEmpty()) fullSize = page.size();
-        else if (c.extra[0] == "-m3") EXPECT_EQ(page.size(), fullSize);
-        else EXPECT_LT(page.size(), fullSize);
+        if (c.extra.isEmpty()) {
+            fullSize = page.size();
+        } else if (c.extra[0] == "-m3") {
+            EXPECT_EQ(page.size(), fullSize);
+        } else {
+            EXPECT_LT(page.size(), fullSize);
+        }
     }
     // Without /S the page goes to search.html in the current folder.
     ASSERT_EQ(run({"-o", config}), 0);
@@ -1015,7 +1019,9 @@ TEST_F(QuillappRun, ASignalWhileThePageIsWrittenLeavesTheOldPageAlone) {
             const QByteArray now = read(page);
             EXPECT_TRUE(now == old || now.endsWith("</html>\r\n")) << now.right(40).toStdString();
             caught = signalled && p.exitStatus() == QProcess::CrashExit && now == old;
-            if (signalled && p.exitStatus() == QProcess::CrashExit) EXPECT_EQ(p.exitCode(), signal);
+            if (signalled && p.exitStatus() == QProcess::CrashExit) {
+                EXPECT_EQ(p.exitCode(), signal);
+            }
             if (signal == SIGTERM || !caught) {
                 EXPECT_EQ(entries().join(' '), "search.html");
                 continue;
@@ -1431,7 +1437,9 @@ TEST_F(QuillappRun, TheOutputIsNeverWhatTheRunRemovesAtItsEnd) {
     // The work folder is made when the run first needs it and removed at its start when empty:
     // the links lead nowhere yet. Then again with a folder in it, which keeps it there.
     for (const bool made : {false, true}) {
-        if (made) ASSERT_TRUE(QDir().mkpath(work + "/keep"));
+        if (made) {
+            ASSERT_TRUE(QDir().mkpath(work + "/keep"));
+        }
         for (const auto &c : cases) {
             if (made && c.why == lockWhy) continue;
             SCOPED_TRACE(c.output.toStdString() + (made ? " (folder made)" : ""));
@@ -1861,9 +1869,13 @@ TEST_F(QuillappRun, ALockNamingAnotherUsersProcessIsTakenOver) {
 // folder of the user's. Either way every copy finds the same lock, and nothing piles up in the
 // temporary folder. Each case runs in a mount namespace of its own, on a fresh /tmp; the test's
 // folder, which may lie in the old one, is reached from the working folder, and so is the program,
-// copied there: the build tree may lie in the old /tmp as well.
+// copied there. The checkout and the build tree may lie in the old /tmp as well, and the run
+// names a page from disk by its absolute path: the site is served, slowly or at once.
 TEST_F(QuillappSlowRun, WithoutXdgRuntimeDirEveryCopyFindsOneLockInTheTemporaryFolder) {
     ASSERT_TRUE(QFile::copy(QUILLAPP_PATH, dir.filePath("quillapp")));
+    test::FixtureServer site{test::FixtureServer::Options{0, 0}};
+    ASSERT_TRUE(site.running());
+    writeServedConfig(config, site);
     QString out, err;
     const auto inFreshTmp = [&](const QString &tmpdir, const QString &script) {
         QProcess p;
@@ -2166,9 +2178,13 @@ TEST_F(QuillappRun, SizeTargetsCutToTheLargestLimitThatFits) {
         // A page no longer than the limit keeps all its text, a longer one is cut.
         for (int n = 1; n <= count; ++n) {
             const bool whole = QString("filler%1 ").arg(n).size() * 50 * n + 20 < limit;
-            if (whole) EXPECT_TRUE(page.contains(QString("end%1").arg(n).toUtf8())) << n;
+            if (whole) {
+                EXPECT_TRUE(page.contains(QString("end%1").arg(n).toUtf8())) << n;
+            }
             const bool cut = QString("filler%1 ").arg(n).size() * 50 * n > limit;
-            if (cut) EXPECT_FALSE(page.contains(QString("end%1").arg(n).toUtf8())) << n;
+            if (cut) {
+                EXPECT_FALSE(page.contains(QString("end%1").arg(n).toUtf8())) << n;
+            }
         }
     }
 
