@@ -22,6 +22,12 @@ namespace quill {
 // when a save may create or replace it.
 QString NotRegularFileReason(const QString &path);
 
+// Why a save to `path` would fail, as far as that shows before anything is written: the reason
+// NotRegularFileReason gives, an existing file that is not writable, or a folder to hold it that
+// is missing, no folder or not writable, in the words the save itself would then use ("No such
+// file or directory", "Not a directory", "Permission denied"). Empty when none shows.
+QString SaveRefusalReason(const QString &path);
+
 // Writes `bytes` whole to `path`. False on any failure, with the reason in `error` when given;
 // a path refused by NotRegularFileReason is left untouched.
 bool SaveWholeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);

@@ -1794,6 +1794,55 @@ TEST_F(QuillappSlowRun, ALockLeftBehindIsTakenOverAndOneARunningCopyHoldsIsNot) 
     sleeper.waitForFinished();
 }
 
+// An output whose folder is missing, is no folder or cannot be written is refused before the
+// crawl, with the status and the reason the save would give after it: the slow site is never
+// asked for a page, and nothing is written. Root writes whatever a folder's mode says; a folder
+// on a read-only mount, in a mount namespace of the run's own, is closed to root as well.
+TEST_F(QuillappSlowRun, AnOutputFolderThatCannotBeWrittenIsRefusedBeforeTheCrawl) {
+    write(dir.filePath("afile"), "a file, not a folder");
+    const QString closed = dir.filePath("closed"), readOnly = dir.filePath("read-only");
+    ASSERT_TRUE(QDir().mkdir(closed));
+    ASSERT_TRUE(QDir().mkdir(readOnly));
+    ASSERT_EQ(::chmod(QFile::encodeName(closed).constData(), 0555), 0);
+    struct Case {
+        QString output, reason;
+        QStringList wrapper;  // what the program is started under, if anything
+    };
+    QList<Case> cases{
+        {dir.filePath("nodir/out.html"), "No such file or directory", {}},
+        {dir.filePath("afile/out.html"), "Not a directory", {}},
+    };
+    if (::geteuid() != 0) cases.append({closed + "/out.html", "Permission denied", {}});
+    cases.append({readOnly + "/out.html", "Read-only file system",
+                  {"unshare", "-rm", "sh", "-c",
+                   "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" || exit 99; exec \"$@\"", readOnly}});
+    QString skipped;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.output.toStdString());
+        QProcess p;
+        QProcessEnvironment env = test::QuillappEnvironment(dir.path());
+        for (const QString &setting : environment) env.insert(setting.section('=', 0, 0), setting.section('=', 1));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path());
+        const qsizetype before = server.requests().size();
+        const QStringList args{QUILLAPP_PATH, "/O", slowConfig, "/S", c.output};
+        if (c.wrapper.isEmpty()) p.start(args.first(), args.mid(1));
+        else p.start(c.wrapper.first(), c.wrapper.mid(1) + args);
+        if (!p.waitForFinished(120000)) p.kill();
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        if (!c.wrapper.isEmpty() && (p.exitCode() == 99 || (p.exitCode() == 1 && err.startsWith("unshare:")))) {
+            skipped = "no mount namespace of our own here, so no read-only folder: " + err;
+            continue;
+        }
+        EXPECT_EQ(p.exitCode(), ExitWriteFailed);
+        EXPECT_EQ(err.toStdString(),
+                  ("Error: Could not write " + c.output + ": " + c.reason + "; nothing was written.\n").toStdString());
+        EXPECT_EQ(server.requests().size(), before) << "the site was crawled first";
+        EXPECT_FALSE(QFileInfo::exists(c.output));
+    }
+    if (!skipped.isEmpty()) GTEST_SKIP() << skipped.toStdString();
+}
+
 // A copy of this user's program runs as this user: a lock file that names a live process of
 // another user's names no copy, whatever program that process runs, and is taken over. As any
 // user but root, one that names root's PID 1, whose program that user cannot see; as root, one
