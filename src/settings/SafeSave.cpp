@@ -149,6 +149,16 @@ QString refusalOf(const QString &path, const QString &target, struct stat *exist
     return reason;
 }
 
+// Gives the new file `fd` the owner and group of the file it replaces, as far as this user may:
+// root rebuilding a page the web server's user owns leaves it to that user. Anyone else may only
+// hand a file to a group of their own, or to none.
+void takeOwnerOf(int fd, const struct stat &existing) {
+    if (existing.st_uid == ::geteuid() && existing.st_gid == ::getegid()) return;
+    if (::fchown(fd, existing.st_uid, existing.st_gid) != 0 && ::fchown(fd, uid_t(-1), existing.st_gid) != 0) {
+        // Neither is this user's to give: the new file stays this user's, as any new file is.
+    }
+}
+
 // What the save's content threw, as the reason the save failed.
 QString thrownReason(const std::exception &e) {
     if (dynamic_cast<const std::bad_alloc *>(&e))
@@ -191,7 +201,8 @@ bool SaveWholeWith(const QString &path, const std::function<bool(QIODevice &)> &
     removeAbandonedTemporaries(target);
     // The content goes to a file of its own beside the target, which then takes the target's
     // place in one step: until then the old file is whole, and afterwards the new one. A new
-    // file gets the usual permissions, a replaced one keeps those it had.
+    // file gets the usual permissions, a replaced one keeps those it had, and its owner and group
+    // where this user may give them.
     QString temporary;
     std::optional<interrupt::TemporaryFileNoted> noted;
     const int fd = createBeside(target, exists ? 0600 : 0666, &temporary, &noted, &reason);
@@ -209,6 +220,8 @@ bool SaveWholeWith(const QString &path, const std::function<bool(QIODevice &)> &
         if (held >= 0) ::close(held);
     });
     bool ok = true;
+    // The owner first: a change of owner clears the set-user-ID and set-group-ID bits.
+    if (exists) takeOwnerOf(fd, existing);
     if (exists && ::fchmod(fd, existing.st_mode & 0777) != 0) {
         reason = os::SystemErrorText(errno);
         ok = false;

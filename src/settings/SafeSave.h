@@ -2,7 +2,8 @@
 // replaces it only once everything is written, so a failed save leaves the old file as it was; a
 // save that fails, also by an exception, removes the temporary file, and so does a signal that
 // ends the program meanwhile (Ctrl-C, SIGTERM, SIGHUP). One left by a program killed outright is
-// removed by the next save of the same file.
+// removed by the next save of the same file. A replaced file keeps its permissions, and its owner
+// and group where this user may give them.
 // Only a regular file is ever replaced: a rename over a device, a pipe or a socket would put a
 // plain file in its place (for /dev/null, run as root, the whole system would feel it).
 #pragma once
