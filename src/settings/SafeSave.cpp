@@ -139,6 +139,26 @@ int createBeside(const QString &target, mode_t mode, QString *name,
     return -1;
 }
 
+// Why a save may not replace `target`, the file `path` leads to: the reason NotRegularFileReason
+// gives, or an existing file that is not writable. `existing` gets the status of one that exists.
+QString refusalOf(const QString &path, const QString &target, struct stat *existing, bool *exists) {
+    QString reason = NotRegularFileReason(path);
+    *exists = reason.isEmpty() && ::stat(QFile::encodeName(target).constData(), existing) == 0;
+    if (reason.isEmpty() && *exists && !QFileInfo(target).isWritable())
+        reason = QStringLiteral("Existing file %1 is not writable").arg(target);
+    return reason;
+}
+
+// Gives the new file `fd` the owner and group of the file it replaces, as far as this user may:
+// root rebuilding a page the web server's user owns leaves it to that user. Anyone else may only
+// hand a file to a group of their own, or to none.
+void takeOwnerOf(int fd, const struct stat &existing) {
+    if (existing.st_uid == ::geteuid() && existing.st_gid == ::getegid()) return;
+    if (::fchown(fd, existing.st_uid, existing.st_gid) != 0 && ::fchown(fd, uid_t(-1), existing.st_gid) != 0) {
+        // Neither is this user's to give: the new file stays this user's, as any new file is.
+    }
+}
+
 // What the save's content threw, as the reason the save failed.
 QString thrownReason(const std::exception &e) {
     if (dynamic_cast<const std::bad_alloc *>(&e))
@@ -152,13 +172,28 @@ namespace testing {
 void SetSaveFault(std::function<void(QIODevice &)> fault) { saveFault() = std::move(fault); }
 }  // namespace testing
 
-bool SaveWholeWith(const QString &path, const std::function<bool(QIODevice &)> &write, QString *error) {
-    QString reason = NotRegularFileReason(path);
+QString SaveRefusalReason(const QString &path) {
     const QString target = finalTarget(path);
     struct stat existing {};
-    const bool exists = reason.isEmpty() && ::stat(QFile::encodeName(target).constData(), &existing) == 0;
-    if (reason.isEmpty() && exists && !QFileInfo(target).isWritable())
-        reason = QStringLiteral("Existing file %1 is not writable").arg(target);
+    bool exists = false;
+    if (QString reason = refusalOf(path, target, &existing, &exists); !reason.isEmpty()) return reason;
+    // The new file is made in the target's folder and renamed over it there: the folder must be
+    // one this user can search and write. The reason is the one the making of the file would give;
+    // the folder is named as the save names it, so a relative name is taken from the current
+    // folder even where its absolute path leads elsewhere (a folder mounted over it).
+    const QByteArray folder = QFile::encodeName(QFileInfo(target).path());
+    struct stat st {};
+    if (::stat(folder.constData(), &st) != 0) return os::SystemErrorText(errno);
+    if (!S_ISDIR(st.st_mode)) return os::SystemErrorText(ENOTDIR);
+    if (::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) != 0) return os::SystemErrorText(errno);
+    return {};
+}
+
+bool SaveWholeWith(const QString &path, const std::function<bool(QIODevice &)> &write, QString *error) {
+    const QString target = finalTarget(path);
+    struct stat existing {};
+    bool exists = false;
+    QString reason = refusalOf(path, target, &existing, &exists);
     if (!reason.isEmpty()) {
         if (error) *error = reason;
         return false;
@@ -166,7 +201,8 @@ bool SaveWholeWith(const QString &path, const std::function<bool(QIODevice &)> &
     removeAbandonedTemporaries(target);
     // The content goes to a file of its own beside the target, which then takes the target's
     // place in one step: until then the old file is whole, and afterwards the new one. A new
-    // file gets the usual permissions, a replaced one keeps those it had.
+    // file gets the usual permissions, a replaced one keeps those it had, and its owner and group
+    // where this user may give them.
     QString temporary;
     std::optional<interrupt::TemporaryFileNoted> noted;
     const int fd = createBeside(target, exists ? 0600 : 0666, &temporary, &noted, &reason);
@@ -184,6 +220,8 @@ bool SaveWholeWith(const QString &path, const std::function<bool(QIODevice &)> &
         if (held >= 0) ::close(held);
     });
     bool ok = true;
+    // The owner first: a change of owner clears the set-user-ID and set-group-ID bits.
+    if (exists) takeOwnerOf(fd, existing);
     if (exists && ::fchmod(fd, existing.st_mode & 0777) != 0) {
         reason = os::SystemErrorText(errno);
         ok = false;

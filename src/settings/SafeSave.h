@@ -2,7 +2,8 @@
 // replaces it only once everything is written, so a failed save leaves the old file as it was; a
 // save that fails, also by an exception, removes the temporary file, and so does a signal that
 // ends the program meanwhile (Ctrl-C, SIGTERM, SIGHUP). One left by a program killed outright is
-// removed by the next save of the same file.
+// removed by the next save of the same file. A replaced file keeps its permissions, and its owner
+// and group where this user may give them.
 // Only a regular file is ever replaced: a rename over a device, a pipe or a socket would put a
 // plain file in its place (for /dev/null, run as root, the whole system would feel it).
 #pragma once
@@ -21,6 +22,12 @@ namespace quill {
 // ("/proc/self/environ is a file of the kernel's proc file system, not a file on a disk"). Empty
 // when a save may create or replace it.
 QString NotRegularFileReason(const QString &path);
+
+// Why a save to `path` would fail, as far as that shows before anything is written: the reason
+// NotRegularFileReason gives, an existing file that is not writable, or a folder to hold it that
+// is missing, no folder or not writable, in the words the save itself would then use ("No such
+// file or directory", "Not a directory", "Permission denied"). Empty when none shows.
+QString SaveRefusalReason(const QString &path);
 
 // Writes `bytes` whole to `path`. False on any failure, with the reason in `error` when given;
 // a path refused by NotRegularFileReason is left untouched.

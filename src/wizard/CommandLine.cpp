@@ -500,8 +500,16 @@ StageEnd loadConfiguration(const CommandLineArgs &args, MainController &main) {
     return std::nullopt;
 }
 
-// What can be known wrong before the crawl: an output that is one of the run's inputs, a start
-// address of a scheme that cannot be read, a template that will be left out.
+// The end of a run whose page could not be written, for the reason `why`.
+int writeFailed(const CommandLineArgs &args, const QString &why) {
+    return fail(ExitWriteFailed,
+                QStringLiteral("Could not write ") + args.outputPath + QStringLiteral(": ") + why +
+                    QStringLiteral("; nothing was written."),
+                QStringLiteral("Error"));
+}
+
+// What can be known wrong before the crawl: an output that is one of the run's inputs or cannot
+// be written, a start address of a scheme that cannot be read, a template that will be left out.
 StageEnd checkBeforeCrawl(const CommandLineArgs &args) {
     const Globals &gl = g();
     // The page never replaces a file the run reads, as a compiler never writes over its source.
@@ -516,6 +524,9 @@ StageEnd checkBeforeCrawl(const CommandLineArgs &args) {
         QTextStream(stderr) << "/S " << args.outputPath << " is " << gone << "; name another file.\n";
         return fail(ExitBadArguments, kInvalid);
     }
+    // Nor where the save would fail anyway (a device, a missing folder): known now, it is said
+    // now, rather than after a crawl that may take hours.
+    if (const QString why = SaveRefusalReason(args.outputPath); !why.isEmpty()) return writeFailed(args, why);
     if (gl.wizard.method != IndexMethod::IndividualPages) {
         const QString start = userSettings::StripAddressCredentials(config::StartAddressToCrawl());
         const QString scheme = addressScheme(start);
@@ -670,10 +681,7 @@ StageEnd writePage(const CommandLineArgs &args) {
     } catch (const std::exception &e) {
         why = QStringLiteral("it could not be written (%1)").arg(QString::fromLocal8Bit(e.what()));
     }
-    if (!saved)
-        return fail(ExitWriteFailed, QStringLiteral("Could not write ") + args.outputPath +
-                                         QStringLiteral(": ") + why + QStringLiteral("; nothing was written."),
-                    QStringLiteral("Error"));
+    if (!saved) return writeFailed(args, why);
     return std::nullopt;
 }
 

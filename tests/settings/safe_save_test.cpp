@@ -1,6 +1,7 @@
 // The whole-file save: whatever way a save fails, a write that returns false or one that throws,
 // the old file stays and no temporary file is left beside it; and a temporary file that a killed
-// run left is removed by the next save of the same file, but nothing else is.
+// run left is removed by the next save of the same file, but nothing else is; a replaced file
+// keeps its owner, group and mode.
 #include <gtest/gtest.h>
 
 #include "TestFiles.h"
@@ -22,6 +23,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quill {
@@ -129,6 +131,36 @@ TEST(SafeSave, AnAbandonedTemporaryIsRemovedByTheNextSaveOfTheSameFile) {
     // Once nobody holds it, the next save takes that one too.
     ASSERT_TRUE(SaveWholeFile(page, "newer"));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("search.html.quillmaze-Held12")));
+}
+
+// A replaced file keeps its owner, group and mode, as a file edited in place does: root
+// rebuilding a page the web server's user owns, readable to that user alone, leaves it so. Only
+// root may give a file to another user.
+TEST(SafeSave, AReplacedFileKeepsItsOwnerGroupAndMode) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user, so none is replaced here";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString page = dir.filePath("search.html");
+    const QByteArray name = QFile::encodeName(page);
+    const struct {
+        uid_t uid;
+        gid_t gid;
+        mode_t mode;
+    } cases[] = {{65534, 65534, 0640}, {0, 65534, 0460}, {65534, 0, 0604}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.uid << ':' << c.gid << " mode " << std::oct << c.mode);
+        test::writeFile(page, "old");
+        ASSERT_EQ(::chown(name.constData(), c.uid, c.gid), 0);
+        ASSERT_EQ(::chmod(name.constData(), c.mode), 0);
+        ASSERT_TRUE(SaveWholeFile(page, "new"));
+        EXPECT_EQ(test::readFile(page), "new");
+        struct stat st {};
+        ASSERT_EQ(::stat(name.constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.uid);
+        EXPECT_EQ(st.st_gid, c.gid);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(entries(dir), "search.html");
+    }
 }
 
 // SIGTERM while a file is put in place waits until it is placed. A run whose work is done once

@@ -262,7 +262,9 @@ TEST_P(BusyWindowTest, RefusedOrDoneIndexWhole) {
             EXPECT_TRUE(g().flags.engineStale);
             EXPECT_FALSE(pageMade) << sizeLabel.toStdString();
         }
-        if (op == Operation::TreeFill) EXPECT_TRUE(g().flags.treeRebuildPending);
+        if (op == Operation::TreeFill) {
+            EXPECT_TRUE(g().flags.treeRebuildPending);
+        }
         return;
     }
     if (action == Action::Stop && acted) {

@@ -260,9 +260,13 @@ TEST_F(QuillappRun, WritesTheSearchPageWithEachReduction) {
         for (const QString &t : c.absent) EXPECT_FALSE(page.contains(t.toUtf8())) << t.toStdString();
         // The path alone, as `page=$(quillapp /O ...)` needs it; the count is in the summary.
         EXPECT_EQ(stdoutText, output + "\n") << "says where the page went";
-        if (c.extra.isEmpty()) fullSize = page.size();
-        else if (c.extra[0] == "-m3") EXPECT_EQ(page.size(), fullSize);
-        else EXPECT_LT(page.size(), fullSize);
+        if (c.extra.isEmpty()) {
+            fullSize = page.size();
+        } else if (c.extra[0] == "-m3") {
+            EXPECT_EQ(page.size(), fullSize);
+        } else {
+            EXPECT_LT(page.size(), fullSize);
+        }
     }
     // Without /S the page goes to search.html in the current folder.
     ASSERT_EQ(run({"-o", config}), 0);
@@ -1159,7 +1163,9 @@ TEST_F(QuillappRun, ASignalWhileThePageIsWrittenLeavesTheOldPageAlone) {
             const QByteArray now = read(page);
             EXPECT_TRUE(now == old || now.endsWith("</html>\r\n")) << now.right(40).toStdString();
             caught = signalled && p.exitStatus() == QProcess::CrashExit && now == old;
-            if (signalled && p.exitStatus() == QProcess::CrashExit) EXPECT_EQ(p.exitCode(), signal);
+            if (signalled && p.exitStatus() == QProcess::CrashExit) {
+                EXPECT_EQ(p.exitCode(), signal);
+            }
             if (signal == SIGTERM || !caught) {
                 EXPECT_EQ(entries().join(' '), "search.html");
                 continue;
@@ -1575,7 +1581,9 @@ TEST_F(QuillappRun, TheOutputIsNeverWhatTheRunRemovesAtItsEnd) {
     // The work folder is made when the run first needs it and removed at its start when empty:
     // the links lead nowhere yet. Then again with a folder in it, which keeps it there.
     for (const bool made : {false, true}) {
-        if (made) ASSERT_TRUE(QDir().mkpath(work + "/keep"));
+        if (made) {
+            ASSERT_TRUE(QDir().mkpath(work + "/keep"));
+        }
         for (const auto &c : cases) {
             if (made && c.why == lockWhy) continue;
             SCOPED_TRACE(c.output.toStdString() + (made ? " (folder made)" : ""));
@@ -1930,6 +1938,55 @@ TEST_F(QuillappSlowRun, ALockLeftBehindIsTakenOverAndOneARunningCopyHoldsIsNot) 
     sleeper.waitForFinished();
 }
 
+// An output whose folder is missing, is no folder or cannot be written is refused before the
+// crawl, with the status and the reason the save would give after it: the slow site is never
+// asked for a page, and nothing is written. Root writes whatever a folder's mode says; a folder
+// on a read-only mount, in a mount namespace of the run's own, is closed to root as well.
+TEST_F(QuillappSlowRun, AnOutputFolderThatCannotBeWrittenIsRefusedBeforeTheCrawl) {
+    write(dir.filePath("afile"), "a file, not a folder");
+    const QString closed = dir.filePath("closed"), readOnly = dir.filePath("read-only");
+    ASSERT_TRUE(QDir().mkdir(closed));
+    ASSERT_TRUE(QDir().mkdir(readOnly));
+    ASSERT_EQ(::chmod(QFile::encodeName(closed).constData(), 0555), 0);
+    struct Case {
+        QString output, reason;
+        QStringList wrapper;  // what the program is started under, if anything
+    };
+    QList<Case> cases{
+        {dir.filePath("nodir/out.html"), "No such file or directory", {}},
+        {dir.filePath("afile/out.html"), "Not a directory", {}},
+    };
+    if (::geteuid() != 0) cases.append({closed + "/out.html", "Permission denied", {}});
+    cases.append({readOnly + "/out.html", "Read-only file system",
+                  {"unshare", "-rm", "sh", "-c",
+                   "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" || exit 99; exec \"$@\"", readOnly}});
+    QString skipped;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.output.toStdString());
+        QProcess p;
+        QProcessEnvironment env = test::QuillappEnvironment(dir.path());
+        for (const QString &setting : environment) env.insert(setting.section('=', 0, 0), setting.section('=', 1));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path());
+        const qsizetype before = server.requests().size();
+        const QStringList args{QUILLAPP_PATH, "/O", slowConfig, "/S", c.output};
+        if (c.wrapper.isEmpty()) p.start(args.first(), args.mid(1));
+        else p.start(c.wrapper.first(), c.wrapper.mid(1) + args);
+        if (!p.waitForFinished(120000)) p.kill();
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        if (!c.wrapper.isEmpty() && (p.exitCode() == 99 || (p.exitCode() == 1 && err.startsWith("unshare:")))) {
+            skipped = "no mount namespace of our own here, so no read-only folder: " + err;
+            continue;
+        }
+        EXPECT_EQ(p.exitCode(), ExitWriteFailed);
+        EXPECT_EQ(err.toStdString(),
+                  ("Error: Could not write " + c.output + ": " + c.reason + "; nothing was written.\n").toStdString());
+        EXPECT_EQ(server.requests().size(), before) << "the site was crawled first";
+        EXPECT_FALSE(QFileInfo::exists(c.output));
+    }
+    if (!skipped.isEmpty()) GTEST_SKIP() << skipped.toStdString();
+}
+
 // A copy of this user's program runs as this user: a lock file that names a live process of
 // another user's names no copy, whatever program that process runs, and is taken over. As any
 // user but root, one that names root's PID 1, whose program that user cannot see; as root, one
@@ -2005,9 +2062,13 @@ TEST_F(QuillappRun, ALockNamingAnotherUsersProcessIsTakenOver) {
 // folder of the user's. Either way every copy finds the same lock, and nothing piles up in the
 // temporary folder. Each case runs in a mount namespace of its own, on a fresh /tmp; the test's
 // folder, which may lie in the old one, is reached from the working folder, and so is the program,
-// copied there: the build tree may lie in the old /tmp as well.
+// copied there. The checkout and the build tree may lie in the old /tmp as well, and the run
+// names a page from disk by its absolute path: the site is served, slowly or at once.
 TEST_F(QuillappSlowRun, WithoutXdgRuntimeDirEveryCopyFindsOneLockInTheTemporaryFolder) {
     ASSERT_TRUE(QFile::copy(QUILLAPP_PATH, dir.filePath("quillapp")));
+    test::FixtureServer site{test::FixtureServer::Options{0, 0}};
+    ASSERT_TRUE(site.running());
+    writeServedConfig(config, site);
     QString out, err;
     const auto inFreshTmp = [&](const QString &tmpdir, const QString &script) {
         QProcess p;
@@ -2310,9 +2371,13 @@ TEST_F(QuillappRun, SizeTargetsCutToTheLargestLimitThatFits) {
         // A page no longer than the limit keeps all its text, a longer one is cut.
         for (int n = 1; n <= count; ++n) {
             const bool whole = QString("filler%1 ").arg(n).size() * 50 * n + 20 < limit;
-            if (whole) EXPECT_TRUE(page.contains(QString("end%1").arg(n).toUtf8())) << n;
+            if (whole) {
+                EXPECT_TRUE(page.contains(QString("end%1").arg(n).toUtf8())) << n;
+            }
             const bool cut = QString("filler%1 ").arg(n).size() * 50 * n > limit;
-            if (cut) EXPECT_FALSE(page.contains(QString("end%1").arg(n).toUtf8())) << n;
+            if (cut) {
+                EXPECT_FALSE(page.contains(QString("end%1").arg(n).toUtf8())) << n;
+            }
         }
     }
 
