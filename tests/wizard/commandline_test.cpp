@@ -1814,10 +1814,7 @@ protected:
     // false when it never did.
     bool startCrawling(QProcess &p, const QStringList &more = {}) {
         const qsizetype before = server.requests().size();
-        QProcessEnvironment env = test::QuillappEnvironment(dir.path());
-        for (const QString &setting : environment + more) env.insert(setting.section('=', 0, 0), setting.section('=', 1));
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(dir.path());
+        readyRun(p, more);
         p.start(QStringLiteral(QUILLAPP_PATH), {"/O", slowConfig, "/S", output});
         if (!p.waitForStarted()) return false;
         QElapsedTimer clock;
@@ -1825,6 +1822,13 @@ protected:
         while (server.requests().size() == before && clock.elapsed() < 60000 && p.state() == QProcess::Running)
             QThread::msleep(20);
         return server.requests().size() > before && p.state() == QProcess::Running;
+    }
+    // Gives a run the test's environment, with `more` NAME=value settings, and its folder.
+    void readyRun(QProcess &p, const QStringList &more = {}) {
+        QProcessEnvironment env = test::QuillappEnvironment(dir.path());
+        for (const QString &setting : environment + more) env.insert(setting.section('=', 0, 0), setting.section('=', 1));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path());
     }
     QStringList runtimeEntries() const {
         return QDir(runtime).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -1856,10 +1860,7 @@ TEST_F(QuillappSlowRun, ASignalDuringACrawlLeavesTheRuntimeFolderEmpty) {
 // still writes the page and leaves its runtime folder empty.
 TEST_F(QuillappSlowRun, ClosedStandardStreamsAreOpenedOnDevNull) {
     QProcess p;
-    QProcessEnvironment env = test::QuillappEnvironment(dir.path());
-    for (const QString &setting : environment) env.insert(setting.section('=', 0, 0), setting.section('=', 1));
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(dir.path());
+    readyRun(p);
     const qsizetype before = server.requests().size();
     p.start("/bin/sh", {"-c", "exec \"$0\" \"$@\" <&- >&- 2>&-", QUILLAPP_PATH, "/O", slowConfig, "/S", output});
     ASSERT_TRUE(p.waitForStarted());
@@ -1964,10 +1965,7 @@ TEST_F(QuillappSlowRun, AnOutputFolderThatCannotBeWrittenIsRefusedBeforeTheCrawl
     for (const Case &c : cases) {
         SCOPED_TRACE(c.output.toStdString());
         QProcess p;
-        QProcessEnvironment env = test::QuillappEnvironment(dir.path());
-        for (const QString &setting : environment) env.insert(setting.section('=', 0, 0), setting.section('=', 1));
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(dir.path());
+        readyRun(p);
         const qsizetype before = server.requests().size();
         const QStringList args{QUILLAPP_PATH, "/O", slowConfig, "/S", c.output};
         if (c.wrapper.isEmpty()) p.start(args.first(), args.mid(1));
