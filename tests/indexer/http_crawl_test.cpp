@@ -20,6 +20,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <initializer_list>
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -96,6 +97,25 @@ protected:
             run.rows.append({QString(queue.row(n).address).remove(site.url(QString())), queue.row(n).status(), queue.reason(n)});
         for (const QStringList &r : site.requests()) ++run.asked[r.value(0)];
         return run;
+    }
+
+    // The one-worker site of `options` (nine pages, each linking the next) crawled once with each
+    // of `connections`: every page is indexed, each asked once.
+    void expectEveryPageIndexedOnce(test::FixtureServer::Options options,
+                                    std::initializer_list<const char *> connections, int transferTimeout) {
+        QList<QStringList> expected = {{"/one-worker.html", "Indexed", ""}};
+        for (int n = 1; n <= 8; ++n) expected.append({QStringLiteral("/gen/%1.html").arg(n), QStringLiteral("Indexed"), QString()});
+        options.generatedPages = 9;
+        options.oneAtATime = true;
+        for (const char *connection : connections) {
+            SCOPED_TRACE(std::string("connections per host: ") + connection);
+            test::FixtureServer site{options};
+            ASSERT_TRUE(site.running());
+            const CrawlRun run = crawl(site, QStringLiteral("/one-worker.html"), connection, transferTimeout);
+            EXPECT_EQ(shown(run.rows), shown(expected));
+            for (const QStringList &r : expected) EXPECT_EQ(run.asked.value(r[0]), 1) << r[0].toStdString();
+        }
+        setOption(QStringLiteral("ConnectionsPerHost"), {});
     }
 
     test::FixtureServer server{test::FixtureServer::Options{8, 0}};
@@ -659,21 +679,9 @@ TEST_F(HttpCrawl, AServerThatSetsOneCookieIsStillFetchedAhead) {
 // Each page is answered within a second of its turn, so every page is indexed, each asked once,
 // with one connection as with four.
 TEST_F(HttpCrawl, AServerAnsweringOneRequestAtATimeLosesNoPage) {
-    QList<QStringList> expected = {{"/one-worker.html", "Indexed", ""}};
-    for (int n = 1; n <= 8; ++n) expected.append({QStringLiteral("/gen/%1.html").arg(n), QStringLiteral("Indexed"), QString()});
-    for (const char *connections : {"1", "4"}) {
-        SCOPED_TRACE(std::string("connections per host: ") + connections);
-        test::FixtureServer::Options options;
-        options.generatedPages = 9;
-        options.delaySeconds = 1;
-        options.oneAtATime = true;
-        test::FixtureServer site{options};
-        ASSERT_TRUE(site.running());
-        const CrawlRun run = crawl(site, QStringLiteral("/one-worker.html"), connections, 3);
-        EXPECT_EQ(shown(run.rows), shown(expected));
-        for (const QStringList &r : expected) EXPECT_EQ(run.asked.value(r[0]), 1) << r[0].toStdString();
-    }
-    setOption(QStringLiteral("ConnectionsPerHost"), {});
+    test::FixtureServer::Options options;
+    options.delaySeconds = 1;
+    expectEveryPageIndexedOnce(options, {"1", "4"}, 3);
 }
 
 // A server with a single worker that answers the newest waiting request first, each in 0.8 s:
@@ -682,22 +690,10 @@ TEST_F(HttpCrawl, AServerAnsweringOneRequestAtATimeLosesNoPage) {
 // not silent: every page is indexed, each asked once, with four connections as with one, run
 // after run.
 TEST_F(HttpCrawl, AServerAnsweringTheNewestRequestFirstLosesNoPage) {
-    QList<QStringList> expected = {{"/one-worker.html", "Indexed", ""}};
-    for (int n = 1; n <= 8; ++n) expected.append({QStringLiteral("/gen/%1.html").arg(n), QStringLiteral("Indexed"), QString()});
-    for (const char *connections : {"1", "4", "4", "4"}) {
-        SCOPED_TRACE(std::string("connections per host: ") + connections);
-        test::FixtureServer::Options options;
-        options.generatedPages = 9;
-        options.delaySeconds = 0.8;
-        options.oneAtATime = true;
-        options.newestFirst = true;
-        test::FixtureServer site{options};
-        ASSERT_TRUE(site.running());
-        const CrawlRun run = crawl(site, QStringLiteral("/one-worker.html"), connections, 2);
-        EXPECT_EQ(shown(run.rows), shown(expected));
-        for (const QStringList &r : expected) EXPECT_EQ(run.asked.value(r[0]), 1) << r[0].toStdString();
-    }
-    setOption(QStringLiteral("ConnectionsPerHost"), {});
+    test::FixtureServer::Options options;
+    options.delaySeconds = 0.8;
+    options.newestFirst = true;
+    expectEveryPageIndexedOnce(options, {"1", "4", "4", "4"}, 2);
 }
 
 // A crawl that starts on the web never reads the disk, in any scope, whether a link, a frame, a
