@@ -1,5 +1,6 @@
 #include "dialogs/FontFormatModel.h"
 
+#include "generator/JsBuilder.h"
 #include "settings/Globals.h"
 
 #include <algorithm>
@@ -86,10 +87,13 @@ void FontFormatModel::specifyFont() {
     start.bold = last.bold;
     start.italic = last.italic;
     if (last.size >= 1 && last.size <= 7) start.pointSize = PointsOfHtmlSize(last.size);
-    start.face = last.face.isEmpty() ? QStringLiteral("Arial") : last.face;
+    start.face = last.face.isEmpty() ? QStringLiteral("Arial") : script::DialogFontFamily(last.face);
     const std::optional<FontChoice> chosen = port->chooseFont(start);
-    if (!chosen || chosen->face.isEmpty()) return;
-    last.face = chosen->face;
+    if (!chosen) return;
+    // The page names the family as browsers do.
+    const QString face = script::BrowserFontFamily(chosen->face);
+    if (face.isEmpty()) return;
+    last.face = face;
     last.size = HtmlSizeOfPoints(chosen->pointSize);
     const QString style = chosen->bold && chosen->italic ? QStringLiteral("Bold Italic")
                           : chosen->bold                  ? QStringLiteral("Bold")
@@ -97,7 +101,7 @@ void FontFormatModel::specifyFont() {
                                                           : QStringLiteral("Regular");
     last.bold = chosen->bold;
     last.italic = chosen->italic;
-    fontLabel = chosen->face + QLatin1Char(',') + style + QLatin1String(",Size=") +
+    fontLabel = face + QLatin1Char(',') + style + QLatin1String(",Size=") +
                 QString::number(last.size);
 }
 

@@ -21,6 +21,10 @@ namespace {
 const QString BoxTitle = QStringLiteral("Quillmaze");
 const QString OptionsSection = QString::fromLatin1(userSettings::Options);
 
+bool isAsciiLetter(QChar c) {
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+}
+
 bool askYesNo(const QString &question) {
     return showMessage(question, BoxTitle, MessagePort::Icon::Question, MessagePort::Buttons::YesNo) ==
            MessagePort::Answer::Yes;
@@ -55,12 +59,35 @@ constexpr qint64 RowDeadlineMs = 30000;
 
 // ---- AddIgnoredModel ----
 
-bool AddIgnoredModel::okEnabled() const {
-    return text_.size() >= 3 && text_.front() == QLatin1Char('<') && text_.back() == QLatin1Char('>');
+bool AddIgnoredModel::okEnabled() const { return !text_.isEmpty(); }
+
+QString AddIgnoredModel::ElementName(const QString &typed) {
+    QString name = typed.trimmed();
+    if (name.startsWith(QLatin1Char('<'))) name.remove(0, 1);
+    if (name.endsWith(QLatin1Char('>'))) name.chop(1);
+    name = name.trimmed();
+    // The store separates names by blanks and the indexer compares them with the start of a
+    // tag, so a name is a letter followed by letters, digits and the marks element names hold
+    // (custom elements' "-", prefixes' ":").
+    if (name.isEmpty() || !isAsciiLetter(name.front())) return QString();
+    for (QChar c : name)
+        if (!isAsciiLetter(c) && !(c >= QLatin1Char('0') && c <= QLatin1Char('9')) && c != QLatin1Char('-') &&
+            c != QLatin1Char('_') && c != QLatin1Char('.') && c != QLatin1Char(':'))
+            return QString();
+    return name;
 }
 
-void AddIgnoredModel::ok() {
-    if (okEnabled()) result_ = text_.mid(1, text_.size() - 2);
+bool AddIgnoredModel::ok() {
+    result_.clear();
+    if (!okEnabled()) return false;
+    const QString name = ElementName(text_);
+    if (name.isEmpty()) {
+        showMessage(QString::fromLatin1(NotOneName), BoxTitle, MessagePort::Icon::Exclamation,
+                    MessagePort::Buttons::Ok);
+        return false;
+    }
+    result_ = name;
+    return true;
 }
 
 // ---- tables ----
@@ -97,13 +124,19 @@ const std::array<QString, 4> &OptionsModel::groupDefaults() {
 QStringList OptionsModel::IgnoredTagEntries(const QString &setting) {
     QStringList entries;
     if (setting.isEmpty()) return entries;
+    // A name stored in its brackets (older versions kept a tag typed with them) is shown, and
+    // stored again by OK, as the bare name.
+    const auto entry = [](QString name) {
+        while (name.startsWith(QLatin1Char('<'))) name.remove(0, 1);
+        while (name.endsWith(QLatin1Char('>'))) name.chop(1);
+        return QLatin1Char('<') + name + QLatin1Char('>');
+    };
     const QStringList pieces = text::SplitText(setting, QStringLiteral(" "));
     if (pieces.size() <= 1) {
-        entries << QLatin1Char('<') + pieces.value(0) + QLatin1Char('>');
+        entries << entry(pieces.value(0));
         return entries;
     }
-    for (qsizetype i = 1; i < pieces.size(); ++i)
-        entries << QLatin1Char('<') + pieces[i] + QLatin1Char('>');
+    for (qsizetype i = 1; i < pieces.size(); ++i) entries << entry(pieces[i]);
     return entries;
 }
 

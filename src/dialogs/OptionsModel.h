@@ -14,19 +14,27 @@
 
 namespace quill {
 
-// AddIgnoredModel, "Add Tag to Ignore": a tag typed with its brackets.
+// AddIgnoredModel, "Add Tag to Ignore": one element name, typed bare or in its brackets ("ul" or
+// "<ul>"). The box opens empty.
 class AddIgnoredModel {
 public:
     const QString &text() const { return text_; }
     void setText(const QString &text) { text_ = text; }
-    int caretPosition() const { return 1; }  // between "<" and ">"
-    bool okEnabled() const;
-    // IgnoredTagResult: the name without its brackets once OK was pressed, else empty.
-    void ok();
+    bool okEnabled() const;  // something typed
+    // The element name a typed text stands for (blanks at the ends and one pair of brackets
+    // taken off), or empty when it is not exactly one element name.
+    static QString ElementName(const QString &typed);
+    // IgnoredTagResult: the name without its brackets once OK took it, else empty. A text that
+    // is not one element name is refused with a message; the dialog then stays open (false).
+    bool ok();
     const QString &result() const { return result_; }
 
+    static constexpr const char *NotOneName =
+        "Type one element name, such as nav or <nav>, without attributes: everything between "
+        "that element's opening and closing tags is left out of the index.";
+
 private:
-    QString text_ = QStringLiteral("<>");
+    QString text_;
     QString result_;
 };
 

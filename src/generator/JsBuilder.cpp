@@ -6,6 +6,7 @@
 
 
 #include <algorithm>
+#include <utility>
 #include <cfenv>
 #include <cmath>
 #include <limits>
@@ -383,6 +384,37 @@ QString Translation(int key) {
                                      DefaultTranslation(key));
 }
 
+namespace {
+
+// The toolkit's generic families and the CSS names browsers know them by.
+constexpr std::pair<const char *, const char *> GenericFamilies[] = {
+    {"Sans Serif", "sans-serif"}, {"Serif", "serif"}, {"Monospace", "monospace"}};
+
+}  // namespace
+
+QString BrowserFontFamily(const QString &family) {
+    QString face = family.trimmed();
+    // "Family [foundry]": the bracketed part is the dialog's, not the family's.
+    if (face.endsWith(QLatin1Char(']'))) {
+        const qsizetype open = face.lastIndexOf(QLatin1Char('['));
+        if (open > 0) {
+            const QString name = face.left(open).trimmed();
+            if (!name.isEmpty()) face = name;
+        }
+    }
+    for (const auto &[toolkit, css] : GenericFamilies)
+        if (face.compare(QLatin1String(toolkit), Qt::CaseInsensitive) == 0 ||
+            face.compare(QLatin1String(css), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(css);
+    return face;
+}
+
+QString DialogFontFamily(const QString &family) {
+    for (const auto &[toolkit, css] : GenericFamilies)
+        if (family == QLatin1String(css)) return QString::fromLatin1(toolkit);
+    return family;
+}
+
 Background ParseBackground(const QString &details) {
     Background b;
     if (details.size() <= 6) return b;
@@ -449,7 +481,7 @@ QString PageContext::fontTag(int row) {
         const qsizetype sizeAt = font.indexOf(QLatin1String("Size="));
         if (sizeAt >= 0) size = font.mid(sizeAt + 5);
         const QStringList parts = font.split(QLatin1Char(','));
-        face = parts.value(0);
+        face = BrowserFontFamily(parts.value(0));
         style = parts.value(1);
     }
     QString tag = QStringLiteral("<font ");

@@ -92,6 +92,16 @@ QString DefaultTranslation(int key);
 // The text of key 1..19 ("01".."19") from the per-user store, read now, default when absent.
 QString Translation(int key);
 
+// ---- Font faces ----
+
+// A family the font dialog names, as browsers name it: the foundry the dialog adds in brackets
+// goes ("Nimbus Sans [urw]" -> "Nimbus Sans"), and the toolkit's generic families become those
+// of CSS ("Sans Serif" -> "sans-serif", "Serif" -> "serif", "Monospace" -> "monospace"). Other
+// names are kept as they are.
+QString BrowserFontFamily(const QString &family);
+// The other way round for the font dialog's start: a generic family of CSS as the dialog lists it.
+QString DialogFontFamily(const QString &family);
+
 // ---- Background (formatting row 9) ----
 
 struct Background {

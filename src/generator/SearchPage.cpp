@@ -421,7 +421,8 @@ QString EmitBodyTag(PageContext &ctx) {
     QString tag = QStringLiteral("<body ");
     if (!b.image.isEmpty()) tag += QLatin1String("background=") + QuotedAttribute(b.image) + ' ';
     if (!b.color.isEmpty()) tag += QLatin1String("bgcolor=") + QuotedAttribute(b.color) + ' ';
-    if (b.watermark) tag += QLatin1String("bgproperties=\"fixed\" ");
+    // The old attribute for the browsers that read it, the style for all the others.
+    if (b.watermark) tag += QLatin1String("bgproperties=\"fixed\" style=\"background-attachment: fixed\" ");
     return tag + QLatin1String("onLoad=") + ctx.n(Role::QMZSetFocus) + QLatin1String("()> \r\n");
 }
 

@@ -482,7 +482,8 @@ QString EmitWriteDocTop(PageContext &ctx) {
         // Owner-typed values: quoted and escaped for the attribute, then for the script string.
         if (!bg.image.isEmpty()) body += QLatin1String(" background=") + JsQuotedAttribute(bg.image);
         if (!bg.color.isEmpty()) body += QLatin1String(" bgcolor=") + JsQuotedAttribute(bg.color);
-        if (bg.watermark) body += QLatin1String(" bgproperties=\\\"fixed\\\"");
+        if (bg.watermark)
+            body += QLatin1String(" bgproperties=\\\"fixed\\\" style=\\\"background-attachment: fixed\\\"");
         body += QLatin1String(">\";");
     }
     if (ctx.advancedOn(AdvancedSettings::YouSearchedFor)) {

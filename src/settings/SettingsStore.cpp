@@ -190,7 +190,14 @@ void ReadIgnoredTags() {
     // doubled blanks give empty names, which the parser skips as naming no element.
     const QStringList pieces = text::SplitText(text, QStringLiteral(" "));
     tags.clear();
-    for (qsizetype i = pieces.size() == 1 ? 0 : 1; i < pieces.size(); ++i) tags.append(pieces[i].toUpper());
+    // A name stored in its angle brackets (as older versions kept a tag typed with them) names
+    // the element inside them: the tag text the parser compares starts after the "<".
+    for (qsizetype i = pieces.size() == 1 ? 0 : 1; i < pieces.size(); ++i) {
+        QString name = pieces[i];
+        while (name.startsWith(QLatin1Char('<'))) name.remove(0, 1);
+        while (name.endsWith(QLatin1Char('>'))) name.chop(1);
+        tags.append(name.toUpper());
+    }
     // The parser stops before the last entry; a single blank gives that one empty entry alone.
     if (!(tags.size() == 1 && tags.first().isEmpty())) tags.append(QString());
 }

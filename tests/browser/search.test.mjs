@@ -326,6 +326,26 @@ test('results document: template, top and count lines, document type', async () 
   assert.equal(doctype, 'html');
 });
 
+// "Watermark" keeps the background picture still while the page scrolls, on the search page and
+// on the results document it writes; without it the picture scrolls with the page.
+test('a watermark background does not scroll, on the search page and on the results', async () => {
+  server.put('back.gif', 'GIF89a', 'image/gif');
+  for (const [details, attachment] of [
+    ['Image=back.gif,Watermark,Color=#FFFFCC', 'fixed'],
+    ['Image=back.gif,Color=#FFFFCC', 'scroll'],
+  ]) {
+    const { page, errors } = await openPage(browser.context, servePage({ formatting: { 9: ['Specify', details] } }));
+    const seen = [];
+    seen.push(await page.evaluate(() => getComputedStyle(document.body).backgroundAttachment));
+    await submitQuery(page, 'search');
+    await resultsOf(page);
+    seen.push(await page.evaluate(() => getComputedStyle(document.body).backgroundAttachment));
+    assert.deepEqual(seen, [attachment, attachment], details);
+    assert.deepEqual(errors, [], details);
+    await page.close();
+  }
+});
+
 // Browsers look for the encoding declaration only in the first 1024 bytes of a page; a server
 // that names no charset would otherwise have the UTF-8 page read as Windows-1252.
 test('a template page is read as UTF-8 from a server that names no charset', async () => {

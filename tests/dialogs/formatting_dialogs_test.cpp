@@ -1,6 +1,7 @@
 // Colour codes, the colour code dialog, the font formatting dialog and the background dialog.
 #include "dialogs/BackgroundFormatModel.h"
 #include "dialogs/FontFormatModel.h"
+#include "generator/JsBuilder.h"
 #include "DialogFakes.h"
 
 #include <gtest/gtest.h>
@@ -190,6 +191,38 @@ TEST(FontDialog, TheFontDialogStartsFromTheRememberedFont) {
     second.specifyFont();
     EXPECT_TRUE(second.fontLabel.isEmpty());
     EXPECT_EQ(FontFormatModel::lastFont().face, "Verdana");
+}
+
+// The font dialog lists families with their foundry in brackets and the toolkit's generic names;
+// the page names the family as browsers know it, and the next dialog opens on the family chosen.
+TEST(FontDialog, TheFamilyChosenIsWrittenAsBrowsersNameIt) {
+    const struct {
+        const char *family, *label, *face, *nextStart;
+    } cases[] = {
+        {"Nimbus Sans [urw]", "Nimbus Sans,Bold,Size=3", "Nimbus Sans", "Nimbus Sans"},
+        {"P052 [urw]", "P052,Bold,Size=3", "P052", "P052"},
+        {"Sans Serif", "sans-serif,Bold,Size=3", "sans-serif", "Sans Serif"},
+        {"Serif", "serif,Bold,Size=3", "serif", "Serif"},
+        {"Monospace", "monospace,Bold,Size=3", "monospace", "Monospace"},
+        {"DejaVu Sans Mono", "DejaVu Sans Mono,Bold,Size=3", "DejaVu Sans Mono", "DejaVu Sans Mono"},
+        {"Times New Roman", "Times New Roman,Bold,Size=3", "Times New Roman", "Times New Roman"},
+    };
+    for (const auto &c : cases) {
+        FontEnv env;
+        FontFormatModel::lastFont() = {};
+        env.fonts->answer = font(c.family, 12, true, false);
+        FontFormatModel dlg({1});
+        dlg.selectOption(FontFormatModel::Specify);
+        dlg.specifyFont();
+        EXPECT_EQ(dlg.fontLabel, c.label) << c.family;
+        dlg.ok();
+        script::PageContext ctx(g());
+        EXPECT_EQ(ctx.fontTag(1), QStringLiteral("<font face=\"%1\" size=\"3\"><b>").arg(QLatin1String(c.face)))
+            << c.family;
+        dlg.specifyFont();
+        ASSERT_EQ(env.fonts->starts.size(), 2);
+        EXPECT_EQ(env.fonts->starts[1].face, c.nextStart) << c.family;
+    }
 }
 
 TEST(FontDialog, ColourLabelClickUsesTheCodeDialogAndItsCancel) {

@@ -385,9 +385,10 @@ TEST(IgnoredTags, AddRemoveAndResetMarkTheIndexesWhateverTheyDid) {
     EXPECT_EQ(stored(Options, "Ignored Tags"), "style noscript noframes noindex code block <<x>>");
     EXPECT_EQ(g().ignoredTags.mid(0, 2), (QStringList{"STYLE", "NOSCRIPT"}));
 
-    // The next opening shows the blank-separated name as two entries.
+    // The next opening shows the blank-separated name as two entries, and the name stored in
+    // brackets as the name inside them.
     OptionsModel again;
-    EXPECT_EQ(again.ignoredList.mid(4), (QStringList{"<code>", "<block>", "<<<x>>>"}));
+    EXPECT_EQ(again.ignoredList.mid(4), (QStringList{"<code>", "<block>", "<x>"}));
 }
 
 TEST(IgnoredTags, AnEmptyListIsStoredEmptyAndResetStoresTheDefaultAtOnce) {
@@ -412,18 +413,58 @@ TEST(IgnoredTags, AnEmptyListIsStoredEmptyAndResetStoresTheDefaultAtOnce) {
     EXPECT_EQ(g().ignoredTags, QStringList{"(void)"});  // read again only by OK
 }
 
-TEST(AddIgnoredTagDialog, OkNeedsBracketsAroundAName) {
-    const std::pair<const char *, const char *> cases[] = {
-        {"<>", nullptr}, {"<pre", nullptr}, {"pre>", nullptr}, {"<a>", "a"}, {"< a b >", " a b "}, {"<<x>>", "<x>"},
+// The box opens empty and takes one element name, typed bare or in its brackets; anything else is
+// refused with a message and nothing reaches the list. What OK takes is stored by the options
+// dialog and ignored by the indexer under that name.
+TEST(AddIgnoredTagDialog, TakesOneElementNameAndRefusesAnythingElse) {
+    const struct {
+        const char *typed;
+        const char *stored;  // nullptr: refused with the message
+    } cases[] = {
+        {"<ul>", "ul"},      {"ul", "ul"},           {" <nav> ", "nav"},        {"< aside >", "aside"},
+        {"my-menu", "my-menu"}, {"o:p", "o:p"},      {"H2", "H2"},
+        {"div id=\"nav\"", nullptr}, {"<div id=\"nav\">", nullptr}, {"ul li", nullptr},
+        {"<>", nullptr},      {"   ", nullptr},      {"< >", nullptr},          {"<<ul>>", nullptr},
+        {"</ul>", nullptr},   {"1st", nullptr},      {"<!--", nullptr},
     };
-    for (auto [typed, name] : cases) {
-        AddIgnoredModel dlg;
-        EXPECT_EQ(dlg.text(), "<>");
-        dlg.setText(QString::fromLatin1(typed));
-        EXPECT_EQ(dlg.okEnabled(), name != nullptr) << typed;
+    for (const auto &c : cases) {
+        OptionsEnv env;
+        AddIgnoredModel box;
+        EXPECT_EQ(box.text(), "");
+        EXPECT_FALSE(box.okEnabled());
+        box.setText(QString::fromLatin1(c.typed));
+        EXPECT_TRUE(box.okEnabled()) << c.typed;
+        EXPECT_EQ(box.ok(), c.stored != nullptr) << c.typed;
+        if (!c.stored) {
+            EXPECT_EQ(env.messages->texts(), QStringList{AddIgnoredModel::NotOneName}) << c.typed;
+            EXPECT_EQ(env.messages->shown.value(0).icon, MessagePort::Icon::Exclamation);
+            EXPECT_EQ(box.result(), "") << c.typed;
+            continue;
+        }
+        EXPECT_TRUE(env.messages->shown.isEmpty()) << c.typed;
+        EXPECT_EQ(box.result(), c.stored) << c.typed;
+
+        OptionsModel dlg({[&] { return box.result(); }, {}});
+        dlg.ignoredList.clear();
+        dlg.addIgnoredTag();
+        EXPECT_EQ(dlg.ignoredList, QStringList{QStringLiteral("<%1>").arg(QLatin1String(c.stored))}) << c.typed;
         dlg.ok();
-        EXPECT_EQ(dlg.result(), name ? QString::fromLatin1(name) : QString()) << typed;
+        EXPECT_EQ(stored(Options, "Ignored Tags"), c.stored) << c.typed;
+        EXPECT_EQ(g().ignoredTags, (QStringList{QString::fromLatin1(c.stored).toUpper(), QString()})) << c.typed;
     }
+}
+
+// Older versions stored a tag typed in its brackets as "<ul>", which named no element: it is read
+// as the name inside, shown once bracketed and stored bare again by OK.
+TEST(IgnoredTags, ANameStoredInItsBracketsIsReadAsTheElement) {
+    OptionsEnv env;
+    userSettings::WriteSetting(Options, "Ignored Tags", "script <ul> <<nav>>");
+    userSettings::ReadIgnoredTags();
+    EXPECT_EQ(g().ignoredTags, (QStringList{"SCRIPT", "UL", "NAV", ""}));
+    OptionsModel dlg;
+    EXPECT_EQ(dlg.ignoredList, (QStringList{"<script>", "<ul>", "<nav>"}));
+    dlg.ok();
+    EXPECT_EQ(stored(Options, "Ignored Tags"), "script ul nav");
 }
 
 // ---- document reader test ----

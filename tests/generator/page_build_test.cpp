@@ -74,6 +74,13 @@ TEST_F(PageBuildTest, FontTags) {
          "</font>"},
         {"Specify", "Font=Verdana,Bold Italic,Size=2", 6, false,
          "<font face=\"Verdana\" size=\"2\"><b><i>", "</i></b></font>"},
+        // Configurations saved with the font dialog's own names: the family as browsers know it.
+        {"Specify", "Font=Nimbus Sans [urw],Regular,Size=2", 6, false, "<font face=\"Nimbus Sans\" size=\"2\">",
+         "</font>"},
+        {"Specify", "Font=Sans Serif,Regular,Size=2 Color=#0000FF", 6, false,
+         "<font face=\"sans-serif\" size=\"2\" color=\"#0000FF\">", "</font>"},
+        {"Specify", "Font=Serif,Regular,Size=2", 6, false, "<font face=\"serif\" size=\"2\">", "</font>"},
+        {"Specify", "Font=Monospace,Regular,Size=2", 6, false, "<font face=\"monospace\" size=\"2\">", "</font>"},
     };
     for (const Case &c : cases) {
         g().formatting.row(c.row).setting = c.setting;

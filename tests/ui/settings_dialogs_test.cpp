@@ -147,14 +147,37 @@ TEST(SettingsDialogWidgets, SmallBoxesGateTheirOkButton) {
     colorBox.okButton()->click();
     EXPECT_EQ(color.exchange, "A1234F");
 
-    AddIgnoredModel tag;
-    ui::AddIgnoredDialog tagBox(tag, nullptr);
-    EXPECT_EQ(tagBox.edit()->cursorPosition(), 1);
-    EXPECT_FALSE(tagBox.okButton()->isEnabled());
-    tagBox.edit()->insert(QStringLiteral("pre"));
-    EXPECT_EQ(tagBox.edit()->text(), "<pre>");
-    tagBox.okButton()->click();
-    EXPECT_EQ(tag.result(), "pre");
+}
+
+// The tag box opens empty, so a tag typed with its brackets stays as typed and is taken by its
+// name; one that is not a single element name is refused with a message and the box stays open
+// with the text for correcting.
+TEST(SettingsDialogWidgets, TagBoxTakesANameTypedWithItsBracketsAndRefusesAttributes) {
+    dlgtest::DialogEnv env;
+    const struct {
+        const char *typed, *name;  // name nullptr: refused
+    } cases[] = {{"<ul>", "ul"}, {"nav", "nav"}, {"div id=\"nav\"", nullptr}, {"<>", nullptr}, {"  ", nullptr}};
+    for (const auto &c : cases) {
+        env.messages->shown.clear();
+        AddIgnoredModel tag;
+        ui::AddIgnoredDialog tagBox(tag, nullptr);
+        EXPECT_EQ(tagBox.edit()->text(), "");
+        EXPECT_FALSE(tagBox.okButton()->isEnabled());
+        test::typeInto(tagBox.edit(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(tagBox.edit()->text(), c.typed);
+        ASSERT_TRUE(tagBox.okButton()->isEnabled()) << c.typed;
+        tagBox.okButton()->click();
+        if (c.name) {
+            EXPECT_EQ(tagBox.result(), QDialog::Accepted) << c.typed;
+            EXPECT_EQ(tag.result(), c.name);
+            EXPECT_TRUE(env.messages->shown.isEmpty()) << c.typed;
+        } else {
+            EXPECT_EQ(tagBox.result(), QDialog::Rejected) << c.typed;
+            EXPECT_EQ(tag.result(), "") << c.typed;
+            EXPECT_EQ(env.messages->texts(), QStringList{AddIgnoredModel::NotOneName}) << c.typed;
+            EXPECT_EQ(tagBox.edit()->text(), c.typed);
+        }
+    }
 }
 
 TEST(SettingsDialogWidgets, FontDialogSpecifiesAColourForTheSelectedRows) {

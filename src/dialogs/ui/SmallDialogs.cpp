@@ -216,15 +216,13 @@ AddIgnoredDialog::AddIgnoredDialog(AddIgnoredModel &model, QWidget *owner) : QDi
     line->addWidget(new QLabel(QStringLiteral("Tag:")));
     edit_ = new QLineEdit(model.text());
     edit_->setObjectName(QStringLiteral("txtTag"));
-    edit_->deselect();
-    edit_->setCursorPosition(model.caretPosition());
     line->addWidget(edit_);
     layout->addLayout(line);
     ok_ = okCancelRow(this, layout);
     okFollowsText(this, model_, edit_, ok_);
+    // A text that is not one element name is refused with a message and stays for correcting.
     connect(ok_, &QPushButton::clicked, this, [this] {
-        model_.ok();
-        accept();
+        if (model_.ok()) accept();
     });
 }
 
