@@ -287,7 +287,7 @@ TEST(SizeTools, TheWrittenPageKeepsWithinTheMaximumSizeAndIsTheSizeAnnounced) {
             EXPECT_EQ(g().index, c.index);
             EXPECT_EQ(written, full);
         } else {
-            // No more is cut than the target asks: one character more a page would not fit.
+            // The cut goes no deeper than the target asks: the page comes close to it.
             EXPECT_GT(written, qint64(targetKB) * 1024 * 9 / 10);
         }
         ASSERT_EQ(msgs->texts().size(), 2) << msgs->texts().join('|').toStdString();
