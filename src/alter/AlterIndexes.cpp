@@ -217,22 +217,43 @@ void AlterIndexesModel::chooseTool(int n) {
 }
 
 QString AlterIndexesModel::maximumSizeEstimate(const QString &chars, const SizeBaseline &sizes,
-                                               int pages) {
+                                               int pages, const WrittenPage *page) {
     ToolInputs in;
     in.chars = chars;
-    const int limit = maximumSizeLimit(in.charsValue(), sizes.baseSize, pages);
+    qint64 limit = 0;
+    if (page) {
+        const MinimizeModel::SizeFit fit = fitWrittenPage(*page, in.charsValue());
+        // A page that fits whole keeps every body: the longest is kept whole too.
+        limit = fit.kind == MinimizeModel::SizeFit::Unreachable ? 0 : fit.limit;
+    } else {
+        limit = maximumSizeLimit(in.charsValue(), sizes.baseSize, pages);
+    }
     if (limit >= 1)
         return QStringLiteral("Up to %1 characters will be indexed from each page.").arg(limit);
     return QStringLiteral("Up to ? characters will be indexed from each page.");
 }
 
 QString AlterIndexesModel::charsPerPageEstimate(const QString &chars, const SizeBaseline &sizes,
-                                                int pages) {
+                                                int pages, const WrittenPage *page) {
     ToolInputs in;
     in.chars = chars;
-    if (const auto kb = charsPerPageSizeKB(in.charsValue(), sizes.baseSize, pages))
-        return QStringLiteral("Maximum search.html size will be %1 KB").arg(*kb);
-    return QStringLiteral("Maximum search.html size will be ? KB");
+    const QString text = QStringLiteral("Maximum search.html size will be %1 KB");
+    if (page) {
+        // Tool 2 cuts nothing for 0: no page of that size is made.
+        if (in.charsValue() >= 1) return text.arg(CharsToKB(page->bytesAt(in.charsValue())));
+    } else if (const auto kb = charsPerPageSizeKB(in.charsValue(), sizes.baseSize, pages)) {
+        return text.arg(*kb);
+    }
+    return text.arg(QStringLiteral("?"));
+}
+
+std::shared_ptr<const WrittenPage> AlterIndexesModel::writtenPage() {
+    if (!pageMeasured_ && table_.measurePage) {
+        pageMeasured_ = true;
+        if (const std::optional<qint64> bytes = table_.measurePage())
+            page_ = std::make_shared<const WrittenPage>(*bytes, g().index);
+    }
+    return page_;
 }
 
 void AlterIndexesModel::setCharsText(const QString &text) {
@@ -252,8 +273,8 @@ void AlterIndexesModel::setCharsText(const QString &text) {
                                   : QStringLiteral("Maximum search.html size will be ? KB");
             else
                 maximumText = tool_ == ToolMaximumSize
-                                  ? maximumSizeEstimate(inputs_.chars, sizes_, pages)
-                                  : charsPerPageEstimate(inputs_.chars, sizes_, pages);
+                                  ? maximumSizeEstimate(inputs_.chars, sizes_, pages, writtenPage().get())
+                                  : charsPerPageEstimate(inputs_.chars, sizes_, pages, writtenPage().get());
         }
     }
     if (tool_ == ToolMaximumSize || tool_ == ToolCharsPerPage || tool_ == ToolSmallWords ||
@@ -292,6 +313,7 @@ bool AlterIndexesModel::run(const ToolRoutine &routine, bool inPlace, bool keep)
     inputs_.stopList = stopList_.entries();
     inputs_.baseSize = sizes_.baseSize;
     inputs_.currentSizeKB = sizes_.currentSizeKB;
+    inputs_.page = tool_ == ToolMaximumSize || tool_ == ToolCharsPerPage ? writtenPage() : nullptr;
     // The run keeps what the boxes held at the press, whatever they show meanwhile.
     const ToolInputs in = inputs_;
     // Copying the table copies only its list: the texts are shared until the tool changes one.
@@ -348,6 +370,9 @@ bool AlterIndexesModel::pressApply() {
     if (!applyEnabled || tool_ < 1 || running_) return false;
     const ToolEntry &entry = table_.tools[tool_];
     if (entry.apply && !run(entry.apply, entry.inPlace, true)) return false;
+    // The pages have changed: so has the page they make.
+    page_.reset();
+    pageMeasured_ = false;
     // Whatever the tool did (also nothing, or a cancelled converter), the page is rebuilt
     // from the indexes as they are now, and the tree editor drops a field it may show stale.
     g().flags.engineStale = true;

@@ -13,6 +13,7 @@
 #include "alter/StopListEditor.h"
 #include "alter/ToolReports.h"
 #include "alter/ToolTurns.h"
+#include "generator/PageWrite.h"
 #include "settings/AlterToolId.h"
 #include "settings/Project.h"
 #include "settings/TextRoutines.h"
@@ -21,6 +22,8 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace quill::alter {
 
@@ -57,6 +60,16 @@ struct AlterHooks {
     std::function<void(StopListEditor &)> showResetStopList;
 };
 
+// The search page as it will be written from the pages as they stand: its bytes, and what
+// cutting the page bodies takes off them. The size tools fit and tell sizes by it.
+struct WrittenPage {
+    WrittenPage(qint64 bytes, const IndexTable &index) : bytes(bytes), cuts(index.pages) {}
+    // The page with every body cut to `limit` characters, as the tools cut it.
+    qint64 bytesAt(qsizetype limit) const { return bytes - cuts.savedAt(limit); }
+    qint64 bytes;
+    script::ContentCutSizes cuts;
+};
+
 // What a tool reads from the dialog when it runs.
 struct ToolInputs {
     QString chars;    // the number box (tools 1, 2, 8, 9)
@@ -68,6 +81,9 @@ struct ToolInputs {
     QStringList stopList;  // the entries of the stop list, in list order
     int baseSize = 0;
     int currentSizeKB = -1;
+    // The page the pages make when the run begins (tools 1 and 2); without it the size baseline's
+    // estimates stand in.
+    std::shared_ptr<const WrittenPage> page;
 
     bool ticked(IndexTable::Field f) const { return f >= 1 && f <= 4 && fields[f - 1]; }
     // The number box read as a signed 32-bit number; 0 when it holds no such number.
@@ -100,6 +116,9 @@ struct AlterToolTable {
     std::function<SizeBaseline()> calculateBaseSize;
     // The built-in stop lists: 0 small, 1 medium, 2 full.
     std::function<QStringList(int which)> builtInStopList;
+    // The bytes of the search page as it will be written from the pages as they stand; nothing
+    // when no page can be made. Left empty, the size tools go by the size baseline's estimates.
+    std::function<std::optional<qint64>()> measurePage;
 };
 const AlterToolTable &alterToolTable();
 
@@ -187,9 +206,16 @@ public:
     struct IndexItemTops { int label, title, url, description, body; };
     static IndexItemTops placeIndexItems(int top);
 
-    // The estimate labels of tools 1 and 2 for a number box text.
-    static QString maximumSizeEstimate(const QString &chars, const SizeBaseline &sizes, int pages);
-    static QString charsPerPageEstimate(const QString &chars, const SizeBaseline &sizes, int pages);
+    // The estimate labels of tools 1 and 2 for a number box text: from the page as it will be
+    // written when there is one, else from the size baseline.
+    static QString maximumSizeEstimate(const QString &chars, const SizeBaseline &sizes, int pages,
+                                       const WrittenPage *page = nullptr);
+    static QString charsPerPageEstimate(const QString &chars, const SizeBaseline &sizes, int pages,
+                                        const WrittenPage *page = nullptr);
+    // The page as it will be written, measured the first time it is asked for (tools 1 and 2
+    // only need it) and kept while the dialog is open, since only an apply, which closes it,
+    // changes the pages. Null when the table has no measure or no page can be made.
+    std::shared_ptr<const WrittenPage> writtenPage();
 
 private:
     void checkTextButtons();
@@ -209,6 +235,8 @@ private:
     ToolInputs inputs_;
     Panel panel_;
     SizeBaseline sizes_;
+    std::shared_ptr<const WrittenPage> page_;
+    bool pageMeasured_ = false;
     int tool_ = 0;
     bool numberFilterActive_ = false;
     bool running_ = false;

@@ -10,6 +10,7 @@
 #include "alter/StopLists.h"
 #include "alter/StopWordTool.h"
 #include "alter/WordTools.h"
+#include "generator/SearchPage.h"
 
 namespace quill::alter {
 
@@ -67,6 +68,8 @@ const AlterToolTable &alterToolTable() {
         for (int n : {ToolAbsoluteToRelative, ToolRelativeToAbsolute, ToolImport}) t.tools[n].inPlace = true;
         t.calculateBaseSize = [] { return CalculateBaseSize(); };
         t.builtInStopList = [](int which) { return BuiltInStopList(which); };
+        // As Save and the command line write the page: followed by a line end.
+        t.measurePage = [] { return script::CurrentPageSize(u"\r\n"); };
         return t;
     }();
     return table;

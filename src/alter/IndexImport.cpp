@@ -81,6 +81,9 @@ public:
     }
 
     qint64 lineNumber() const { return number_; }
+    // Whether the file begins with a byte-order mark, as the CSV export writes it and the text
+    // export does not.
+    bool marked() const { return marked_; }
     // The first line holding a NUL byte, which no export writes; -1 when there is none so far.
     qint64 nulLine() const { return nulAt_; }
     const QString &why() const { return why_; }
@@ -116,7 +119,10 @@ private:
                                       "save it as UTF-8 and import it again");
                 return false;
             }
-            if (buffer_.startsWith("\xEF\xBB\xBF")) pos_ = scan_ = 3;  // the CSV export's byte-order mark
+            if (buffer_.startsWith("\xEF\xBB\xBF")) {  // the CSV export's byte-order mark
+                pos_ = scan_ = 3;
+                marked_ = true;
+            }
         }
         return true;
     }
@@ -128,6 +134,7 @@ private:
     qsizetype scan_ = 0;  // how far the next line end has been looked for
     qint64 read_ = 0, number_ = 0, nulAt_ = -1;
     bool atEnd_ = false;
+    bool marked_ = false;
     QString why_;
 };
 
@@ -236,9 +243,9 @@ struct Records {
 };
 
 // The records of the file at `fd`, in `records`; false with the reason in `why` when the file
-// cannot be read or is no export; `cutShort` tells of a text form that ends inside a record,
-// whose whole records before it are kept.
-bool readRecords(int fd, qint64 size, Records &records, QString &why, bool &cutShort) {
+// cannot be read or is no export. The whole file is read either way: a file that goes wrong
+// anywhere, its last page cut short too, is no export to import.
+bool readRecords(int fd, qint64 size, Records &records, QString &why) {
     LineReader lines(fd, size);
     QString line, end;
     if (!lines.next(line, end)) {
@@ -246,6 +253,15 @@ bool readRecords(int fd, qint64 size, Records &records, QString &why, bool &cutS
         return why.isEmpty();  // an empty file holds no record
     }
     const QString sep = csvSeparator(line);
+    // A CSV export written without its header line: its separator could be any character, and
+    // read four lines to a page as the text form is, every line would become a page of its own.
+    if (sep.isEmpty() && lines.marked()) {
+        why = QStringLiteral("line 1 is not the header line of a CSV export (URL, Title, Description, Content), "
+                             "yet the file begins with a byte-order mark as a CSV export does: a CSV export is "
+                             "read only with its header line, which tells its separator; export it again with "
+                             "the header line");
+        return false;
+    }
     if (!sep.isEmpty()) {
         CsvRecords csv(sep[0]);
         QStringList f;
@@ -286,7 +302,13 @@ bool readRecords(int fd, qint64 size, Records &records, QString &why, bool &cutS
             }
         } while (lines.next(line, end));
         if (why = lines.why(); !why.isEmpty()) return false;
-        cutShort = have != 0;
+        if (have != 0) {
+            why = QStringLiteral("the page that begins on line %1 has %2 where a page has 4 (URL, Title, "
+                                 "Description, Content)")
+                      .arg(lines.lineNumber() - have + 1)
+                      .arg(have == 1 ? QStringLiteral("1 line") : QStringLiteral("%1 lines").arg(have));
+            return false;
+        }
     }
     if (lines.nulLine() > 0) {
         why = QStringLiteral("line %1 holds a NUL byte, which no text export holds").arg(lines.nulLine());
@@ -300,8 +322,8 @@ bool readRecords(int fd, qint64 size, Records &records, QString &why, bool &cutS
 ImportOutcome ImportIndexFile(IndexTable &index, const QString &path,
                               const std::function<void(int)> &pageAdded) {
     ImportOutcome out;
-    // Every record is read before one is appended: a file that cannot be read, or whose
-    // records do not parse, adds nothing.
+    // Every record is read before one is appended: a file that cannot be read, whose records do
+    // not parse or do not all fit in the table, adds nothing.
     QString why;
     qint64 size = 0;
     const int fd = OpenRegularFile(path, MaxImportFileSize, &why, &size);
@@ -314,10 +336,14 @@ ImportOutcome ImportIndexFile(IndexTable &index, const QString &path,
         return out;
     }
     Records records(qMax(0, IndexTable::MaxPages - index.count()));
-    bool cutShort = false;
-    const bool read = readRecords(fd, size, records, why, cutShort);
+    const bool read = readRecords(fd, size, records, why);
     ::close(fd);
-    if (!read) {
+    if (read && records.left > 0)
+        why = QStringLiteral("it holds %1 pages, and the indexes have room for %2 more (%3 at most)")
+                  .arg(records.list.size() + records.left)
+                  .arg(records.room)
+                  .arg(IndexTable::MaxPages);
+    if (!read || records.left > 0) {
         out.failed = true;
         out.refused = why;
         return out;
@@ -333,8 +359,6 @@ ImportOutcome ImportIndexFile(IndexTable &index, const QString &path,
         ++out.count;
         if (pageAdded) pageAdded(n);
     }
-    // Records past the table's room: it holds its greatest number of pages.
-    out.failed = cutShort || records.left > 0;
     return out;
 }
 

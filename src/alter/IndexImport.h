@@ -1,6 +1,6 @@
 // The index import: reads the four-lines-per-page text export back, or a CSV export that
 // begins with its header line, and appends every record as a new page, keyed
-// "Imported Page " n ": " URL.
+// "Imported Page " n ": " URL. A file is imported whole or not at all.
 #pragma once
 
 #include "settings/Project.h"
@@ -12,8 +12,8 @@ namespace quill::alter {
 
 struct ImportOutcome {
     int count = 0;        // records appended
-    bool failed = false;  // the file could not be read, ended inside a record, or the table is full
-    QString refused;      // why the file was not read at all ("it is a pipe, not a regular file")
+    bool failed = false;  // the file was refused, or a page could not be appended
+    QString refused;      // why the file was refused ("it is a pipe, not a regular file")
 };
 
 // The largest file the import reads. Only a regular file is read, so a pipe or a device chosen
@@ -21,8 +21,10 @@ struct ImportOutcome {
 inline constexpr qint64 MaxImportFileSize = qint64(1024) * 1024 * 1024;
 
 // Appends the records of `path` to the table; `pageAdded` runs for each new page number.
-// A file that cannot be read appends nothing; records appended before a later failure (a
-// record cut short, the table full) stay, and `count` says how many.
+// The whole file is checked first: one that cannot be read, that is no export (a CSV without
+// its header line, a text form whose lines do not make whole pages) or whose pages do not all
+// fit in the table is refused, with the reason and the line where there is one, and appends
+// nothing.
 ImportOutcome ImportIndexFile(IndexTable &index, const QString &path,
                               const std::function<void(int page)> &pageAdded = {});
 

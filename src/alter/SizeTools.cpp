@@ -13,12 +13,21 @@ bool fitsInt32(qint64 v) {
     return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
 }
 
+QString reducedBy(bool applied, int kb) {
+    return QStringLiteral("Search engine %1 reduced by %2 KB")
+        .arg(applied ? QStringLiteral("was") : QStringLiteral("would be"))
+        .arg(kb);
+}
+
 void reportReduction(const ToolContext &ctx, bool applied, qint64 saved) {
     const int kb = CharsToKB(saved);
-    Report(QStringLiteral("Search engine %1 reduced by %2 KB")
-                   .arg(applied ? QStringLiteral("was") : QStringLiteral("would be"))
-                   .arg(kb) +
-           ReducedSizeText(ctx.in.currentSizeKB, kb));
+    Report(reducedBy(applied, kb) + ReducedSizeText(ctx.in.currentSizeKB, kb));
+}
+
+// The report of a cut measured on the written page: what it takes off the page, and the size of
+// the page it leaves, as it will be written.
+void reportWrittenPage(const WrittenPage &page, bool applied, qint64 after) {
+    Report(reducedBy(applied, CharsToKB(page.bytes - after)) + QStringLiteral(" to %1 KB").arg(CharsToKB(after)));
 }
 
 // Counts (and with `cut` makes) the cut of every page body longer than limit. A page's work is
@@ -44,6 +53,16 @@ qint64 cutBodies(IndexTable &index, int limit, bool cut, ToolTurns &turns) {
 }
 
 void maximumSize(ToolContext &ctx, bool apply) {
+    if (const WrittenPage *page = ctx.in.page.get()) {
+        // The most every body may keep for the page as written to fit. A target the page meets
+        // whole cuts nothing; nor does one it meets only with no body at all, since every body
+        // keeps a character at least, as the limit of the estimate does.
+        const MinimizeModel::SizeFit fit = fitWrittenPage(*page, ctx.in.charsValue());
+        const bool cut = fit.kind == MinimizeModel::SizeFit::Cut && fit.limit >= 1;
+        if (cut) cutBodies(ctx.index, int(fit.limit), apply, ctx.turns);
+        if (!ctx.turns.stopped()) reportWrittenPage(*page, apply, cut ? fit.bytes : page->bytes);
+        return;
+    }
     const int limit = maximumSizeLimit(ctx.in.charsValue(), ctx.in.baseSize, ctx.index.count());
     const qint64 saved = limit >= 1 ? cutBodies(ctx.index, limit, apply, ctx.turns) : 0;
     if (!ctx.turns.stopped()) reportReduction(ctx, apply, saved);
@@ -53,7 +72,11 @@ void charsPerPage(ToolContext &ctx, bool apply) {
     const int limit = ctx.in.charsValue();
     if (limit <= 0) return;
     const qint64 saved = cutBodies(ctx.index, limit, apply, ctx.turns);
-    if (!ctx.turns.stopped()) reportReduction(ctx, apply, saved);
+    if (ctx.turns.stopped()) return;
+    if (const WrittenPage *page = ctx.in.page.get())
+        reportWrittenPage(*page, apply, page->bytesAt(limit));
+    else
+        reportReduction(ctx, apply, saved);
 }
 
 void removeAllText(ToolContext &ctx, bool apply) {
@@ -73,6 +96,11 @@ void removeAllText(ToolContext &ctx, bool apply) {
 }
 
 }  // namespace
+
+MinimizeModel::SizeFit fitWrittenPage(const WrittenPage &page, qint64 targetKB) {
+    return MinimizeModel::fitToSize(targetKB * 1024, page.cuts.longest(),
+                                    [&page](qsizetype limit) { return page.bytesAt(limit); });
+}
 
 int maximumSizeLimit(int sizeKB, int baseSize, int pages) {
     const qint64 chars = qint64(sizeKB) * 1024;

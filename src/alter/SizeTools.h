@@ -4,10 +4,15 @@
 #pragma once
 
 #include "alter/AlterIndexes.h"
+#include "alter/Minimize.h"
 
 #include <optional>
 
 namespace quill::alter {
+
+// The fit of tool 1: the most characters every page body may keep for the written page to take
+// at most `targetKB` KB (MinimizeModel::fitToSize, as the command line's /M3 fits the page).
+MinimizeModel::SizeFit fitWrittenPage(const WrittenPage &page, qint64 targetKB);
 
 // Tool 1's common limit of characters per page body for a page of sizeKB:
 // (sizeKB x 1024 - baseSize) / pages, rounded half to even. 0 when a step leaves the signed

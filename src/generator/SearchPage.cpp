@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStringDecoder>
 
 namespace quill::script {
@@ -336,6 +337,58 @@ qint64 BuiltPageSize(QStringView after) {
     ByteCount count;
     writeBuiltPage(count, after, 0);
     return count.count;
+}
+
+namespace {
+class NoEvents : public EventPump {
+public:
+    void pump() override {}
+};
+}  // namespace
+
+std::optional<qint64> CurrentPageSize(QStringView after) {
+    Ports still;
+    still.events = std::make_shared<NoEvents>();
+    const PortsInForce noEvents(still);
+    Globals &gl = g();
+    const bool built = gl.engineFrame || !gl.engineText.isEmpty();
+    if (built && !gl.flags.engineStale) return BuiltPageSize(after);
+
+    // The build fills the empty titles of the index in as it goes: the index is kept too.
+    struct Kept {
+        IndexTable index;
+        QString text;
+        std::optional<PageFrame> frame;
+        QString root, searchHead, searchTail, resultsHead, resultsTail;
+        RunFlags flags;
+        Hook<const QString &> status;
+    };
+    Kept kept{gl.index,
+              gl.engineText,
+              gl.engineFrame,
+              gl.encryptionRoot,
+              gl.searchTemplateHead,
+              gl.searchTemplateTail,
+              gl.resultsTemplateHead,
+              gl.resultsTemplateTail,
+              gl.flags,
+              gl.onFinishedStatus};
+    const auto restore = qScopeGuard([&] {
+        gl.index = std::move(kept.index);
+        gl.engineText = std::move(kept.text);
+        gl.engineFrame = std::move(kept.frame);
+        gl.encryptionRoot = kept.root;
+        gl.searchTemplateHead = kept.searchHead;
+        gl.searchTemplateTail = kept.searchTail;
+        gl.resultsTemplateHead = kept.resultsHead;
+        gl.resultsTemplateTail = kept.resultsTail;
+        gl.flags = kept.flags;
+        gl.onFinishedStatus = kept.status;
+    });
+    gl.onFinishedStatus = {};
+    gl.flags.batchRun = true;  // no box: the page's own build says what goes wrong
+    if (!BuildSearchPage()) return std::nullopt;
+    return BuiltPageSize(after);
 }
 
 QString EmitDeclarations(const PageContext &ctx) {

@@ -59,6 +59,12 @@ bool SaveBuiltPage(const QString &path, QStringView after, QString *error = null
 // The bytes SaveBuiltPage writes for the page of the last build: made as it makes them, and
 // counted instead of kept.
 qint64 BuiltPageSize(QStringView after);
+// The bytes SaveBuiltPage would write for the page that the index and the settings make as they
+// now stand: those of the last build's page when it is current (no change since), else of a
+// page built aside to be counted, which leaves the last build's page, the run flags and the
+// status line as they were and says nothing. No events run meanwhile, so nothing can change
+// what is counted. Nothing when no page can be built.
+std::optional<qint64> CurrentPageSize(QStringView after);
 
 // ---- Templates ----
 // Fills g().searchTemplateHead/Tail and resultsTemplateHead/Tail from the template boxes and

@@ -716,7 +716,7 @@ QString SlowPageNotice(qint64 bytes) {
     if (bytes <= SlowPageBytes) return QString();
     return QStringLiteral("The search page is %1 MB: visitors will wait for a page this large to "
                           "load and search. Make it smaller with /M2 or /M3 on the command line, or "
-                          "with Auto Minimize Size in Alter Indexes.")
+                          "with \"Specify Maximum Size of Search Engine\" in Alter Indexes.")
         .arg(QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1));
 }
 

@@ -70,30 +70,55 @@ TEST(IndexImport, AppendsRecordsAsTheyStand) {
     EXPECT_EQ(port->shown[0].icon, MessagePort::Icon::Information);
 }
 
-TEST(IndexImport, IncompleteRecordKeepsThePagesBeforeIt) {
+// The whole file is checked before a page of it is added: a file of whole pages is imported
+// whole, any other is refused with the line where it goes wrong and adds nothing. A text export
+// cut short ends inside a page; a CSV export (it begins with a byte-order mark, the text export
+// does not) written without its header line is told apart from the text form rather than read
+// four lines to a page.
+TEST(IndexImport, AFileIsImportedWholeOrRefusedWithItsLine) {
+    const QByteArray bom = "\xEF\xBB\xBF";
+    const QString noHeader = "line 1 is not the header line of a CSV export (URL, Title, Description, Content), yet "
+                             "the file begins with a byte-order mark as a CSV export does: a CSV export is read "
+                             "only with its header line, which tells its separator; export it again with the "
+                             "header line";
     const struct {
         QByteArray bytes;
         int appended;
-        QString report;
+        QString why;  // empty: imported
     } cases[] = {
-        {"", 0, "Imported 0 index entries"},
-        {"1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n", 2, "Imported 2 index entries"},
-        {"1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n", 2,
-         "There was an error importing the text indexes. The 2 index entries before it were imported."},
-        {"1\r\n2\r\n3\r\n4\r\n\r\n", 1,
-         "There was an error importing the text indexes. The 1 index entries before it were imported."},
+        {"", 0, {}},
+        {"1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n", 2, {}},
+        {"1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n", 0,
+         "the page that begins on line 9 has 1 line where a page has 4 (URL, Title, Description, Content)"},
+        // An empty line after the last page begins another.
+        {"1\r\n2\r\n3\r\n4\r\n\r\n", 0,
+         "the page that begins on line 5 has 1 line where a page has 4 (URL, Title, Description, Content)"},
+        // A text export cut by hand inside its second page.
+        {"a.html\r\nA\r\nD\r\nC\r\nb.html\r\nB\r\n", 0,
+         "the page that begins on line 5 has 2 lines where a page has 4 (URL, Title, Description, Content)"},
+        // CSV exports without their header line, of 7 and of 8 pages.
+        {bom + QByteArray("u1,t,d,c\r\n").repeated(7), 0, noHeader},
+        {bom + QByteArray("u1\tt\td\tc\r\n").repeated(8), 0, noHeader},
+        {bom + "URL;Title;Description;Content\r\nu;t;d;c\r\n", 1, {}},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.bytes.left(40).toStdString());
         auto port = test::freshToolState();
         QTemporaryDir dir;
+        const QString path = writeFile(dir, c.bytes);
         IndexTable t = tenPages();
         Tree tree;
-        ImportSearchEngineIndexes(t, hooksFor(writeFile(dir, c.bytes), tree));
-        EXPECT_EQ(t.count(), 10 + c.appended) << c.bytes.size();
-        EXPECT_EQ(port->texts(), QStringList{c.report});
-        EXPECT_FALSE(tree.built);
-        // On an error the dialog stays visible behind the warning.
-        EXPECT_EQ(tree.hidden, c.report.startsWith("Imported"));
+        ImportSearchEngineIndexes(t, hooksFor(path, tree));
+        EXPECT_EQ(t.count(), 10 + c.appended);
+        if (c.why.isEmpty()) {
+            EXPECT_EQ(port->texts(), QStringList{QStringLiteral("Imported %1 index entries").arg(c.appended)});
+        } else {
+            EXPECT_EQ(t, tenPages());
+            EXPECT_EQ(port->texts(), QStringList{"Could not import " + path + ": " + c.why});
+        }
+        EXPECT_EQ(tree.nodes.size(), c.appended);
+        // On a refusal the dialog stays visible behind the warning.
+        EXPECT_EQ(tree.hidden, c.why.isEmpty());
         if (c.appended == 2) {
             EXPECT_EQ(t.page(12)[IndexTable::Key], "Imported Page 12: 5");
         }
@@ -114,13 +139,16 @@ TEST(IndexImport, CancelMissingFileAndFullTable) {
     EXPECT_EQ(port->shown[0].icon, MessagePort::Icon::Exclamation);
     EXPECT_EQ(t.count(), 10);
 
+    // A file with more pages than the table has room for adds none of them.
     IndexTable full;
     full.pages.resize(IndexTable::MaxPages - 1);
     const ImportOutcome out =
         ImportIndexFile(full, writeFile(dir, "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n"));
     EXPECT_TRUE(out.failed);
-    EXPECT_EQ(out.count, 1);
-    EXPECT_EQ(full.count(), IndexTable::MaxPages);
+    EXPECT_EQ(out.count, 0);
+    EXPECT_EQ(out.refused, QStringLiteral("it holds 2 pages, and the indexes have room for 1 more (%1 at most)")
+                               .arg(IndexTable::MaxPages));
+    EXPECT_EQ(full.count(), IndexTable::MaxPages - 1);
 }
 
 // "All Files" lets any file be chosen: only a regular file within the bound is read, and the

@@ -1,7 +1,12 @@
 // The size tools: a maximum page size, a number of characters per page, and blanking fields.
 #include "AlterDialogFakes.h"
+#include "alter/AlterIndexes.h"
 #include "alter/SizeTools.h"
+#include "generator/SearchPage.h"
 
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace quill;
@@ -176,4 +181,118 @@ TEST(SizeTools, RemoveAllTextBlanksTheTickedFields) {
     EXPECT_EQ(msgs->texts(), (QStringList{"Search engine was reduced by 0 KB to 3 KB",
                                         "Search engine would be reduced by 2 KB to 1 KB",
                                         "Search engine was reduced by 2 KB to 1 KB"}));
+}
+
+namespace {
+
+// Pages of body text in the stored form: `words` of body each, titles and addresses of some
+// length, as a crawl leaves them.
+IndexTable sitePages(int pages, int words, const QString &word, const QString &title) {
+    IndexTable t;
+    for (int p = 1; p <= pages; ++p) {
+        QString body;
+        for (int w = 0; w < words; ++w) body += word + QString::number((p * 31 + w) % 997) + u' ';
+        t.append({QStringLiteral("page%1").arg(p), QStringLiteral("http://docs.example.test/library/section-%1/page.html").arg(p),
+                  title + QString::number(p), QStringLiteral("What page %1 of the manual is about &quot;in short&quot;").arg(p),
+                  body});
+    }
+    return t;
+}
+
+// The page as the window writes it once the page is built again after an apply: its bytes.
+qint64 writtenPageBytes(const QTemporaryDir &dir) {
+    g().flags.engineStale = true;
+    EXPECT_TRUE(script::BuildSearchPage());
+    g().flags.engineStale = false;
+    const QString path = dir.filePath("search.html");
+    EXPECT_TRUE(script::SaveBuiltPage(path, u"\r\n"));
+    return QFileInfo(path).size();
+}
+
+// "to N KB" at the end of a report.
+int reportedKB(const QString &report) {
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral(" to (\\d+) KB$")).match(report);
+    EXPECT_TRUE(m.hasMatch()) << report.toStdString();
+    return m.captured(1).toInt();
+}
+
+}  // namespace
+
+// The maximum size is the size of the page as it is written, whatever the pages hold (text that
+// takes several bytes a character, titles and addresses longer than the estimate counts on, names
+// drawn from an encryption word) and whether a page was built before the dialog opened: the
+// written page is at most the target, and the size the reports and the estimates announce is
+// the size written.
+TEST(SizeTools, TheWrittenPageKeepsWithinTheMaximumSizeAndIsTheSizeAnnounced) {
+    struct Case {
+        const char *name;
+        IndexTable index;
+        QString encryptionWord;  // empty: the default
+        bool builtBefore;        // the dialog opens over the page built from these pages
+        double share;            // the target as a share of the page's full size
+    };
+    const Case cases[] = {
+        {"manual", sitePages(120, 400, "keyword", "The Python Tutorial: section "), {}, true, 0.5},
+        {"manual, no page yet", sitePages(120, 400, "keyword", "The Python Tutorial: section "), {}, false, 0.8},
+        {"CJK text", sitePages(40, 300, QString::fromUtf8("\xe6\x96\x87\xe6\x9b\xb8"), "Title "), {}, true, 0.6},
+        {"long titles, few words", sitePages(300, 20, "w", QString(180, 'T')), {}, true, 0.9},
+        {"random names", sitePages(60, 300, "word", "T"), "quillmazesecret", true, 0.7},
+        {"fits whole", sitePages(10, 50, "word", "T"), {}, true, 1.5},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto msgs = freshMessages();
+        g().index = c.index;
+        if (!c.encryptionWord.isEmpty()) {
+            g().advanced[AdvancedSettings::EncryptScript] = "Yes";
+            g().advanced[AdvancedSettings::EncryptionWord] = c.encryptionWord;
+        }
+        const qint64 full = writtenPageBytes(dir);
+        const int targetKB = int(double(full) * c.share / 1024);
+        if (!c.builtBefore) {
+            g().engineText.clear();
+            g().flags.engineStale = true;
+        }
+
+        // Tool 2 announces the size of the page that keeps so many characters a page.
+        {
+            AlterIndexesModel chars(ToolCharsPerPage);
+            chars.setCharsText("1000");
+            const QString announced = chars.maximumText;
+            ASSERT_TRUE(chars.pressApply());
+            const qint64 written = writtenPageBytes(dir);
+            EXPECT_EQ(announced, QStringLiteral("Maximum search.html size will be %1 KB").arg(CharsToKB(written)));
+            ASSERT_EQ(msgs->texts().size(), 1);
+            EXPECT_EQ(reportedKB(msgs->texts().last()), CharsToKB(written));
+        }
+        msgs->shown.clear();
+        g().index = c.index;
+        if (!c.builtBefore) {
+            g().engineText.clear();
+            g().flags.engineStale = true;
+        } else {
+            writtenPageBytes(dir);
+        }
+
+        AlterIndexesModel m(ToolMaximumSize);
+        m.setCharsText(QString::number(targetKB));
+        EXPECT_TRUE(m.maximumText.startsWith("Up to ")) << m.maximumText.toStdString();
+        m.pressTest();
+        EXPECT_EQ(g().index, c.index) << "the Test changed the pages";
+        ASSERT_TRUE(m.pressApply());
+        const qint64 written = writtenPageBytes(dir);
+        EXPECT_LE(written, qint64(targetKB) * 1024) << "full page " << full << " bytes";
+        if (c.share > 1) {
+            EXPECT_EQ(g().index, c.index);
+            EXPECT_EQ(written, full);
+        } else {
+            // The cut goes no deeper than the target asks: the page comes close to it.
+            EXPECT_GT(written, qint64(targetKB) * 1024 * 9 / 10);
+        }
+        ASSERT_EQ(msgs->texts().size(), 2) << msgs->texts().join('|').toStdString();
+        EXPECT_TRUE(msgs->texts()[0].startsWith("Search engine would be reduced by "));
+        EXPECT_EQ(reportedKB(msgs->texts()[0]), CharsToKB(written));
+        EXPECT_EQ(reportedKB(msgs->texts()[1]), CharsToKB(written));
+    }
 }

@@ -10,6 +10,7 @@
 #include "dialogs/ui/ExportSplitDialog.h"
 #include "dialogs/ui/ExportXmlDialog.h"
 #include "generator/SearchPage.h"
+#include "wizard/ui/WidgetPorts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,9 +19,11 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <QTimer>
 
 namespace quill {
 namespace {
@@ -148,6 +151,43 @@ TEST(ExportDialogs, SplitHtmlAndJavaScript) {
     ASSERT_TRUE(files);
     EXPECT_EQ(ReadAll(s->path("search.html")), files->html.toUtf8());
     EXPECT_EQ(ReadAll(s->path("find.js")), files->script.toUtf8());
+}
+
+// The split export into a folder that holds a search page already: the window's own question box
+// asks before the page is replaced, and the page is replaced when it is answered OK and kept as
+// it was when it is answered Cancel; the script file is written either way.
+TEST(ExportDialogs, SplitOverAnExistingPageDoesAsTheQuestionIsAnswered) {
+    for (const auto pressed : {QMessageBox::Ok, QMessageBox::Cancel}) {
+        SCOPED_TRACE(pressed == QMessageBox::Ok ? "OK" : "Cancel");
+        auto s = FreshExportState();
+        QFile golden(QStringLiteral(QUILL_SOURCE_DIR "/tests/generator/golden/short_names.html"));
+        ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
+        g().engineText = QString::fromUtf8(golden.readAll());
+        const QByteArray old = "<html><body>the site's old search page</body></html>\r\n";
+        QFile existing(s->path("search.html"));
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+        existing.write(old);
+        existing.close();
+
+        ExportSplitDialog dialog;
+        dialog.show();
+        g().ports.messages = std::make_shared<BoxMessagePort>(&dialog);
+        s->files->folder = s->dir.path();
+        QStringList asked;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            asked << box->text();
+            box->button(pressed)->click();
+        });
+        child<QPushButton>(dialog, "cmdSave")->click();
+        EXPECT_EQ(asked, QStringList{s->path("search.html") + "\nFile exists - overwrite?"});
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        const auto files = exports::SplitSearchPage(g().engineText, QStringLiteral("search.js"));
+        ASSERT_TRUE(files);
+        EXPECT_EQ(ReadAll(s->path("search.html")), pressed == QMessageBox::Ok ? files->html.toUtf8() : old);
+        EXPECT_EQ(ReadAll(s->path("search.js")), files->script.toUtf8());
+    }
 }
 
 TEST(ExportDialogs, AdvancedSearchPage) {

@@ -5,7 +5,9 @@
 #include "FreshWindow.h"
 #include "FixtureServer.h"
 #include "KeyInput.h"
+#include "alter/AlterIndexes.h"
 #include "dialogs/PageTexts.h"
+#include "generator/SearchScript.h"
 #include "dialogs/ui/SettingsDialogs.h"
 #include "indexer/Crawler.h"
 #include "RecordingShell.h"
@@ -18,6 +20,7 @@
 #include "settings/SettingsStore.h"
 #include "settings/Startup.h"
 #include "wizard/CommandLine.h"
+#include "wizard/MainController.h"
 #include "wizard/PageCommands.h"
 #include "wizard/SearchOutputs.h"
 #include "wizard/ui/IndexTreeView.h"
@@ -47,6 +50,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -670,6 +674,27 @@ TEST_F(MainWindowTest, MenusAboutBoxAndFileFilters) {
     EXPECT_EQ(about.findChild<QLabel *>("lbl0")->text(), "Quillmaze 3.2");
     EXPECT_EQ(WidgetFileDialogPort::qtFilter("HTML Pages *.htm; *.html; |*.htm; *.html; |All Files|*.*"),
               "HTML Pages *.htm; *.html; (*.htm *.html);;All Files (*)");
+}
+
+// The notice of a page so large that visitors wait sends the user of the window to a tool by its
+// name and the menu it is in: both are there, as the window offers them.
+TEST_F(MainWindowTest, TheLargePageNoticeNamesAToolTheWindowOffers) {
+    const QString notice = script::SlowPageNotice(script::SlowPageBytes + 1);
+    EXPECT_TRUE(MainController::sizeLabelText(script::SlowPageBytes + 1).endsWith('\n' + notice));
+    const QRegularExpressionMatch named =
+        QRegularExpression(QStringLiteral("or with \"?([^\"]+?)\"? in ([^.]+)\\.$")).match(notice);
+    ASSERT_TRUE(named.hasMatch()) << notice.toStdString();
+    QMenu *menu = nullptr;
+    for (QAction *top : window->menuBar()->actions())
+        for (QAction *a : top->menu() ? top->menu()->actions() : QList<QAction *>())
+            if (a->menu() && a->text() == named.captured(2)) menu = a->menu();
+    ASSERT_NE(menu, nullptr) << "no menu " << named.captured(2).toStdString();
+    QStringList tools;
+    for (QAction *a : menu->actions()) tools << a->text().remove(QRegularExpression(QStringLiteral("\\.\\.\\.$")));
+    EXPECT_TRUE(tools.contains(named.captured(1))) << named.captured(1).toStdString() << " is not among "
+                                                    << tools.join(", ").toStdString();
+    // The dialog the menu opens offers it under the same name.
+    EXPECT_NE(alter::alterToolNumber(named.captured(1)), 0);
 }
 
 // The tip windows are tool windows of a fixed size: neither resized nor maximised, and their

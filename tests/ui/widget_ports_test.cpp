@@ -4,6 +4,7 @@
 
 #include "DescriptorLister.h"
 #include "TestFiles.h"
+#include "WindowSystemInput.h"
 #include "wizard/ui/WidgetPorts.h"
 
 #include <QApplication>
@@ -166,6 +167,59 @@ TEST(BoxMessagePort, ANoticeHoldsNothingUp) {
     box->button(QMessageBox::Ok)->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(watch.isNull());
+}
+
+// Every way a question can be answered comes back as that answer: each button of each set, and
+// the close box, which counts as the last choice the box offers. The box is real and answered
+// as a user answers it, by a click on its button or on the window manager's close box.
+TEST(BoxMessagePort, EachButtonAndTheCloseBoxGiveTheirAnswer) {
+    using Buttons = MessagePort::Buttons;
+    using Answer = MessagePort::Answer;
+    constexpr auto kCloseBox = QMessageBox::NoButton;
+    struct Case {
+        Buttons buttons;
+        QMessageBox::StandardButton pressed;  // NoButton: the close box
+        Answer answer;
+    };
+    const Case cases[] = {
+        {Buttons::Ok, QMessageBox::Ok, Answer::Ok},
+        {Buttons::Ok, kCloseBox, Answer::Ok},
+        {Buttons::OkCancel, QMessageBox::Ok, Answer::Ok},
+        {Buttons::OkCancel, QMessageBox::Cancel, Answer::Cancel},
+        {Buttons::OkCancel, kCloseBox, Answer::Cancel},
+        {Buttons::YesNo, QMessageBox::Yes, Answer::Yes},
+        {Buttons::YesNo, QMessageBox::No, Answer::No},
+        {Buttons::YesNo, kCloseBox, Answer::No},
+        {Buttons::YesNoCancel, QMessageBox::Yes, Answer::Yes},
+        {Buttons::YesNoCancel, QMessageBox::No, Answer::No},
+        {Buttons::YesNoCancel, QMessageBox::Cancel, Answer::Cancel},
+        {Buttons::YesNoCancel, kCloseBox, Answer::Cancel},
+    };
+    QWidget owner;
+    owner.show();
+    BoxMessagePort port(&owner);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "buttons " << int(c.buttons) << ", pressed " << int(c.pressed));
+        bool answered = false;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            if (c.pressed == kCloseBox) {
+                test::queueCloseRequest(box->windowHandle());
+            } else {
+                QAbstractButton *button = box->button(c.pressed);
+                ASSERT_NE(button, nullptr);
+                button->click();
+            }
+            answered = true;
+            // A box that would not close is not left standing over the next case.
+            QTimer::singleShot(3000, box, [box] { box->done(-1); });
+        });
+        const Answer got = port.show("/srv/site/search.html\r\nFile exists - overwrite?", "Quillmaze",
+                                     MessagePort::Icon::Exclamation, c.buttons);
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(int(got), int(c.answer));
+    }
 }
 
 // Keys pressed before a box appeared, still waiting among the events as it shows (a key pressed

@@ -344,7 +344,7 @@ TEST_F(QuillappRun, HelpAndVersionOnStdoutAndNoRuntimeFolderWarning) {
 // the ways to make it smaller; a smaller page gets no such line.
 TEST_F(QuillappRun, SaysOnceWhenThePageWillBeSlowForVisitors) {
     ASSERT_EQ(run({"/O", config, "/S", output}), 0) << stderrText.toStdString();
-    EXPECT_FALSE(stderrText.contains("Auto Minimize Size")) << stderrText.toStdString();
+    EXPECT_FALSE(stderrText.contains("Specify Maximum Size of Search Engine")) << stderrText.toStdString();
 
     // 24 pages of some 900 KB of distinct words each, linked from the first.
     QDir(dir.path()).mkpath("big");
@@ -365,9 +365,9 @@ TEST_F(QuillappRun, SaysOnceWhenThePageWillBeSlowForVisitors) {
     ASSERT_GT(size, script::SlowPageBytes);
     const QString notice = script::SlowPageNotice(size);
     EXPECT_TRUE(notice.contains(QString::number(double(size) / (1024.0 * 1024.0), 'f', 1) + " MB"));
-    for (const char *name : {"/M2", "/M3", "Auto Minimize Size"}) EXPECT_TRUE(notice.contains(name)) << name;
+    for (const char *name : {"/M2", "/M3", "Specify Maximum Size of Search Engine"}) EXPECT_TRUE(notice.contains(name)) << name;
     EXPECT_EQ(stderrText.count(notice), 1) << stderrText.toStdString();
-    EXPECT_EQ(stderrText.count("Auto Minimize Size"), 1);
+    EXPECT_EQ(stderrText.count("Specify Maximum Size of Search Engine"), 1);
     EXPECT_TRUE(script::SlowPageNotice(script::SlowPageBytes).isEmpty());
     EXPECT_FALSE(script::SlowPageNotice(script::SlowPageBytes + 1).isEmpty());
 }

@@ -408,7 +408,7 @@ TEST_F(WizardTest, FinishedPageStoresThePendingEditAndShowsTheSize) {
     EXPECT_EQ(MainController::sizeLabelText(big),
               MainController::sizeLabelText(500).replace("(0 KB)", QStringLiteral("(%1 KB)").arg(20480)) +
                   '\n' + script::SlowPageNotice(big));
-    EXPECT_EQ(MainController::sizeLabelText(big).count("Auto Minimize Size"), 1);
+    EXPECT_EQ(MainController::sizeLabelText(big).count("Specify Maximum Size of Search Engine"), 1);
 }
 
 TEST_F(WizardTest, GoToStepPressesOnlyEnabledButtons) {

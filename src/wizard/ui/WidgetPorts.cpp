@@ -93,6 +93,7 @@ MessagePort::Answer BoxMessagePort::show(const QString &text, const QString &tit
     const int answer = box.exec();
     if (busy) QApplication::restoreOverrideCursor();
     switch (answer) {
+    case QMessageBox::Ok: return Answer::Ok;
     case QMessageBox::Yes: return Answer::Yes;
     case QMessageBox::No: return Answer::No;
     case QMessageBox::Cancel: return Answer::Cancel;
