@@ -41,7 +41,8 @@ QString typeNotIndexedReason(const QString &address) {
     QString reason = dot < 0 ? QStringLiteral("a file without an extension is not indexed")
                              : QStringLiteral("the file type ") + name.mid(dot) + QStringLiteral(" is not indexed");
     if (links::IsWebAddress(address)) return reason;
-    const bool hostName = dot > 0 && !name.mid(dot).contains(u' ') && os::IsTopLevelDomain(QStringView(name).sliced(dot + 1));
+    const bool hostName =
+        dot > 0 && !name.mid(dot).contains(u' ') && os::IsTopLevelDomain(QStringView(name).sliced(dot + 1));
     const bool wwwFolder = noQuery.contains(QLatin1String("/www."), Qt::CaseInsensitive) ||
                            noQuery.startsWith(QLatin1String("www."), Qt::CaseInsensitive);
     struct stat st {};

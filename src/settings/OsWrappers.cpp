@@ -44,8 +44,8 @@ namespace os {
 namespace {
 
 // Top-level domain names: an address that is just a host ending in one of these names a site,
-// not a file. Asked for every link a crawl meets: the two-letter names are one bit each in a table of
-// letter pairs, the few longer ones a short list, so that a look copies nothing.
+// not a file. Asked for every link a crawl meets: the two-letter names are one bit each in a
+// table of letter pairs, the few longer ones a short list, so that a look copies nothing.
 struct DomainTable {
     std::bitset<26 * 26> pairs;
     QStringList longer;
