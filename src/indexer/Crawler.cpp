@@ -41,8 +41,8 @@ QString typeNotIndexedReason(const QString &address) {
     QString reason = dot < 0 ? QStringLiteral("a file without an extension is not indexed")
                              : QStringLiteral("the file type ") + name.mid(dot) + QStringLiteral(" is not indexed");
     if (links::IsWebAddress(address)) return reason;
-    // An extension that is a top-level domain is no extension to LastSegmentExtension.
-    const bool hostName = dot > 0 && !name.mid(dot).contains(u' ') && os::LastSegmentExtension(noQuery).isEmpty();
+    const bool hostName =
+        dot > 0 && !name.mid(dot).contains(u' ') && os::IsTopLevelDomain(QStringView(name).sliced(dot + 1));
     const bool wwwFolder = noQuery.contains(QLatin1String("/www."), Qt::CaseInsensitive) ||
                            noQuery.startsWith(QLatin1String("www."), Qt::CaseInsensitive);
     struct stat st {};
@@ -82,7 +82,7 @@ bool typedAsWebAddress(const QString &typed) {
     const QString host = first.section(u':', 0, 0);
     const bool likeHost = first.contains(u':') || host.startsWith(QLatin1String("www."), Qt::CaseInsensitive) ||
                           host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
-                          (host.contains(u'.') && os::LastSegmentExtension(host).isEmpty());
+                          (host.contains(u'.') && os::IsTopLevelDomain(host.section(u'.', -1)));
     struct stat st {};
     return likeHost && ::lstat(LocalFileName(config::ProjectAddress(first)).constData(), &st) != 0 && errno == ENOENT;
 }

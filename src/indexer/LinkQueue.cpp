@@ -142,8 +142,10 @@ void Crawler::QueuePage(QString address) {
     // While the start address and the chosen pages are queued, a text beginning with "/" is a
     // local path; in a page it is a link relative to the site's root.
     const bool localPath = seeding_ && links::IsPosixPath(address);
-    // Only the part before a query decides: "p.php?u=http://x/" is a relative link.
-    const bool absolute = paths::IsAbsoluteAddress(paths::StripQuery(address)) || localPath;
+    // An address is absolute by its scheme, read as a browser reads it: "./a:b.html",
+    // "sub/e:f.html", "/wiki/A:b" and "p.php?u=http://x/" are relative links.
+    const bool absolute = links::HasScheme(address) || paths::StripQuery(address).contains(QLatin1String("\\\\")) ||
+                          localPath;
 
     // A fragment names a place in a page, never a page of its own: a start address or chosen
     // web page written with one is the page itself ("http://h#top" is "http://h/").

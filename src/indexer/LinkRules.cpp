@@ -556,39 +556,51 @@ int AttributeEnd(const QString &text, int start1) {
     return n;
 }
 
+namespace {
+
+// An event attribute stands where a loose tag leaked it into a link: its name right after a
+// blank or a quote, then optional blanks and "=". A name inside a file's name ("SessionHelper",
+// "ButtonClick.html", "onkeyup-event.html") is part of the address.
+bool opensAttribute(QChar c) { return c.unicode() <= 32 || c == u'"' || c == u'\''; }
+
+// The end of the name's "=" when the name stands as an attribute at `at` of the text; else -1.
+qsizetype eventAttributeAt(QStringView text, qsizetype at, const QString &name) {
+    if (name.isEmpty() || at < 1 || !opensAttribute(text[at - 1])) return -1;
+    if (!text.sliced(at).startsWith(name, Qt::CaseInsensitive)) return -1;
+    qsizetype i = at + name.size();
+    while (i < text.size() && text[i].unicode() <= 32) ++i;
+    return i < text.size() && text[i] == u'=' ? i + 1 : -1;
+}
+
+}  // namespace
+
 QString RemoveEventAttributes(const QString &link, const QStringList &names) {
     QString text = link;
     for (const QString &name : names) {
         if (name.isEmpty()) continue;
-        const qsizetype q0 = text.indexOf(name, 0, Qt::CaseInsensitive);
-        if (q0 < 0) continue;
-        const int e = AttributeEnd(text, int(q0 + 1 + name.size() + 2));
-        text = text.left(q0) + text.mid(e);
+        for (qsizetype q = text.indexOf(name, 1, Qt::CaseInsensitive); q >= 0;
+             q = text.indexOf(name, q + 1, Qt::CaseInsensitive)) {
+            qsizetype value = eventAttributeAt(text, q, name);
+            if (value < 0) continue;
+            // The attribute goes with its value: past an opening quote up to and including the
+            // first double quote or ">", else to the end.
+            while (value < text.size() && text[value].unicode() <= 32) ++value;
+            if (value < text.size() && (text[value] == u'"' || text[value] == u'\'')) ++value;
+            const int e = AttributeEnd(text, int(value + 1));
+            text = text.left(q) + text.mid(e);
+            q = q - 1;  // the text after the cut is looked at from where it now stands
+        }
     }
     return text;
 }
 
 bool HasEventAttribute(QStringView link, const QStringList &names) {
-    // The usual names all begin with "on": only where those two letters stand can one of them
-    // start, so most links are passed over in one look at their characters.
-    // ASCII letters fold by their case bit; only other characters ask the Unicode tables.
-    auto folded = [](QChar c) -> char16_t {
-        const char16_t u = c.unicode();
-        if (u < 128) return (u >= u'A' && u <= u'Z') ? char16_t(u | 0x20) : u;
-        return c.toCaseFolded().unicode();
-    };
-    bool onNames = false;
-    for (const QString &name : names) {
-        if (name.isEmpty()) continue;
-        if (name.size() >= 2 && folded(name[0]) == u'o' && folded(name[1]) == u'n') onNames = true;
-        else if (link.contains(name, Qt::CaseInsensitive)) return true;
-    }
-    if (!onNames) return false;
-    for (qsizetype i = 0; i + 1 < link.size(); ++i) {
-        if (folded(link[i]) != u'o' || folded(link[i + 1]) != u'n') continue;
-        const QStringView rest = link.mid(i);
+    // An attribute can only start after a blank or a quote: most links hold neither, and are
+    // passed over in one look at their characters.
+    for (qsizetype i = 1; i < link.size(); ++i) {
+        if (!opensAttribute(link[i - 1])) continue;
         for (const QString &name : names)
-            if (name.size() >= 2 && rest.startsWith(name, Qt::CaseInsensitive)) return true;
+            if (eventAttributeAt(link, i, name) >= 0) return true;
     }
     return false;
 }
@@ -694,6 +706,18 @@ QString BaseFolder(QStringView href, const QString &pageFolder) {
     QString folder = AddressFolder(value);
     if (!isSeparator(folder.back())) folder += u'/';
     return folder;
+}
+
+bool HasScheme(QStringView address) {
+    // A letter, then letters, digits, "+", "-" and "." up to the ":"; anything else before the
+    // first ":" (a "/", "?", "#", "_", a digit first) makes the address relative.
+    if (address.isEmpty() || address[0].unicode() >= 128 || !address[0].isLetter()) return false;
+    for (qsizetype i = 1; i < address.size(); ++i) {
+        const QChar c = address[i];
+        if (c == u':') return true;
+        if (!(c.unicode() < 128 && (c.isLetterOrNumber() || c == u'+' || c == u'-' || c == u'.'))) return false;
+    }
+    return false;
 }
 
 bool AllowedScheme(QStringView link) {

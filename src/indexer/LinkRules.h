@@ -102,8 +102,13 @@ QString RelativeFolderPath(const QString &startFolder, const QString &pageFolder
 QString DecodeAmp(const QString &link);
 QString StripAnchor(const QString &link);
 int AttributeEnd(const QString &text, int start1);  // 1-based positions
+// Cuts out of a link the event attributes a loose tag leaked into it (page.htm onclick="go()"),
+// each with its value: a name of the list, in any letter case, right after a blank or a quote
+// and followed by optional blanks and "=". A name inside a file's name, a folder's or a query's
+// ("IntrospectionHelper.html", "onkeyup-event.html", "p.php?onclick=1") is part of the address.
 QString RemoveEventAttributes(const QString &link, const QStringList &names);
-// True when RemoveEventAttributes would change the link: one of the names occurs in it.
+// True when RemoveEventAttributes would change the link: one of the names stands in it as an
+// attribute.
 bool HasEventAttribute(QStringView link, const QStringList &names);
 // The link with its event attributes cut out: the link itself when it has none, else the cut
 // copy, which is kept in storage.
@@ -138,6 +143,11 @@ QString BaseFolder(QStringView href, const QString &pageFolder);
 // True for a link the crawl may follow: one whose scheme, read as a browser reads it (character
 // references decoded), is http, https or file, a Windows drive letter, or none (a relative link).
 bool AllowedScheme(QStringView link);
+// True when an address, as read from a link (references decoded, ends trimmed), has a scheme by
+// the URL Standard: a letter, then letters, digits, "+", "-" or "." up to its first ":". A "/",
+// "?" or "#" before that ":" means none: "./a:b.html", "sub/e:f.html" and "/wiki/A:b" are
+// relative links; "mailto:a", "Talk:x.html" and a drive's "C:\site\" have one.
+bool HasScheme(QStringView address);
 
 // Case-sensitive match of the whole text against a pattern with "*", "?", "#" (a digit) and
 // bracketed character lists ("[a-c]", "[!x]").

@@ -43,9 +43,9 @@ namespace os {
 
 namespace {
 
-// Top-level domain names: a last segment ending in one of these is a host name, not a file.
-// Asked for every link a crawl meets: the two-letter names are one bit each in a table of
-// letter pairs, the few longer ones a short list, so that a look copies nothing.
+// Top-level domain names: an address that is just a host ending in one of these names a site,
+// not a file. Asked for every link a crawl meets: the two-letter names are one bit each in a
+// table of letter pairs, the few longer ones a short list, so that a look copies nothing.
 struct DomainTable {
     std::bitset<26 * 26> pairs;
     QStringList longer;
@@ -328,9 +328,14 @@ QString LastSegmentExtension(const QString &path) {
     const QStringView extension = segment.sliced(dot);  // its only dot is its first character
     // As the desktop's extension finders do, an "extension" holding a blank is none.
     if (extension.contains(u' ')) return {};
-    if (domainTable().contains(extension.sliced(1))) return {};
+    // Only a segment right after a scheme's "//" is a host ("http://www.example.pl"); a file's
+    // name in a path has its extension, whatever domain it also is ("form.pl", "notes.md").
+    const bool host = cut >= 2 && path[cut - 1] == u'/' && path[cut - 2] == u':' && path[cut] == u'/';
+    if (host && domainTable().contains(extension.sliced(1))) return {};
     return extension.toString();
 }
+
+bool IsTopLevelDomain(QStringView name) { return domainTable().contains(name); }
 
 void OpenClosedStandardDescriptors() {
     for (int fd = 0; fd <= 2; ++fd) {

@@ -81,10 +81,14 @@ void ClearWorkFolder();
 QString GetTempFile();
 
 // The extension, with its dot, of the last segment of a path or address (separators as
-// paths::BackslashSeparates has them); empty when the segment has none, or when it is a
-// top-level domain name (so "http://example.com" names a page, not a file of type com). The
-// domain table is compared case-sensitively.
+// paths::BackslashSeparates has them); empty when the segment has none, or when the address is
+// just a host whose name ends in a top-level domain ("http://example.pl" names a site's home
+// page, not a file of type pl). A file's name in a path has its extension, whatever domain it
+// also is ("a.pl", "notes.md"): the file-type lists decide. The domain table is compared
+// case-sensitively.
 QString LastSegmentExtension(const QString &path);
+// True when the name (without its dot, lower case) is a generic or country top-level domain.
+bool IsTopLevelDomain(QStringView name);
 
 // Asks for a large buffer, not yet written, to be backed by huge pages where the system allows:
 // a buffer of megabytes is otherwise mapped in a fault for every 4 KB, and on a virtual machine

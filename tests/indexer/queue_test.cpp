@@ -65,7 +65,7 @@ TEST_F(Queue, WebLinksInNormalForm) {
         {"http://site/dir/c.xml", "", "x.xml"},
         {"http://site/dir/up.htm", "", "internet"},
         {"http://site/dir/p.php?u=http://x/", "", "internet"},
-        {"http://site/dir/my", "", "internet"},  // an event name is cut out even inside a name
+        {"http://site/dir/myonkeyup.htm", "", "internet"},  // an event's name in a file name is kept
     };
     EXPECT_EQ(rows(), expected);
 }

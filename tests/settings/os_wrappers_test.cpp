@@ -30,9 +30,16 @@ TEST(OsWrappers, LastSegmentExtension) {
         {"http://www.example.com/index.html", ".html"},
         {"/home/me/report.PDF", ".PDF"},
         {"C:\\docs\\photo.COM", ".COM"},  // the table is compared case-sensitively
-        {"form.pl", ""},
-        {"run.py", ""},
-        {"save.do", ""},
+        // Only an address that is just a host has no extension for its domain; a file's name has
+        // its own, whatever country's domain it also is.
+        {"http://example.pl", ""},
+        {"https://example.md", ""},
+        {"http://www.example.pl/form.pl", ".pl"},
+        {"form.pl", ".pl"},
+        {"cgi-bin/run.py", ".py"},
+        {"/srv/site/save.do", ".do"},
+        {"file:///home/me/notes.md", ".md"},
+        {"example.com", ".com"},
         {"archive.tar.gz", ".gz"},
         {"README", ""},
         {"/home/me.d/README", ""},

@@ -551,6 +551,9 @@ TEST_F(WizardTest, StartPageExtensionJoinsTheStoredHtmlList) {
         {"/srv/site/", true, stored},
         {"/srv/site/readme", true, stored},
         {"http://example.org", true, stored},
+        // Just a host names the site's home page; a file's extension is its own, even a domain's.
+        {"http://www.example.pl", true, stored},
+        {"/srv/site/start.pl", true, "html htm php pl"},
         {"/srv/site/start.abc", false, "html htm php abc"},  // group off: nothing lost
     };
     for (const Case &c : cases) {
