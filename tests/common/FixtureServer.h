@@ -103,6 +103,12 @@ public:
         return n.size() == 2 ? Peaks{n[0].toInt(), n[1].toInt()} : Peaks{};
     }
 
+    // The connections the server has taken so far, in all.
+    int connectionsTaken() const {
+        QFile f(logPath_ + QStringLiteral(".opened"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toInt() : 0;
+    }
+
 private:
     QTemporaryDir dir_;
     QString logPath_;

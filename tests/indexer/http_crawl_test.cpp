@@ -722,6 +722,23 @@ TEST_F(HttpCrawl, AServerKeepingOneConnectionAtATimeLosesNoPage) {
     setOption(QStringLiteral("ConnectionsPerHost"), {});
 }
 
+// A server that takes every connection, each answer a little late, so that the pages fetched
+// ahead wait on their connections while others end: once it has answered on a new connection
+// while an older one stayed open, the crawl keeps its connections for the pages after, as many as
+// it uses at once, and opens few more.
+TEST_F(HttpCrawl, AServerTakingEveryConnectionKeepsItsConnections) {
+    test::FixtureServer::Options options;
+    options.generatedPages = 40;
+    options.delaySeconds = 0.05;
+    test::FixtureServer site{options};
+    ASSERT_TRUE(site.running());
+    const CrawlRun run = crawl(site, QStringLiteral("/gen/0.html"), "4", 5);
+    ASSERT_EQ(run.rows.size(), 40);
+    for (const QStringList &r : run.rows) EXPECT_EQ(r.value(1), QStringLiteral("Indexed")) << r.value(0).toStdString();
+    EXPECT_LE(site.connectionsTaken(), 8);
+    setOption(QStringLiteral("ConnectionsPerHost"), {});
+}
+
 // A crawl that starts on the web never reads the disk, in any scope, whether a link, a frame, a
 // refresh or a redirect names the local file (the redirect's row says where it led); links whose
 // decoded scheme is not web are never followed.

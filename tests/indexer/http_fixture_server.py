@@ -9,7 +9,8 @@ With --one-at-a-time it answers one request at a time, in the order the requests
 server with a single worker does; with --newest-first as well, the newest waiting request next. With --one-connection a single thread serves one connection at a
 time, as a plain HTTPServer with HTTP/1.1 does: it waits on a kept-alive connection for its next
 request until the client closes it, and accepts the next connection only then. The most connections open at once and the most requests being answered at once are written,
-as "<connections> <requests>", to the --log file's name with ".peaks" added, whenever one grows.
+as "<connections> <requests>", to the --log file's name with ".peaks" added, whenever one grows,
+and the connections taken in all to its name with ".opened" added.
 
 An HTML file's "@PORT@" is served as the server's port, so a page can name its host with it.
 
@@ -663,8 +664,14 @@ def main():
     peaks = {"connections": 0, "requests": 0}
     count_lock = threading.Lock()
 
+    opened = {"connections": 0}
+
     def count(what, step):
         with count_lock:
+            if what == "connections" and step > 0:
+                opened["connections"] += 1
+                with open(a.log + ".opened", "w", encoding="utf-8") as f:
+                    f.write("%d\n" % opened["connections"])
             now[what] += step
             if now[what] > peaks[what]:
                 peaks[what] = now[what]
