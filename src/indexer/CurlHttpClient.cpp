@@ -346,6 +346,25 @@ public:
     void opened(curl_socket_t s, CurlHttpClient *client, quint64 request) {
         connections_.insert(s, Connection{client, request, client->server(), ++opened_});
     }
+    // The first bytes of an answer came for a client's request on a connection opened for it.
+    // Another connection to its server that stays open (not shut, not closed at its end), one the
+    // server took before it or one already answered on, shows that the server serves several
+    // connections at once: one that serves one at a time takes a connection only once the one
+    // before is closed.
+    void answerBegan(const CurlHttpClient *client, quint64 request) {
+        for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+            Connection &c = *it;
+            if (c.answered || c.client != client || c.request != request) continue;
+            c.answered = true;
+            if (servesSeveral(c.server)) continue;
+            for (auto o = connections_.cbegin(); o != connections_.cend(); ++o)
+                if (o.key() != it.key() && (o->order < c.order || o->answered) && !o->shut &&
+                    sameServer(o->server, c.server) && !closedByServer(o.key())) {
+                    several_.append(c.server);
+                    break;
+                }
+        }
+    }
     // libcurl closes a connection it opened, whichever transfer it was last used by.
     static int closeSocket(void *self, curl_socket_t s) {
         static_cast<HttpSession *>(self)->connections_.remove(s);
@@ -404,6 +423,11 @@ private:
         pollfd p{s, POLLIN, 0};
         return ::poll(&p, 1, 0) > 0;
     }
+    // Whether the server has closed its end of a connection: nothing more will come on it.
+    static bool closedByServer(curl_socket_t s) {
+        char byte = 0;
+        return ::recv(s, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+    }
     bool servesSeveral(const QUrl &server) const {
         return std::any_of(several_.cbegin(), several_.cend(), [&](const QUrl &known) { return sameServer(known, server); });
     }
@@ -413,26 +437,14 @@ private:
     // others wait unanswered until they end for their time. So while a request to a server waits
     // unanswered on a connection opened for it, no idle connection to that server is kept: it is
     // shut (the server sees it closed; libcurl finds it dead and opens another when it needs one).
-    // Once a server has answered on a connection while one opened before it stayed open, it
-    // serves several at once, and its connections are kept as any other's.
+    // Once a server has answered on a connection while one opened before it stayed open (not
+    // closed at its end), it serves several at once, and its connections are kept as any other's.
     void keepServersReachable() {
         QList<QUrl> waiting;  // the servers of requests waiting unanswered on connections of their own
-        for (auto it = connections_.begin(); it != connections_.end(); ++it) {
-            Connection &c = *it;
-            if (c.answered || c.shut || !c.client) continue;
-            if (c.client->waitsForAnswer(c.request)) {
-                if (watches_.contains(it.key()) && !readable(it.key())) waiting.append(c.server);
-                continue;
-            }
-            if (!c.client->answeredOn(c.request)) continue;
-            c.answered = true;
-            if (servesSeveral(c.server)) continue;
-            for (auto o = connections_.cbegin(); o != connections_.cend(); ++o)
-                if (o->order < c.order && !o->shut && sameServer(o->server, c.server) && !readable(o.key())) {
-                    several_.append(c.server);
-                    break;
-                }
-        }
+        for (auto it = connections_.cbegin(); it != connections_.cend(); ++it)
+            if (!it->answered && !it->shut && it->client && it->client->waitsForAnswer(it->request) &&
+                watches_.contains(it.key()) && !readable(it.key()))
+                waiting.append(it->server);
         if (waiting.isEmpty()) return;
         for (auto it = connections_.begin(); it != connections_.end(); ++it) {
             Connection &c = *it;
@@ -798,7 +810,10 @@ bool CurlHttpClient::waitsForAnswer(quint64 request) const {
     return running_ && easy_ && requestNumber_ == request && !answerBegan_;
 }
 
-bool CurlHttpClient::answeredOn(quint64 request) const { return requestNumber_ == request && answerBegan_; }
+void CurlHttpClient::takeAnswerBytes() {
+    if (std::exchange(answerBegan_, true)) return;
+    session_->answerBegan(this, requestNumber_);
+}
 
 void CurlHttpClient::endBeforeAsking(const QString &reason) {
     // Said once the caller waits, as any other end of a request is.
@@ -863,7 +878,8 @@ void CurlHttpClient::heard() {
 
 size_t CurlHttpClient::takeHeaderLine(const char *data, size_t size) {
     heard();
-    tookBytes_ = answerBegan_ = true;
+    tookBytes_ = true;
+    takeAnswerBytes();
     reachedServer();
     const QByteArrayView line(data, qsizetype(size));
     if (line.startsWith("HTTP/") && head_.state() == AnswerHead::State::Done) {
@@ -905,7 +921,8 @@ size_t CurlHttpClient::takeHeaderLine(const char *data, size_t size) {
 
 size_t CurlHttpClient::takeBody(const char *data, size_t size) {
     heard();
-    tookBytes_ = answerBegan_ = true;
+    tookBytes_ = true;
+    takeAnswerBytes();
     if (!headTaken_) return size;
     if (isRedirectStatus(status_) && !head_.header("Location").isEmpty()) return size;  // never used
     if (!decoder_) decoder_ = std::make_unique<ContentDecoder>(head_.header("Content-Encoding"), maxBodyBytes_);

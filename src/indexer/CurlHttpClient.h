@@ -92,8 +92,6 @@ public:
     void openedConnection(int socket);
     // Whether request is the one running, and no byte of an answer to it has come.
     bool waitsForAnswer(quint64 request) const;
-    // Whether request is the last one started, and bytes of an answer to it came.
-    bool answeredOn(quint64 request) const;
     // The proxy libcurl took from the environment for this request, as curl's setting gives it.
     void takeProxy(const QString &value);
     // libcurl is about to send the request, on a connection it opened or used again.
@@ -136,6 +134,8 @@ private:
     // Lets go of the lookup of the host name this request makes for the session, if it makes one.
     void leaveLookup(bool reached);
     void finishAnswer();
+    // Bytes of an answer came: the first of the current transfer are told to the session.
+    void takeAnswerBytes();
     // The transfer has ended: the cookies it was answered with go to the crawl, or, fetched ahead,
     // stay with the request.
     void takeTransferCookies();
