@@ -1,5 +1,7 @@
 #include "indexer/CurlHttpClient.h"
 
+#include "indexer/NameChecks.h"
+
 #include "settings/SettingsStore.h"
 
 #include <QCoreApplication>
@@ -12,13 +14,12 @@
 #include <QSocketNotifier>
 #include <algorithm>
 #include <cerrno>
-#include <deque>
-#include <mutex>
 #include <curl/curl.h>
 #include <netdb.h>
+#include <optional>
+#include <poll.h>
 #include <sys/socket.h>
-#include <system_error>
-#include <thread>
+#include <unistd.h>
 #include <utility>
 
 namespace quill {
@@ -113,110 +114,6 @@ QString hostAndPort(const QString &host, long port) {
 QString lookupName(const QUrl &url) {
     const QString host = url.host().toLower();
     return QHostAddress(host).isNull() ? host : QString();
-}
-
-// The threads that ask the system's resolver once more about a name libcurl could not resolve:
-// at most NameCheckThreads at once, whichever crawls asked, and at most NameChecksWaiting more
-// waiting for one (a request beyond that takes its failure for one of the moment). A crawl's end
-// drops those not begun and does not wait for those running: a resolver that does not answer
-// would hold the end of the crawl, and the window, for as long as it takes. A thread left running
-// owns what it touches (the checks' state and its check), so it outlives nothing it uses, a
-// crawl's objects or the program's statics; its answer goes to no one once the request that asked
-// is gone, and it ends once no check waits. A new crawl's checks count those still running.
-// Plain threads and a mutex, so that what passes between them is plain to see.
-constexpr int NameCheckThreads = 4;
-constexpr int NameChecksWaiting = 16;
-
-// One name asked about: getaddrinfo's code once done.
-struct NameCheck {
-    QByteArray ace;
-    std::mutex mutex;
-    bool done = false;
-    int code = EAI_AGAIN;
-
-    void answer(int result) {
-        const std::lock_guard lock(mutex);
-        code = result;
-        done = true;
-    }
-};
-
-class NameChecks {
-public:
-    ~NameChecks() { dropWaiting(); }
-    // The check of name under way, or none when too many are.
-    std::shared_ptr<NameCheck> ask(const QString &name) {
-        State &s = *state_;
-        const std::lock_guard lock(s.mutex);
-        if (int(s.waiting.size()) + s.busy >= NameCheckThreads + NameChecksWaiting) return nullptr;
-        auto check = std::make_shared<NameCheck>();
-        check->ace = QUrl::toAce(name);
-        s.waiting.push_back(check);
-        // A thread not busy takes the next waiting check before it may end.
-        if (s.threads - s.busy < int(s.waiting.size()) && s.threads < NameCheckThreads) {
-            try {
-                std::thread([state = state_] { serve(*state); }).detach();
-                ++s.threads;
-            } catch (const std::system_error &) {
-                // Those running take it in turn; with none, it is answered as of the moment.
-                if (s.threads == 0) {
-                    s.waiting.pop_back();
-                    return nullptr;
-                }
-            }
-        }
-        return check;
-    }
-    // Those not begun are answered as failures of the moment; those running are left to end.
-    void dropWaiting() {
-        std::deque<std::shared_ptr<NameCheck>> dropped;
-        {
-            const std::lock_guard lock(state_->mutex);
-            dropped.swap(state_->waiting);
-        }
-        for (const std::shared_ptr<NameCheck> &check : dropped) check->answer(EAI_AGAIN);
-    }
-
-private:
-    struct State {
-        std::mutex mutex;
-        std::deque<std::shared_ptr<NameCheck>> waiting;
-        int threads = 0;  // running, each until no check waits
-        int busy = 0;     // of them, asking the resolver
-    };
-
-    static void serve(State &s) {
-        std::unique_lock lock(s.mutex);
-        while (!s.waiting.empty()) {
-            const std::shared_ptr<NameCheck> check = std::move(s.waiting.front());
-            s.waiting.pop_front();
-            ++s.busy;
-            lock.unlock();
-            addrinfo hints{};
-            hints.ai_family = AF_UNSPEC;
-            hints.ai_socktype = SOCK_STREAM;
-            addrinfo *found = nullptr;
-            const int code = ::getaddrinfo(check->ace.constData(), nullptr, &hints, &found);
-            if (found) ::freeaddrinfo(found);
-            check->answer(code);
-            lock.lock();
-            --s.busy;
-        }
-        --s.threads;
-    }
-
-    // Shared with the threads, which may end after the program's statics are gone.
-    const std::shared_ptr<State> state_ = std::make_shared<State>();
-};
-
-Q_GLOBAL_STATIC(NameChecks, nameChecks)
-
-// Asks the system's resolver once more about a name libcurl could not resolve, off the event
-// loop's thread: libcurl says the same for a name that does not exist and for a resolver that
-// failed for the moment, and only the first may be remembered for the crawl. None when it
-// cannot be asked now.
-std::shared_ptr<NameCheck> askResolverAgain(const QString &name) {
-    return nameChecks.isDestroyed() ? nullptr : nameChecks->ask(name);
 }
 
 // The proxy libcurl took from the environment, from the value its debug text quotes: curl reads
@@ -358,6 +255,7 @@ public:
     }
     ~HttpSession() override {
         for (auto it = clients_.begin(); it != clients_.end(); ++it) curl_multi_remove_handle(multi_, it.key());
+        // The connections libcurl keeps close with the multi handle, each through closeSocket.
         clients_.clear();
         curl_multi_cleanup(multi_);
         if (jar_) curl_easy_cleanup(jar_);
@@ -444,6 +342,35 @@ public:
             Qt::QueuedConnection);
     }
 
+    // A connection libcurl opened for a client's request (one at a time, its number given).
+    void opened(curl_socket_t s, CurlHttpClient *client, quint64 request) {
+        connections_.insert(s, Connection{client, request, client->server(), ++opened_});
+    }
+    // The first bytes of an answer came for a client's request on a connection opened for it.
+    // Another connection to its server that stays open (not shut, not closed at its end), one the
+    // server took before it or one already answered on, shows that the server serves several
+    // connections at once: one that serves one at a time takes a connection only once the one
+    // before is closed.
+    void answerBegan(const CurlHttpClient *client, quint64 request) {
+        for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+            Connection &c = *it;
+            if (c.answered || c.client != client || c.request != request) continue;
+            c.answered = true;
+            if (servesSeveral(c.server)) continue;
+            for (auto o = connections_.cbegin(); o != connections_.cend(); ++o)
+                if (o.key() != it.key() && (o->order < c.order || o->answered) && !o->shut &&
+                    sameServer(o->server, c.server) && !closedByServer(o.key())) {
+                    several_.append(c.server);
+                    break;
+                }
+        }
+    }
+    // libcurl closes a connection it opened, whichever transfer it was last used by.
+    static int closeSocket(void *self, curl_socket_t s) {
+        static_cast<HttpSession *>(self)->connections_.remove(s);
+        return ::close(s);
+    }
+
     // What libcurl said to the transfer's add: anything but CURLM_OK and it never runs.
     CURLMcode add(CURL *easy, CurlHttpClient *client) {
         clients_.insert(easy, client);
@@ -480,6 +407,55 @@ private:
         QSocketNotifier *read = nullptr;
         QSocketNotifier *write = nullptr;
     };
+    // A connection of the crawl's: the request it was opened for and that request's server, the
+    // order it was opened in, whether that request has had bytes of an answer, and whether it was
+    // shut for requests waiting behind it.
+    struct Connection {
+        QPointer<CurlHttpClient> client;
+        quint64 request = 0;
+        QUrl server;
+        quint64 order = 0;
+        bool answered = false;
+        bool shut = false;
+    };
+
+    static bool readable(curl_socket_t s) {
+        pollfd p{s, POLLIN, 0};
+        return ::poll(&p, 1, 0) > 0;
+    }
+    // Whether the server has closed its end of a connection: nothing more will come on it.
+    static bool closedByServer(curl_socket_t s) {
+        char byte = 0;
+        return ::recv(s, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+    }
+    bool servesSeveral(const QUrl &server) const {
+        return std::any_of(several_.cbegin(), several_.cend(), [&](const QUrl &known) { return sameServer(known, server); });
+    }
+
+    // A server that serves one connection at a time, waiting on a kept-alive one for its next
+    // request, takes no other connection while the crawl holds one idle: the requests on the
+    // others wait unanswered until they end for their time. So while a request to a server waits
+    // unanswered on a connection opened for it, no idle connection to that server is kept: it is
+    // shut (the server sees it closed; libcurl finds it dead and opens another when it needs one).
+    // Once a server has answered on a connection while one opened before it stayed open (not
+    // closed at its end), it serves several at once, and its connections are kept as any other's.
+    void keepServersReachable() {
+        QList<QUrl> waiting;  // the servers of requests waiting unanswered on connections of their own
+        for (auto it = connections_.cbegin(); it != connections_.cend(); ++it)
+            if (!it->answered && !it->shut && it->client && it->client->waitsForAnswer(it->request) &&
+                watches_.contains(it.key()) && !readable(it.key()))
+                waiting.append(it->server);
+        if (waiting.isEmpty()) return;
+        for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+            Connection &c = *it;
+            // Idle: no transfer of the crawl's uses it.
+            if (c.shut || watches_.contains(it.key()) || servesSeveral(c.server)) continue;
+            if (std::any_of(waiting.cbegin(), waiting.cend(), [&](const QUrl &server) { return sameServer(c.server, server); })) {
+                ::shutdown(it.key(), SHUT_RDWR);
+                c.shut = true;
+            }
+        }
+    }
 
     static void retire(QSocketNotifier *&n) {
         if (!n) return;
@@ -560,6 +536,7 @@ private:
             if (it == clients_.constEnd() || !*it) continue;
             (*it)->transferDone(int(code));
         }
+        keepServersReachable();
     }
 
     CURLM *multi_ = nullptr;
@@ -567,6 +544,9 @@ private:
     CURL *jar_ = nullptr;
     QHash<curl_socket_t, Watch> watches_;
     QHash<CURL *, QPointer<CurlHttpClient>> clients_;
+    QHash<curl_socket_t, Connection> connections_;  // open, by socket
+    quint64 opened_ = 0;
+    QList<QUrl> several_;  // servers seen serving several connections at once
     QTimer timer_;
     int lookups_ = 0;
     QSet<QString> unresolved_;
@@ -575,10 +555,6 @@ private:
 };
 
 void startHttpSession() { HttpSession::current() = std::make_shared<HttpSession>(); }
-
-void endNameChecks() {
-    if (!nameChecks.isDestroyed()) nameChecks->dropWaiting();
-}
 
 void setHttpCaFile(const QString &caFile) { caFileSlot() = caFile; }
 
@@ -632,8 +608,10 @@ int aboutToSend(void *self, char *, char *, int, int) {
 }
 
 // A socket is opened for a connection: the host's name, if one was looked up, resolved.
-int socketOpened(void *self, curl_socket_t, curlsocktype) {
-    static_cast<CurlHttpClient *>(self)->reachedServer();
+int socketOpened(void *self, curl_socket_t s, curlsocktype) {
+    auto *client = static_cast<CurlHttpClient *>(self);
+    client->reachedServer();
+    client->openedConnection(s);
     return CURL_SOCKOPT_OK;
 }
 
@@ -725,6 +703,7 @@ void CurlHttpClient::start(const QUrl &url) {
     decoder_.reset();
     body_.clear();
     newBody_ = false;
+    answerBegan_ = false;
     proxy_.clear();
     proxyHost_.clear();
     socksProxy_ = false;
@@ -770,6 +749,9 @@ void CurlHttpClient::start(const QUrl &url) {
     // libcurl waits for it, and the event loop with it, as long as the resolver takes.
     curl_easy_setopt(easy_, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(easy_, CURLOPT_OPENSOCKETFUNCTION, &openSocketCallback);
+    // Closed through the session, whichever transfer the connection served last.
+    curl_easy_setopt(easy_, CURLOPT_CLOSESOCKETFUNCTION, &HttpSession::closeSocket);
+    curl_easy_setopt(easy_, CURLOPT_CLOSESOCKETDATA, session_.get());
     curl_easy_setopt(easy_, CURLOPT_SHARE, session_->share());
     curl_easy_setopt(easy_, CURLOPT_RESOLVER_START_FUNCTION, &HttpSession::lookupStarted);
     curl_easy_setopt(easy_, CURLOPT_RESOLVER_START_DATA, session_.get());
@@ -820,6 +802,17 @@ void CurlHttpClient::start(const QUrl &url) {
         releaseTransfer();
         endBeforeAsking(QStringLiteral("the request cannot be started (%1)").arg(QString::fromUtf8(curl_multi_strerror(added))));
     }
+}
+
+void CurlHttpClient::openedConnection(int socket) { session_->opened(curl_socket_t(socket), this, requestNumber_); }
+
+bool CurlHttpClient::waitsForAnswer(quint64 request) const {
+    return running_ && easy_ && requestNumber_ == request && !answerBegan_;
+}
+
+void CurlHttpClient::takeAnswerBytes() {
+    if (std::exchange(answerBegan_, true)) return;
+    session_->answerBegan(this, requestNumber_);
 }
 
 void CurlHttpClient::endBeforeAsking(const QString &reason) {
@@ -886,6 +879,7 @@ void CurlHttpClient::heard() {
 size_t CurlHttpClient::takeHeaderLine(const char *data, size_t size) {
     heard();
     tookBytes_ = true;
+    takeAnswerBytes();
     reachedServer();
     const QByteArrayView line(data, qsizetype(size));
     if (line.startsWith("HTTP/") && head_.state() == AnswerHead::State::Done) {
@@ -928,6 +922,7 @@ size_t CurlHttpClient::takeHeaderLine(const char *data, size_t size) {
 size_t CurlHttpClient::takeBody(const char *data, size_t size) {
     heard();
     tookBytes_ = true;
+    takeAnswerBytes();
     if (!headTaken_) return size;
     if (isRedirectStatus(status_) && !head_.header("Location").isEmpty()) return size;  // never used
     if (!decoder_) decoder_ = std::make_unique<ContentDecoder>(head_.header("Content-Encoding"), maxBodyBytes_);
@@ -1181,13 +1176,7 @@ void CurlHttpClient::checkName(const QString &host) {
     }
     // Looked at now and then until answered; the resolver's thread never calls back.
     connect(watcher, &QTimer::timeout, this, [check, answered] {
-        int code = 0;
-        {
-            const std::lock_guard lock(check->mutex);
-            if (!check->done) return;
-            code = check->code;
-        }
-        answered(code);
+        if (const std::optional<int> code = check->answer()) answered(*code);
     });
     watcher->start(NameCheckPollMs);
     QTimer::singleShot(NameCheckMs, watcher, [answered] { answered(EAI_AGAIN); });

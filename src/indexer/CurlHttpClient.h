@@ -3,12 +3,14 @@
 // responsive and a fetch's wait lets events run as before.
 //
 // Every client of one crawl shares one session (HttpSession): one multi handle, so connections
-// are kept and used again across clients, one share handle, so the DNS cache and TLS sessions are
+// are kept and used again across clients (but none is kept idle to a server while a request to it
+// waits unanswered on a connection opened for it: a server that serves one connection at a time
+// would never take that one), one share handle, so the DNS cache and TLS sessions are
 // the crawl's, not a connection's, and one cookie jar, which each transfer is given as it starts
 // and hands back what its answer did to (a page fetched ahead only once its turn has come). A
 // host name is looked up once in a session, however many clients ask for it at once. libcurl says the same for a name that does not exist
-// and for a lookup that failed for the moment, so the resolver is asked once more, off the event
-// loop's thread and for a bounded time: a name that does not exist is not looked up again (later
+// and for a lookup that failed for the moment, so the resolver is asked once more (NameChecks.h),
+// off the event loop's thread and for a bounded time: a name that does not exist is not looked up again (later
 // requests to it end "Host not found" at once), while after a failure of the moment the next
 // request asks again. A new crawl starts a new session.
 //
@@ -86,6 +88,10 @@ public:
     void reachedServer() { leaveLookup(true); }
     // The lookup of the host name this request waited for is over: the request goes on.
     void lookupOver(quint64 request);
+    // libcurl opened a connection for the running request.
+    void openedConnection(int socket);
+    // Whether request is the one running, and no byte of an answer to it has come.
+    bool waitsForAnswer(quint64 request) const;
     // The proxy libcurl took from the environment for this request, as curl's setting gives it.
     void takeProxy(const QString &value);
     // libcurl is about to send the request, on a connection it opened or used again.
@@ -128,6 +134,8 @@ private:
     // Lets go of the lookup of the host name this request makes for the session, if it makes one.
     void leaveLookup(bool reached);
     void finishAnswer();
+    // Bytes of an answer came: the first of the current transfer are told to the session.
+    void takeAnswerBytes();
     // The transfer has ended: the cookies it was answered with go to the crawl, or, fetched ahead,
     // stay with the request.
     void takeTransferCookies();
@@ -151,6 +159,7 @@ private:
     QByteArray body_;               // decoded body bytes not yet taken by getChunk
     bool newBody_ = false;
     bool tookBytes_ = false;  // bytes came since tookBytes() was last asked
+    bool answerBegan_ = false;  // bytes of an answer came for the current transfer
 
     int timeoutSeconds_ = 0;
     qint64 maxBodyBytes_;
@@ -193,11 +202,6 @@ private:
 // Starts a fresh session for the crawl about to run: cookies, DNS answers and TLS sessions of an
 // earlier crawl are not carried into it. Requests under way keep the session they began in.
 void startHttpSession();
-
-// Drops the resolver's checks of names not yet begun, answered as failures of the moment, at the
-// end of a run and of the program. Those running are not waited for: they end on their own,
-// touching nothing of the crawl's, and count against the checks of the next crawl.
-void endNameChecks();
 
 // The host names libcurl has looked up in the current session, those it answered from its cache
 // left out; a test counts them.

@@ -1,6 +1,7 @@
 #include "indexer/WebPrefetch.h"
 
 #include "indexer/CurlHttpClient.h"
+#include "indexer/NameChecks.h"
 #include "indexer/WebFetch.h"
 
 #include <QUrl>

@@ -26,6 +26,9 @@ public:
         double delaySeconds = 0;  // before every answer
         bool oneAtATime = false;  // answers one request at a time, in the order they came
         bool newestFirst = false;  // with oneAtATime: the newest waiting request next
+        // One thread serves one connection at a time, kept alive: the next connection is
+        // accepted only once the client has closed the one before.
+        bool oneConnection = false;
     };
 
     FixtureServer() : FixtureServer(Options{}) {}
@@ -40,6 +43,7 @@ public:
                                QStringLiteral("--delay-seconds"), QString::number(options.delaySeconds)});
         if (options.oneAtATime) process_.setArguments(process_.arguments() << QStringLiteral("--one-at-a-time"));
         if (options.newestFirst) process_.setArguments(process_.arguments() << QStringLiteral("--newest-first"));
+        if (options.oneConnection) process_.setArguments(process_.arguments() << QStringLiteral("--one-connection"));
         if (options.tls) {
             scheme_ = QStringLiteral("https");
             process_.setArguments(process_.arguments() +
@@ -97,6 +101,12 @@ public:
         if (!f.open(QIODevice::ReadOnly)) return {};
         const QList<QByteArray> n = f.readAll().trimmed().split(' ');
         return n.size() == 2 ? Peaks{n[0].toInt(), n[1].toInt()} : Peaks{};
+    }
+
+    // The connections the server has taken so far, in all.
+    int connectionsTaken() const {
+        QFile f(logPath_ + QStringLiteral(".opened"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toInt() : 0;
     }
 
 private:

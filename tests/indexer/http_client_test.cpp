@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "FixtureServer.h"
+#include "LoopbackServer.h"
 #include "NginxServer.h"
 #include "indexer/Crawler.h"
 #include "indexer/CurlHttpClient.h"
@@ -543,14 +544,18 @@ TEST_F(HttpClient, TheCrawlEndsWithItsRowNotWithALookup) {
 
 // Three listed pages on a host whose first lookup fails for the moment: that page ends saying so,
 // and the name is not taken for one that does not exist: the next page asks again and is
-// fetched, with one connection as with four (where the others wait for the first lookup).
+// fetched, with one connection as with four (where the others wait for the first lookup). The
+// pages are served from within the test program, so that ThreadSanitizer sees every lock the
+// resolver's checks and the crawl take.
 TEST_F(HttpClient, ALookupThatFailedForTheMomentIsAskedAgain) {
+    test::LoopbackServer server;
+    ASSERT_TRUE(server.running());
     for (const char *connections : {"1", "4"}) {
         SCOPED_TRACE(std::string("connections per host: ") + connections);
         startFresh();
         setOption(QStringLiteral("ConnectionsPerHost"), QString::fromLatin1(connections));
         const QString site = QStringLiteral("http://c%1%2:%3/").arg(QString::fromLatin1(connections),
-            QString::fromLatin1(FlakyDomain.data(), FlakyDomain.size()), QString::number(fixture().port()));
+            QString::fromLatin1(FlakyDomain.data(), FlakyDomain.size()), QString::number(server.port()));
         FileTypeSettings &ft = g().fileTypes;
         ft.htmlExtensions = QStringLiteral("html");
         ft.indexHtmlFiles = true;

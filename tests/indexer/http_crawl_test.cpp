@@ -696,6 +696,49 @@ TEST_F(HttpCrawl, AServerAnsweringTheNewestRequestFirstLosesNoPage) {
     expectEveryPageIndexedOnce(options, {"1", "4", "4", "4"}, 2);
 }
 
+// A server whose one thread serves one connection at a time and waits on it, kept alive, for its
+// next request: it accepts a connection only once the crawl has closed the one before. The crawl
+// keeps no idle connection to it while requests wait on others, so with four connections as with
+// one every page is indexed, each asked once, and the crawl ends well before a few pages could
+// have waited out the time-out.
+TEST_F(HttpCrawl, AServerKeepingOneConnectionAtATimeLosesNoPage) {
+    QList<QStringList> expected = {{"/one-worker.html", "Indexed", ""}};
+    for (int n = 1; n <= 8; ++n) expected.append({QStringLiteral("/gen/%1.html").arg(n), QStringLiteral("Indexed"), QString()});
+    constexpr int TransferTimeout = 2;
+    for (const char *connections : {"1", "4"}) {
+        SCOPED_TRACE(std::string("connections per host: ") + connections);
+        test::FixtureServer::Options options;
+        options.generatedPages = 9;
+        options.oneConnection = true;
+        test::FixtureServer site{options};
+        ASSERT_TRUE(site.running());
+        QElapsedTimer clock;
+        clock.start();
+        const CrawlRun run = crawl(site, QStringLiteral("/one-worker.html"), connections, TransferTimeout);
+        EXPECT_LT(clock.elapsed(), 2 * TransferTimeout * 1000);
+        EXPECT_EQ(shown(run.rows), shown(expected));
+        for (const QStringList &r : expected) EXPECT_EQ(run.asked.value(r[0]), 1) << r[0].toStdString();
+    }
+    setOption(QStringLiteral("ConnectionsPerHost"), {});
+}
+
+// A server that takes every connection, each answer a little late, so that the pages fetched
+// ahead wait on their connections while others end: once it has answered on a new connection
+// while another it had taken stayed open, the crawl keeps its connections for the pages after:
+// far fewer connections than pages.
+TEST_F(HttpCrawl, AServerTakingEveryConnectionKeepsItsConnections) {
+    test::FixtureServer::Options options;
+    options.generatedPages = 40;
+    options.delaySeconds = 0.05;
+    test::FixtureServer site{options};
+    ASSERT_TRUE(site.running());
+    const CrawlRun run = crawl(site, QStringLiteral("/gen/0.html"), "4", 5);
+    ASSERT_EQ(run.rows.size(), 40);
+    for (const QStringList &r : run.rows) EXPECT_EQ(r.value(1), QStringLiteral("Indexed")) << r.value(0).toStdString();
+    EXPECT_LT(site.connectionsTaken(), 20);
+    setOption(QStringLiteral("ConnectionsPerHost"), {});
+}
+
 // A crawl that starts on the web never reads the disk, in any scope, whether a link, a frame, a
 // refresh or a redirect names the local file (the redirect's row says where it led); links whose
 // decoded scheme is not web are never followed.

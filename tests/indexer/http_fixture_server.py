@@ -6,8 +6,11 @@ prints as "PORT <n>" on its first line of output; over TLS with --tls-cert and -
 "<path><TAB><user agent>" before it is answered, and to the --log file's name with ".answering"
 added as "<path><TAB><requests being answered as it came>", and waits --delay-seconds before its answer.
 With --one-at-a-time it answers one request at a time, in the order the requests came, as a
-server with a single worker does; with --newest-first as well, the newest waiting request next. The most connections open at once and the most requests being answered at once are written,
-as "<connections> <requests>", to the --log file's name with ".peaks" added, whenever one grows.
+server with a single worker does; with --newest-first as well, the newest waiting request next. With --one-connection a single thread serves one connection at a
+time, as a plain HTTPServer with HTTP/1.1 does: it waits on a kept-alive connection for its next
+request until the client closes it, and accepts the next connection only then. The most connections open at once and the most requests being answered at once are written,
+as "<connections> <requests>", to the --log file's name with ".peaks" added, whenever one grows,
+and the connections taken in all to its name with ".opened" added.
 
 An HTML file's "@PORT@" is served as the server's port, so a page can name its host with it.
 
@@ -88,7 +91,7 @@ import threading
 import time
 import urllib.parse
 import zlib
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from http.server import BaseHTTPRequestHandler, HTTPServer, ThreadingHTTPServer
 
 TEXTS = {
     "iso-8859-1": "Café crème à la façon",
@@ -611,10 +614,11 @@ def main():
     ap.add_argument("--delay-seconds", type=float, default=0.0)
     ap.add_argument("--one-at-a-time", action="store_true")
     ap.add_argument("--newest-first", action="store_true")
+    ap.add_argument("--one-connection", action="store_true")
     ap.add_argument("--tls-cert")
     ap.add_argument("--tls-key")
     a = ap.parse_args()
-    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server = (HTTPServer if a.one_connection else ThreadingHTTPServer)(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
     if a.tls_cert:
         ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
@@ -660,8 +664,14 @@ def main():
     peaks = {"connections": 0, "requests": 0}
     count_lock = threading.Lock()
 
+    opened = {"connections": 0}
+
     def count(what, step):
         with count_lock:
+            if what == "connections" and step > 0:
+                opened["connections"] += 1
+                with open(a.log + ".opened", "w", encoding="utf-8") as f:
+                    f.write("%d\n" % opened["connections"])
             now[what] += step
             if now[what] > peaks[what]:
                 peaks[what] = now[what]
