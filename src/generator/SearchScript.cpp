@@ -337,16 +337,29 @@ QString EmitWriteHighlighted(PageContext &ctx) {
 // begins the query the page's link gave the file, which the link keeps as written. The address
 // shown keeps its form. Addresses of a crawl on the web are addresses already and go into the
 // link as stored, as do the web addresses a crawl on disk met, unless the owner had the files'
-// addresses made into web addresses: then what follows the host is a file's path too.
+// addresses made into web addresses: then what follows the host is a file's path too. A page
+// list stores its files by their file URLs, named as a crawl from disk names them, and its web
+// addresses as they are.
 QString EmitLinkHref(PageContext &ctx) {
     const Names js(ctx);
     const HelperNames h = MakeHelperNames(ctx);
-    const QString start = ctx.g.wizard.startAddress.trimmed();
-    const bool fromDisk = !start.isEmpty() && !start.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) &&
-                          !start.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+    const bool pageList = ctx.g.flags.individualPages;
+    bool fromDisk = false;
+    if (pageList) {
+        for (const IndexTable::Record &record : ctx.g.index.pages)
+            if (record[IndexTable::Url].visit([](auto view) { return view.startsWith(u"file:", Qt::CaseInsensitive); })) {
+                fromDisk = true;
+                break;
+            }
+    } else {
+        const QString start = ctx.g.wizard.startAddress.trimmed();
+        fromDisk = !start.isEmpty() && !start.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) &&
+                   !start.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+    }
     if (!fromDisk) return helperFunction(ctx, h.linkHref, js("@sText@"), js("return @sText@;"));
     QString body = js(R"(var @sChar@="",@sEncoded@=@sText@;)");
-    const bool webHosts = ctx.advancedOn(AdvancedSettings::AbsoluteLinks);
+    // A page list's addresses are stored as given, never made into the website's.
+    const bool webHosts = !pageList && ctx.advancedOn(AdvancedSettings::AbsoluteLinks);
     if (webHosts) {
         body += js(R"(@sChar@=/^https?:\/\/[^\/]*/i.exec(@sEncoded@);@sChar@=@sChar@?@sChar@[0]:"";@sEncoded@=@sEncoded@.substring(@sChar@.length);)");
     }

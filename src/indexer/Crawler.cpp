@@ -291,10 +291,15 @@ bool Crawler::IndexCurrentPage() {
     const bool diskBarred = !web && gl.wizard.method == IndexMethod::WholeSite && links::IsWebAddress(startDomain);
     if (diskBarred) failure = QStringLiteral("a crawl of a web site reads no local file");
     // A page on disk is read by its file's name; a query its link gave it is kept for its link.
+    // Its links are read against the folder of that file as the list spells it, escapes and
+    // all: the folder "Site%20Backup" is "Site%2520Backup/" there, and decoded it would name
+    // "Site Backup".
+    QString fileSpelling;
     const auto toLocalFile = [&] {
-        const qsizetype query = currentAddress.indexOf(u'?');
-        if (query >= 0) currentQuery_ = currentAddress.mid(query);
-        currentAddress = LocalFileAddress(currentAddress);
+        fileSpelling = currentAddress;
+        currentAddress = LocalFileAddress(currentAddress, &currentQuery_);
+        if (!currentQuery_.isEmpty()) fileSpelling.chop(currentQuery_.size());
+        else fileSpelling.replace(u'?', QLatin1String("%3F"));  // the file's name holds them
     };
     auto fetchAsPage = [&] {
         if (web) return OpenWebPage();
@@ -342,7 +347,7 @@ bool Crawler::IndexCurrentPage() {
         queue_.setState(row, CrawlState::Indexing);
         LetEventsRun();
         if (flags.closing) return false;
-        baseFolder = links::AddressFolder(currentAddress);
+        baseFolder = links::AddressFolder(web ? currentAddress : fileSpelling);
 
         bool complete = true;
         if (isImage) {
@@ -499,8 +504,17 @@ QString Crawler::LocalPathOf(const QString &address) const {
     return path;
 }
 
-QString Crawler::LocalFileAddress(const QString &address) const {
-    return UnescapedLocalAddress(paths::StripQuery(address));
+QString Crawler::LocalFileAddress(const QString &address, QString *query) const {
+    if (query) query->clear();
+    const qsizetype from = address.indexOf(u'?');
+    if (from < 0) return UnescapedLocalAddress(address);
+    // wget -m saves a page it reached by a query under its whole address ("forum.php?t=12&s=1",
+    // "index.php?page=2" beside "index.php") and links it so: such a file is the page.
+    const QString whole = UnescapedLocalAddress(address);
+    struct stat st {};
+    if (::stat(LocalFileName(LocalPathOf(whole)).constData(), &st) == 0 && !S_ISDIR(st.st_mode)) return whole;
+    if (query) *query = address.mid(from);
+    return UnescapedLocalAddress(address.left(from));
 }
 
 QString Crawler::UnescapedLocalAddress(const QString &address) const {
@@ -596,11 +610,14 @@ QString Crawler::IndexLink() const {
         // A web page's name runs from its folder on, query and all ("p.php?u=a/b"); a page
         // named by a query alone is "./?x=1", which a browser reads against the folder, not
         // against the page holding the link.
-        const QString name = links::IsWebAddress(currentAddress) && currentAddress.startsWith(folder)
-                                 ? currentAddress.mid(folder.size())
-                                 : paths::FileNameFromPath(currentAddress);
-        if (folder == startFolder) return name.startsWith(u'?') ? QLatin1String("./") + name : name;
-        return links::RelativeFolderPath(startFolder, folder) + name;
+        const bool web = links::IsWebAddress(currentAddress);
+        const QString name = web && currentAddress.startsWith(folder) ? currentAddress.mid(folder.size())
+                                                                      : paths::FileNameFromPath(currentAddress);
+        // A file's folder is named as on disk, and so is the start folder it is compared with
+        // ("/srv/Site%20Backup/" for the list's "/srv/Site%2520Backup/").
+        const QString start = web ? startFolder : UnescapedLocalAddress(startFolder);
+        if (folder == start) return name.startsWith(u'?') ? QLatin1String("./") + name : name;
+        return links::RelativeFolderPath(start, folder) + name;
     };
     // A file's name is spelled in a link by RawBytesEscaped: a name that is no UTF-8 by its
     // escaped bytes, which a browser asks the disk for, a "%" that would read as an escape as

@@ -192,10 +192,12 @@ private:
     // they spell read as Windows-1252 ("caf%E9.html" for "café.html"), as pages made on Windows
     // write their links.
     QString UnescapedLocalAddress(const QString &address) const;
-    // The file a local address names: the part before its first "?", which begins a query the
-    // page gets ("second.html?q=1", "index.html?path/Class.html"), its escapes decoded as above.
-    // A "?" of a file's name is written escaped ("%3F").
-    QString LocalFileAddress(const QString &address) const;
+    // The file a local address names, its escapes decoded as above: the whole address where a
+    // file on disk has that name, "?" and all ("forum.php?t=12&s=1" as wget -m saves it); else
+    // the part before its first "?", which begins a query the page gets ("second.html?q=1",
+    // "index.html?path/Class.html"), put in `query` from its "?" on. A "?" of a file's name may
+    // also be written escaped ("%3F").
+    QString LocalFileAddress(const QString &address, QString *query = nullptr) const;
     // Starts reading from disk the waiting HTML pages after `row` that are near enough to be
     // reached soon, and lets go of those no longer waiting.
     void ReadAhead(int row, qint64 maxBytes);

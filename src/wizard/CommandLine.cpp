@@ -5,7 +5,9 @@
 #include "generator/SearchPage.h"
 #include "generator/SearchScript.h"
 #include "indexer/Crawler.h"
+#include "indexer/HtmlParser.h"
 #include "indexer/LinkRules.h"
+#include "indexer/PageDecoding.h"
 #include "settings/Config.h"
 #include "settings/Globals.h"
 #include "settings/OsWrappers.h"
@@ -99,6 +101,9 @@ QString addressScheme(const QString &address) {
     return m.hasMatch() ? m.captured(1).toLower() : QString();
 }
 
+// What a page of the page list is to the run, as a refusal of the output names it.
+const QString kListedPage = QStringLiteral("a page of the page list");
+
 // The local files a run reads, each with what it is to the run: the configuration, the start
 // page of a crawl from disk, the pages of the page list and the templates. A relative name is
 // looked for beside the configuration and in the current folder: the page replaces neither.
@@ -118,7 +123,7 @@ QList<QPair<QString, QString>> inputFiles(const QString &configPath) {
         }
     };
     if (gl.wizard.method == IndexMethod::IndividualPages) {
-        for (const QString &page : gl.wizard.pageList) add(QStringLiteral("a page of the page list"), page);
+        for (const QString &page : gl.wizard.pageList) add(kListedPage, page);
     } else {
         // As the crawl reads it: the file a path names as written, else the one its escapes
         // spell before a query.
@@ -132,16 +137,25 @@ QList<QPair<QString, QString>> inputFiles(const QString &configPath) {
     return inputs;
 }
 
+// Whether the file at `path` is a search page this program wrote, read as the crawl reads a page
+// (a regular file, within the page size limit).
+bool searchPageWritten(const QString &path) {
+    QByteArray bytes;
+    return ReadRegularFile(path, userSettings::MaxPageBytes(), &bytes) && WrittenByQuillmaze(DecodePageBytes(bytes, true));
+}
+
 // The input that the output path names, followed through symbolic and hard links; empty when
-// it names none.
+// it names none. A page of the page list that is a search page this program wrote is none: the
+// crawl does not index it, and the new page is written over it.
 QString inputNamedBy(const QString &output, const QString &configPath) {
     struct stat out {};
     if (::stat(QFile::encodeName(output).constData(), &out) != 0) return {};
     for (const auto &[what, path] : inputFiles(configPath)) {
         struct stat in {};
-        if (::stat(QFile::encodeName(path).constData(), &in) == 0 && in.st_dev == out.st_dev &&
-            in.st_ino == out.st_ino)
-            return what + u' ' + path;
+        if (::stat(QFile::encodeName(path).constData(), &in) != 0 || in.st_dev != out.st_dev || in.st_ino != out.st_ino)
+            continue;
+        if (what == kListedPage && searchPageWritten(path)) continue;
+        return what + u' ' + path;
     }
     return {};
 }

@@ -176,3 +176,35 @@ test('from disk: addresses with "&", names with "%" and a name that is no UTF-8 
     }
   }
 });
+
+// A page list names each file by its file URL, spelled as a crawl from disk spells it: a name
+// holding a "#", a "?" or a literal "%20" (beside the "a b.html" that "%20" would read as) opens
+// its own file from its result.
+test('a page list: names with "#", "?", a blank or a literal "%20" open their own files', async (t) => {
+  const site = path.join(work, 'list');
+  fs.mkdirSync(site);
+  // [the name on disk and in the page list, a word, the address the result shows and its link,
+  // from the folder on]
+  const files = [
+    ['a b.html', 'blankword', 'a b.html', 'a%20b.html'],
+    ['a%20b.html', 'literalword', 'a%20b.html', 'a%2520b.html'],
+    ['C# x.html', 'sharpword', 'C# x.html', 'C%23%20x.html'],
+    ['why?.html', 'whyword', 'why%3F.html', 'why%3F.html'],
+  ];
+  for (const [name, word] of files) fs.writeFileSync(path.join(site, name), page(`Page ${word}`, word));
+  const config = fs.readFileSync(path.join(source, 'examples', 'site.qmc'), 'utf8')
+    .replace('[IndexType]\r\nWholeSite\r\n', '[IndexType]\r\nPagesSpecified\r\n') +
+    `[PagesToIndex]\r\n${files.map(([name]) => `${name}\r\n`).join('')}`;
+  assert.ok(config.includes('PagesSpecified'));
+  fs.writeFileSync(path.join(site, 'list.qmc'), config);
+  execFileSync(process.env.QUILLAPP, ['/O', path.join(site, 'list.qmc'), '/S', path.join(site, 'search.html')],
+    { env, cwd: work, stdio: ['ignore', 'pipe', 'pipe'] });
+  for (const [name, word, shown, link] of files) {
+    await t.test(`${name}: ${word}`, async () => {
+      const landed = await followResult(`file://${site}/search.html`, word, `file://${site}/${shown}`,
+        `file://${site}/${link}`);
+      assert.equal(decodeURIComponent(new URL(landed.url).pathname), `${site}/${name}`, `where ${word} led`);
+      assert.equal(landed.title, `Page ${word}`);
+    });
+  }
+});

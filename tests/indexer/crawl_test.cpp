@@ -861,6 +861,93 @@ TEST_F(Crawl, AQueryOfALinkOnDiskIsThePagesNotTheFilesName) {
     }
 }
 
+// wget -m saves a page it reached by a query under its whole address and links it so: where a
+// file on disk has the whole name, query and all, that file is the page, stored and linked with
+// its "?" escaped. Only where none has does the "?" begin the query of the file named before it.
+TEST_F(Crawl, AFileNamedWithItsQueryIsThePage) {
+    const TempSite site;
+    // {the link the home page writes, the file written for it (null: none), the row's status,
+    // the record's link relative to the start folder (null: none), its title}
+    struct Case { const char *link, *file, *status, *stored, *title; };
+    const Case cases[] = {
+        {"forum.php?t=1&amp;s=1", "forum.php?t=1&s=1", "Indexed", "forum.php%3Ft=1&s=1", "Forum one"},
+        {"index.php?page=2", "index.php?page=2", "Indexed", "index.php%3Fpage=2", "Page two"},
+        {"index.php", "index.php", "Indexed", "index.php", "Page one"},
+        {"second.html?q=1", "second.html", "Indexed", "second.html?q=1", "Second"},
+        // No file of that name: the page of index.php, read already.
+        {"index.php?page=3", nullptr, "Skipped - Same File", nullptr, nullptr},
+    };
+    QByteArray home = "<title>Home</title>";
+    for (const Case &c : cases) {
+        home += QByteArray("<a href=\"") + c.link + "\">x</a> ";
+        if (c.file) site.write(QString::fromUtf8(c.file), QByteArray("<title>") + c.title + "</title>text");
+    }
+    site.write("index.html", home);
+    for (const bool ahead : {true, false}) {
+        for (const bool relative : {true, false}) {
+            SCOPED_TRACE(std::string(ahead ? "read ahead, " : "read in turn, ") + (relative ? "relative" : "absolute"));
+            pump = test::resetIndexerGlobals();
+            g().wizard.startAddress = site.root + "index.html";
+            g().wizard.excludeList.clear();
+            g().wizard.useRelativeLinks = relative;
+            admin.readAhead = ahead;
+            run();
+            const auto shown = [&](const QString &address) { return QString(address).replace(site.root, "$DIR/").toStdString(); };
+            const std::string folder = relative ? "" : "$DIR/";
+            Lines rows, links, expectedRows = {"$DIR/ | Indexed"}, expectedLinks = {folder + "index.html | Home"};
+            for (const Case &c : cases) {
+                expectedRows.push_back(shown(site.root + QString::fromUtf8(c.link).replace("&amp;", "&")) + " | " + c.status);
+                if (c.stored) expectedLinks.push_back(folder + c.stored + " | " + c.title);
+            }
+            for (const auto &r : admin.queue().rows()) rows.push_back(shown(r.address) + " | " + r.status().toStdString());
+            for (const auto &p : g().index.pages)
+                links.push_back(shown(p[IndexTable::Url]) + " | " + p[IndexTable::Title].toString().toStdString());
+            EXPECT_EQ(rows, expectedRows);
+            EXPECT_EQ(links, expectedLinks);
+        }
+    }
+}
+
+// A site saved in a folder whose name holds a literal "%XX" ("Site%20Backup", as a browser saves
+// an address), with folders named so below it reached by their links ("pct%2541/" for "pct%41",
+// "lit%25E9/" for "lit%E9"): each page's links are read against the folder of the file read, as
+// the disk names it, in every scope, and each page is stored relative to the start folder.
+TEST_F(Crawl, AFolderNamedWithALiteralEscapeKeepsItsPagesLinks) {
+    const TempSite site;
+    for (const char *folder : {"Site%20Backup/pct%41", "Site%20Backup/lit%E9"}) ASSERT_TRUE(QDir(site.root).mkpath(folder));
+    site.write("Site%20Backup/index.html", "<title>Home</title><a href=\"about.html\">a</a> "
+                                           "<a href=\"pct%2541/\">p</a> <a href=\"lit%25E9/page.html\">l</a>");
+    site.write("Site%20Backup/about.html", "<title>About</title>about");
+    site.write("Site%20Backup/pct%41/index.html", "<title>Pct</title><a href=\"deep.html\">d</a>");
+    site.write("Site%20Backup/pct%41/deep.html", "<title>Deep</title><a href=\"../about.html\">up</a>");
+    site.write("Site%20Backup/lit%E9/page.html", "<title>Lit</title>lit");
+    const QString start = site.root + "Site%2520Backup/";
+    for (const CrawlScope scope : {CrawlScope::ThisDomain, CrawlScope::ThisFolderAndBelow, CrawlScope::AllPages}) {
+        for (const bool relative : {true, false}) {
+            SCOPED_TRACE(std::to_string(int(scope)) + (relative ? " relative" : " absolute"));
+            pump = test::resetIndexerGlobals();
+            g().wizard.scope = scope;
+            g().wizard.startAddress = site.root + "Site%20Backup/index.html";
+            g().wizard.excludeList.clear();
+            g().wizard.useRelativeLinks = relative;
+            run();
+            Lines rows, links;
+            for (const auto &r : admin.queue().rows())
+                rows.push_back(QString(r.address).replace(start, "$START/").toStdString() + " | " + r.status().toStdString());
+            for (const auto &p : g().index.pages)
+                links.push_back(QString(p[IndexTable::Url]).replace(site.root, "$DIR/").toStdString() + " | " +
+                                p[IndexTable::Title].toString().toStdString());
+            EXPECT_EQ(rows, Lines({"$START/ | Indexed", "$START/about.html | Indexed", "$START/pct%2541/ | Indexed",
+                                   "$START/lit%25E9/page.html | Indexed", "$START/pct%2541/deep.html | Indexed"}));
+            // A "%" of a name that reads as an escape is stored as "%25", any other as it is.
+            const std::string folder = relative ? "" : "$DIR/Site%20Backup/";
+            EXPECT_EQ(links, Lines({folder + "index.html | Home", folder + "about.html | About",
+                                    folder + "pct%41/index.html | Pct", folder + "lit%25E9/page.html | Lit",
+                                    folder + "pct%41/deep.html | Deep"}));
+        }
+    }
+}
+
 // A disk tells names apart by their letter case: the stub "FAQ.html" that links the real
 // "faq.html" (the HTTP tests serve the same folder) is one page and the FAQ another; a third
 // spelling that no file has is missing, not a page listed already.

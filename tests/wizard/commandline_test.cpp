@@ -2222,6 +2222,40 @@ TEST_F(QuillappRun, ASiteThatLinksItsOwnSearchPageIsRebuilt) {
     EXPECT_EQ(run({"/O", config, "/S", dir.filePath("site/about.html")}), ExitWriteFailed) << stderrText.toStdString();
 }
 
+// A page list that names the site's own search page, as Add Folder lists it on a second run, is
+// rebuilt from the command line, with /S naming that page or without /S: the page is skipped with
+// its row, as in a crawl of the site, and written over. A page of the user's in the list is still
+// refused as the output before anything is read.
+TEST_F(QuillappRun, APageListNamingItsOwnSearchPageIsRebuilt) {
+    for (const QString page : {"index.html", "about.html"})
+        write(dir.filePath(page), read(QString(QUILL_SOURCE_DIR "/examples/site/") + page));
+    QByteArray text = read(config);
+    text.replace("[IndexType]\r\nWholeSite\r\n", "[IndexType]\r\nPagesSpecified\r\n");
+    text += "[PagesToIndex]\r\nindex.html\r\nabout.html\r\nsearch.html\r\n";
+    const QString again = dir.filePath("again.qmc"), searchPage = dir.filePath("search.html");
+    write(again, text);
+
+    ASSERT_EQ(run({"/O", again, "/S", searchPage}), ExitOk) << stderrText.toStdString();  // not there yet
+    const QByteArray first = read(searchPage);
+    ASSERT_TRUE(first.contains("harbour"));
+    for (const QStringList &args : {QStringList{"/O", again, "/S", "search.html"}, QStringList{"/O", "again.qmc"}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        ASSERT_EQ(run(args), ExitOk) << stderrText.toStdString();
+        EXPECT_TRUE(stderrText.contains("Not indexed: file://" + searchPage +
+                                        " (search page written by Quillmaze, not indexed)"))
+            << stderrText.toStdString();
+        EXPECT_EQ(read(searchPage), first) << "the old page's index became no page of the new one";
+    }
+
+    const QByteArray about = read(dir.filePath("about.html"));
+    EXPECT_EQ(run({"/O", again, "/S", "about.html"}), ExitBadArguments) << stderrText.toStdString();
+    EXPECT_TRUE(stderrText.contains("/S about.html is a page of the page list " + dir.filePath("about.html") +
+                                    ": the search page would replace it; name another file."))
+        << stderrText.toStdString();
+    EXPECT_FALSE(stderrText.contains("Indexing ")) << "refused before the crawl";
+    EXPECT_EQ(read(dir.filePath("about.html")), about);
+}
+
 // A folder's page from disk is linked by its default file, so the result opens the page over
 // file:// as from a web server; without relative links every page gets its file URL, in the
 // page written as in the window.
