@@ -142,6 +142,7 @@ void Crawler::Prepare() {
 
     startDomain.clear();
     startFolder.clear();
+    askedStartFolder_.clear();
     baseFolder.clear();
     defaultFile = gl.wizard.defaultFile;
 
@@ -195,6 +196,7 @@ void Crawler::StartIndexing() {
     if (queue_.isEmpty()) return;
 
     SetStart(queue_.row(1).address);
+    askedStartFolder_ = startFolder;
     if (flags.indexState == IndexState::Indexing) queue_.hasFocus = true;
 
     searchFrom_ = 1;
@@ -269,6 +271,7 @@ bool Crawler::IndexCurrentPage() {
     pageFlags.clear();
     failure.clear();
     answeredElsewhere_ = false;
+    answeredAtHome_ = false;
     redirectedToListed_.clear();
     ownSearchPage_ = false;
     lastFileRead_.clear();
@@ -390,6 +393,7 @@ bool Crawler::IndexCurrentPage() {
         if (indexed) {
             linkAbsolute = row <= queue_.count() && queue_.row(row).absolute;
             if (answeredElsewhere_) linkAbsolute = true;
+            else if (answeredAtHome_) linkAbsolute = false;
             AddIndexRecord();
         }
         LetEventsRun();
@@ -433,6 +437,20 @@ Crawler::PageKind Crawler::KindOf(const QString &address) const {
     if (ft.indexImageFiles && inList(ft.imageExtensions, ext)) return PageKind::Image;
     if (ft.indexAll) return PageKind::Html;
     return PageKind::None;
+}
+
+QString Crawler::LinkFolderNotice() const {
+    const Globals &gl = g();
+    if (!gl.wizard.useRelativeLinks || gl.flags.individualPages || gl.wizard.method != IndexMethod::WholeSite ||
+        askedStartFolder_.isEmpty() || startFolder == askedStartFolder_ || !links::IsWebAddress(startFolder))
+        return {};
+    // Only while the links are relative: converted to absolute ones they open from anywhere.
+    const bool relative = std::any_of(gl.index.pages.cbegin(), gl.index.pages.cend(), [](const IndexTable::Record &r) {
+        return !IndexTable::isRemoved(r) && paths::IsRelativeAddress(r[IndexTable::Url]);
+    });
+    if (!relative) return {};
+    return QStringLiteral("Result links are relative to %1: place the search page there")
+        .arg(userSettings::StripAddressCredentials(startFolder));
 }
 
 void Crawler::StopNow() {
@@ -650,7 +668,10 @@ QString Crawler::IndexLink() const {
     } else {
         link = currentAddress;  // a marked link, setting 43 "No", or any other value of it
     }
-    if (link.isEmpty()) link = gl.wizard.defaultFile;
+    // The page of the start folder itself: over the web it is linked as the folder it was asked
+    // for, "./" (a site behind a front controller may have no file by the default name); from
+    // disk by its default file, as below.
+    if (link.isEmpty()) link = links::IsWebAddress(currentAddress) ? QStringLiteral("./") : gl.wizard.defaultFile;
     // A folder's page read from disk is linked by its default file, as a file URL keeps it:
     // over file:// a link to the folder opens a listing of it, not the page, and a web server
     // serves the page by either name.

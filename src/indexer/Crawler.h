@@ -114,6 +114,11 @@ public:
     // What the progress view and the command line say of a run whose list filled: "Index full:
     // 32767 pages; 120 addresses left waiting"; empty otherwise.
     QString IndexFullNotice() const;
+    // What the command line's summary and the wizard's last step say when the start address's
+    // redirect moved the folder that the results' relative links are written for ("/" answered
+    // by "/en/"): "Result links are relative to http://host/en/: place the search page there".
+    // Empty when the links are written for the start address's own folder, or are not relative.
+    QString LinkFolderNotice() const;
     // The canonical paths of the local files the last crawl took as pages (read, or handed to a
     // converter), until the next crawl begins.
     const QSet<QString> &FilesRead() const { return filesRead_; }
@@ -230,7 +235,10 @@ private:
     // In a "this folder and below" crawl of the disk, the start folder's canonical path with a
     // "/" at its end: a file whose canonical path is not under it is outside. Else empty.
     QString realStartFolder_;
+    // The start folder as the start address gave it, before a redirect of the start page moved it.
+    QString askedStartFolder_;
     bool answeredElsewhere_ = false;  // the current page answered from another site: kept absolute
+    bool answeredAtHome_ = false;     // a redirect led the current page to the start's domain
     // The current page was led by a redirect to a page listed already: where (else empty).
     QString redirectedToListed_;
     bool ownSearchPage_ = false;  // the current page is a search page this program wrote

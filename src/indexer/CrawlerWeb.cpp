@@ -159,8 +159,11 @@ bool Crawler::AcceptRedirect(const QString &requested, const QString &answered) 
     }
     if (!ownRow) queue_.addKey(key);
     // A page another site served keeps its address, as a link to another site does; a path
-    // relative to the start folder would climb out of the site.
+    // relative to the start folder would climb out of the site. One the start's own domain
+    // served is linked as a link to it would be, whatever address led there (an old "http://"
+    // link of a site moved to https).
     answeredElsewhere_ = DomainFromPath(links::AddressFolder(address)) != DomainFromPath(startFolder);
+    answeredAtHome_ = !answeredElsewhere_;
     return true;
 }
 

@@ -844,6 +844,55 @@ bool IsSubdomainOfAnyForm(const QString &domain, const QString &reference) {
     return false;
 }
 
+namespace {
+// A domain ("https://me@www.site.test:8443/") taken apart; `valid` false for anything else.
+struct DomainParts {
+    bool valid = false;
+    QStringView scheme, userInfo, host, port;  // port empty when none is written
+};
+
+DomainParts domainParts(QStringView domain) {
+    DomainParts d;
+    const qsizetype sep = domain.indexOf(QLatin1StringView("://"));
+    if (sep <= 0) return d;
+    d.scheme = domain.left(sep);
+    QStringView authority = domain.mid(sep + 3);
+    const qsizetype slash = authority.indexOf(u'/');
+    if (slash >= 0) authority.truncate(slash);
+    const qsizetype at = authority.lastIndexOf(u'@');
+    if (at >= 0) {
+        d.userInfo = authority.left(at);
+        authority = authority.mid(at + 1);
+    }
+    // A port follows the last ":" outside the brackets of an IPv6 address.
+    const qsizetype close = authority.lastIndexOf(u']');
+    const qsizetype colon = authority.lastIndexOf(u':');
+    if (colon > close) {
+        d.port = authority.mid(colon + 1);
+        authority.truncate(colon);
+    }
+    d.host = authority;
+    d.valid = !d.host.isEmpty();
+    return d;
+}
+
+QStringView withoutWww(QStringView host) {
+    return host.size() > 4 && host.startsWith(QLatin1StringView("www.")) ? host.mid(4) : host;
+}
+}  // namespace
+
+bool SameSiteDomain(const QString &domain, const QString &reference, bool wwwForms) {
+    if (domain.isEmpty() || reference.isEmpty()) return false;
+    const DomainParts a = domainParts(domain), b = domainParts(reference);
+    const auto web = [](QStringView scheme) { return scheme == u"http" || scheme == u"https"; };
+    if (!a.valid || !b.valid || !web(a.scheme) || !web(b.scheme) || a.userInfo != b.userInfo) return false;
+    // One scheme: the same port. Both schemes: each on its own, as a site moved to https is
+    // served ("http://h:8080/" and "https://h:8080/" are two servers, not one site in two forms).
+    if (a.scheme == b.scheme ? a.port != b.port : !(a.port.isEmpty() && b.port.isEmpty())) return false;
+    if (a.host == b.host) return true;
+    return wwwForms && withoutWww(a.host) == withoutWww(b.host);
+}
+
 bool OutsideScope(const QString &address, const ScopeInputs &in) {
     if (in.startDomain.isEmpty()) return false;
     // A crawl that started on the web never reads the disk, whatever the scope.
@@ -853,6 +902,10 @@ bool OutsideScope(const QString &address, const ScopeInputs &in) {
         if (IsWebAddress(address)) {
             const QString domain = DomainFromPath(AddressFolder(address));
             if (domain == in.siteDomain || domain == in.startDomain) return false;
+            // A site moved to https, or served with and without "www.", keeps links to its other
+            // forms for years; the server leads them home.
+            if (SameSiteDomain(domain, in.startDomain, in.subdomains) || SameSiteDomain(domain, in.siteDomain, in.subdomains))
+                return false;
             if (in.subdomains &&
                 (IsSubdomainOf(domain, in.siteDomain) || IsSubdomainOf(domain, in.startDomain) ||
                  IsSubdomainOfAnyForm(domain, in.siteDomain) || IsSubdomainOfAnyForm(domain, in.startDomain)))

@@ -160,17 +160,25 @@ bool PageExcluded(const QString &address, const QStringList &excludeList);
 bool IsSubdomainOf(const QString &domain, const QString &reference);
 bool IsSubdomainOfAnyForm(const QString &domain, const QString &reference);
 
+// Whether two domains (scheme and host with the "/" after them, as DomainFromPath gives them)
+// are forms of one site: they differ at most in "http" or "https", each then on its scheme's own
+// port ("http://site.test/" and "https://site.test/", never "http://h:8080/" and
+// "https://h:8080/"), and, with wwwForms, in a leading "www." of the host. Case-sensitive.
+bool SameSiteDomain(const QString &domain, const QString &reference, bool wwwForms);
+
 struct ScopeInputs {
     int mode = 0;  // 0 this domain, 1 this folder and below, 2 every page
     QString startFolder;
     QString startDomain;
     QString siteDomain;
-    bool subdomains = false;   // sub-domains count as the site (mode 0)
+    bool subdomains = false;   // sub-domains and the "www." form count as the site (mode 0)
     bool secondSite = false;   // siteAddress counts as the site
     QString siteAddress;
 };
 // Whether an address is outside the crawl's scope. Whatever the mode, an address that is not a
-// web address is outside a crawl that started from one.
+// web address is outside a crawl that started from one. In mode 0 a web address is inside when
+// its domain is a form of the start's or the site's (SameSiteDomain; the "www." forms with
+// `subdomains`), or, with `subdomains`, one of their sub-domains.
 bool OutsideScope(const QString &address, const ScopeInputs &in);
 
 }  // namespace quill::links

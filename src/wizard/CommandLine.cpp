@@ -709,6 +709,8 @@ void reportWritten(const CommandLineArgs &args, RunProgress &report, const QElap
                     .arg(kilobytes(size)));
     const QString slow = script::SlowPageNotice(size);
     if (!slow.isEmpty()) report.line(slow);
+    const QString folder = IndexAdmin().LinkFolderNotice();
+    if (!folder.isEmpty()) report.line(folder);
     QTextStream(stdout) << QFileInfo(args.outputPath).absoluteFilePath() << '\n';
 }
 

@@ -19,6 +19,7 @@ WizardServices engineServices(PageForm pageForm) {
     s.startIndexing = [] { IndexAdmin().StartIndexing(); };
     s.stopIndexing = [] { IndexAdmin().StopNow(); };
     s.indexFullNotice = [] { return IndexAdmin().IndexFullNotice(); };
+    s.linkFolderNotice = [] { return IndexAdmin().LinkFolderNotice(); };
     s.firstProgressRow = [] {
         const CrawlQueue &q = IndexAdmin().queue();
         return q.isEmpty() ? QString() : q.row(1).address;

@@ -44,6 +44,12 @@ QString MainController::sizeLabelText(qsizetype engineChars) {
     return slow.isEmpty() ? text : text + QLatin1Char('\n') + slow;
 }
 
+QString MainController::pageLabelText(qsizetype engineChars) const {
+    const QString folder = services_.linkFolderNotice ? services_.linkFolderNotice() : QString();
+    const QString text = sizeLabelText(engineChars);
+    return folder.isEmpty() ? text : text + QLatin1Char('\n') + folder;
+}
+
 void MainController::PageCheck(WizardPage page) {
     Globals &gl = g();
     RunFlags &f = gl.flags;
@@ -150,7 +156,7 @@ bool MainController::regenerateInPlace() {
     }
     gl.flags.engineStale = false;
     wizard_.UpdateToolsMenu();
-    sizeLabel = sizeLabelText(gl.engineText.size());
+    sizeLabel = pageLabelText(gl.engineText.size());
     return true;
 }
 

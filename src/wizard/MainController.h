@@ -29,6 +29,9 @@ struct WizardServices {
     std::function<void()> cancelRequest;
     // What the last run says when its list filled ("Index full: ..."); empty otherwise.
     std::function<QString()> indexFullNotice;
+    // What the last run says when a redirect of its start moved the folder the results' links
+    // are relative to ("Result links are relative to ..."); empty otherwise.
+    std::function<QString()> linkFolderNotice;
     // The generator: fills g().engineText (or g().engineFrame, see engineServices).
     std::function<void()> buildSearchPage;
     // The index tree: rebuild from IndexTable (clears TreeRebuildPending); empty it.
@@ -160,6 +163,9 @@ public:
     bool credentialsAsked = false;
 
     static QString sizeLabelText(qsizetype engineChars);
+    // The same, and where the page belongs when the results' links are not written for the
+    // start address's own folder.
+    QString pageLabelText(qsizetype engineChars) const;
     // Page 7's label once a run is over: "Finished Creating Indexes", with the notice of a
     // full list on a second line.
     QString finishedLabel() const;

@@ -51,10 +51,11 @@ test('quillapp fetched the site from the server', () => {
 
 test('the page of the served site finds its pages', async () => {
   const cases = [
-    ['welcome', ['index.html']],
-    ['fixture', ['index.html', 'about.html', 'report.pdf?x=1']],
+    // The home page, asked for as the site's top folder, is linked as that folder.
+    ['welcome', ['./']],
+    ['fixture', ['./', 'about.html', 'report.pdf?x=1']],
     ['quarterly', ['report.pdf?x=1']],
-    ['moved', ['index.html', 'moved/target.html', 'moved/sibling.html']],
+    ['moved', ['./', 'moved/target.html', 'moved/sibling.html']],
     ['köln', ['charset/none/utf-8.html']],
   ];
   for (const [query, expected] of cases) {

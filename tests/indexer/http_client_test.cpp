@@ -47,6 +47,7 @@
 // StallSeconds and fails for the moment. Under "check-" only the lookups after the first stall
 // (the resolver asked again), under "curl-" every one (libcurl's own as well); those stalling are
 // counted.
+// The names of a MovedSite (NginxServer.h) are the loopback address it is served on, while it runs.
 namespace {
 constexpr std::string_view FlakyDomain = ".lookup-fails-once.test";
 constexpr std::string_view SlowGoneDomain = ".lookup-slow.test";
@@ -62,6 +63,12 @@ extern "C" int getaddrinfo(const char *node, const char *service, const addrinfo
     using Resolver = int (*)(const char *, const char *, const addrinfo *, addrinfo **);
     static const auto system = reinterpret_cast<Resolver>(dlsym(RTLD_NEXT, "getaddrinfo"));
     const std::string_view name = node ? node : "";
+    if (const quint32 moved = quill::test::movedSiteAddress.load();
+        moved && (name == quill::test::MovedSiteHost || name == std::string("www.") + quill::test::MovedSiteHost)) {
+        std::string at;
+        for (int shift = 24; shift >= 0; shift -= 8) at += std::to_string((moved >> shift) & 255) + (shift ? "." : "");
+        return system(at.c_str(), service, hints, found);
+    }
     if (name.size() > SlowGoneDomain.size() && name.ends_with(SlowGoneDomain)) {
         static std::set<std::string, std::less<>> asked;
         {

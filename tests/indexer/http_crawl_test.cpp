@@ -1,11 +1,14 @@
 // Whole-site crawls over HTTP against the fixture server: the queue rows and IndexTable after a
 // run, the user agent the server saw, Stop, Back and closing during a request, and what the
-// converters a crawl starts inherit of it.
+// converters a crawl starts inherit of it. Sites served as real ones are, by nginx: one moved to
+// https and to its "www." name, one behind a front controller, one whose top folder redirects.
 #include <gtest/gtest.h>
 
 #include "DescriptorLister.h"
 #include "FixtureServer.h"
+#include "NginxServer.h"
 #include "indexer/Crawler.h"
+#include "indexer/CurlHttpClient.h"
 #include "indexer/HttpControl.h"
 #include "settings/Globals.h"
 #include "settings/OsWrappers.h"
@@ -223,13 +226,13 @@ TEST_F(HttpCrawl, StartAddressWithoutAPath) {
         const char *row;      // of the start page, after the host
         const char *link;     // the start page's record, "" for its absolute address
     } cases[] = {
-        {"", true, "/", "index.html"},
+        {"", true, "/", "./"},
         {"", false, "/", ""},
         {"?x=1", true, "/?x=1", "./?x=1"},
         {"?x=1", false, "/?x=1", ""},
-        {"#top", true, "/", "index.html"},
+        {"#top", true, "/", "./"},
         // An empty query is none: the root, which the site's links to "/" find as well.
-        {"?", true, "/", "index.html"},
+        {"?", true, "/", "./"},
         {"/?", false, "/", ""},
     };
     QList<QStringList> pagesFound;  // the rows after the start row, as the bare host finds them
@@ -265,7 +268,7 @@ TEST_F(HttpCrawl, StartAddressWithoutAPath) {
         const QString link = g().index.pages.first()[IndexTable::Url];
         const QString start = server.url(QString::fromLatin1(c.row));
         EXPECT_EQ(link, *c.link ? QString::fromLatin1(c.link) : start);
-        if (c.relative && link.contains(u'?')) {  // as a browser reads it from the search page
+        if (c.relative) {  // as a browser reads it from the search page
             EXPECT_EQ(QUrl(server.url(QStringLiteral("/search.html"))).resolved(QUrl(link)), QUrl(start))
                 << link.toStdString();
         }
@@ -790,7 +793,7 @@ TEST_F(HttpCrawl, StartPageRedirectMovesTheStart) {
                 {"/relocated/page.html", "Indexed"},
                 {"/relocated/deeper/leaf.html", "Indexed"},
             };
-            QStringList expectedLinks = {"index.html", "page.html", "deeper/leaf.html"};
+            QStringList expectedLinks = {"./", "page.html", "deeper/leaf.html"};
             if (scope == CrawlScope::ThisDomain) {
                 expected.append(QStringList{"/redir-leaf.html", "Indexed"});
                 expectedLinks.append("../redir-leaf.html");
@@ -1398,4 +1401,152 @@ TEST_F(HttpCrawl, ConvertersInheritOnlyTheirDocument) {
         EXPECT_EQ(got.descriptors.keys(), (QList<int>{0, 1, 2, fd})) << got.above2().toStdString();
         EXPECT_TRUE(got.descriptors.value(fd).startsWith(os::WorkFolder())) << got.above2().toStdString();
     }
+}
+
+namespace {
+
+// What a whole-site crawl of a site nginx serves left: its rows as {address, status} and its
+// records' links.
+struct ServedCrawl {
+    QList<QStringList> rows;
+    QStringList links;
+};
+
+// Crawls the site from `start` with that many connections, its links relative to the start
+// folder, folders standing for `defaultFile`; `base` is cut off the rows' addresses.
+ServedCrawl crawlServedSite(const QString &start, const QString &base, const char *connections,
+                            const QString &defaultFile = QStringLiteral("index.html")) {
+    resetGlobals();
+    installHttpPort();
+    setOption(QStringLiteral("TransferTimeout"), 5);
+    setOption(QStringLiteral("ConnectionsPerHost"), QString::fromLatin1(connections));
+    FileTypeSettings &ft = g().fileTypes;
+    ft.htmlExtensions = QStringLiteral("html");
+    ft.indexHtmlFiles = true;
+    WizardSettings &w = g().wizard;
+    w.method = IndexMethod::WholeSite;
+    w.scope = CrawlScope::ThisDomain;
+    w.startAddress = start;
+    w.useRelativeLinks = true;
+    w.defaultFile = defaultFile;
+    IndexAdmin().Prepare();
+    IndexAdmin().StartIndexing();
+    setOption(QStringLiteral("TransferTimeout"), {});
+    setOption(QStringLiteral("ConnectionsPerHost"), {});
+    ServedCrawl run;
+    for (const auto &r : IndexAdmin().queue().rows()) run.rows.append({QString(r.address).remove(base), r.status()});
+    for (const auto &p : g().index.pages) run.links.append(p[IndexTable::Url]);
+    return run;
+}
+
+QByteArray servedPage(const QByteArray &title, const QByteArray &links) {
+    return "<html><head><title>" + title + "</title></head><body><p>" + title + "</p>" + links + "</body></html>";
+}
+
+std::string shownRows(const QList<QStringList> &rows) {
+    QString text;
+    for (const QStringList &r : rows) text += r.join(QStringLiteral(" | ")) + u'\n';
+    return text.toStdString();
+}
+
+}  // namespace
+
+// A site moved to https and to its "www." name, its pages still linking the old forms of their
+// addresses (http://, the bare host): each such page is fetched and led home by its redirect,
+// indexed once, and linked as its own page is; a page it leads to that is listed already is that
+// page. Other sites and other ports of the host stay out, with no row.
+TEST(HttpCrawlServedSite, OldFormsOfAMovedSiteAreFollowedHome) {
+    test::NginxServer site{test::NginxServer::MovedSite{}};
+    if (!site.whyNot().isEmpty()) GTEST_SKIP() << site.whyNot().toStdString();
+    ASSERT_TRUE(site.running());
+    const QByteArray host = test::MovedSiteHost;
+    ASSERT_TRUE(site.put(QStringLiteral("index.html"),
+                         servedPage("Home", "<a href=\"about.html\">a</a>"
+                                            "<a href=\"http://" + host + "/contact.html\">c</a>"
+                                            "<a href=\"http://www." + host + "/news.html\">n</a>"
+                                            "<a href=\"https://" + host + "/team.html\">t</a>"
+                                            "<a href=\"http://" + host + "/about.html\">a again</a>"
+                                            "<a href=\"https://other-site.test/away.html\">away</a>"
+                                            "<a href=\"http://" + host + ":8080/port.html\">port</a>")));
+    for (const char *name : {"about", "contact", "news", "team"})
+        ASSERT_TRUE(site.put(QString::fromLatin1(name) + QStringLiteral(".html"), servedPage(name, {})));
+    setHttpCaFile(site.caFile());
+    const QString home = site.url(QString());  // https://www.moved-site.test
+    const QList<QStringList> expected = {
+        {"/", "Indexed"},
+        {"/about.html", "Indexed"},
+        {"http://" + host + "/contact.html", "Indexed"},
+        {"http://www." + host + "/news.html", "Indexed"},
+        {"https://" + host + "/team.html", "Indexed"},
+        {"http://" + host + "/about.html", "Skipped - Same Page (redirected to " + home + "/about.html)"},
+    };
+    // The start as the site's old address: its redirect moves the start home too.
+    for (const char *connections : {"1", "4"}) {
+        SCOPED_TRACE(std::string("connections per host: ") + connections);
+        const ServedCrawl run = crawlServedSite(QStringLiteral("http://") + host + u'/', home, connections);
+        EXPECT_EQ(shownRows(run.rows), shownRows(expected));
+        EXPECT_EQ(run.links.join(u' '), QStringLiteral("./ about.html contact.html news.html team.html"));
+    }
+    setHttpCaFile({});
+    QStringList asked;
+    for (const QStringList &r : site.requests()) asked.append(r.value(3) + u' ' + r.value(0));
+    EXPECT_TRUE(asked.contains("http://" + host + " GET /contact.html HTTP/1.1")) << asked.join(u'\n').toStdString();
+    for (const QString &r : asked) EXPECT_FALSE(r.contains(QStringLiteral("port.html")) || r.contains(QStringLiteral("away.html")));
+}
+
+// A site behind a front controller has no file by the default name: its home page, crawled from
+// the site's top folder, is linked as that folder ("./"), as every folder's page is by its folder,
+// and a link to the default file is still that page, not a page of its own.
+TEST(HttpCrawlServedSite, TheHomePageIsLinkedAsItsFolder) {
+    test::NginxServer site{test::NginxServer::Tls::None,
+                           QStringLiteral("location = /index.html { return 404; } "
+                                          "location = / { try_files /front.html =404; }")};
+    ASSERT_TRUE(site.running());
+    ASSERT_TRUE(site.put(QStringLiteral("front.html"),
+                         servedPage("Front", "<a href=\"about/\">about</a><a href=\"2024/05/hello/\">hello</a>"
+                                             "<a href=\"index.html\">home</a><a href=\"/\">home</a>")));
+    ASSERT_TRUE(site.put(QStringLiteral("about/index.html"), servedPage("About", {})));
+    ASSERT_TRUE(site.put(QStringLiteral("2024/05/hello/index.html"), servedPage("Hello", {})));
+    const QString base = site.url(QString());
+    const struct {
+        const char *defaultFile;
+        QList<QStringList> rows;
+    } cases[] = {
+        {"index.html", {{"/", "Indexed"}, {"/about/", "Indexed"}, {"/2024/05/hello/", "Indexed"}}},
+        // No default file: a link to "index.html" names that file, which this site has not.
+        {"", {{"/", "Indexed"}, {"/about/", "Indexed"}, {"/2024/05/hello/", "Indexed"}, {"/index.html", "404 Not Found"}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string("default file: ") + c.defaultFile);
+        for (const char *connections : {"1", "4"}) {
+            SCOPED_TRACE(std::string("connections per host: ") + connections);
+            const ServedCrawl run = crawlServedSite(base + u'/', base, connections, QString::fromLatin1(c.defaultFile));
+            EXPECT_EQ(shownRows(run.rows), shownRows(c.rows));
+            EXPECT_EQ(run.links.join(u' '), QStringLiteral("./ about/ 2024/05/hello/"));
+        }
+    }
+}
+
+// A start address that answers with a redirect into a folder ("/" to "/en/", as multilingual sites
+// do) moves the folder the results' links are written for; the run says so, and where the search
+// page belongs. A start whose page answers where it was asked says nothing.
+TEST(HttpCrawlServedSite, AStartRedirectedIntoAFolderSaysWhereThePageBelongs) {
+    test::NginxServer site{test::NginxServer::Tls::None, QStringLiteral("location = / { return 302 /en/; }")};
+    ASSERT_TRUE(site.running());
+    ASSERT_TRUE(site.put(QStringLiteral("en/index.html"),
+                         servedPage("English", "<a href=\"docs/\">docs</a><a href=\"../fr/\">fr</a>")));
+    ASSERT_TRUE(site.put(QStringLiteral("en/docs/index.html"), servedPage("Docs", {})));
+    ASSERT_TRUE(site.put(QStringLiteral("fr/index.html"), servedPage("French", "<a href=\"../en/\">en</a>")));
+    const QString base = site.url(QString());
+    const ServedCrawl run = crawlServedSite(base + u'/', base, "4");
+    EXPECT_EQ(shownRows(run.rows), shownRows({{"/en/", "Indexed"}, {"/en/docs/", "Indexed"}, {"/fr/", "Indexed"}}));
+    EXPECT_EQ(run.links.join(u' '), QStringLiteral("./ docs/ ../fr/"));
+    EXPECT_EQ(IndexAdmin().LinkFolderNotice(),
+              QStringLiteral("Result links are relative to %1/en/: place the search page there").arg(base));
+
+    // Links converted to absolute ones open from anywhere; stored absolute, they never were relative.
+    for (auto &p : g().index.pages) p[IndexTable::Url] = base + QStringLiteral("/en/") + QString(p[IndexTable::Url]);
+    EXPECT_EQ(IndexAdmin().LinkFolderNotice(), QString());
+    EXPECT_EQ(crawlServedSite(base + QStringLiteral("/fr/"), base, "1").links.join(u' '), QStringLiteral("./ ../en/ ../en/docs/"));
+    EXPECT_EQ(IndexAdmin().LinkFolderNotice(), QString());
 }

@@ -336,7 +336,7 @@ TEST(LinkRules, Scope) {
         {&webSub, "http://shop.site.test/", false},
         {&webSub, "https://www.shop.site.test/", false},
         {&web, "http://site.test/", true},
-        {&webSub, "http://site.test/", true},
+        {&webSub, "http://site.test/", false},  // the bare host of a "www." start: one site
         {&web, "HTTP://WWW.SITE.TEST/", true},
         {&disk, "/home/me/site/a.htm", false},
         {&disk, "/other/b.htm", false},
@@ -507,4 +507,61 @@ TEST(LinkRules, AttributesAndCleaners) {
         {"a&amp;b.html", true},
     };
     for (const auto &s : schemes) EXPECT_EQ(AllowedScheme(QString::fromUtf8(s.link)), s.allowed) << s.link;
+}
+
+// "This domain only" takes every form a site is reached by: http or https, each on its own port,
+// and, where the "www." form counts as the site (the default), with or without "www.", from
+// either side. Other hosts, other ports and sub-domains keep their answers.
+TEST(LinkRules, ScopeTakesTheFormsOfTheSite) {
+    const auto from = [](const char *start, bool www) {
+        ScopeInputs in;
+        in.startFolder = in.startDomain = in.siteDomain = QString::fromLatin1(start);
+        in.subdomains = www;
+        return in;
+    };
+    const struct {
+        const char *start;
+        bool www;  // advanced setting 53
+        const char *address;
+        bool outside;
+    } cases[] = {
+        {"https://h.test/", true, "http://h.test/x.html", false},
+        {"https://h.test/", false, "http://h.test/x.html", false},
+        {"https://h.test/", true, "http://www.h.test/x.html", false},
+        {"https://h.test/", false, "http://www.h.test/x.html", true},
+        {"https://h.test/", true, "https://other.test/x.html", true},
+        {"https://h.test/", true, "http://other.test/x.html", true},
+        {"https://h.test/", true, "https://www.other.test/x.html", true},
+        {"https://h.test/", true, "http://h.test:8080/x.html", true},
+        {"https://h.test/", true, "https://h.test:8443/x.html", true},
+        {"https://h.test/", true, "http://me@h.test/x.html", true},
+        {"https://h.test/", true, "HTTP://H.TEST/x.html", true},
+        {"https://h.test/", true, "http://wwwh.test/x.html", true},
+        {"https://h.test/", true, "http://h.test.other/x.html", true},
+        // The www and bare forms, both ways, and both changes at once.
+        {"http://www.h.test/", true, "http://h.test/x.html", false},
+        {"http://www.h.test/", true, "https://h.test/x.html", false},
+        {"http://www.h.test/", false, "http://h.test/x.html", true},
+        {"https://www.h.test/", false, "http://www.h.test/x.html", false},
+        {"http://h.test/", true, "https://www.h.test/x.html", false},
+        {"http://h.test/", false, "https://www.h.test/x.html", true},
+        // A port of its own: the scheme is part of the server, only "www." may differ.
+        {"http://h.test:8080/", true, "https://h.test:8080/x.html", true},
+        {"http://h.test:8080/", true, "https://h.test/x.html", true},
+        {"http://h.test:8080/", true, "http://www.h.test:8080/x.html", false},
+        {"http://h.test:8080/", true, "http://www.h.test/x.html", true},
+        {"http://127.0.0.1/", true, "https://127.0.0.1/x.html", false},
+        {"http://[::1]:8080/", true, "http://[::1]:8080/x.html", false},
+        {"http://[::1]:8080/", true, "https://[::1]:8080/x.html", true},
+    };
+    for (const auto &c : cases) {
+        const ScopeInputs in = from(c.start, c.www);
+        EXPECT_EQ(OutsideScope(QString::fromLatin1(c.address), in), c.outside)
+            << c.address << " from " << c.start << (c.www ? " (www too)" : "");
+    }
+    // The site's second address (advanced settings 43 and 44) is held to the same forms.
+    ScopeInputs second = from("http://localhost/", true);
+    second.siteDomain = QStringLiteral("https://www.site.test/");
+    EXPECT_FALSE(OutsideScope(QStringLiteral("http://site.test/x.html"), second));
+    EXPECT_TRUE(OutsideScope(QStringLiteral("http://other.test/x.html"), second));
 }

@@ -1,10 +1,12 @@
 // The wizard's window driven as a user drives it, on the offscreen platform: clicks on the real
-// buttons, keys typed into the real boxes, a crawl of the example site on disk.
+// buttons, keys typed into the real boxes, a crawl of the example site on disk and of sites
+// served on the loopback.
 #include <gtest/gtest.h>
 
 #include "FreshWindow.h"
 #include "FixtureServer.h"
 #include "KeyInput.h"
+#include "NginxServer.h"
 #include "alter/AlterIndexes.h"
 #include "dialogs/PageTexts.h"
 #include "generator/SearchScript.h"
@@ -145,6 +147,29 @@ TEST_F(MainWindowTest, AFullListIsShownOnTheProgressPage) {
     EXPECT_GT(waiting, 6);
     EXPECT_EQ(child<QLabel>("w5lbl")->text(),
               QStringLiteral("Finished Creating Indexes\nIndex full: 6 pages; %1 addresses left waiting").arg(waiting));
+}
+
+// A start address that answers with a redirect into a folder ("/" to "/en/"): the last step says,
+// under the page's size, which folder the results' links are written for, where the page belongs.
+TEST_F(MainWindowTest, TheLastStepSaysWhereAPageOfARedirectedStartBelongs) {
+    test::NginxServer site{test::NginxServer::Tls::None, QStringLiteral("location = / { return 302 /en/; }")};
+    ASSERT_TRUE(site.running());
+    ASSERT_TRUE(site.put(QStringLiteral("en/index.html"), "<html><title>English</title><a href=\"docs/\">docs</a></html>"));
+    ASSERT_TRUE(site.put(QStringLiteral("en/docs/index.html"), "<html><title>Docs</title></html>"));
+    const QString notice = QStringLiteral("Result links are relative to %1: place the search page there").arg(site.url("/en/"));
+    for (const QString &start : {site.url("/"), site.url("/en/")}) {
+        SCOPED_TRACE(start.toStdString());
+        TearDown();
+        SetUp();
+        click("cmdNext");
+        typeInto(child<QComboBox>("w2cmb")->lineEdit(), start);
+        child<QCheckBox>("w2chk1")->setChecked(true);  // an address typed unticks it
+        click("cmdFinish");
+        ASSERT_EQ(page(), WizardPage::Finished) << messages->texts().join('|').toStdString();
+        const QString label = child<QLabel>("w1lbl7")->text();
+        EXPECT_TRUE(label.startsWith(QLatin1String("Quillmaze has successfully created"))) << label.toStdString();
+        EXPECT_EQ(label.endsWith(u'\n' + notice), start == site.url("/")) << label.toStdString();
+    }
 }
 
 TEST_F(MainWindowTest, NextAndBackWalkBothMethodsWithTheirCaptions) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "FixtureServer.h"
+#include "NginxServer.h"
 #include "QuillappProcess.h"
 #include "TestFiles.h"
 #include "indexer/CrawlQueue.h"
@@ -607,6 +608,35 @@ protected:
     // The slow page answers at once: this run is about the command line, not about timeouts.
     test::FixtureServer server{test::FixtureServer::Options{0, 0}};
 };
+
+// A start address that answers with a redirect into a folder ("/" to "/en/", as multilingual sites
+// do): the summary says which folder the results' links are written for, where the page belongs;
+// /Q keeps that back with the rest of the summary. A start that answers where it was asked says
+// nothing of it.
+TEST_F(QuillappRun, AStartRedirectedIntoAFolderSaysWhereThePageBelongs) {
+    test::NginxServer site{test::NginxServer::Tls::None, QStringLiteral("location = / { return 302 /en/; }")};
+    ASSERT_TRUE(site.running());
+    ASSERT_TRUE(site.put("en/index.html", "<html><title>English</title><a href=\"docs/\">docs</a></html>"));
+    ASSERT_TRUE(site.put("en/docs/index.html", "<html><title>Docs</title><body>caraway</body></html>"));
+    const QByteArray shipped = read(config);
+    const QString notice = "Result links are relative to " + site.url("/en/") + ": place the search page there\n";
+    const struct {
+        QString start;
+        QStringList extra;
+        bool said;
+    } cases[] = {
+        {site.url("/"), {}, true},
+        {site.url("/"), {"/Q"}, false},
+        {site.url("/en/"), {}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE((c.start + ' ' + c.extra.join(' ')).toStdString());
+        write(config, QByteArray(shipped).replace(QUILL_SOURCE_DIR "/examples/site/index.html", c.start.toUtf8()));
+        ASSERT_EQ(run(QStringList{"/O", config, "/S", output} + c.extra), 0) << stderrText.toStdString();
+        EXPECT_EQ(stderrText.contains(notice), c.said) << stderrText.toStdString();
+        EXPECT_TRUE(read(output).contains("caraway"));
+    }
+}
 
 TEST_F(QuillappHttpRun, WritesTheServedSiteWithEachReduction) {
     struct Case {
