@@ -1,5 +1,6 @@
 #include "settings/SettingsStore.h"
 
+#include "settings/Config.h"
 #include "settings/Globals.h"
 #include "settings/TextRoutines.h"
 
@@ -133,7 +134,9 @@ QString StripAddressCredentials(const QString &address) {
 }
 
 void AddRecentAddress() {
-    const QString text = StripAddressCredentials(g().wizard.startAddress);
+    // The address as the crawl read it: a relative path names a file from the configuration's
+    // folder, which an address picked later from the list, in another folder, no longer does.
+    const QString text = StripAddressCredentials(config::StartAddressToCrawl());
     // An empty box is no address: it must never push a real one out of the ring.
     if (text.trimmed().isEmpty()) return;
     for (int k = 1; k <= 8; ++k)

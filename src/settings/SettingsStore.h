@@ -85,8 +85,9 @@ void DisableTip(const QString &key);
 void InitSettings();
 
 // The ring of remembered start addresses (section "Recent", keys "1" to "8" and "Next").
-// Remembers the text of the start-address box; an address is stored without its user name
-// and password, and an empty one is never stored.
+// Remembers the start address as the crawl reads it (a relative local path made full, from the
+// configuration's folder); an address is stored without its user name and password, and an
+// empty one is never stored.
 void AddRecentAddress();
 // Refills the start-address box's list from the ring, newest first.
 void LoadRecentAddresses();

@@ -499,6 +499,43 @@ TEST_F(MainWindowTest, SaveDialogsOfARelativeStartPageOpenInTheSite) {
     EXPECT_EQ(files->saveNames(), QStringList({site + "/search.html", site + "/site.qmc"}));
 }
 
+// The README's example, a configuration whose start page is written relative to its folder, run
+// from another folder: the recent list remembers the page indexed, in full, and picked from the
+// list in yet another folder it indexes that site again.
+TEST_F(MainWindowTest, ARelativeStartAddressIsRememberedInFull) {
+    userSettings::DeleteSection(QString::fromLatin1(userSettings::Recent));
+    QTemporaryDir elsewhere, later;
+    const QString startedIn = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(startedIn); });
+    const QString indexed = QDir::cleanPath(QStringLiteral(QUILL_SOURCE_DIR "/examples/site/index.html"));
+
+    child<QRadioButton>("w0opt2")->click();
+    typeInto(child<QLineEdit>("w0txtConfig"), QStringLiteral(QUILL_SOURCE_DIR "/examples/site.qmc"));
+    click("cmdFinish");
+    ASSERT_EQ(page(), WizardPage::Finished) << messages->texts().join('|').toStdString();
+    ASSERT_EQ(g().wizard.startAddress, "site/index.html");  // the project keeps it as written
+    child<QAction>("mnuMainFileRestart")->trigger();
+    ASSERT_EQ(page(), WizardPage::Method);
+    userSettings::LoadRecentAddresses();
+    EXPECT_EQ(g().wizard.recentAddresses.join('|').toStdString(), indexed.toStdString());
+
+    ASSERT_TRUE(QDir::setCurrent(later.path()));
+    click("cmdNext");
+    auto *address = child<QComboBox>("w2cmb");
+    ASSERT_EQ(address->count(), 1);
+    EXPECT_EQ(address->itemText(0).toStdString(), indexed.toStdString());
+    address->setCurrentIndex(0);
+    emit address->activated(0);
+    click("cmdFinish");
+    ASSERT_EQ(page(), WizardPage::Finished) << messages->texts().join('|').toStdString();
+    EXPECT_GE(g().index.count(), 3);
+    // Closing remembers it once, not a second time in another form.
+    window->close();
+    userSettings::LoadRecentAddresses();
+    EXPECT_EQ(g().wizard.recentAddresses.join('|').toStdString(), indexed.toStdString());
+}
+
 TEST_F(MainWindowTest, AlterIndexesMenuOpensTheDialogOnItsTool) {
     click("cmdNext");
     typeInto(child<QComboBox>("w2cmb")->lineEdit(), site());
