@@ -556,7 +556,7 @@ TEST_F(MainWindowTest, AltLettersThatNothingTakesLeaveTheFieldAlone) {
     using enum WizardPage;
     const Case cases[] = {
         {Method, config, Qt::Key_B, "b"},                  // Back, disabled on the first step
-        {Method, config, Qt::Key_S, "s"},                  // Save, a key of the last step
+        {Method, config, Qt::Key_G, "g"},                  // Rebuild Indexes, a key of step 8
         {Method, config, Qt::Key_Z, "z"},                  // nothing has it
         {Method, config, Qt::Key_1, "1"},
         {Address, address, Qt::Key_N, "n"},                // Next, disabled with no address
@@ -566,7 +566,7 @@ TEST_F(MainWindowTest, AltLettersThatNothingTakesLeaveTheFieldAlone) {
     };
     typeInto(config, "/srv/site.qmc");
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.text) + " on step " + std::to_string(pageNumber(c.page) + 1));
+        SCOPED_TRACE(std::string(c.text) + " on " + WizardSteps::stepName(c.page).toStdString());
         if (page() != c.page) {
             child<QRadioButton>("w0opt0")->click();
             click("cmdNext");
