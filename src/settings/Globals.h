@@ -7,6 +7,7 @@
 #include "settings/Ports.h"
 #include "settings/Project.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -51,6 +52,14 @@ struct PageFrame {
     bool lineBreaks = false;
 };
 
+// Changes to the per-user settings store that could not be saved: read before the store, and
+// saved with the next change once the store can be written again.
+struct UnsavedSettings {
+    QStringList removedSections;
+    QMap<QString, QString> values;  // "section/key" -> value, written after the removals
+    bool failureShown = false;      // the failure was said; said again only after a save succeeds
+};
+
 struct Globals {
     RunFlags flags;
     WizardSettings wizard;
@@ -62,6 +71,7 @@ struct Globals {
     std::optional<PageFrame> engineFrame;
 
     FileTypeSettings fileTypes;
+    UnsavedSettings unsavedSettings;
     QStringList ignoredTags{QStringLiteral("(void)")};
     QStringList eventAttributes;
     QString titlePrefix = QStringLiteral("Quillmaze - Step ");

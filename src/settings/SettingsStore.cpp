@@ -1,8 +1,12 @@
 #include "settings/SettingsStore.h"
 
+#include "settings/Config.h"
 #include "settings/Globals.h"
 #include "settings/TextRoutines.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QSettings>
 #include <QVariant>
 
@@ -38,19 +42,68 @@ int nextSlot() {
 namespace userSettings {
 
 QString ReadSetting(const QString &section, const QString &key, const QString &defaultValue) {
+    const UnsavedSettings &unsaved = g().unsavedSettings;
+    const QString name = settingKey(section, key);
+    if (const auto kept = unsaved.values.constFind(name); kept != unsaved.values.cend()) return *kept;
+    if (unsaved.removedSections.contains(section)) return defaultValue;
     const QSettings s = store();
-    const QVariant v = s.value(settingKey(section, key));
+    const QVariant v = s.value(name);
     return v.isValid() ? asText(v) : defaultValue;
 }
 
 void WriteSetting(const QString &section, const QString &key, const QString &value) {
-    QSettings s = store();
-    s.setValue(settingKey(section, key), value);
+    g().unsavedSettings.values.insert(settingKey(section, key), value);
+    SaveSettings();
 }
 
 void DeleteSection(const QString &section) {
-    QSettings s = store();
-    s.remove(section);
+    UnsavedSettings &unsaved = g().unsavedSettings;
+    unsaved.values.removeIf([&](const auto &kept) { return kept.key().startsWith(section + u'/'); });
+    if (!unsaved.removedSections.contains(section)) unsaved.removedSections.append(section);
+    SaveSettings();
+}
+
+QString SaveFailureReason(const QString &file) {
+    // The store does not tell why it could not write, so the write is tried again here, as it
+    // is made, up to where it fails: the file opened for writing, a new copy begun beside it
+    // (which needs the folder) and filled.
+    if (QFileInfo::exists(file)) {
+        QFile existing(file);
+        if (!existing.open(QIODevice::ReadWrite)) return existing.errorString();
+    }
+    QSaveFile copy(file);
+    if (!copy.open(QIODevice::WriteOnly)) return copy.errorString();
+    QFile existing(file);
+    QByteArray bytes = existing.open(QIODevice::ReadOnly) ? existing.read(1 << 20) : QByteArray();
+    if (bytes.isEmpty()) bytes = "[General]\n";
+    if (copy.write(bytes) != bytes.size() || !copy.flush()) return copy.errorString();
+    copy.cancelWriting();
+    return QStringLiteral("the file could not be written");
+}
+
+QString SaveFailureMessage(const QString &file, const QString &reason) {
+    return QStringLiteral("The settings could not be saved to ") + file + QStringLiteral(": ") + reason;
+}
+
+void SaveSettings() {
+    UnsavedSettings &unsaved = g().unsavedSettings;
+    QString file;
+    {
+        QSettings s = store();
+        for (const QString &section : std::as_const(unsaved.removedSections)) s.remove(section);
+        for (auto kept = unsaved.values.cbegin(); kept != unsaved.values.cend(); ++kept)
+            s.setValue(kept.key(), kept.value());
+        s.sync();
+        if (s.status() != QSettings::AccessError) {
+            unsaved = UnsavedSettings{};
+            return;
+        }
+        file = s.fileName();
+    }
+    if (unsaved.failureShown) return;
+    unsaved.failureShown = true;
+    showMessage(SaveFailureMessage(file, SaveFailureReason(file)), QStringLiteral("Quillmaze"),
+                MessagePort::Icon::Exclamation);
 }
 
 bool IsSettingOn(const QString &section, const QString &key, const QString &defaultValue) {
@@ -133,7 +186,9 @@ QString StripAddressCredentials(const QString &address) {
 }
 
 void AddRecentAddress() {
-    const QString text = StripAddressCredentials(g().wizard.startAddress);
+    // The address as the crawl read it: a relative path names a file from the configuration's
+    // folder, which an address picked later from the list, in another folder, no longer does.
+    const QString text = StripAddressCredentials(config::StartAddressToCrawl());
     // An empty box is no address: it must never push a real one out of the ring.
     if (text.trimmed().isEmpty()) return;
     for (int k = 1; k <= 8; ++k)

@@ -51,10 +51,19 @@ inline const QStringList &TipKeys() {
     return keys;
 }
 
-// The raw store. A store that cannot be read gives the defaults; failed writes are ignored.
+// The raw store. A store that cannot be read gives the defaults. A change that cannot be saved
+// (a folder that cannot be written, a full disk) is kept in memory, where the reads find it, and
+// saved with the next change once the store can be written again; the first failure is said
+// with the store's file and the reason, again only after a save has succeeded since.
 QString ReadSetting(const QString &section, const QString &key, const QString &defaultValue = {});
 void WriteSetting(const QString &section, const QString &key, const QString &value);
 void DeleteSection(const QString &section);
+// Saves the changes kept in memory, if any; says so when they cannot be saved.
+void SaveSettings();
+// "The settings could not be saved to <file>: <reason>".
+QString SaveFailureMessage(const QString &file, const QString &reason);
+// Why `file` cannot be written ("Permission denied", "Read-only file system", ...).
+QString SaveFailureReason(const QString &file);
 // A switch is on only for the exact text "Yes".
 bool IsSettingOn(const QString &section, const QString &key, const QString &defaultValue);
 
@@ -85,8 +94,9 @@ void DisableTip(const QString &key);
 void InitSettings();
 
 // The ring of remembered start addresses (section "Recent", keys "1" to "8" and "Next").
-// Remembers the text of the start-address box; an address is stored without its user name
-// and password, and an empty one is never stored.
+// Remembers the start address as the crawl reads it (a relative local path made full, from the
+// configuration's folder); an address is stored without its user name and password, and an
+// empty one is never stored.
 void AddRecentAddress();
 // Refills the start-address box's list from the ring, newest first.
 void LoadRecentAddresses();

@@ -6,7 +6,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QTemporaryDir>
+
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace quill;
 using namespace quill::userSettings;
@@ -229,4 +236,77 @@ TEST(SettingsStore, RecentAddressOrderAndHandEditedNext) {
 
     RefreshRecentAddresses();
     EXPECT_EQ(g().wizard.recentAddresses.first(), "http://new.org/");
+}
+
+// A store that cannot be written: each change holds in memory for the rest of the run, the
+// failure is said once, with the file and the reason, and the next change once the store can be
+// written again saves everything kept; a later failure is said again. Root writes whatever a
+// folder's mode says, so the cases for every user make the folder a file, or the file a folder.
+TEST(SettingsStore, AStoreThatCannotBeWrittenSaysSoOnceAndKeepsTheChanges) {
+    const QString isolated = QDir::homePath() + "/config";
+    const auto restore = qScopeGuard([&] { QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, isolated); });
+    QTemporaryDir dir;
+    struct Case {
+        QString folder, reason;
+        std::function<void()> close, open;
+    };
+    const QString afile = dir.filePath("afile"), iniFolder = dir.filePath("ini-folder/config/Quillmaze/Quillmaze.ini"),
+                  closed = dir.filePath("closed/config/Quillmaze");
+    QList<Case> cases{
+        {afile + "/config", "Not a directory",
+         [&] {
+             QDir(afile).removeRecursively();
+             QFile f(afile);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         },
+         [&] { ASSERT_TRUE(QFile::remove(afile)); }},
+        {dir.filePath("ini-folder/config"), "Is a directory",
+         [&] {
+             QFile::remove(iniFolder);
+             ASSERT_TRUE(QDir().mkpath(iniFolder));
+         },
+         [&] { ASSERT_TRUE(QDir().rmdir(iniFolder)); }},
+    };
+    if (::geteuid() != 0)
+        cases.append({dir.filePath("closed/config"), "Permission denied",
+                      [&] {
+                          ASSERT_TRUE(QDir().mkpath(closed));
+                          ASSERT_EQ(::chmod(QFile::encodeName(closed).constData(), 0555), 0);
+                      },
+                      [&] { ASSERT_EQ(::chmod(QFile::encodeName(closed).constData(), 0755), 0); }});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        const auto log = settingstest::freshState();
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, c.folder);
+        const QString file = c.folder + "/Quillmaze/Quillmaze.ini";
+        const std::string said = ("Quillmaze: The settings could not be saved to " + file + ": " + c.reason).toStdString();
+        c.close();
+
+        WriteSetting(Options, "UserAgent", "Agent/2");
+        WriteSetting(Recent, "1", "http://kept.org/");
+        ASSERT_EQ(log->lines().size(), 1) << log->lines().join('|').toStdString();
+        EXPECT_EQ(log->lines().first().toStdString(), said);
+        EXPECT_EQ(log->icons().first(), MessagePort::Icon::Exclamation);
+        EXPECT_EQ(UserAgent(), "Agent/2");
+        EXPECT_EQ(ReadSetting(Recent, "1"), "http://kept.org/");
+        DeleteSection(Recent);
+        EXPECT_EQ(ReadSetting(Recent, "1", "gone"), "gone");
+        EXPECT_EQ(log->lines().size(), 1);
+
+        c.open();
+        WriteSetting(Options, "Index All", "Yes");
+        EXPECT_EQ(log->lines().size(), 1);
+        {
+            const QSettings saved(file, QSettings::IniFormat);
+            EXPECT_EQ(saved.value("Options/UserAgent").toString(), "Agent/2");
+            EXPECT_EQ(saved.value("Options/Index All").toString(), "Yes");
+            EXPECT_FALSE(saved.contains("Recent/1"));
+        }
+
+        c.close();
+        WriteSetting(Options, "UserAgent", "Agent/3");
+        ASSERT_EQ(log->lines().size(), 2);
+        EXPECT_EQ(log->lines().last().toStdString(), said);
+        EXPECT_EQ(UserAgent(), "Agent/3");
+    }
 }

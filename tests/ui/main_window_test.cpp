@@ -40,10 +40,13 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QListWidget>
@@ -57,6 +60,7 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -64,6 +68,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <functional>
 #include <tuple>
 
 namespace quill {
@@ -391,7 +396,9 @@ TEST_F(MainWindowTest, FinishOnTheExampleSiteShowsRowsAndTheSize) {
     EXPECT_TRUE(QFileInfo(files->save).size() > 1000);
     EXPECT_EQ(tips, QStringList({"SaveWarningMessage"}));  // the index holds relative links
 
-    // Restart empties the project and the progress list.
+    // Restart empties the project and the progress list (a click once the double-click interval
+    // since the button became Restart has passed).
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 20);
     click("cmdFinish");
     EXPECT_EQ(page(), WizardPage::Method);
     EXPECT_EQ(progress->rowCount(), 0);
@@ -526,6 +533,131 @@ TEST_F(MainWindowTest, SaveDialogsOfARelativeStartPageOpenInTheSite) {
     click("cmdSaveXP");
     click("cmdSaveConfig");
     EXPECT_EQ(files->saveNames(), QStringList({site + "/search.html", site + "/site.qmc"}));
+}
+
+// A double-click on Finish, as the window system gives it: the first click builds the small site,
+// and the second, arriving while the button reads Restart, leaves the wizard on its last step
+// with the page. A click once the double-click interval has passed restarts.
+TEST_F(MainWindowTest, ADoubleClickOnFinishKeepsTheBuiltPage) {
+    click("cmdNext");
+    typeInto(child<QComboBox>("w2cmb")->lineEdit(), site());
+    auto *finish = child<QPushButton>("cmdFinish");
+    ASSERT_TRUE(finish->isEnabled());
+    QWindow *w = window->windowHandle();
+    const QPoint at = w->mapFromGlobal(finish->mapToGlobal(finish->rect().center()));
+    QTest::mouseDClick(w, Qt::LeftButton, {}, at);
+    EXPECT_EQ(page(), WizardPage::Finished) << messages->texts().join('|').toStdString();
+    EXPECT_EQ(finish->text(), "&Restart");
+    EXPECT_GE(g().index.count(), 3);
+    EXPECT_TRUE(g().engineText.contains("</html>"));
+    EXPECT_EQ(g().wizard.startAddress, site());
+
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 20);
+    QTest::mouseClick(w, Qt::LeftButton, {}, at);
+    EXPECT_EQ(page(), WizardPage::Method);
+    EXPECT_EQ(g().wizard.startAddress, "");
+}
+
+// Alt with a letter that no enabled control takes (the mnemonic of a disabled button, a key of
+// another page, a letter nothing has) types nothing into the field that has the focus, and moves
+// no step. An enabled mnemonic still presses its button, and AltGr as Ctrl+Alt still types.
+TEST_F(MainWindowTest, AltLettersThatNothingTakesLeaveTheFieldAlone) {
+    window->activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), window.get());
+    // A mnemonic presses its button over a short while, as a click of the mouse would.
+    const auto settle = [&] {
+        for (int turns = 0; turns < 30; ++turns) {
+            QEventLoop turn;
+            QTimer::singleShot(10, &turn, &QEventLoop::quit);
+            turn.exec();
+        }
+    };
+    auto *config = child<QLineEdit>("w0txtConfig");
+    auto *address = child<QComboBox>("w2cmb")->lineEdit();
+    struct Case {
+        WizardPage page;
+        QLineEdit *field;
+        Qt::Key key;
+        const char *text;
+        Qt::KeyboardModifiers mods = Qt::AltModifier;
+    };
+    using enum WizardPage;
+    const Case cases[] = {
+        {Method, config, Qt::Key_B, "b"},                  // Back, disabled on the first step
+        {Method, config, Qt::Key_G, "g"},                  // Rebuild Indexes, a key of step 8
+        {Method, config, Qt::Key_Z, "z"},                  // nothing has it
+        {Method, config, Qt::Key_1, "1"},
+        {Address, address, Qt::Key_N, "n"},                // Next, disabled with no address
+        {Address, address, Qt::Key_F, "f"},                // Finish, likewise
+        {Address, address, Qt::Key_P, "p"},                // Preview, a key of the last step
+        {Address, address, Qt::Key_N, "N", Qt::AltModifier | Qt::ShiftModifier},
+    };
+    typeInto(config, "/srv/site.qmc");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " on " + WizardSteps::stepName(c.page).toStdString());
+        if (page() != c.page) {
+            child<QRadioButton>("w0opt0")->click();
+            click("cmdNext");
+        }
+        ASSERT_EQ(page(), c.page);
+        c.field->setFocus();
+        c.field->selectAll();
+        const QString before = c.field->text();
+        test::pressShortcut(c.field, c.key, c.mods, QString::fromLatin1(c.text));
+        settle();
+        EXPECT_EQ(c.field->text().toStdString(), before.toStdString());
+        EXPECT_EQ(page(), c.page);
+        EXPECT_EQ(g().wizard.startAddress, "");
+    }
+
+    // AltGr (Ctrl+Alt on some keyboards) types its character; Alt+N with an address presses Next.
+    address->setFocus();
+    test::pressShortcut(address, Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier, "@");
+    EXPECT_EQ(address->text(), "@");
+    address->clear();
+    typeInto(address, site());
+    test::pressShortcut(address, Qt::Key_N, Qt::AltModifier, "n");
+    settle();
+    EXPECT_EQ(page(), WizardPage::Scope);
+    EXPECT_EQ(g().wizard.startAddress, site());
+}
+
+// The README's example, a configuration whose start page is written relative to its folder, run
+// from another folder: the recent list remembers the page indexed, in full, and picked from the
+// list in yet another folder it indexes that site again.
+TEST_F(MainWindowTest, ARelativeStartAddressIsRememberedInFull) {
+    userSettings::DeleteSection(QString::fromLatin1(userSettings::Recent));
+    QTemporaryDir elsewhere, later;
+    const QString startedIn = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(startedIn); });
+    const QString indexed = QDir::cleanPath(QStringLiteral(QUILL_SOURCE_DIR "/examples/site/index.html"));
+
+    child<QRadioButton>("w0opt2")->click();
+    typeInto(child<QLineEdit>("w0txtConfig"), QStringLiteral(QUILL_SOURCE_DIR "/examples/site.qmc"));
+    click("cmdFinish");
+    ASSERT_EQ(page(), WizardPage::Finished) << messages->texts().join('|').toStdString();
+    ASSERT_EQ(g().wizard.startAddress, "site/index.html");  // the project keeps it as written
+    child<QAction>("mnuMainFileRestart")->trigger();
+    ASSERT_EQ(page(), WizardPage::Method);
+    userSettings::LoadRecentAddresses();
+    EXPECT_EQ(g().wizard.recentAddresses.join('|').toStdString(), indexed.toStdString());
+
+    ASSERT_TRUE(QDir::setCurrent(later.path()));
+    click("cmdNext");
+    auto *address = child<QComboBox>("w2cmb");
+    ASSERT_EQ(address->count(), 1);
+    EXPECT_EQ(address->itemText(0).toStdString(), indexed.toStdString());
+    address->setCurrentIndex(0);
+    emit address->activated(0);
+    click("cmdFinish");
+    ASSERT_EQ(page(), WizardPage::Finished) << messages->texts().join('|').toStdString();
+    EXPECT_GE(g().index.count(), 3);
+    // Closing remembers it once, not a second time in another form.
+    window->close();
+    userSettings::LoadRecentAddresses();
+    EXPECT_EQ(g().wizard.recentAddresses.join('|').toStdString(), indexed.toStdString());
 }
 
 TEST_F(MainWindowTest, AlterIndexesMenuOpensTheDialogOnItsTool) {
@@ -1052,6 +1184,50 @@ TEST_F(MainWindowTest, Screenshots) {
     advanced.show();
     QApplication::processEvents();
     EXPECT_TRUE(advanced.grab().save(folder + "/advanced-settings.png"));
+}
+
+// Options when the settings cannot be saved: OK says so in a box of the window, once, with the
+// file and the reason, and the changed user agent holds for the rest of the run. The settings
+// folder's parent is a file, which no user, root included, can write through.
+TEST(MainWindowSettingsStore, OkInOptionsSaysWhenTheSettingsCannotBeSaved) {
+    const QString isolated = QDir::homePath() + "/config";
+    const auto restore = qScopeGuard([&] { QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, isolated); });
+    QTemporaryDir dir;
+    {
+        QFile blocker(dir.filePath("afile"));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    std::unique_ptr<MainWindow> window = test::OpenFreshWindow();
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("afile/config"));
+    window->show();
+    QApplication::processEvents();
+
+    QStringList boxes;
+    std::function<void()> answerBoxes = [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            boxes << box->text();
+            box->button(QMessageBox::Ok)->click();
+        }
+        if (QApplication::activeModalWidget()) QTimer::singleShot(20, answerBoxes);
+    };
+    bool edited = false;
+    QTimer::singleShot(20, [&] {
+        QWidget *options = QApplication::activeModalWidget();
+        ASSERT_NE(options, nullptr);
+        auto *agent = options->findChild<QLineEdit *>("txtUserAgent");
+        ASSERT_NE(agent, nullptr);
+        agent->selectAll();
+        typeInto(agent, "Agent/9");
+        edited = true;
+        QTimer::singleShot(20, answerBoxes);
+        options->findChild<QPushButton *>("cmdOK")->click();
+    });
+    window->findChild<QAction *>("mnuSearchEngineOptions")->trigger();
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(boxes.join('|').toStdString(), ("The settings could not be saved to " + dir.filePath("afile/config") +
+                                              "/Quillmaze/Quillmaze.ini: Not a directory")
+                                                 .toStdString());
+    EXPECT_EQ(userSettings::UserAgent(), "Agent/9");
 }
 
 }  // namespace

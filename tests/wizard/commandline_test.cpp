@@ -1969,6 +1969,60 @@ TEST_F(QuillappSlowRun, ALockLeftBehindIsTakenOverAndOneARunningCopyHoldsIsNot) 
     sleeper.waitForFinished();
 }
 
+// A run whose settings cannot be saved (here the start page's unknown extension is added to the
+// stored HTML list) says so once on stderr, with the file and the reason, and writes the page all
+// the same. Root writes whatever a folder's mode says: a settings folder under a file, or on a
+// read-only mount in a mount namespace of the run's own, is closed to root as well.
+TEST_F(QuillappRun, SettingsThatCannotBeSavedAreNamedOnStderr) {
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("site")));
+    write(dir.filePath("site/start.page"), "<html><head><title>Start</title></head><body>Alpha "
+                                           "<a href=\"next.html\">next</a></body></html>");
+    write(dir.filePath("site/next.html"), "<html><head><title>Next</title></head><body>Beta</body></html>");
+    QByteArray text = read(config);
+    text.replace(QUILL_SOURCE_DIR "/examples/site/index.html", QFile::encodeName(dir.filePath("site/start.page")));
+    write(config, text);
+    write(dir.filePath("afile"), "a file, not a folder");
+    const QString readOnly = dir.filePath("read-only"), closed = dir.filePath("closed");
+    ASSERT_TRUE(QDir().mkpath(readOnly + "/Quillmaze"));
+    ASSERT_TRUE(QDir().mkpath(closed + "/Quillmaze"));
+    ASSERT_EQ(::chmod(QFile::encodeName(closed + "/Quillmaze").constData(), 0555), 0);
+    struct Case {
+        QString configHome, reason;
+        QStringList wrapper;  // what the program is started under, if anything
+    };
+    QList<Case> cases{{dir.filePath("afile/config"), "Not a directory", {}}};
+    if (::geteuid() != 0) cases.append({closed, "Permission denied", {}});
+    cases.append({readOnly, "Read-only file system",
+                  {"unshare", "-rm", "sh", "-c",
+                   "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" || exit 99; exec \"$@\"", readOnly}});
+    QString skipped;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.configHome.toStdString());
+        QFile::remove(output);
+        QProcess p;
+        QProcessEnvironment env = test::QuillappEnvironment(dir.path());
+        env.insert("XDG_RUNTIME_DIR", dir.path());
+        env.insert("XDG_CONFIG_HOME", c.configHome);
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path());
+        const QStringList args{QUILLAPP_PATH, "/O", config, "/S", output};
+        if (c.wrapper.isEmpty()) p.start(args.first(), args.mid(1));
+        else p.start(c.wrapper.first(), c.wrapper.mid(1) + args);
+        if (!p.waitForFinished(120000)) p.kill();
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        if (!c.wrapper.isEmpty() && (p.exitCode() == 99 || (p.exitCode() == 1 && err.startsWith("unshare:")))) {
+            skipped = "no mount namespace of our own here, so no read-only folder: " + err;
+            continue;
+        }
+        EXPECT_EQ(p.exitCode(), ExitOk) << err.toStdString();
+        const QString said = "Quillmaze: The settings could not be saved to " + c.configHome +
+                             "/Quillmaze/Quillmaze.ini: " + c.reason;
+        EXPECT_EQ(err.split('\n').count(said), 1) << err.toStdString();
+        EXPECT_TRUE(read(output).contains("Beta")) << "the page was written";
+    }
+    if (!skipped.isEmpty()) GTEST_SKIP() << skipped.toStdString();
+}
+
 // An output whose folder is missing, is no folder or cannot be written is refused before the
 // crawl, with the status and the reason the save would give after it: the slow site is never
 // asked for a page, and nothing is written. Root writes whatever a folder's mode says; a folder

@@ -13,6 +13,7 @@
 #include "settings/PathRoutines.h"
 #include "settings/SettingsStore.h"
 #include "wizard/PageCommands.h"
+#include "wizard/ui/AltLetters.h"
 #include "wizard/SearchOutputs.h"
 #include "wizard/ui/ProgressList.h"
 #include "wizard/ui/TipsAndAbout.h"
@@ -31,6 +32,8 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -90,6 +93,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
     // The pages' controls set the least width, so no caption is cut when the window is narrowed.
     setMinimumSize(minimumSize().expandedTo(minimumSizeHint()));
     ui::KeepWindowsOnScreen();
+    ui::KeepAltLettersOutOfFields();
     // Next is the window's default button: Enter in the one-line boxes of the pages presses it.
     for (QLineEdit *box : {configPath_, address_->lineEdit(), defaultFile_->lineEdit(), frameName_, newWindowName_,
                            quoteCount_, resultsTemplate_, searchTemplate_, resultsStylesheet_, searchStylesheet_})
@@ -297,7 +301,15 @@ void MainWindow::buildPages() {
     connect(back_, &QPushButton::clicked, this,
             [this] { act([this] { main_->pressBack(); }, WhileWorking::OnTheCrawl); });
     connect(next_, &QPushButton::clicked, this, [this] { act([this] { main_->pressNext(); }); });
-    connect(finish_, &QPushButton::clicked, this, [this] { act([this] { main_->pressFinish(); }); });
+    connect(finish_, &QPushButton::clicked, this, [this] {
+        // The second click of a double-click on Finish arrives once a small site is already built
+        // and the button reads Restart: it would throw the new page and the settings away. A
+        // click that comes within the double-click interval of the button becoming Restart is
+        // taken for that second click.
+        if (finishRestarts_ && restartShown_.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval())
+            return;
+        act([this] { main_->pressFinish(); });
+    });
     auto *row = new QHBoxLayout;
     row->setContentsMargins(8, 8, 8, 0);
     row->addStretch();
@@ -398,6 +410,13 @@ void MainWindow::refresh() {
     next_->setVisible(b.nextVisible);
     finish_->setEnabled(b.finish && idle);
     finish_->setText(b.finishCaption);
+    // When the button last became one that restarts: a caption that changes while the button
+    // cannot be pressed counts from the moment it can.
+    if (finish_->isEnabled()) {
+        const bool restart = b.finishCaption == QLatin1String("&Restart");
+        if (restart && !finishRestarts_) restartShown_.start();
+        finishRestarts_ = restart;
+    }
     restart_->setEnabled(m.restartEnabled && idle);
     for (QShortcut *s : pageShortcuts_) s->setEnabled(s->property("page").toInt() == page);
 

@@ -8,6 +8,7 @@
 #include "wizard/MainController.h"
 #include "wizard/PageLists.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
 #include <QStringList>
@@ -109,6 +110,9 @@ private:
     std::unique_ptr<PageList> pageList_;
     std::unique_ptr<ExcludeList> excludeList_;
     bool refreshing_ = false;
+    // Whether the Finish button, when it could last be pressed, read Restart, and since when.
+    bool finishRestarts_ = false;
+    QElapsedTimer restartShown_;
     QStringList shownPageList_, shownExcludeList_;
 
     QStackedWidget *pages_ = nullptr;
