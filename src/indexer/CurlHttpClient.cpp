@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QPointer>
@@ -34,6 +35,9 @@ constexpr qsizetype ShownTargetLength = 200;
 constexpr int NameCheckMs = 10000;
 // How often a request waiting for the resolver looks whether it has answered.
 constexpr int NameCheckPollMs = 10;
+// How long a request waits unanswered on a connection of its own before the crawl's idle
+// connections to its server are shut, in case that server serves one connection at a time.
+constexpr qint64 ShutIdleAfterMs = 500;
 
 bool isRedirectStatus(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -252,6 +256,9 @@ public:
         curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
         timer_.setSingleShot(true);
         connect(&timer_, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
+        recheck_.setSingleShot(true);
+        connect(&recheck_, &QTimer::timeout, this, [this] { keepServersReachable(); });
+        clock_.start();
     }
     ~HttpSession() override {
         for (auto it = clients_.begin(); it != clients_.end(); ++it) curl_multi_remove_handle(multi_, it.key());
@@ -344,7 +351,7 @@ public:
 
     // A connection libcurl opened for a client's request (one at a time, its number given).
     void opened(curl_socket_t s, CurlHttpClient *client, quint64 request) {
-        connections_.insert(s, Connection{client, request, client->server(), ++opened_});
+        connections_.insert(s, Connection{client, request, client->server(), ++opened_, clock_.elapsed()});
     }
     // The first bytes of an answer came for a client's request on a connection opened for it.
     // Another connection to its server that stays open (not shut, not closed at its end), one the
@@ -415,6 +422,7 @@ private:
         quint64 request = 0;
         QUrl server;
         quint64 order = 0;
+        qint64 openedAt = 0;  // on the session's clock
         bool answered = false;
         bool shut = false;
     };
@@ -437,14 +445,24 @@ private:
     // others wait unanswered until they end for their time. So while a request to a server waits
     // unanswered on a connection opened for it, no idle connection to that server is kept: it is
     // shut (the server sees it closed; libcurl finds it dead and opens another when it needs one).
+    // A request counts as waiting once its connection has been open ShutIdleAfterMs without an
+    // answer: a server that takes every connection answers before that, and keeps its own.
     // Once a server has answered on a connection while one opened before it stayed open (not
     // closed at its end), it serves several at once, and its connections are kept as any other's.
     void keepServersReachable() {
         QList<QUrl> waiting;  // the servers of requests waiting unanswered on connections of their own
+        qint64 soonest = -1;  // the time until the next request would count as waiting
+        const qint64 now = clock_.elapsed();
         for (auto it = connections_.cbegin(); it != connections_.cend(); ++it)
             if (!it->answered && !it->shut && it->client && it->client->waitsForAnswer(it->request) &&
-                watches_.contains(it.key()) && !readable(it.key()))
-                waiting.append(it->server);
+                watches_.contains(it.key()) && !readable(it.key()) && !servesSeveral(it->server)) {
+                const qint64 left = it->openedAt + ShutIdleAfterMs - now;
+                if (left <= 0)
+                    waiting.append(it->server);
+                else if (soonest < 0 || left < soonest)
+                    soonest = left;
+            }
+        if (soonest >= 0) recheck_.start(int(soonest) + 1);
         if (waiting.isEmpty()) return;
         for (auto it = connections_.begin(); it != connections_.end(); ++it) {
             Connection &c = *it;
@@ -548,6 +566,8 @@ private:
     quint64 opened_ = 0;
     QList<QUrl> several_;  // servers seen serving several connections at once
     QTimer timer_;
+    QTimer recheck_;  // when a request would next count as waiting
+    QElapsedTimer clock_;
     int lookups_ = 0;
     QSet<QString> unresolved_;
     QSet<QString> reached_;
