@@ -47,7 +47,20 @@ bool IsNotInternetAddress(const QString &text) {
 }
 
 bool IsAbsoluteAddress(const QString &text) {
-    return text.contains(QLatin1Char(':')) || text.contains(QLatin1String("\\\\"));
+    // A scheme is a letter, then letters, digits, "+", "-" and ".", up to the first ":"; a "/",
+    // "?" or "#" before it makes the address relative, as a browser reads it: a page stored as
+    // "wiki/Category:Birds.html" or "./Talk:Main.html" is a relative one. A drive letter
+    // ("C:\site") reads as a scheme, and is absolute too.
+    qsizetype b = 0;
+    while (b < text.size() && text[b].unicode() <= 32) ++b;
+    if (b < text.size() && text[b].unicode() < 128 && text[b].isLetter()) {
+        for (qsizetype i = b + 1; i < text.size(); ++i) {
+            const QChar c = text[i];
+            if (c == u':') return true;
+            if (!(c.unicode() < 128 && (c.isLetterOrNumber() || c == u'+' || c == u'-' || c == u'.'))) break;
+        }
+    }
+    return text.contains(QLatin1String("\\\\"));
 }
 
 bool IsRelativeAddress(const QString &text) { return !IsAbsoluteAddress(text) && !IsLocalAbsolutePath(text); }

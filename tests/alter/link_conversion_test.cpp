@@ -79,6 +79,19 @@ TEST(RelToAbs, OkPrefixesRelativeAddressesOnly) {
     EXPECT_EQ(port->texts(), QStringList({"2 link(s) were converted."}));
 }
 
+// A colon after a "/" belongs to the path: wiki and API pages stored so are relative links.
+TEST(RelToAbs, APageWithAColonInItsPathIsARelativeLink) {
+    test::freshToolState();
+    IndexTable t = urls({"wiki/Category:Birds.html", "./Talk:Main.html", "mailto:me@site", "Help:x.html"});
+    EXPECT_EQ(CountRelativePages(t), 2);
+    RelToAbsModel m(t);
+    m.setPrefix("http://site/");
+    EXPECT_EQ(m.ok(), 2);
+    EXPECT_EQ(t.page(1)[IndexTable::Url], "http://site/wiki/Category:Birds.html");
+    EXPECT_EQ(t.page(3)[IndexTable::Url], "mailto:me@site");
+    EXPECT_EQ(t.page(4)[IndexTable::Url], "Help:x.html");
+}
+
 // A prefix that is empty or only a scheme would leave every relative link broken ("http://"
 // followed by "docs/a.html"): OK refuses it, says why, and changes nothing.
 TEST(RelToAbs, RefusesAPrefixThatLeadsNowhere) {

@@ -81,6 +81,9 @@ TEST(PathRoutines, AddressTests) {
     const std::pair<const char *, bool> relative[] = {
         {"/home/me/site/about.html", false}, {"/about.html", false}, {"/", false},
         {"//server/x.htm", true}, {"\\a\\b", true}, {"sub/page.htm", true}, {"file:///home/x", false},
+        // A colon after a "/", "?" or "#" is part of the path, as a browser reads the link.
+        {"wiki/Category:Birds.html", true}, {"./Talk:Main.html", true}, {"page.html?at=10:30", true},
+        {"a#b:c", true}, {"Talk:Main.html", false}, {"C:\\site\\a.htm", false}, {"x-y.z+1:rest", false},
     };
     for (const auto &[text, isRelative] : relative) EXPECT_EQ(IsRelativeAddress(u(text)), isRelative) << text;
 }
