@@ -70,6 +70,25 @@ protected:
                           local(p[4]));
         return out;
     }
+    // A crawl from a start page on disk, read ahead or in turn, with relative links or not: its
+    // rows ("address | status") and records ("link | title"), the folder `root` shown as "$DIR/".
+    struct DiskCrawl {
+        Lines rows, links;
+    };
+    DiskCrawl crawlFromDisk(const QString &root, const QString &start, bool ahead, bool relative) {
+        pump = test::resetIndexerGlobals();
+        g().wizard.startAddress = start;
+        g().wizard.excludeList.clear();
+        g().wizard.useRelativeLinks = relative;
+        admin.readAhead = ahead;
+        run();
+        const auto shown = [&](const QString &address) { return QString(address).replace(root, "$DIR/").toStdString(); };
+        DiskCrawl crawl;
+        for (const auto &r : admin.queue().rows()) crawl.rows.push_back(shown(r.address) + " | " + r.status().toStdString());
+        for (const auto &p : g().index.pages)
+            crawl.links.push_back(shown(p[IndexTable::Url]) + " | " + p[IndexTable::Title].toString().toStdString());
+        return crawl;
+    }
     std::shared_ptr<test::ScriptedPump> pump;
     Crawler admin;
     QString site;
@@ -837,17 +856,7 @@ TEST_F(Crawl, AQueryOfALinkOnDiskIsThePagesNotTheFilesName) {
     for (const bool ahead : {true, false}) {
         for (const bool relative : {true, false}) {
             SCOPED_TRACE(std::string(ahead ? "read ahead, " : "read in turn, ") + (relative ? "relative" : "absolute"));
-            pump = test::resetIndexerGlobals();
-            g().wizard.startAddress = site.root + "index.html";
-            g().wizard.excludeList.clear();
-            g().wizard.useRelativeLinks = relative;
-            admin.readAhead = ahead;
-            run();
-            const auto shown = [&](const QString &address) { return QString(address).replace(site.root, "$DIR/").toStdString(); };
-            Lines rows, links;
-            for (const auto &r : admin.queue().rows()) rows.push_back(shown(r.address) + " | " + r.status().toStdString());
-            for (const auto &p : g().index.pages)
-                links.push_back(shown(p[IndexTable::Url]) + " | " + p[IndexTable::Title].toString().toStdString());
+            const auto [rows, links] = crawlFromDisk(site.root, site.root + "index.html", ahead, relative);
             EXPECT_EQ(rows, Lines({"$DIR/ | Indexed", "$DIR/second.html?q=1 | Indexed",
                                    "$DIR/second.html?q=2 | Skipped - Same File", "$DIR/second.html | Skipped - Same File",
                                    "$DIR/index.html?path/Class.html | Skipped - Same File",
@@ -886,22 +895,13 @@ TEST_F(Crawl, AFileNamedWithItsQueryIsThePage) {
     for (const bool ahead : {true, false}) {
         for (const bool relative : {true, false}) {
             SCOPED_TRACE(std::string(ahead ? "read ahead, " : "read in turn, ") + (relative ? "relative" : "absolute"));
-            pump = test::resetIndexerGlobals();
-            g().wizard.startAddress = site.root + "index.html";
-            g().wizard.excludeList.clear();
-            g().wizard.useRelativeLinks = relative;
-            admin.readAhead = ahead;
-            run();
-            const auto shown = [&](const QString &address) { return QString(address).replace(site.root, "$DIR/").toStdString(); };
+            const auto [rows, links] = crawlFromDisk(site.root, site.root + "index.html", ahead, relative);
             const std::string folder = relative ? "" : "$DIR/";
-            Lines rows, links, expectedRows = {"$DIR/ | Indexed"}, expectedLinks = {folder + "index.html | Home"};
+            Lines expectedRows = {"$DIR/ | Indexed"}, expectedLinks = {folder + "index.html | Home"};
             for (const Case &c : cases) {
-                expectedRows.push_back(shown(site.root + QString::fromUtf8(c.link).replace("&amp;", "&")) + " | " + c.status);
+                expectedRows.push_back("$DIR/" + QString::fromUtf8(c.link).replace("&amp;", "&").toStdString() + " | " + c.status);
                 if (c.stored) expectedLinks.push_back(folder + c.stored + " | " + c.title);
             }
-            for (const auto &r : admin.queue().rows()) rows.push_back(shown(r.address) + " | " + r.status().toStdString());
-            for (const auto &p : g().index.pages)
-                links.push_back(shown(p[IndexTable::Url]) + " | " + p[IndexTable::Title].toString().toStdString());
             EXPECT_EQ(rows, expectedRows);
             EXPECT_EQ(links, expectedLinks);
         }

@@ -41,6 +41,25 @@
 namespace quill {
 namespace {
 
+// What starts a run with a folder mounted read-only, in a mount namespace of its own, where
+// even root cannot write: the folder, then the run's own command line.
+QStringList ReadOnlyMountWrapper(const QString &folder) {
+    return {"unshare", "-rm", "sh", "-c",
+            "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" || exit 99; exec \"$@\"", folder};
+}
+
+// Starts the command line, under the wrapper when there is one.
+void StartUnder(QProcess &p, const QStringList &wrapper, const QStringList &args) {
+    if (wrapper.isEmpty()) p.start(args.first(), args.mid(1));
+    else p.start(wrapper.first(), wrapper.mid(1) + args);
+}
+
+// Whether a run under unshare ended before the program started: the machine gives no mount
+// namespace of one's own (unshare refused), or its mount failed (status 99).
+bool NoMountNamespace(const QProcess &p, const QString &err) {
+    return p.exitCode() == 99 || (p.exitCode() == 1 && err.startsWith("unshare:"));
+}
+
 TEST(CommandLineParse, SwitchesInAnyCaseAndFormTakeTheNextArgument) {
     CommandLineArgs a = ParseCommandLine(
         {"/m3", "500", "-M1", "/o", "/my sites/a b.qmc", "-S", "/out dir/x.htm", "/M2", "0000000000012"});
@@ -1676,8 +1695,7 @@ TEST_F(QuillappRun, ARuntimeFolderThatCannotHoldTheLockIsNamed) {
                             QUILLAPP_PATH, "/O", config, "/S", output});
         ASSERT_TRUE(p.waitForFinished(60000));
         const QString err = QString::fromUtf8(p.readAllStandardError());
-        if (p.exitCode() == 99 || (p.exitCode() == 1 && err.startsWith("unshare:")))
-            GTEST_SKIP() << "no mount namespace of our own here: " << err.toStdString();
+        if (NoMountNamespace(p, err)) GTEST_SKIP() << "no mount namespace of our own here: " << err.toStdString();
         EXPECT_EQ(p.exitCode(), ExitRuntimeFolderUnusable) << err.toStdString();
         EXPECT_TRUE(err.contains("Quillmaze cannot start: the runtime folder " + runtime +
                                  " cannot hold the lock file quillmaze.lock: " + c.reason + "."))
@@ -1992,9 +2010,7 @@ TEST_F(QuillappRun, SettingsThatCannotBeSavedAreNamedOnStderr) {
     };
     QList<Case> cases{{dir.filePath("afile/config"), "Not a directory", {}}};
     if (::geteuid() != 0) cases.append({closed, "Permission denied", {}});
-    cases.append({readOnly, "Read-only file system",
-                  {"unshare", "-rm", "sh", "-c",
-                   "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" || exit 99; exec \"$@\"", readOnly}});
+    cases.append({readOnly, "Read-only file system", ReadOnlyMountWrapper(readOnly)});
     QString skipped;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.configHome.toStdString());
@@ -2006,11 +2022,10 @@ TEST_F(QuillappRun, SettingsThatCannotBeSavedAreNamedOnStderr) {
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(dir.path());
         const QStringList args{QUILLAPP_PATH, "/O", config, "/S", output};
-        if (c.wrapper.isEmpty()) p.start(args.first(), args.mid(1));
-        else p.start(c.wrapper.first(), c.wrapper.mid(1) + args);
+        StartUnder(p, c.wrapper, args);
         if (!p.waitForFinished(120000)) p.kill();
         const QString err = QString::fromUtf8(p.readAllStandardError());
-        if (!c.wrapper.isEmpty() && (p.exitCode() == 99 || (p.exitCode() == 1 && err.startsWith("unshare:")))) {
+        if (!c.wrapper.isEmpty() && NoMountNamespace(p, err)) {
             skipped = "no mount namespace of our own here, so no read-only folder: " + err;
             continue;
         }
@@ -2042,9 +2057,7 @@ TEST_F(QuillappSlowRun, AnOutputFolderThatCannotBeWrittenIsRefusedBeforeTheCrawl
         {dir.filePath("afile/out.html"), "Not a directory", {}},
     };
     if (::geteuid() != 0) cases.append({closed + "/out.html", "Permission denied", {}});
-    cases.append({readOnly + "/out.html", "Read-only file system",
-                  {"unshare", "-rm", "sh", "-c",
-                   "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" || exit 99; exec \"$@\"", readOnly}});
+    cases.append({readOnly + "/out.html", "Read-only file system", ReadOnlyMountWrapper(readOnly)});
     QString skipped;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.output.toStdString());
@@ -2052,11 +2065,10 @@ TEST_F(QuillappSlowRun, AnOutputFolderThatCannotBeWrittenIsRefusedBeforeTheCrawl
         readyRun(p);
         const qsizetype before = server.requests().size();
         const QStringList args{QUILLAPP_PATH, "/O", slowConfig, "/S", c.output};
-        if (c.wrapper.isEmpty()) p.start(args.first(), args.mid(1));
-        else p.start(c.wrapper.first(), c.wrapper.mid(1) + args);
+        StartUnder(p, c.wrapper, args);
         if (!p.waitForFinished(120000)) p.kill();
         const QString err = QString::fromUtf8(p.readAllStandardError());
-        if (!c.wrapper.isEmpty() && (p.exitCode() == 99 || (p.exitCode() == 1 && err.startsWith("unshare:")))) {
+        if (!c.wrapper.isEmpty() && NoMountNamespace(p, err)) {
             skipped = "no mount namespace of our own here, so no read-only folder: " + err;
             continue;
         }
