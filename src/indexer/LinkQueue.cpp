@@ -144,7 +144,7 @@ void Crawler::QueuePage(QString address) {
     const bool localPath = seeding_ && links::IsPosixPath(address);
     // An address is absolute by its scheme, read as a browser reads it: "./a:b.html",
     // "sub/e:f.html", "/wiki/A:b" and "p.php?u=http://x/" are relative links.
-    const bool absolute = links::HasScheme(address) || paths::StripQuery(address).contains(QLatin1String("\\\\")) ||
+    const bool absolute = paths::HasScheme(address) || paths::StripQuery(address).contains(QLatin1String("\\\\")) ||
                           localPath;
 
     // A fragment names a place in a page, never a page of its own: a start address or chosen

@@ -708,18 +708,6 @@ QString BaseFolder(QStringView href, const QString &pageFolder) {
     return folder;
 }
 
-bool HasScheme(QStringView address) {
-    // A letter, then letters, digits, "+", "-" and "." up to the ":"; anything else before the
-    // first ":" (a "/", "?", "#", "_", a digit first) makes the address relative.
-    if (address.isEmpty() || address[0].unicode() >= 128 || !address[0].isLetter()) return false;
-    for (qsizetype i = 1; i < address.size(); ++i) {
-        const QChar c = address[i];
-        if (c == u':') return true;
-        if (!(c.unicode() < 128 && (c.isLetterOrNumber() || c == u'+' || c == u'-' || c == u'.'))) return false;
-    }
-    return false;
-}
-
 bool AllowedScheme(QStringView link) {
     // Decided as a browser would read the link: "javascript&colon;..." names a scheme too.
     const QString scheme = paths::LinkScheme(link);

@@ -143,11 +143,6 @@ QString BaseFolder(QStringView href, const QString &pageFolder);
 // True for a link the crawl may follow: one whose scheme, read as a browser reads it (character
 // references decoded), is http, https or file, a Windows drive letter, or none (a relative link).
 bool AllowedScheme(QStringView link);
-// True when an address, as read from a link (references decoded, ends trimmed), has a scheme by
-// the URL Standard: a letter, then letters, digits, "+", "-" or "." up to its first ":". A "/",
-// "?" or "#" before that ":" means none: "./a:b.html", "sub/e:f.html" and "/wiki/A:b" are
-// relative links; "mailto:a", "Talk:x.html" and a drive's "C:\site\" have one.
-bool HasScheme(QStringView address);
 
 // Case-sensitive match of the whole text against a pattern with "*", "?", "#" (a digit) and
 // bracketed character lists ("[a-c]", "[!x]").

@@ -46,21 +46,25 @@ bool IsNotInternetAddress(const QString &text) {
            !t.startsWith(QLatin1String("HTTPS://"), Qt::CaseInsensitive);
 }
 
+bool HasScheme(QStringView address) {
+    // A letter, then letters, digits, "+", "-" and "." up to the ":"; anything else before the
+    // first ":" (a "/", "?", "#", "_", a digit first) makes the address relative.
+    if (address.isEmpty() || address[0].unicode() >= 128 || !address[0].isLetter()) return false;
+    for (qsizetype i = 1; i < address.size(); ++i) {
+        const QChar c = address[i];
+        if (c == u':') return true;
+        if (!(c.unicode() < 128 && (c.isLetterOrNumber() || c == u'+' || c == u'-' || c == u'.'))) return false;
+    }
+    return false;
+}
+
 bool IsAbsoluteAddress(const QString &text) {
-    // A scheme is a letter, then letters, digits, "+", "-" and ".", up to the first ":"; a "/",
-    // "?" or "#" before it makes the address relative, as a browser reads it: a page stored as
-    // "wiki/Category:Birds.html" or "./Talk:Main.html" is a relative one. A drive letter
-    // ("C:\site") reads as a scheme, and is absolute too.
+    // Read as a browser reads a link: a page stored as "wiki/Category:Birds.html" or
+    // "./Talk:Main.html" is a relative one. A drive letter ("C:\site") reads as a scheme, and is
+    // absolute too.
     qsizetype b = 0;
     while (b < text.size() && text[b].unicode() <= 32) ++b;
-    if (b < text.size() && text[b].unicode() < 128 && text[b].isLetter()) {
-        for (qsizetype i = b + 1; i < text.size(); ++i) {
-            const QChar c = text[i];
-            if (c == u':') return true;
-            if (!(c.unicode() < 128 && (c.isLetterOrNumber() || c == u'+' || c == u'-' || c == u'.'))) break;
-        }
-    }
-    return text.contains(QLatin1String("\\\\"));
+    return HasScheme(QStringView(text).sliced(b)) || text.contains(QLatin1String("\\\\"));
 }
 
 bool IsRelativeAddress(const QString &text) { return !IsAbsoluteAddress(text) && !IsLocalAbsolutePath(text); }

@@ -17,7 +17,13 @@ QString ToBackslashes(const QString &text);
 bool IsInternetAddress(const QString &text);
 // 7 characters or fewer, or, trimmed, begins with neither "http://" nor "https://".
 bool IsNotInternetAddress(const QString &text);
-// Contains ":" or "\\". A root-relative link "/a.htm" is not absolute: links rely on that.
+// True when an address, as read from a link (references decoded, ends trimmed), has a scheme by
+// the URL Standard: a letter, then letters, digits, "+", "-" or "." up to its first ":". A "/",
+// "?" or "#" before that ":" means none: "./a:b.html", "sub/e:f.html" and "/wiki/A:b" are
+// relative links; "mailto:a", "Talk:x.html" and a drive's "C:\site\" have one.
+bool HasScheme(QStringView address);
+// Has a scheme after any leading blanks, or contains "\\". A root-relative link "/a.htm" is not
+// absolute: links rely on that.
 bool IsAbsoluteAddress(const QString &text);
 // An address stored for a page that leads from the search page's own folder: neither absolute
 // nor a POSIX path ("/home/me/site/a.htm"), which is a page on this disk wherever the search
