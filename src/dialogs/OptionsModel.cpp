@@ -126,10 +126,8 @@ QStringList OptionsModel::IgnoredTagEntries(const QString &setting) {
     if (setting.isEmpty()) return entries;
     // A name stored in its brackets (older versions kept a tag typed with them) is shown, and
     // stored again by OK, as the bare name.
-    const auto entry = [](QString name) {
-        while (name.startsWith(QLatin1Char('<'))) name.remove(0, 1);
-        while (name.endsWith(QLatin1Char('>'))) name.chop(1);
-        return QLatin1Char('<') + name + QLatin1Char('>');
+    const auto entry = [](const QString &stored) {
+        return QLatin1Char('<') + userSettings::IgnoredTagName(stored) + QLatin1Char('>');
     };
     const QStringList pieces = text::SplitText(setting, QStringLiteral(" "));
     if (pieces.size() <= 1) {

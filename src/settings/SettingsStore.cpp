@@ -233,6 +233,12 @@ void LoadFileTypeSettings() {
     ft.indexAll = IsSettingOn(Options, QStringLiteral("Index All"), QStringLiteral("No"));
 }
 
+QString IgnoredTagName(QString stored) {
+    while (stored.startsWith(QLatin1Char('<'))) stored.remove(0, 1);
+    while (stored.endsWith(QLatin1Char('>'))) stored.chop(1);
+    return stored;
+}
+
 void ReadIgnoredTags() {
     const QString text = userSettings::ReadSetting(userSettings::Options, QStringLiteral("Ignored Tags"),
                                                    QString::fromLatin1(userSettings::defaults::IgnoredTags));
@@ -245,14 +251,9 @@ void ReadIgnoredTags() {
     // doubled blanks give empty names, which the parser skips as naming no element.
     const QStringList pieces = text::SplitText(text, QStringLiteral(" "));
     tags.clear();
-    // A name stored in its angle brackets (as older versions kept a tag typed with them) names
-    // the element inside them: the tag text the parser compares starts after the "<".
-    for (qsizetype i = pieces.size() == 1 ? 0 : 1; i < pieces.size(); ++i) {
-        QString name = pieces[i];
-        while (name.startsWith(QLatin1Char('<'))) name.remove(0, 1);
-        while (name.endsWith(QLatin1Char('>'))) name.chop(1);
-        tags.append(name.toUpper());
-    }
+    // The tag text the parser compares starts after the "<": a name stored in its brackets
+    // names the element inside them.
+    for (qsizetype i = pieces.size() == 1 ? 0 : 1; i < pieces.size(); ++i) tags.append(IgnoredTagName(pieces[i]).toUpper());
     // The parser stops before the last entry; a single blank gives that one empty entry alone.
     if (!(tags.size() == 1 && tags.first().isEmpty())) tags.append(QString());
 }

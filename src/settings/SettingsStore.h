@@ -112,6 +112,9 @@ void LoadFileTypeSettings();
 // "Ignored Tags" into g().ignoredTags: upper-case names followed by one empty entry, or the
 // single entry "(void)" for an empty setting.
 void ReadIgnoredTags();
+// A name of the "Ignored Tags" setting as the element it names: older versions stored a tag typed
+// in its angle brackets with them ("<nav>" for "nav").
+QString IgnoredTagName(QString stored);
 }  // namespace userSettings
 
 }  // namespace quill
