@@ -1,8 +1,79 @@
 #include "indexer/AnswerHead.h"
 
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+
 namespace quill {
 
 namespace {
+
+// The documents the readers take, by the types servers name them with, and the extension each
+// reader goes by.
+struct DocumentType {
+    const char *mediaType;
+    const char *extension;
+};
+constexpr DocumentType documentTypes[] = {
+    {"application/pdf", "pdf"},
+    {"application/x-pdf", "pdf"},
+    {"application/msword", "doc"},
+    {"application/vnd.openxmlformats-officedocument.wordprocessingml.document", "docx"},
+    {"application/vnd.openxmlformats-officedocument.wordprocessingml.template", "dotx"},
+    {"application/vnd.ms-word.document.macroenabled.12", "docm"},
+    {"application/vnd.ms-word.template.macroenabled.12", "dotm"},
+    {"application/rtf", "rtf"},
+    {"application/x-rtf", "rtf"},
+    {"text/rtf", "rtf"},
+    {"application/vnd.ms-excel", "xls"},
+    {"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", "xlsx"},
+    {"application/vnd.openxmlformats-officedocument.spreadsheetml.template", "xltx"},
+    {"application/vnd.ms-excel.sheet.macroenabled.12", "xlsm"},
+    {"application/vnd.ms-excel.template.macroenabled.12", "xltm"},
+    {"application/vnd.ms-powerpoint", "ppt"},
+    {"application/vnd.openxmlformats-officedocument.presentationml.presentation", "pptx"},
+    {"application/vnd.openxmlformats-officedocument.presentationml.slideshow", "ppsx"},
+    {"application/vnd.openxmlformats-officedocument.presentationml.template", "potx"},
+    {"application/vnd.ms-powerpoint.presentation.macroenabled.12", "pptm"},
+    {"application/vnd.ms-powerpoint.slideshow.macroenabled.12", "ppsm"},
+    {"application/vnd.ms-powerpoint.template.macroenabled.12", "potm"},
+    {"application/vnd.oasis.opendocument.text", "odt"},
+    {"application/vnd.oasis.opendocument.spreadsheet", "ods"},
+    {"application/vnd.oasis.opendocument.presentation", "odp"},
+};
+
+// Archives, whatever their first bytes.
+constexpr const char *archiveTypes[] = {
+    "application/zip", "application/x-zip-compressed", "application/gzip", "application/x-gzip",
+    "application/x-tar", "application/x-gtar", "application/x-bzip2", "application/x-xz",
+    "application/zstd", "application/x-7z-compressed", "application/x-rar-compressed",
+    "application/vnd.rar", "application/java-archive", "application/x-compress",
+};
+
+// A token of a media type's name (RFC 9110), at most 127 characters (RFC 6838).
+bool isTypeToken(QByteArrayView token) {
+    if (token.isEmpty() || token.size() > 127) return false;
+    for (const char c : token) {
+        const bool alnum = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (!alnum && std::string_view("!#$%&'*+-.^_`|~").find(c) == std::string_view::npos) return false;
+    }
+    return true;
+}
+
+// The type a Content-Type value names, lower case, parameters left out; empty when it names
+// none. Several Content-Type lines are one list: the last type in it counts, as browsers take it.
+QByteArray mediaTypeOf(QByteArrayView contentType) {
+    const QList<QByteArray> items = contentType.toByteArray().toLower().split(',');
+    for (auto it = items.crbegin(); it != items.crend(); ++it) {
+        const qsizetype semicolon = it->indexOf(';');
+        const QByteArray type = (semicolon < 0 ? *it : it->left(semicolon)).trimmed();
+        const qsizetype slash = type.indexOf('/');
+        if (slash < 0) continue;
+        const QByteArrayView name(type);
+        if (isTypeToken(name.first(slash)) && isTypeToken(name.sliced(slash + 1))) return type;
+    }
+    return {};
+}
 
 bool allDigits(const QByteArray &text) {
     if (text.isEmpty() || text.size() > 18) return false;
@@ -141,6 +212,41 @@ void AnswerHead::finishHead() {
         seen = true;
     }
     length_ = seen ? lengthText.toLongLong() : -1;
+}
+
+bool bytesAreText(QByteArrayView bytes) {
+    if (bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xEF\xBB\xBF")) return true;
+    // A PDF may hold nothing but ASCII before its first stream.
+    if (bytes.startsWith("%PDF-")) return false;
+    // The bytes no text holds, as browsers sniff a resource's first 1445 bytes.
+    for (const char c : bytes.first(std::min<qsizetype>(bytes.size(), 1445))) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b <= 0x08 || b == 0x0B || (b >= 0x0E && b <= 0x1A) || (b >= 0x1C && b <= 0x1F)) return false;
+    }
+    return true;
+}
+
+AnswerType typeOfAnswer(QByteArrayView contentType, QByteArrayView body) {
+    AnswerType type;
+    const QByteArray media = mediaTypeOf(contentType);
+    if (media.isEmpty() || media == "*/*") return type;
+    type.mediaType = QString::fromLatin1(media);
+    using Reading = AnswerType::Reading;
+    for (const DocumentType &d : documentTypes) {
+        if (media == d.mediaType) {
+            type.reading = Reading::Document;
+            type.extension = QString::fromLatin1(d.extension);
+            return type;
+        }
+    }
+    if (media.startsWith("text/")) return type;
+    if (media.startsWith("image/") || media.startsWith("audio/") || media.startsWith("video/") ||
+        std::any_of(std::begin(archiveTypes), std::end(archiveTypes), [&](const char *a) { return media == a; })) {
+        type.reading = Reading::NoText;
+        return type;
+    }
+    if (!bytesAreText(body)) type.reading = Reading::NoText;
+    return type;
 }
 
 }  // namespace quill

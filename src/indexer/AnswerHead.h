@@ -63,4 +63,30 @@ private:
 // The usual reason phrase of a status code ("Unauthorized" for 401); empty for an unknown one.
 QByteArray usualReason(int status);
 
+// How the body of an answer is read, by the type its Content-Type names. The address decided
+// that it was fetched; the type decides what its bytes are.
+struct AnswerType {
+    enum class Reading {
+        Page,      // read as the address's type says: no type, text/*, or text of another type
+        Document,  // a PDF or an office document, for its reader
+        NoText,    // an image, audio, video or archive, or bytes of another type that are no text
+    };
+    Reading reading = Reading::Page;
+    // The type named, "type/subtype" in lower case without its parameters; empty when the answer
+    // named none (or none that reads as a type).
+    QString mediaType;
+    // Of a document: the extension its reader goes by, without the dot ("pdf", "docx").
+    QString extension;
+};
+
+// The type of an answer from its Content-Type value and its body. A type that may hold
+// anything (application/octet-stream, as some storage buckets type every file) is told by the
+// body's first bytes: text is read as a page, anything else is no text.
+AnswerType typeOfAnswer(QByteArrayView contentType, QByteArrayView body);
+
+// Whether bytes read as text: a byte-order mark, or no byte among the first 1445 that text never
+// holds (a control character other than tab, line feed, form feed, carriage return and escape),
+// and no PDF signature.
+bool bytesAreText(QByteArrayView bytes);
+
 }  // namespace quill

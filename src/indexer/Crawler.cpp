@@ -279,6 +279,7 @@ bool Crawler::IndexCurrentPage() {
     currentQuery_.clear();
     pageParsed_ = false;
     pageCutShort_ = false;
+    readAsDocument_ = false;
     bool fetched = false, asHtml = false, isImage = false;
 
     queue_.setState(row, CrawlState::Retrieving);
@@ -320,6 +321,7 @@ bool Crawler::IndexCurrentPage() {
     } else if (kind == PageKind::Html) {
         asHtml = true;
         fetched = fetchAsPage();
+        if (readAsDocument_) asHtml = false;
     } else if (kind == PageKind::Text) {
         fetched = fetchAsPage();
     } else if (kind == PageKind::Image) {
@@ -430,13 +432,18 @@ Crawler::PageKind Crawler::KindOf(const QString &address) const {
     QString ext = withoutDot(os::LastSegmentExtension(noQuery));
     const QString defaultName = gl.wizard.defaultFile;
     if (ext.isEmpty() && !defaultName.isEmpty()) ext = withoutDot(os::LastSegmentExtension(defaultName));
-    if (ft.indexOfficeFiles && inList(ft.officeExtensions, ext)) return PageKind::Document;
+    if (ReadsDocuments(ext)) return PageKind::Document;
     if (ft.indexHtmlFiles && (inList(ft.htmlExtensions, ext) || links::NoExtension(noQuery) || links::EndsWithSlash(noQuery)))
         return PageKind::Html;
     if (ft.indexTextFiles && inList(ft.textExtensions, ext)) return PageKind::Text;
     if (ft.indexImageFiles && inList(ft.imageExtensions, ext)) return PageKind::Image;
     if (ft.indexAll) return PageKind::Html;
     return PageKind::None;
+}
+
+bool Crawler::ReadsDocuments(const QString &extension) const {
+    const FileTypeSettings &ft = g().fileTypes;
+    return ft.indexOfficeFiles && inList(ft.officeExtensions, extension);
 }
 
 QString Crawler::LinkFolderNotice() const {

@@ -97,6 +97,10 @@ public:
     // by its name, or nothing.
     enum class PageKind { Document, Html, Text, Image, None };
     PageKind KindOf(const QString &address) const;
+    // Whether documents of this extension (without its dot) are read: the office files are
+    // indexed and the extension is in their list. A document a server names by its type is read
+    // under the same rule as one linked by its extension.
+    bool ReadsDocuments(const QString &extension) const;
 
     // ---- Link rules ----
     void FollowLink(QStringView link);
@@ -211,6 +215,10 @@ private:
     bool HybridHintWanted() const;
     // Takes a web fetch's outcome as the current page's: its error flags, reason and failure.
     void TakeAnswer(const WebAnswer &answer);
+    // The current page's answer, asked for as a page, by the type it names: a document goes to
+    // its reader, whose text becomes the page's; a type not indexed says so as the page's
+    // failure. True when the page has text.
+    bool ReadTypedAnswer(const WebAnswer &answer, const QString &answered);
 
     CrawlQueue queue_;
     QByteArray readBuffer_;  // a local page's bytes, its storage kept from page to page
@@ -225,6 +233,8 @@ private:
     // pageContent may be empty (a page read ahead keeps only the record's).
     bool contentParsed_ = false;
     bool pageCutShort_ = false;  // the run ended while the page read ahead was waited for
+    // The current page, asked for as a page, answered as a document: its text is the reader's.
+    bool readAsDocument_ = false;
     int searchFrom_ = 1;      // rows before this one are no longer waiting
     bool seeding_ = false;    // Prepare is queueing the start address or the chosen pages
     qint64 lastPumpMs_;  // when events last ran, on a coarse monotonic clock

@@ -1,6 +1,7 @@
 // The indexer's document conversion: office, RTF and PDF documents on disk (or downloaded to a
-// temporary file named with the address's extension) become the page text, and their Title and
-// Subject become the page's title and description where the advanced settings ask for it.
+// temporary file named with the address's extension, or with that of the type the answer named)
+// become the page text, and their Title and Subject become the page's title and description
+// where the advanced settings ask for it.
 #include "indexer/Crawler.h"
 #include "indexer/DocumentText.h"
 #include "indexer/LinkRules.h"

@@ -98,12 +98,36 @@ bool Crawler::OpenWebPage() {
     if (!answer) return false;  // given up on while it was fetched ahead
     TakeAnswer(*answer);
     const QString answered = answeredAddress(address, answer->finalAddress);
+    if (answer->type.reading != AnswerType::Reading::Page) return ReadTypedAnswer(*answer, answered);
     if (!answer->fetched() || !AcceptRedirect(address, answered)) return false;
     // After a redirect the page lives at the address that answered: its links are relative to
     // that one.
     currentAddress = answered;
     pageText_ = std::move(answer->text);
     return true;
+}
+
+bool Crawler::ReadTypedAnswer(const WebAnswer &answer, const QString &answered) {
+    const AnswerType &type = answer.type;
+    // A type the crawl does not read is named in the row, as a file type left out is.
+    if (type.reading != AnswerType::Reading::Document || !ReadsDocuments(type.extension)) {
+        failure = QStringLiteral("the content type %1 is not indexed").arg(type.mediaType);
+        return false;
+    }
+    if (!AcceptRedirect(currentRowAddress(queue_), answered)) return false;
+    // Known by its address, as a page is; read as a linked document of its type would be.
+    currentAddress = answered;
+    readAsDocument_ = true;
+    QString unsaved;
+    pageText_ = convertAnsweredDocument(answer.documentBytes, type.extension, [&](const QString &path) {
+        const QString address = currentAddress;
+        currentAddress = path;
+        ConvertDocument(false);
+        currentAddress = address;
+        return pageText_;
+    }, &unsaved);
+    if (!unsaved.isEmpty()) failure = unsaved;
+    return !pageText_.isEmpty();
 }
 
 bool Crawler::OpenWebDocument() {

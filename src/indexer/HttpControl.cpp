@@ -142,9 +142,17 @@ void HttpControl::stateChanged(int state) {
             QByteArray body;
             for (QByteArray c = port_->getChunk(DocumentChunk); !c.isEmpty(); c = port_->getChunk(DocumentChunk))
                 body += c;
-            answer.text += decodePageText(body, port_->header("content-type"));
-            // A success with nothing in it would fail with no word of why.
-            if (ok && answer.text.isEmpty()) answer.reason = QStringLiteral("the page is empty");
+            const QByteArray contentType = port_->header("content-type");
+            // What a success holds is told by its type: a document served where a page was
+            // asked for (a download script, an address without an extension) is no page text.
+            if (ok) answer.type = typeOfAnswer(contentType, body);
+            if (answer.type.reading == AnswerType::Reading::Document) {
+                answer.documentBytes = std::move(body);
+            } else if (answer.type.reading == AnswerType::Reading::Page) {
+                answer.text += decodePageText(body, contentType);
+                // A success with nothing in it would fail with no word of why.
+                if (ok && answer.text.isEmpty()) answer.reason = QStringLiteral("the page is empty");
+            }
         }
         awaiting_ = false;
         break;

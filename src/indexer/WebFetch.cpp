@@ -183,6 +183,30 @@ WebAnswer fetchWebDocument(const QString &address,
     return answer;
 }
 
+QString convertAnsweredDocument(const QByteArray &bytes, const QString &extension,
+                                const std::function<QString(const QString &)> &convert, QString *failure) {
+    // In the private work folder, as a download is, and gone when this ends.
+    QString why;
+    const QString folder = os::WorkFolder(&why);
+    if (folder.isEmpty()) {
+        if (failure) *failure = why;
+        return {};
+    }
+    QTemporaryFile file(folder + QStringLiteral("VBNXXXXXX.") + extension);
+    if (!file.open()) {
+        if (failure) *failure = documentNotSaved(folder, file.errorString());
+        return {};
+    }
+    // Removed by Ctrl-C, SIGTERM or SIGHUP as well.
+    const interrupt::TemporaryFileNoted noted(file.fileName());
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        if (failure) *failure = documentNotSaved(folder, file.errorString());
+        return {};
+    }
+    file.close();
+    return convert ? convert(file.fileName()) : QString();
+}
+
 QString documentNotSaved(const QString &folder, const QString &reason) {
     QString shown = folder;
     if (shown.size() > 1 && shown.endsWith(QLatin1Char('/'))) shown.chop(1);

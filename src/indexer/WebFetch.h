@@ -3,6 +3,9 @@
 // has the answer or Stop, Back, closing the window or an error ends the wait.
 #pragma once
 
+#include "indexer/AnswerHead.h"
+
+#include <QByteArray>
 #include <QDeadlineTimer>
 #include <QString>
 #include <functional>
@@ -18,6 +21,11 @@ struct WebAnswer {
     int status = 0;         // the answer's status code; 0 when no answer came
     QString headers;        // the answer's header text, status line first
     QString text;           // the page as text; for a document, the text its conversion gave
+    // What the answer's Content-Type made of a page's 2xx body: a page has its text; a document
+    // (a PDF served by a download script, say) has its bytes in documentBytes, for its reader;
+    // an answer that is no text has neither.
+    AnswerType type;
+    QByteArray documentBytes;
     QString finalAddress;   // the address that answered: where redirects led, else as asked
     // The file a document's bytes were written to; fetchWebDocument's temporary file is gone by
     // the time the answer is handed back. Empty for a page.
@@ -66,6 +74,13 @@ void boundRequest(HttpPort &port, bool document);
 // outcome. A download whose connection broke is made once more, within the same deadline.
 WebAnswer fetchWebDocument(const QString &address,
                            const std::function<QString(const QString &path, const WebAnswer &answer)> &convert);
+
+// Writes the bytes of a document that came as a page's answer to a temporary file named with
+// extension (without its dot) and hands its path to convert, whose text is returned. The file
+// is removed whatever the outcome. A file that cannot be written gives no text, and failure says
+// why.
+QString convertAnsweredDocument(const QByteArray &bytes, const QString &extension,
+                                const std::function<QString(const QString &path)> &convert, QString *failure);
 
 // Fetches address as bytes into file, waiting as the fetches do; the answer succeeded() when a
 // complete 2xx answer was written.

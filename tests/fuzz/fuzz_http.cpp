@@ -5,7 +5,8 @@
 // its status line. What follows a whole final head (unless another head starts there) is its
 // body, undone as a fetch undoes it under the head's Content-Encoding, whatever codings it names
 // and however many: the decoded bytes stay within the limit, a failure says why, and more than
-// five codings are refused before a byte is decoded.
+// five codings are refused before a byte is decoded. The type the head names is read as the
+// crawl reads it: a bounded "type/subtype", a document with its reader.
 //
 // Input: the lines, LF apart, as libcurl would hand them over one by one (the LF kept), then
 // the body.
@@ -46,6 +47,18 @@ void decodeBody(const AnswerHead &head, QByteArrayView body) {
         broken("more than five codings were not refused at once");
 }
 
+// The type the answer's Content-Type and body give: a type named is shown in a row, so it is a
+// bounded "type/subtype" of lower-case token characters; a document has its reader's extension.
+void checkType(const AnswerHead &head, QByteArrayView body) {
+    const AnswerType type = typeOfAnswer(head.header("Content-Type"), body);
+    const QString &media = type.mediaType;
+    if (media.isEmpty() && type.reading != AnswerType::Reading::Page) broken("an answer of no type not read as a page");
+    if (media.size() > 255 || (!media.isEmpty() && media.count(u'/') != 1) || media.contains(u' ') ||
+        media.contains(u';') || media != media.toLower())
+        broken("a type shown as no type/subtype");
+    if ((type.reading == AnswerType::Reading::Document) == type.extension.isEmpty()) broken("a document without its reader");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -73,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             if (head.declaredLength() >= 0 && !bytes.contains(QByteArray::number(head.declaredLength())))
                 broken("a declared length no line named");
             if (!head.interim() && !bytes.sliced(from).startsWith("HTTP/")) {
+                checkType(head, bytes.sliced(from));
                 decodeBody(head, bytes.sliced(from));
                 break;
             }

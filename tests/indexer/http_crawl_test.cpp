@@ -275,6 +275,74 @@ TEST_F(HttpCrawl, StartAddressWithoutAPath) {
     }
 }
 
+// Answers known by their Content-Type, not by an extension. A PDF or an office document from a
+// download script or at an address without an extension goes to its reader, as a linked ".pdf"
+// would, and only while office files are indexed; an image, an archive, and bytes typed
+// application/octet-stream that are no text (a PDF among them) are not indexed, their rows naming
+// the type. A page typed application/octet-stream, one with no type and a text/plain one are
+// read as pages. Fetched one at a time or ahead, the rows and records are the same.
+TEST_F(HttpCrawl, AnswersAreReadByTheirContentType) {
+    const auto notIndexed = [](const char *type) {
+        return QStringLiteral("Error Opening Page (the content type %1 is not indexed)").arg(QLatin1String(type));
+    };
+    const char *const docx = "application/vnd.openxmlformats-officedocument.wordprocessingml.document";
+    const QString report = QStringLiteral("Quarterly report of the fixture site");
+    for (const bool office : {true, false}) {
+        // A document's row: its record while office files are indexed, else the type named.
+        const auto document = [&](const char *path, const char *type, const char *title, const QString &start) {
+            return office ? QStringList{path, "Indexed", title, start} : QStringList{path, notIndexed(type)};
+        };
+        // {path, status, the record's title and the start of its content; none when not indexed}
+        const QList<QStringList> expected = {
+            {"/typed/", "Indexed", "Typed answers", "Answers known by their type"},
+            document("/typed/download.php?id=3", "application/pdf", "download.php?id=3", report),
+            document("/typed/files/report", "application/pdf", "report", report),
+            document("/typed/letter?id=1", docx, "", QStringLiteral("Header One First section body.")),
+            {"/typed/img?id=1", notIndexed("image/png")},
+            {"/typed/attachment.php?id=12", notIndexed("application/zip")},
+            {"/typed/blob/data", notIndexed("application/octet-stream")},
+            {"/typed/blob/paper", notIndexed("application/octet-stream")},
+            {"/typed/blob/page", "Indexed", "Bucket page", "Bucket page words"},
+            {"/typed/untyped", "Indexed", "Untyped page", "Untyped page words"},
+            {"/typed/notes", "Indexed", "", "Plain notes words"},
+        };
+        for (const char *connections : {"1", "4"}) {
+            SCOPED_TRACE(std::string(office ? "office files indexed" : "office files not indexed") +
+                         ", connections per host: " + connections);
+            SetUp();
+            setOption(QStringLiteral("ConnectionsPerHost"), QString::fromLatin1(connections));
+            g().fileTypes.htmlExtensions = QStringLiteral("html htm php");
+            g().fileTypes.indexOfficeFiles = office;
+            g().wizard.startAddress = server.url(QStringLiteral("/typed/index.html"));
+            IndexAdmin().Prepare();
+            IndexAdmin().StartIndexing();
+
+            QList<QStringList> got;
+            const CrawlQueue &queue = IndexAdmin().queue();
+            for (int n = 1; n <= queue.count(); ++n) {
+                const QString address = queue.row(n).address;
+                QStringList row = {QString(address).remove(server.url(QString())), queue.row(n).status()};
+                for (const auto &p : g().index.pages) {
+                    if (p[IndexTable::Url] != address) continue;
+                    const QString content = p[IndexTable::Content];
+                    const QString &start = expected.value(n - 1).value(3);
+                    // The docx's title is its own property; the start of each text is enough.
+                    row << (row[0].startsWith(QLatin1String("/typed/letter")) ? QString() : p[IndexTable::Title].toString())
+                        << (content.startsWith(start) ? start : content.left(80));
+                    // Nothing of a binary answer's bytes is taken as text.
+                    for (const char *bytes : {"%PDF", "endobj", "pixelword", "IHDR", "zipword", "blobword"})
+                        EXPECT_FALSE(content.contains(QLatin1String(bytes))) << row[0].toStdString() << ": " << bytes;
+                }
+                got.append(row);
+            }
+            EXPECT_EQ(shown(got), shown(expected));
+            EXPECT_EQ(g().index.count(), office ? 7 : 4);
+            EXPECT_TRUE(QDir(os::WorkFolder()).entryList({QStringLiteral("VBN*")}, QDir::Files).isEmpty());
+        }
+    }
+    setOption(QStringLiteral("ConnectionsPerHost"), {});
+}
+
 // Stop, Back and the window closing while a page or a document is on its way: the run ends at
 // once, the row gets what each of them gives it, and nothing further is taken.
 TEST_F(HttpCrawl, InterruptedDuringARequest) {

@@ -78,11 +78,14 @@ Special paths:
                              megabytes of zeros), "bad-gzip" (plain bytes said to be gzip),
                              "cut-gzip" (half a gzip stream), "br" (an encoding we never asked for)
                              and "gzip-times-<n>" (n layers of gzip, "gzip" named n times)
+  /typed/<name>[?<query>]    the answers of TYPED (below), each with its own Content-Type or none;
+                             any other name a file of the folder typed/
   CONNECT <host:port>        403 Forbidden: a proxy that refuses to open tunnels
 """
 import argparse
 import gzip
 import hashlib
+import io
 import os
 import ssl
 import struct
@@ -90,6 +93,7 @@ import sys
 import threading
 import time
 import urllib.parse
+import zipfile
 import zlib
 from http.server import BaseHTTPRequestHandler, HTTPServer, ThreadingHTTPServer
 
@@ -126,6 +130,45 @@ RAW = {
     "head-too-long": RAW_OK + b"".join(b"X-Field-%d: %s\r\n" % (n, b"a" * 1000) for n in range(70))
                      + b"Content-Length: 2\r\n\r\nhi",
     "interim-endless": b"HTTP/1.1 103 Early Hints\r\n\r\n" * 17 + RAW_OK + b"Content-Length: 2\r\n\r\nhi",
+}
+
+def png_bytes():
+    """A 1x1 PNG whose text chunk holds the word "pixelword"."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 0, 0, 0, 0))
+            + chunk(b"tEXt", b"Comment\0pixelword") + chunk(b"IDAT", zlib.compress(b"\0\0"))
+            + chunk(b"IEND", b""))
+
+
+def zip_bytes():
+    """A ZIP archive holding one stored text file with the word "zipword"."""
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_STORED) as z:
+        z.writestr("inside.txt", "zipword inside the archive")
+    return out.getvalue()
+
+
+def fixture_bytes(*path):
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), *path), "rb") as f:
+        return f.read()
+
+
+# /typed/<name>: {path and query: (Content-Type or None, body)}. Documents and binaries at
+# addresses without their extension, as download scripts and storage buckets serve them.
+TYPED = {
+    "/typed/download.php?id=3": ("application/pdf", fixture_bytes("http_site", "report.pdf")),
+    "/typed/files/report": ("application/pdf; charset=binary", fixture_bytes("http_site", "report.pdf")),
+    "/typed/letter?id=1": ("application/vnd.openxmlformats-officedocument.wordprocessingml.document",
+                           fixture_bytes("fixtures", "docs", "report.docx")),
+    "/typed/img?id=1": ("image/png", png_bytes()),
+    "/typed/attachment.php?id=12": ("application/zip", zip_bytes()),
+    "/typed/blob/data": ("application/octet-stream", b"\x00\x01\x02 blobword \x03\x04" * 64),
+    "/typed/blob/paper": ("application/octet-stream", fixture_bytes("http_site", "report.pdf")),
+    "/typed/blob/page": ("application/octet-stream",
+                         b"<html><head><title>Bucket page</title></head><body>Bucket page words</body></html>"),
+    "/typed/untyped": (None, b"<html><head><title>Untyped page</title></head><body>Untyped page words</body></html>"),
+    "/typed/notes": ("text/plain; charset=utf-8", b"Plain notes words"),
 }
 
 DIGEST_USER, DIGEST_PASSWORD, DIGEST_REALM, DIGEST_NONCE = "me", "secret", "fixture", "6b1e9d3c0f"
@@ -295,6 +338,9 @@ class Handler(BaseHTTPRequestHandler):
             return self.bad_chunk(parts[1])
         if len(parts) == 2 and parts[0] == "broken" and parts[1] in BROKEN:
             return self.broken(*BROKEN[parts[1]])
+        if self.path in TYPED:
+            ctype, body = TYPED[self.path]
+            return self.send(200, body, ctype)
         if path == "/long-header":
             return self.long_header()
         if path == "/endless-header":

@@ -56,9 +56,9 @@ protected:
     QString output, stdoutText, stderrText;
 };
 
-// The minimal example names only the required keys; the example that writes out keys with their
-// documented defaults builds the very same page. So every left-out key takes the default the
-// docs give it (three quotes per page among them).
+// The minimal example names the required keys and the default file as the wizard writes it; the
+// example that writes out other keys with their documented defaults builds the very same page.
+// So every left-out key takes the default the docs give it (three quotes per page among them).
 TEST_F(ConfigRun, TheDocumentedExamplesBuildTheSamePage) {
     const QByteArray minimal = docExample("minimal example"), defaults = docExample("defaults example");
     ASSERT_TRUE(minimal.startsWith("[MajorVersion]") && defaults.size() > minimal.size());
@@ -85,7 +85,7 @@ TEST_F(ConfigRun, RequiredKeysAndBadValuesStopTheRunBeforeAnythingIsCrawled) {
         EXPECT_TRUE(t.contains(lines)) << lines.constData();
         return t.replace(lines, "");
     };
-    // Appended keys start on line 9 (the example has eight lines), their values on line 10.
+    // Appended keys start on line 11 (the example has ten lines), their values on line 12.
     const struct {
         QByteArray text;
         QString said;
@@ -99,21 +99,21 @@ TEST_F(ConfigRun, RequiredKeysAndBadValuesStopTheRunBeforeAnythingIsCrawled) {
         {minimal + "[ClickedLink]\n3\n", "[ClickedFrameName] is missing; [ClickedLink] 3 needs it"},
         {minimal + "[SortOrder]\n2\n", "[CustomSortOrder] is missing; [SortOrder] 2 needs it"},
         {minimal + "[AdvancedSetting:3]\n-5\n",
-         "line 10: [AdvancedSetting:3] has a value that cannot be used: -5; it must be a number from 0 to 10000"},
-        {minimal + "[AdvancedSetting:3]\n0x10\n", "line 10: [AdvancedSetting:3] has a value that cannot be used: 0x10"},
+         "line 12: [AdvancedSetting:3] has a value that cannot be used: -5; it must be a number from 0 to 10000"},
+        {minimal + "[AdvancedSetting:3]\n0x10\n", "line 12: [AdvancedSetting:3] has a value that cannot be used: 0x10"},
         {minimal + "[AdvancedSetting:3]\n2147483648\n", "[AdvancedSetting:3] has a value that cannot be used: 2147483648"},
-        {minimal + "[AdvancedSetting:25]\nwide\n", "line 10: [AdvancedSetting:25] has a value that cannot be used: wide"},
+        {minimal + "[AdvancedSetting:25]\nwide\n", "line 12: [AdvancedSetting:25] has a value that cannot be used: wide"},
         {minimal + "[AdvancedSetting:49]\n99999999999\n",
          "[AdvancedSetting:49] has a value that cannot be used: 99999999999; it must be <unlimited> or a number from 1 to 1000000"},
         {minimal + "[AdvancedSetting:42]\n" + QByteArray(100000, 'w') + "\n",
          "; it must be a word of at most 32 characters"},
-        {minimal + "[SortOrder]\n9\n", "line 10: [SortOrder] has a value that cannot be used: 9; it must be 0, 1 or 2"},
-        {minimal + "[SearchMode]\n7\n", "line 10: [SearchMode] has a value that cannot be used: 7; it must be 0, 1 or 2"},
-        {minimal + "[MaxQuotes]\n0\n", "line 10: [MaxQuotes] has a value that cannot be used: 0; it must be a number from 1 to 99"},
-        {minimal + "[Font URL]\nBogus\n", "line 10: [Font URL] has a value that cannot be used: Bogus; it must be Preset, None"},
-        {minimal + "[AdvancedSetting:1]\nyes\n", "line 10: [AdvancedSetting:1] has a value that cannot be used: yes; it must be Yes or No"},
-        {minimal + QByteArray("[MaxQuotes]\n3\0\n", 15), "line 10: [MaxQuotes] has a NUL character in its value"},
-        {minimal + QByteArray("[NewWindow]\n2\n[FrameName]\nf\0\n", 29), "line 12: [FrameName] has a NUL character in its value"},
+        {minimal + "[SortOrder]\n9\n", "line 12: [SortOrder] has a value that cannot be used: 9; it must be 0, 1 or 2"},
+        {minimal + "[SearchMode]\n7\n", "line 12: [SearchMode] has a value that cannot be used: 7; it must be 0, 1 or 2"},
+        {minimal + "[MaxQuotes]\n0\n", "line 12: [MaxQuotes] has a value that cannot be used: 0; it must be a number from 1 to 99"},
+        {minimal + "[Font URL]\nBogus\n", "line 12: [Font URL] has a value that cannot be used: Bogus; it must be Preset, None"},
+        {minimal + "[AdvancedSetting:1]\nyes\n", "line 12: [AdvancedSetting:1] has a value that cannot be used: yes; it must be Yes or No"},
+        {minimal + QByteArray("[MaxQuotes]\n3\0\n", 15), "line 12: [MaxQuotes] has a NUL character in its value"},
+        {minimal + QByteArray("[NewWindow]\n2\n[FrameName]\nf\0\n", 29), "line 14: [FrameName] has a NUL character in its value"},
     };
     const QByteArray old = "<html>the page of last week</html>\r\n";
     for (const auto &c : cases) {
