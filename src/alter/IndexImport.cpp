@@ -1,5 +1,6 @@
 #include "alter/IndexImport.h"
 
+#include "generator/ExportIndexes.h"
 #include "settings/Config.h"
 #include "settings/Globals.h"
 #include "settings/RegularFile.h"
@@ -228,6 +229,44 @@ IndexTable::Record importedRecord(const QString &url, const QString &title, cons
     return {QString(), url, title, description, content};
 }
 
+// Whether `line` reads as one whole record of a CSV export with the separator `sep`, by the
+// rules a CSV with its header line is read with: four fields, or more with the comma, as an
+// export written before fields were quoted has them.
+bool readsAsCsvRecord(const QString &line, QChar sep) {
+    if (line.count(sep) < 3) return false;  // fewer than four fields, quoted or not
+    CsvRecords csv(sep);
+    QStringList fields;
+    if (!csv.feed(line, QStringLiteral("\r\n"), 1, fields)) return false;
+    return sep == u',' ? fields.size() >= 4 : fields.size() == 4;
+}
+
+// The separator, as its box shows it, with which every one of `lines` reads as a whole record of
+// a CSV export; empty when there is none. Such lines are a CSV export without its header line:
+// read four to a page, each page's address would be a whole line of it, another page's title,
+// description and text and all.
+QString csvRecordsSeparator(const QString *lines, int count) {
+    for (const QString &box : ExportIndexesModel::separatorChoices()) {
+        const QString sep = exports::SeparatorFromBox(box);
+        if (sep.size() != 1) continue;  // the empty choice
+        bool all = true;
+        for (int i = 0; i < count && all; ++i) all = readsAsCsvRecord(lines[i], sep[0]);
+        if (all) return box;
+    }
+    return QString();
+}
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// Why the file is refused at its last line, `number`, ended by `end`: a file cut short leaves its
+// last line without a line end, or with only the CR of a CR LF (a CR alone is a whole end only
+// where `lineEnd`, the file's other lines' end, is one too). Empty when the line ends whole.
+QString cutShort(qint64 number, const QString &end, const QString &lineEnd) {
+    if (!end.isEmpty() && !(end == QLatin1String("\r") && lineEnd != end)) return QString();
+    return QStringLiteral("line %1 has no whole line end, which the export gives every line: the file was cut "
+                          "short there")
+        .arg(number);
+}
+
 // What the import gathers before it appends: the first records, as many as the table has room
 // for; the others are only counted (each is read all the same, so that one that does not parse
 // is found).
@@ -242,17 +281,68 @@ struct Records {
     qint64 left = 0;  // records past the room
 };
 
+// The text form: four lines a page, every line ended by CR LF as the export ends them, the
+// first line of every page an address rather than a line of a CSV export. `line` and `end` hold
+// the first line. False with the reason in `why` when the file is no whole text export.
+bool readTextRecords(LineReader &lines, QString &line, QString &end, Records &records, QString &why) {
+    QString fields[4], ends[4];
+    int have = 0;
+    bool more = true;
+    while (more) {
+        fields[have] = std::move(line);
+        ends[have] = std::move(end);
+        ++have;
+        // The next line is read before the page is looked at: the last line of the file may be
+        // one that was cut.
+        more = lines.next(line, end);
+        if (why = lines.why(); !why.isEmpty()) return false;
+        if (have < 4 && more) continue;
+        const qint64 first = lines.lineNumber() - (more ? 1 : 0) - have + 1;
+        if (const QString sep = csvRecordsSeparator(fields, have); !sep.isEmpty()) {
+            why = QStringLiteral("line %1 holds no address of a page but a page of a CSV export without its header "
+                                 "line (its address, title, description and content, separated by \"%2\"): a CSV "
+                                 "export is read only with its header line, which tells its separator; export it "
+                                 "again with the header line")
+                      .arg(first)
+                      .arg(sep);
+            return false;
+        }
+        for (int i = 0; i < have; ++i) {
+            if (ends[i] == kCrLf) continue;
+            if (!more && i == have - 1) {
+                why = cutShort(first + i, ends[i], kCrLf);
+                if (!why.isEmpty()) return false;
+            }
+            why = QStringLiteral("line %1 ends with %2 alone, where a text export ends every line with CR LF")
+                      .arg(first + i)
+                      .arg(ends[i] == QLatin1String("\n") ? QStringLiteral("LF") : QStringLiteral("CR"));
+            return false;
+        }
+        if (have != 4) {
+            why = QStringLiteral("the page that begins on line %1 has %2 where a page has 4 (URL, Title, "
+                                 "Description, Content)")
+                      .arg(first)
+                      .arg(have == 1 ? QStringLiteral("1 line") : QStringLiteral("%1 lines").arg(have));
+            return false;
+        }
+        records.add(importedRecord(fields[0], fields[1], fields[2], fields[3]));
+        have = 0;
+    }
+    return true;
+}
+
 // The records of the file at `fd`, in `records`; false with the reason in `why` when the file
-// cannot be read or is no export. The whole file is read either way: a file that goes wrong
-// anywhere, its last page cut short too, is no export to import.
+// cannot be read or is no export. Every record is read before one is appended: a file that goes
+// wrong anywhere, its last page cut short too, is no export to import.
 bool readRecords(int fd, qint64 size, Records &records, QString &why) {
     LineReader lines(fd, size);
     QString line, end;
-    if (!lines.next(line, end)) {
-        why = lines.why();
-        return why.isEmpty();  // an empty file holds no record
-    }
-    const QString sep = csvSeparator(line);
+    const bool any = lines.next(line, end);
+    if (why = lines.why(); !why.isEmpty()) return false;
+    // An empty file holds no record; one with only the byte-order mark of a CSV export is one cut
+    // before its header line.
+    if (!any && !lines.marked()) return true;
+    const QString sep = any ? csvSeparator(line) : QString();
     // A CSV export written without its header line: its separator could be any character, and
     // read four lines to a page as the text form is, every line would become a page of its own.
     if (sep.isEmpty() && lines.marked()) {
@@ -263,9 +353,19 @@ bool readRecords(int fd, qint64 size, Records &records, QString &why) {
         return false;
     }
     if (!sep.isEmpty()) {
+        // A spreadsheet that saves the file again may end its lines otherwise than the export
+        // did (LF); every line ends all the same, the last one too.
+        const QString headerEnd = end;
+        QString lastEnd = end;
         CsvRecords csv(sep[0]);
         QStringList f;
         while (lines.next(line, end)) {
+            lastEnd = end;
+            // A last field without its line end may have lost its end with the line's.
+            if (end.isEmpty()) {
+                why = cutShort(lines.lineNumber(), end, headerEnd);
+                return false;
+            }
             if (!csv.feed(line, end, lines.lineNumber(), f)) {
                 if (!csv.why().isEmpty()) {
                     why = csv.why();
@@ -291,24 +391,12 @@ bool readRecords(int fd, qint64 size, Records &records, QString &why) {
         }
         if (why = lines.why(); !why.isEmpty()) return false;
         if (why = csv.unfinished(); !why.isEmpty()) return false;
-    } else {
-        QString fields[4];
-        int have = 0;
-        do {
-            fields[have++] = std::move(line);
-            if (have == 4) {
-                records.add(importedRecord(fields[0], fields[1], fields[2], fields[3]));
-                have = 0;
-            }
-        } while (lines.next(line, end));
-        if (why = lines.why(); !why.isEmpty()) return false;
-        if (have != 0) {
-            why = QStringLiteral("the page that begins on line %1 has %2 where a page has 4 (URL, Title, "
-                                 "Description, Content)")
-                      .arg(lines.lineNumber() - have + 1)
-                      .arg(have == 1 ? QStringLiteral("1 line") : QStringLiteral("%1 lines").arg(have));
+        // A header line that is the last line has no other line to tell its end by.
+        if (why = cutShort(lines.lineNumber(), lastEnd, lines.lineNumber() > 1 ? headerEnd : QString());
+            !why.isEmpty())
             return false;
-        }
+    } else if (!readTextRecords(lines, line, end, records, why)) {
+        return false;
     }
     if (lines.nulLine() > 0) {
         why = QStringLiteral("line %1 holds a NUL byte, which no text export holds").arg(lines.nulLine());

@@ -1,6 +1,8 @@
 // The index import: reads the four-lines-per-page text export back, or a CSV export that
 // begins with its header line, and appends every record as a new page, keyed
-// "Imported Page " n ": " URL. A file is imported whole or not at all.
+// "Imported Page " n ": " URL. A file is imported whole or not at all, and only as the export
+// writes it: every line of the text form ends with CR LF (a last line without it was cut), and
+// no page of it is a CSV export's line read as an address; a CSV's last line has its line end.
 #pragma once
 
 #include "settings/Project.h"
@@ -22,9 +24,9 @@ inline constexpr qint64 MaxImportFileSize = qint64(1024) * 1024 * 1024;
 
 // Appends the records of `path` to the table; `pageAdded` runs for each new page number.
 // The whole file is checked first: one that cannot be read, that is no export (a CSV without
-// its header line, a text form whose lines do not make whole pages) or whose pages do not all
-// fit in the table is refused, with the reason and the line where there is one, and appends
-// nothing.
+// its header line, a text form whose lines do not make whole pages or do not end as the export
+// ends them, a file cut short) or whose pages do not all fit in the table is refused, with the
+// reason and the line where there is one, and appends nothing.
 ImportOutcome ImportIndexFile(IndexTable &index, const QString &path,
                               const std::function<void(int page)> &pageAdded = {});
 

@@ -1,3 +1,4 @@
+#include "../indexer/IndexerTestSupport.h"
 #include "ToolTestSupport.h"
 #include "alter/AlterIndexes.h"
 #include "alter/IndexImport.h"
@@ -41,6 +42,37 @@ ImportHooks hooksFor(const QString &path, Tree &tree, bool hasNodes = true) {
     return h;
 }
 
+// The example site as the program indexes it from disk with relative links: four pages.
+const IndexTable &exampleSite() {
+    static const IndexTable site = [] {
+        test::resetIndexerGlobals();
+        g().wizard.startAddress = QStringLiteral(QUILL_SOURCE_DIR "/examples/site/index.html");
+        g().wizard.useRelativeLinks = true;
+        Crawler crawler;
+        crawler.pumpIntervalMs = 0;
+        crawler.Prepare();
+        crawler.StartIndexing();
+        IndexTable index = g().index;
+        resetGlobals();
+        return index;
+    }();
+    return site;
+}
+
+// A file's bytes as the export writes them: the text through the program's own export file.
+QByteArray exported(const QString &text) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("export.txt");
+    EXPECT_TRUE(exports::WriteExportFile(path, text));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+}
+QByteArray textExport(const IndexTable &index) { return exported(exports::IndexesAsText(index)); }
+QByteArray csvExport(const IndexTable &index, const QString &box, bool header) {
+    return exported(QChar(0xFEFF) + exports::IndexesAsCsv(index, exports::SeparatorFromBox(box), header));
+}
+
 IndexTable tenPages() {
     IndexTable t;
     for (int i = 1; i <= 10; ++i) t.append({QStringLiteral("k%1").arg(i), "u", "t", "d", "c"});
@@ -54,7 +86,7 @@ TEST(IndexImport, AppendsRecordsAsTheyStand) {
     QTemporaryDir dir;
     const QString path = writeFile(dir, "a.html\r\nTitle &quot;A&quot;\r\n\r\nbody \\\\ text \r\n"
                                         "\r\n\r\n\r\n\r\n"
-                                        "caf\xc3\xa9.html\nT\nD\nC");  // LF ends and no last end
+                                        "caf\xc3\xa9.html\r\nT\r\nD\r\nC\r\n");
     IndexTable t = tenPages();
     Tree tree;
     ImportSearchEngineIndexes(t, hooksFor(path, tree, false));
@@ -71,38 +103,106 @@ TEST(IndexImport, AppendsRecordsAsTheyStand) {
 }
 
 // The whole file is checked before a page of it is added: a file of whole pages is imported
-// whole, any other is refused with the line where it goes wrong and adds nothing. A text export
-// cut short ends inside a page; a CSV export (it begins with a byte-order mark, the text export
-// does not) written without its header line is told apart from the text form rather than read
-// four lines to a page.
+// whole, any other is refused with the line where it goes wrong and adds nothing. The files are
+// the example site's own exports, whole, cut and saved again, and a few small ones: a text
+// export cut short ends inside a page or inside a line (its last line then lacks the CR LF the
+// export ends every line with); a CSV export written without its header line is told from the
+// text form, with a byte-order mark by the mark, without one by its lines, each a page of four
+// fields where the text form has an address; a CSV cut inside its last, unquoted field lacks its
+// last line end.
 TEST(IndexImport, AFileIsImportedWholeOrRefusedWithItsLine) {
+    const IndexTable &site = exampleSite();
+    ASSERT_EQ(site.count(), 4);
+    IndexTable twice = site;
+    for (int n = 1; n <= site.count(); ++n) twice.append(site.page(n));
     const QByteArray bom = "\xEF\xBB\xBF";
+    const QByteArray text = textExport(site);
+    const QByteArray csv = csvExport(site, ",", true);
+    const QByteArray tabCsv = csvExport(site, "<TAB>", true);
+    // Saved again by a script or a spreadsheet: no byte-order mark, and LF ends for the second.
+    const QByteArray headerless = csvExport(site, ",", false).mid(3);
+    const QByteArray headerless8 = csvExport(twice, ";", false).mid(3).replace("\r\n", "\n");
+    const QByteArray resaved = tabCsv.mid(3).replace("\r\n", "\n");
+    ASSERT_EQ(headerless.count("\r\n"), 4);
+    ASSERT_EQ(headerless8.count("\n"), 8);
+    // Where the lines of the text export begin: line n at lineStart[n].
+    QList<qsizetype> lineStart{0, 0};
+    for (qsizetype at = text.indexOf("\r\n"); at >= 0; at = text.indexOf("\r\n", at + 2)) lineStart << at + 2;
+    ASSERT_EQ(lineStart.size(), 18);  // 16 lines, and the end
+    // The tab CSV's last line ends in its content, a field without quotes; the comma CSV's content
+    // holds commas, and quotes.
+    ASSERT_TRUE(tabCsv.endsWith("\r\n") && !tabCsv.chopped(2).endsWith('"'));
+    ASSERT_TRUE(csv.chopped(2).endsWith('"'));
     const QString noHeader = "line 1 is not the header line of a CSV export (URL, Title, Description, Content), yet "
                              "the file begins with a byte-order mark as a CSV export does: a CSV export is read "
                              "only with its header line, which tells its separator; export it again with the "
                              "header line";
+    const auto csvPage = [](int line, const QString &sep) {
+        return QStringLiteral("line %1 holds no address of a page but a page of a CSV export without its header line "
+                              "(its address, title, description and content, separated by \"%2\"): a CSV export is "
+                              "read only with its header line, which tells its separator; export it again with the "
+                              "header line")
+            .arg(line)
+            .arg(sep);
+    };
+    const auto cut = [](int line) {
+        return QStringLiteral("line %1 has no whole line end, which the export gives every line: the file was cut "
+                              "short there")
+            .arg(line);
+    };
+    const auto shortPage = [](int line, int lines) {
+        return QStringLiteral("the page that begins on line %1 has %2 where a page has 4 (URL, Title, Description, "
+                              "Content)")
+            .arg(line)
+            .arg(lines == 1 ? QStringLiteral("1 line") : QStringLiteral("%1 lines").arg(lines));
+    };
     const struct {
+        const char *what;
         QByteArray bytes;
         int appended;
         QString why;  // empty: imported
     } cases[] = {
-        {"", 0, {}},
-        {"1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n", 2, {}},
-        {"1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n", 0,
-         "the page that begins on line 9 has 1 line where a page has 4 (URL, Title, Description, Content)"},
+        // The example site's exports, whole: the pages come back as they were.
+        {"text export", text, 4, {}},
+        {"CSV export", csv, 4, {}},
+        {"CSV export, tab", tabCsv, 4, {}},
+        {"CSV export saved again", resaved, 4, {}},
+        // Cut short by an interrupted copy.
+        {"text cut inside the last line", text.left(lineStart[16] + 20), 0, cut(16)},
+        {"text cut inside a title", text.left(lineStart[6] + 3), 0, cut(6)},
+        {"text cut between CR and LF", text.chopped(1), 0, cut(16)},
+        {"text cut before its last CR LF", text.chopped(2), 0, cut(16)},
+        {"text cut at a line's end", text.left(lineStart[7]), 0, shortPage(5, 2)},
+        {"CSV cut inside an unquoted field", tabCsv.chopped(7), 0, cut(5)},
+        {"CSV cut inside a quoted field", csv.chopped(7), 0, cut(5)},
+        {"CSV cut between CR and LF", csv.chopped(1), 0, cut(5)},
+        {"CSV cut after its byte-order mark", csv.left(3), 0, noHeader},
+        {"CSV cut between the CR and LF of its header", csv.left(csv.indexOf("\r\n") + 1), 0, cut(1)},
+        // A CSV export without its header line, saved again without the byte-order mark.
+        {"headerless CSV of 4 lines", headerless, 0, csvPage(1, ",")},
+        {"headerless CSV of 8 lines", headerless8, 0, csvPage(1, ";")},
+        {"headerless CSV of 2 lines", headerless.left(headerless.indexOf("\r\n", 0) + 2).repeated(2), 0,
+         csvPage(1, ",")},
+        // The text export with its line ends changed.
+        {"text with LF ends", QByteArray(text).replace("\r\n", "\n"), 0,
+         "line 1 ends with LF alone, where a text export ends every line with CR LF"},
+        {"text with one CR end", QByteArray(text).replace(lineStart[10] - 2, 2, "\r"), 0,
+         "line 9 ends with CR alone, where a text export ends every line with CR LF"},
+        // Small files.
+        {"empty", "", 0, {}},
+        {"two pages", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n", 2, {}},
+        {"nine lines", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n", 0, shortPage(9, 1)},
         // An empty line after the last page begins another.
-        {"1\r\n2\r\n3\r\n4\r\n\r\n", 0,
-         "the page that begins on line 5 has 1 line where a page has 4 (URL, Title, Description, Content)"},
-        // A text export cut by hand inside its second page.
-        {"a.html\r\nA\r\nD\r\nC\r\nb.html\r\nB\r\n", 0,
-         "the page that begins on line 5 has 2 lines where a page has 4 (URL, Title, Description, Content)"},
-        // CSV exports without their header line, of 7 and of 8 pages.
-        {bom + QByteArray("u1,t,d,c\r\n").repeated(7), 0, noHeader},
-        {bom + QByteArray("u1\tt\td\tc\r\n").repeated(8), 0, noHeader},
-        {bom + "URL;Title;Description;Content\r\nu;t;d;c\r\n", 1, {}},
+        {"an empty line last", "1\r\n2\r\n3\r\n4\r\n\r\n", 0, shortPage(5, 1)},
+        // Commas in an address and a title, not in every line of the page: a page of the text form.
+        {"commas", "a.php?x=1,2,3\r\nFish, chips, peas, beans\r\n\r\nx\r\n", 1, {}},
+        // CSV exports without their header line, of 7 and of 8 pages, with their byte-order mark.
+        {"marked headerless CSV", bom + QByteArray("u1,t,d,c\r\n").repeated(7), 0, noHeader},
+        {"marked headerless CSV, tab", bom + QByteArray("u1\tt\td\tc\r\n").repeated(8), 0, noHeader},
+        {"CSV with its header", bom + "URL;Title;Description;Content\r\nu;t;d;c\r\n", 1, {}},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.bytes.left(40).toStdString());
+        SCOPED_TRACE(c.what);
         auto port = test::freshToolState();
         QTemporaryDir dir;
         const QString path = writeFile(dir, c.bytes);
@@ -121,6 +221,53 @@ TEST(IndexImport, AFileIsImportedWholeOrRefusedWithItsLine) {
         EXPECT_EQ(tree.hidden, c.why.isEmpty());
         if (c.appended == 2) {
             EXPECT_EQ(t.page(12)[IndexTable::Key], "Imported Page 12: 5");
+        }
+        if (c.appended == 4) {
+            for (int n = 1; n <= 4; ++n)
+                for (int f = IndexTable::Url; f <= IndexTable::Content; ++f)
+                    EXPECT_EQ(t.page(10 + n)[f], site.page(n)[f]) << n << " " << f;
+        }
+    }
+}
+
+// An export cut at any byte is refused, and adds nothing, unless the cut falls where a page
+// ends: what comes before it is then a whole export of fewer pages.
+TEST(IndexImport, AnExportCutAnywhereButBetweenPagesIsRefused) {
+    const IndexTable &site = exampleSite();
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        int linesPerPage;
+    } exportsOfTheSite[] = {
+        {"text", textExport(site), 4},
+        {"CSV", csvExport(site, ",", true), 1},
+    };
+    QTemporaryDir dir;
+    for (const auto &e : exportsOfTheSite) {
+        SCOPED_TRACE(e.what);
+        // The CSV's header line ends where its first page begins.
+        QList<qsizetype> pageEnds;
+        int lines = 0;
+        const qsizetype first = e.linesPerPage == 1 ? e.bytes.indexOf("\r\n") + 2 : 0;
+        if (first > 0) pageEnds << first;
+        for (qsizetype at = e.bytes.indexOf("\r\n", first); at >= 0; at = e.bytes.indexOf("\r\n", at + 2))
+            if (++lines % e.linesPerPage == 0) pageEnds << at + 2;
+        ASSERT_EQ(pageEnds.size(), (first > 0 ? 1 : 0) + site.count());
+        ASSERT_EQ(pageEnds.last(), e.bytes.size());
+        for (qsizetype at = 1; at < e.bytes.size(); ++at) {
+            SCOPED_TRACE(at);
+            IndexTable t = tenPages();
+            const ImportOutcome out = ImportIndexFile(t, writeFile(dir, e.bytes.left(at)));
+            const qsizetype pages = pageEnds.indexOf(at) - (first > 0 ? 1 : 0) + 1;
+            if (pageEnds.contains(at)) {
+                EXPECT_FALSE(out.failed) << out.refused.toStdString();
+                EXPECT_EQ(t.count(), 10 + pages);
+            } else {
+                EXPECT_TRUE(out.failed);
+                EXPECT_TRUE(out.refused.contains(QLatin1String("line "))) << out.refused.toStdString();
+                EXPECT_EQ(t.count(), 10);
+                EXPECT_TRUE(t == tenPages());
+            }
         }
     }
 }
@@ -337,7 +484,7 @@ TEST(IndexImport, LinesAcrossTheBlocksOfTheFile) {
     QTemporaryDir dir;
     IndexTable t;
     const ImportOutcome out =
-        ImportIndexFile(t, writeFile(dir, longUrl + "\r\nT\r\nD\r\n" + longContent + "\r\nb\r\n\r\n\r\nlast"));
+        ImportIndexFile(t, writeFile(dir, longUrl + "\r\nT\r\nD\r\n" + longContent + "\r\nb\r\n\r\n\r\nlast\r\n"));
     EXPECT_FALSE(out.failed);
     ASSERT_EQ(t.count(), 2);
     EXPECT_EQ(t.page(1), (IndexTable::Record{"Imported Page 1: " + QString::fromLatin1(longUrl), QString::fromLatin1(longUrl),
