@@ -2,6 +2,7 @@
 
 #include "generator/JsBuilder.h"
 #include "indexer/DocumentText.h"
+#include "indexer/HtmlParser.h"
 #include "settings/Config.h"
 #include "settings/Globals.h"
 #include "settings/SafeSave.h"
@@ -66,9 +67,9 @@ QString AddIgnoredModel::ElementName(const QString &typed) {
     if (name.startsWith(QLatin1Char('<'))) name.remove(0, 1);
     if (name.endsWith(QLatin1Char('>'))) name.chop(1);
     name = name.trimmed();
-    // The store separates names by blanks and the indexer compares them with the start of a
-    // tag, so a name is a letter followed by letters, digits and the marks element names hold
-    // (custom elements' "-", prefixes' ":").
+    // The store separates names by blanks and the indexer compares them with a tag's whole
+    // element name, so a name is a letter followed by letters, digits and the marks element
+    // names hold (custom elements' "-", prefixes' ":").
     if (name.isEmpty() || !isAsciiLetter(name.front())) return QString();
     for (QChar c : name)
         if (!isAsciiLetter(c) && !(c >= QLatin1Char('0') && c <= QLatin1Char('9')) && c != QLatin1Char('-') &&
@@ -83,6 +84,12 @@ bool AddIgnoredModel::ok() {
     const QString name = ElementName(text_);
     if (name.isEmpty()) {
         showMessage(QString::fromLatin1(NotOneName), BoxTitle, MessagePort::Icon::Exclamation,
+                    MessagePort::Buttons::Ok);
+        return false;
+    }
+    // BR, IMG and the like enclose nothing; the indexer ignores no such name.
+    if (IsVoidElement(name)) {
+        showMessage(QString::fromLatin1(NoClosingTag).arg(name), BoxTitle, MessagePort::Icon::Exclamation,
                     MessagePort::Buttons::Ok);
         return false;
     }

@@ -25,13 +25,18 @@ public:
     // taken off), or empty when it is not exactly one element name.
     static QString ElementName(const QString &typed);
     // IgnoredTagResult: the name without its brackets once OK took it, else empty. A text that
-    // is not one element name is refused with a message; the dialog then stays open (false).
+    // is not one element name, or names an element without a closing tag, is refused with a
+    // message; the dialog then stays open (false).
     bool ok();
     const QString &result() const { return result_; }
 
     static constexpr const char *NotOneName =
         "Type one element name, such as nav or <nav>, without attributes: everything between "
         "that element's opening and closing tags is left out of the index.";
+    // %1: the name as typed, without its brackets.
+    static constexpr const char *NoClosingTag =
+        "<%1> has no closing tag, so nothing lies between its tags to leave out of the index. "
+        "Type the name of an element with an opening and a closing tag, such as nav or <nav>.";
 
 private:
     QString text_;

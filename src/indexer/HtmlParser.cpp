@@ -1,8 +1,8 @@
 // The HTML parser of the indexer: a character machine over the page text that collects the
 // visible text, the title and the META data, and notes every link it meets as a step for the
 // crawl. It builds no document tree and recognises the tags it needs by the beginning of their
-// text. The second half of the file is the crawl's side: the steps of a parsed page taken in
-// order, where the page had them.
+// text, an ignored element only by its whole name. The second half of the file is the crawl's
+// side: the steps of a parsed page taken in order, where the page had them.
 #include "indexer/Crawler.h"
 
 #include "indexer/LinkRules.h"
@@ -37,6 +37,16 @@ inline bool startsCI(QStringView text, QStringView prefix) {
     for (qsizetype i = 0; i < prefix.size(); ++i)
         if (asciiUpper(text[i].unicode()) != asciiUpper(prefix[i].unicode())) return false;
     return true;
+}
+
+// Whether a tag's text (what lies between "<" and ">") is a tag of the element `name`, in any
+// case: the name is followed by the tag's end, a blank or "/", so "B" is not "BODY" nor "BR". A
+// closing tag is asked for with its "/" in front of the name.
+inline bool namesElement(QStringView tag, QStringView name) {
+    if (!startsCI(tag, name)) return false;
+    if (tag.size() == name.size()) return true;
+    const char16_t next = tag[name.size()].unicode();
+    return next <= u' ' || next == u'/';
 }
 
 // The labelled META names and the advanced setting that switches each on.
@@ -256,6 +266,17 @@ void TextBuilder::release() {
     size_ = 0;
 }
 
+bool IsVoidElement(QStringView name) {
+    // The elements HTML gives no closing tag, the obsolete ones browsers still read so among them.
+    static const char *const kVoid[] = {"AREA",  "BASE", "BASEFONT", "BGSOUND", "BR",   "COL",
+                                        "EMBED", "FRAME", "HR",      "IMAGE",   "IMG",  "INPUT",
+                                        "KEYGEN", "LINK", "META",    "PARAM",   "SOURCE", "TRACK",
+                                        "WBR"};
+    for (const char *v : kVoid)
+        if (qsizetype(std::strlen(v)) == name.size() && startsCI(name, v)) return true;
+    return false;
+}
+
 ParseSettings ParseSettings::Current() {
     const Globals &gl = g();
     ParseSettings s;
@@ -413,7 +434,7 @@ bool HtmlPageParser::ParseHTML(QStringView text, const ParseSettings &settings, 
                 tagBuilder_.reset();
             } else {
                 copyInto(tagBuilder_, lastTag);
-                parserState = startsCI(QStringView(lastTag), QStringView(closingTag)) ? Text : Ignored;
+                parserState = namesElement(QStringView(lastTag), QStringView(closingTag)) ? Text : Ignored;
             }
             break;
         }
@@ -445,16 +466,16 @@ void HtmlPageParser::ProcessTag(qsizetype at) {
     }
 
     // An ignored element (SCRIPT, STYLE, ...): its content is skipped up to its closing tag.
-    // The match is on the beginning of the tag text, so a tag with attributes opens it too.
-    // Empty entries (from doubled blanks in the setting) and the "(void)" of an empty setting
-    // name no element.
+    // The tag must name the element as a whole, with or without attributes. Empty entries (from
+    // doubled blanks in the setting) and the "(void)" of an empty setting name no element. An
+    // element without a closing tag (BR, IMG) holds nothing and would never close: a name of
+    // one, kept in an older setting, opens nothing.
     for (const QString &e : settings.ignoredTags) {
-        if (e.isEmpty() || !startsCI(t, QStringView(e)) || e == QLatin1String("(void)")) continue;
-        {
-            parserState = Ignored;
-            closingTag = u'/' + e;
-            return;
-        }
+        if (e.isEmpty() || !namesElement(t, QStringView(e)) || e == QLatin1String("(void)")) continue;
+        if (IsVoidElement(e)) continue;
+        parserState = Ignored;
+        closingTag = u'/' + e;
+        return;
     }
 
     parserState = Text;

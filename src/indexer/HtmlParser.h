@@ -41,6 +41,9 @@ private:
     qsizetype size_ = 0;
 };
 
+// Whether an element of this name (any case) has no closing tag in HTML (BR, IMG, HR, ...).
+bool IsVoidElement(QStringView name);
+
 // What the parser reads of the settings, taken once on the crawl's thread.
 struct ParseSettings {
     QStringList ignoredTags;       // elements whose content is skipped (SCRIPT, STYLE, ...)

@@ -116,6 +116,19 @@ bool ShellOpenFollowed(const QString &fileOrAddress, std::function<void(const QS
 
 void ShellOpenFromMain(const QString &file) { shell().open(file); }
 
+bool ShellOpenOrSay(const QString &fileOrAddress, const QString &failed) {
+    static const QString title = QStringLiteral("Quillmaze");
+    const auto text = [fileOrAddress, failed](const QString &why) {
+        return failed + QStringLiteral("\r\n\r\n") + (why.isEmpty() ? fileOrAddress : why);
+    };
+    if (ShellOpenFollowed(fileOrAddress, [text](const QString &why) {
+            showNotice(text(why), title, MessagePort::Icon::Exclamation);
+        }))
+        return true;
+    showMessage(text(shell().lastFailure()), title, MessagePort::Icon::Exclamation);
+    return false;
+}
+
 QString SystemErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 namespace {

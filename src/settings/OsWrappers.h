@@ -20,6 +20,12 @@ bool ShellOpenChecked(const QString &fileOrAddress);
 // done, failedLater is called later with what the port says of the failure (see ShellPort).
 bool ShellOpenFollowed(const QString &fileOrAddress, std::function<void(const QString &failure)> failedLater);
 void ShellOpenFromMain(const QString &file);
+// Opens a file or address as ShellOpenFollowed does and, when no program starts for it, says so
+// in a box titled "Quillmaze": `failed`, a blank line, and what the shell port tells of the
+// failure (the command and how it ended) or, when it cannot tell, the file or address. A failure
+// known at once is said in a box of the usual kind; one heard later, when the opener ends, in a
+// box that holds nothing up. True when the open was taken.
+bool ShellOpenOrSay(const QString &fileOrAddress, const QString &failed);
 
 // The system's own words for an error number ("Permission denied").
 QString SystemErrorText(int error);

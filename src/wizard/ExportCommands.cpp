@@ -72,7 +72,7 @@ QString ListUnindexedPages(const CrawlQueue &rows) {
     if (folder.isEmpty()) return {};
     const QString path = folder + QStringLiteral("conversionreport.html");
     if (!searchOutputs::WriteOneLine(path, UnindexedReportText(rows))) return {};
-    os::ShellOpenFromMain(path);
+    os::ShellOpenOrSay(path, QStringLiteral("The browser could not be started to show the list of unindexed pages:"));
     return path;
 }
 

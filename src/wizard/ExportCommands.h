@@ -21,7 +21,8 @@ void CreateAdvancedSearchPage(MainController &main, const std::function<void()> 
 // written as text: an address found on a crawled page cannot put markup or script into it.
 QString UnindexedReportText(const CrawlQueue &rows);
 
-// "List of Unindexed Pages". Returns the report's path when one was written and opened.
+// "List of Unindexed Pages". Returns the report's path when one was written and handed to the
+// browser; a browser that does not start is said, with the command and how it ended.
 QString ListUnindexedPages(const CrawlQueue &rows);
 
 }  // namespace exportCommands

@@ -239,7 +239,8 @@ void HelpOnThisPage(WizardPage page) {
 QString SupportAddress() { return QStringLiteral("https://www.quillmaze.com/support.html"); }
 
 void OpenSupportPage() {
-    os::ShellOpenChecked(paths::BackslashesToSlashes(SupportAddress()));
+    os::ShellOpenOrSay(paths::BackslashesToSlashes(SupportAddress()),
+                       QStringLiteral("The browser could not be started to show the support page:"));
 }
 
 QString AboutTitle(int major, int minor, int revision) {

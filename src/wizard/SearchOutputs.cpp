@@ -54,17 +54,8 @@ QStringList tipsBefore(bool save) {
 }
 
 // Opens a work file in the desktop's program for it, and says so, with the command that failed,
-// when none starts: at once, or in a box that holds nothing up when the opener ends in failure
-// later.
-void openOrSay(const QString &file, const QString &failed) {
-    const auto text = [file, failed](const QString &why) { return failed + kCrLf + kCrLf + (why.isEmpty() ? file : why); };
-    if (os::ShellOpenFollowed(file, [text](const QString &why) {
-            showNotice(text(why), kTitle, MessagePort::Icon::Exclamation);
-        }))
-        return;
-    const auto &port = g().ports.shell;
-    showMessage(text(port ? port->lastFailure() : QString()), kTitle, MessagePort::Icon::Exclamation);
-}
+// when none starts.
+void openOrSay(const QString &file, const QString &failed) { os::ShellOpenOrSay(file, failed); }
 
 const QString kPreviewFailed = QStringLiteral("The browser could not be started to preview the search engine:");
 

@@ -50,7 +50,9 @@ TEST_F(Parser, TextTitleAndTags) {
         {"<!DOCTYPE html>x", "x", ""},
         {"a<script type=x>if (a<b) x</script>b", "ab", ""},
         {"a<SCRIPT>x</ script>y</script >z", "az", ""},
-        {"a<scripts>hidden</scripts>b", "ab", ""},
+        // An ignored element is known by its whole name, in its closing tag too.
+        {"a<scripts>shown</scripts>b", "ashownb", ""},
+        {"a<script/>x</scripts>y</script\n>z", "az", ""},
         {"a<style>never closed", "a", ""},
         {"a<br>b", "a b", ""},
         {"a<br/>b", "a b", ""},
@@ -152,6 +154,11 @@ TEST_F(Parser, ElementsNotIgnoredAreText) {
     g().ignoredTags = {"SCRIPT", "", "STYLE", ""};
     parse("a<p>b<style>c</style>d");
     EXPECT_EQ(admin.pageContent, QString("a bd"));
+    // A name of an element without a closing tag, as an older setting may hold it, hides
+    // nothing: such an element would never close.
+    g().ignoredTags = {"BR", "IMG", "B", ""};
+    parse("a<br>b<img src=x>c<b>d</b>e<Br/>f");
+    EXPECT_EQ(admin.pageContent, QString("a bce f"));
 }
 
 TEST_F(Parser, MetaData) {

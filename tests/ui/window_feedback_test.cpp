@@ -1,7 +1,8 @@
 // What the window tells the user while it works, driven as a user drives it on the offscreen
 // platform: the tip about links from a site's root met in a crawl from disk, the Finished step's
-// line while the page is finalized, a browser that fails only after a while, and the progress
-// list's pictures of each page's file type and outcome.
+// line while the page is finalized, a browser that fails only after a while or not at all (for
+// Preview, the list of unindexed pages, Online Support and F1), and the progress list's pictures
+// of each page's file type and outcome.
 #include <gtest/gtest.h>
 
 #include "FreshWindow.h"
@@ -11,6 +12,7 @@
 #include "TestFiles.h"
 #include "indexer/Crawler.h"
 #include "settings/Globals.h"
+#include "settings/OsWrappers.h"
 #include "settings/SettingsStore.h"
 #include "settings/Startup.h"
 #include "wizard/CommandLine.h"
@@ -267,6 +269,44 @@ TEST(WindowFeedback, PreviewSaysSoWhenTheBrowserFailsAfterAWhile) {
         << text.toStdString();
     EXPECT_TRUE(text.endsWith("ended with exit code 4: the browser refused to start")) << text.toStdString();
     EXPECT_EQ(w.messages->shown[0].icon, MessagePort::Icon::Exclamation);
+}
+
+// The list of unindexed pages and Help > Online Support when the browser cannot start: each
+// says so as Preview does, with the command that failed, its exit code and its last words.
+TEST(WindowFeedback, TheUnindexedListAndOnlineSupportSaySoWhenTheBrowserCannotStart) {
+    QTemporaryDir site;
+    writeSite(site, {{QStringLiteral("a.html"),
+                      "<html><head><title>A</title></head><body>alpha <a href=\"gone.html\">gone</a></body></html>"}});
+    Window w;
+    w.window->showTip = [](const QString &) {};
+    w.crawl(site.filePath(QStringLiteral("a.html")));
+    ASSERT_EQ(w.page(), pageNumber(WizardPage::Finished)) << w.messages->texts().join('|').toStdString();
+    const QString opener = QStringLiteral("sh -c echo 'no browser could be started' >&2; exit 3 opener ");
+    g().ports.shell = std::make_shared<DesktopShellPort>(
+        QStringList{"sh", "-c", "echo 'no browser could be started' >&2; exit 3", "opener"});
+    const struct {
+        const char *action;
+        QString said, target;
+    } cases[] = {
+        {"mnuExportListOfUnindexedPages", "The browser could not be started to show the list of unindexed pages:",
+         os::WorkFolder() + "conversionreport.html"},
+        {"hlpHomePage", "The browser could not be started to show the support page:",
+         "https://www.quillmaze.com/support.html"},
+    };
+    for (const auto &c : cases) {
+        w.messages->shown.clear();
+        QAction *action = w.child<QAction>(QString::fromLatin1(c.action));
+        ASSERT_NE(action, nullptr);
+        ASSERT_TRUE(action->isEnabled()) << c.action;
+        action->trigger();
+        waitFor([&] { return !w.messages->shown.isEmpty(); }, 5000);
+        ASSERT_EQ(w.messages->shown.size(), 1) << c.action << ": " << w.messages->texts().join('|').toStdString();
+        EXPECT_EQ(w.messages->shown[0].text, c.said + "\r\n\r\n" + opener + c.target +
+                                                 "\r\nended with exit code 3: no browser could be started");
+        EXPECT_EQ(w.messages->shown[0].title, "Quillmaze");
+        EXPECT_EQ(w.messages->shown[0].icon, MessagePort::Icon::Exclamation);
+    }
+    EXPECT_TRUE(QFileInfo(os::WorkFolder() + "conversionreport.html").size() > 0);
 }
 
 // F1 during a web crawl when the browser cannot start: the help page's opener is not waited

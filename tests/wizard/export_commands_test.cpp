@@ -62,6 +62,29 @@ TEST_F(ExportCommandsTest, ReportListsEveryRowNotIndexedAsText) {
     EXPECT_EQ(written, expected);
 }
 
+// A browser that does not start for the report is said, with what the shell port tells of it:
+// at once, or when the opener ends in failure later.
+TEST_F(ExportCommandsTest, AReportNoBrowserShowsIsSaid) {
+    CrawlQueue rows;
+    rows.append({"/site/d.htm", CrawlState::ErrorOpeningPage, false, "", {}});
+    const QString path = os::WorkFolder() + "conversionreport.html";
+    const QString failed = "The browser could not be started to show the list of unindexed pages:\r\n\r\n";
+    shell->succeed = false;
+    shell->failure = "xdg-open " + path + "\r\nended with exit code 3";
+    EXPECT_EQ(exportCommands::ListUnindexedPages(rows), path);
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(messages->texts(), QStringList{failed + shell->failure});
+    EXPECT_EQ(messages->shown.value(0).icon, MessagePort::Icon::Exclamation);
+
+    shell->succeed = true;
+    messages->shown.clear();
+    EXPECT_EQ(exportCommands::ListUnindexedPages(rows), path);
+    EXPECT_TRUE(messages->shown.isEmpty());
+    ASSERT_TRUE(shell->later);
+    shell->later("xdg-open " + path + "\r\nended with exit code 4: gone");
+    EXPECT_EQ(messages->texts(), QStringList{failed + "xdg-open " + path + "\r\nended with exit code 4: gone"});
+}
+
 TEST_F(ExportCommandsTest, NoReportWithoutUnindexedRows) {
     CrawlQueue rows;
     EXPECT_EQ(exportCommands::ListUnindexedPages(rows), "");  // an empty list does nothing

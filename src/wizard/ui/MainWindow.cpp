@@ -234,7 +234,8 @@ void MainWindow::buildMenus() {
     help->addAction(QStringLiteral("Contents Page"), this, [] { paths::OpenHelpPage(QStringLiteral("index.html")); });
     help->addAction(QStringLiteral("Search Help Pages"), this, [] { paths::OpenHelpPage(QStringLiteral("search.html")); });
     help->addSeparator();
-    help->addAction(QStringLiteral("Online Support"), this, [] { pageCommands::OpenSupportPage(); });
+    help->addAction(QStringLiteral("Online Support"), this, [] { pageCommands::OpenSupportPage(); })
+        ->setObjectName(QStringLiteral("hlpHomePage"));
     help->addSeparator();
     help->addAction(QStringLiteral("About Quillmaze"), this, [this] {
         AboutBox about(this);
