@@ -144,6 +144,7 @@ void Crawler::Prepare() {
     startFolder.clear();
     askedStartFolder_.clear();
     baseFolder.clear();
+    basePage.clear();
     defaultFile = gl.wizard.defaultFile;
 
     queue_.clear();
@@ -298,6 +299,7 @@ bool Crawler::IndexCurrentPage() {
     // Its links are read against the folder of that file as the list spells it, escapes and
     // all: the folder "Site%20Backup" is "Site%2520Backup/" there, and decoded it would name
     // "Site Backup".
+    const QString listedAddress = currentAddress;
     QString fileSpelling;
     const auto toLocalFile = [&] {
         fileSpelling = currentAddress;
@@ -353,6 +355,9 @@ bool Crawler::IndexCurrentPage() {
         LetEventsRun();
         if (flags.closing) return false;
         baseFolder = links::AddressFolder(web ? currentAddress : fileSpelling);
+        // A page from disk keeps the path its link named: the page of "news.php?page=2" is at
+        // "news.php" whatever file holds it, and the page of "blog/?paged=2" at its folder.
+        basePage = links::DocumentName(web ? currentAddress : listedAddress);
 
         bool complete = true;
         if (isImage) {
@@ -534,8 +539,14 @@ QString Crawler::LocalFileAddress(const QString &address, QString *query) const 
     const qsizetype from = address.indexOf(u'?');
     if (from < 0) return UnescapedLocalAddress(address);
     // wget -m saves a page it reached by a query under its whole address ("forum.php?t=12&s=1",
-    // "index.php?page=2" beside "index.php") and links it so: such a file is the page.
-    const QString whole = UnescapedLocalAddress(address);
+    // "index.php?page=2" beside "index.php") and links it so: such a file is the page. A folder's
+    // page is saved by its default file's name ("blog/?paged=2" as "blog/index.html?paged=2").
+    QString named = address;
+    const QString &defaultName = g().wizard.defaultFile;
+    const QString path = address.left(from);
+    if (!defaultName.isEmpty() && !path.isEmpty() && links::AddressFolder(path) == path)
+        named.insert(from, QString(defaultName).replace(u'%', QLatin1String("%25")));
+    const QString whole = UnescapedLocalAddress(named);
     struct stat st {};
     if (::stat(LocalFileName(LocalPathOf(whole)).constData(), &st) == 0 && !S_ISDIR(st.st_mode)) return whole;
     if (query) *query = address.mid(from);

@@ -153,6 +153,9 @@ public:
     QString startDomain;
     QString siteDomain;
     QString baseFolder;
+    // The name of the page that a link of a query alone is read against ("news.php", or empty
+    // for a folder's page), in baseFolder; a BASE HREF sets both.
+    QString basePage;
     QString pageTitle;
     QString pageDescription;
     QString pageContent;

@@ -624,6 +624,7 @@ bool Crawler::FollowParsedPage(const ParsedPage &page) {
     Globals &gl = g();
     const RunFlags &flags = gl.flags;
     const QString pageFolder = baseFolder;  // the page's own folder, which a BASE HREF is read in
+    const QString pageName = basePage;
     pageContent.resize(0);
     pageTitle = page.title;
     pageDescription = page.description;
@@ -673,6 +674,7 @@ bool Crawler::FollowParsedPage(const ParsedPage &page) {
             break;
         case Kind::BaseHref:
             baseFolder = links::BaseFolder(value, pageFolder);
+            basePage = links::BaseName(value, pageFolder, pageName);
             break;
         case Kind::Robots:
             if (step.noFollow) pageFlags.noFollowFound = true;

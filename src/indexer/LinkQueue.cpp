@@ -38,6 +38,14 @@ void Crawler::FollowCleanedLink(QStringView link) {
     const qsizetype hash = link.indexOf(u'#');
     if (hash == 0) return;  // a place in the page itself
     if (hash > 0) link.truncate(hash);
+    // A link of a query alone ("?page=2", as frameworks write pagination) names the page's own
+    // path with that query, as a browser reads it: "news.php?page=2" on news.php, the folder's
+    // "./?page=2" on the page of a folder.
+    QString ownPage;
+    if (link.startsWith(u'?')) {
+        ownPage = QLatin1String("./") + basePage + link.toString();
+        link = ownPage;
+    }
     // From here on only the link and the page's folder decide: a pair seen before in this run
     // has been handled. Outside a crawl nothing is remembered.
     if (gl.flags.indexState == IndexState::Indexing && !seeding_ && !queue_.firstLink(baseFolder, link)) return;

@@ -687,25 +687,52 @@ QStringView DecodedLink(QStringView link, QString &storage) {
     return link;
 }
 
-QString BaseFolder(QStringView href, const QString &pageFolder) {
+QString DocumentName(const QString &address) {
+    const bool web = IsWebAddress(address);
+    qsizetype end = 0;
+    while (end < address.size() && address[end] != u'?' && !(web && address[end] == u'#')) ++end;
+    const QString path = address.left(end);
+    const QString folder = AddressFolder(path);
+    return path.startsWith(folder) ? path.mid(folder.size()) : QString();
+}
+
+namespace {
+
+// The address a BASE HREF value names. A web page's base is resolved against the page's own
+// folder as a link of the page is: "/", "sub/", "//host/dir/" and "" name places on the web, not
+// on the disk; "//" names no host, and gives a null string. Any other value is taken as written.
+QString baseAddress(QStringView href, const QString &pageFolder, bool &resolved) {
     QString decoded;
     const QString value = DecodedLink(href, decoded).toString();
-    // A web page's base is resolved against the page's own folder as a link of the page is:
-    // "/", "sub/", "//host/dir/" and "" name folders of the web, not of the disk.
-    if (IsWebAddress(pageFolder) && !IsWebAddress(value) && paths::LinkScheme(value).isEmpty()) {
-        QString address;
-        if (value.size() >= 2 && isSeparator(value[0]) && isSeparator(value[1]))
-            address = ResolveNetworkPath(value, pageFolder);
-        else if (!value.isEmpty() && isSeparator(value[0]))
-            address = DomainFromPath(pageFolder) + paths::ToForwardSlashes(value.mid(1));
-        else
-            address = ResolveRelativePath(value, pageFolder, u'/');
-        if (address.isNull()) return pageFolder;  // "//" names no host: no base either
-        return AddressFolder(address);
-    }
-    QString folder = AddressFolder(value);
+    resolved = IsWebAddress(pageFolder) && !IsWebAddress(value) && paths::LinkScheme(value).isEmpty();
+    if (!resolved) return value;
+    if (value.size() >= 2 && isSeparator(value[0]) && isSeparator(value[1]))
+        return ResolveNetworkPath(value, pageFolder);
+    if (!value.isEmpty() && isSeparator(value[0]))
+        return DomainFromPath(pageFolder) + paths::ToForwardSlashes(value.mid(1));
+    return ResolveRelativePath(value, pageFolder, u'/');
+}
+
+}  // namespace
+
+QString BaseFolder(QStringView href, const QString &pageFolder) {
+    bool resolved = false;
+    const QString address = baseAddress(href, pageFolder, resolved);
+    if (resolved) return address.isNull() ? pageFolder : AddressFolder(address);  // no host: no base either
+    QString folder = AddressFolder(address);
     if (!isSeparator(folder.back())) folder += u'/';
     return folder;
+}
+
+QString BaseName(QStringView href, const QString &pageFolder, const QString &pageName) {
+    bool resolved = false;
+    const QString address = baseAddress(href, pageFolder, resolved);
+    if (!resolved) return DocumentName(address);
+    // No host, or no path: the page's own document stays the base ("", "?lang=en", "#top").
+    QString decoded;
+    const QStringView value = DecodedLink(href, decoded);
+    if (address.isNull() || value.isEmpty() || value.front() == u'?' || value.front() == u'#') return pageName;
+    return DocumentName(address);
 }
 
 bool AllowedScheme(QStringView link) {

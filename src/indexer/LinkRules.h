@@ -140,6 +140,14 @@ QStringView DecodedLink(QStringView link, QString &storage);
 // the page is ("/", "sub/", "//host/dir/", "" for the page's own folder); otherwise the value's
 // folder, "error://" when it has no separator.
 QString BaseFolder(QStringView href, const QString &pageFolder);
+// The name of the document an address names, which a link of a query alone ("?page=2") is read
+// against: the last segment of its path, its query and (on the web) fragment left out:
+// "news.php" of "http://h/news.php?page=2", "" of "http://h/list/" and of "/site/blog/?paged=2".
+QString DocumentName(const QString &address);
+// The same for the document a BASE HREF value names, the value read as BaseFolder reads it:
+// "news.php" of "/news.php" on a web page, "" of "sub/"; `pageName`, the page's own, when on a
+// web page the value names no host ("//") or no path ("", "?lang=en").
+QString BaseName(QStringView href, const QString &pageFolder, const QString &pageName);
 // True for a link the crawl may follow: one whose scheme, read as a browser reads it (character
 // references decoded), is http, https or file, a Windows drive letter, or none (a relative link).
 bool AllowedScheme(QStringView link);

@@ -124,6 +124,42 @@ test('over the web: the start folder\'s page and addresses with "&" open from th
   }
 });
 
+// Pagination written as a query alone ("?page=2"), on the page of the site's top folder, on a
+// folder's page and on news.php: each page two is indexed, and its result opens it from the
+// search page in the top folder ("./?page=2"; a bare "?page=2" would open the search page itself).
+test('over the web: pages linked by a query alone open from their results', async (t) => {
+  const root = path.join(work, 'paged');
+  fs.mkdirSync(path.join(root, 'list'), { recursive: true });
+  // The pages two as a server answers them: the fixture server serves a file named with the
+  // request's query where one is there.
+  const files = [
+    ['index.html', page('Home', 'homeword', '<a href="?page=2">2</a> <a href="list/">l</a> <a href="news.php">n</a>')],
+    ['index.html?page=2', page('Home two', 'hometwo')],
+    ['list/index.html', page('List', 'listword', '<a href="?page=2">2</a>')],
+    ['list/index.html?page=2', page('List two', 'listtwo')],
+    ['news.php', page('News', 'newsword', '<a href="?page=2">2</a>')],
+    ['news.php?page=2', page('News two', 'newstwo')],
+  ];
+  for (const [name, text] of files) fs.writeFileSync(path.join(root, name), text);
+  const server = await startFixtureServer(root, work);
+  t.after(() => server.close());
+  writeSearchPage(`${server.base}/`, path.join(work, 'paged.html'));
+  fs.copyFileSync(path.join(work, 'paged.html'), path.join(root, 'search.html'));
+  const cases = [
+    ['hometwo', './?page=2', '/?page=2', 'Home two'],
+    ['listtwo', 'list/?page=2', '/list/?page=2', 'List two'],
+    ['newstwo', 'news.php?page=2', '/news.php?page=2', 'News two'],
+    ['newsword', 'news.php', '/news.php', 'News'],
+  ];
+  for (const [query, shown, opened, title] of cases) {
+    await t.test(query, async () => {
+      const landed = await followResult(`${server.base}/search.html`, query, shown);
+      assert.equal(landed.url, server.base + opened, `where the link of ${query} led`);
+      assert.equal(landed.title, title);
+    });
+  }
+});
+
 test('from disk: addresses with "&", names with "%" and a name that is no UTF-8 open from their results', async (t) => {
   // [name on disk (bytes), its link in the home page, the address the result shows, a word,
   // the result's link where it differs]

@@ -29,6 +29,7 @@ public:
         // One thread serves one connection at a time, kept alive: the next connection is
         // accepted only once the client has closed the one before.
         bool oneConnection = false;
+        QString root = {};  // the folder served; empty: the indexer's fixture site
     };
 
     FixtureServer() : FixtureServer(Options{}) {}
@@ -36,7 +37,8 @@ public:
         logPath_ = dir_.filePath(QStringLiteral("requests.log"));
         process_.setProgram(QStringLiteral("/usr/bin/python3"));
         process_.setArguments({QStringLiteral(QUILL_FIXTURE_DIR "/http_fixture_server.py"),
-                               QStringLiteral("--root"), QStringLiteral(QUILL_FIXTURE_DIR "/http_site"),
+                               QStringLiteral("--root"),
+                               options.root.isEmpty() ? QStringLiteral(QUILL_FIXTURE_DIR "/http_site") : options.root,
                                QStringLiteral("--log"), logPath_,
                                QStringLiteral("--slow-seconds"), QString::number(options.slowSeconds),
                                QStringLiteral("--gen-pages"), QString::number(options.generatedPages),

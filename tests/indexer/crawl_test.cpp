@@ -75,8 +75,10 @@ protected:
     struct DiskCrawl {
         Lines rows, links;
     };
-    DiskCrawl crawlFromDisk(const QString &root, const QString &start, bool ahead, bool relative) {
+    DiskCrawl crawlFromDisk(const QString &root, const QString &start, bool ahead, bool relative,
+                            const QString &defaultFile = QStringLiteral("index.html")) {
         pump = test::resetIndexerGlobals();
+        g().wizard.defaultFile = defaultFile;
         g().wizard.startAddress = start;
         g().wizard.excludeList.clear();
         g().wizard.useRelativeLinks = relative;
@@ -904,6 +906,72 @@ TEST_F(Crawl, AFileNamedWithItsQueryIsThePage) {
             }
             EXPECT_EQ(rows, expectedRows);
             EXPECT_EQ(links, expectedLinks);
+        }
+    }
+}
+
+// A link of a query alone ("?page=2") is the page's own path with that query, from disk as over
+// the web, and the rule for a "?" on disk then reads it: on news.php it names "news.php?page=2",
+// the file wget -m saved that page as; on that page "?page=3" names "news.php?page=3", which no
+// file has: news.php itself, read already. On the page of the top folder it names that folder's
+// page with the query, "index.html?page=2". A link of a fragment alone is the page itself.
+TEST_F(Crawl, ALinkOfAQueryAloneIsThePagesOwnPathWithThatQuery) {
+    const TempSite site;
+    site.write("index.html", "<title>Home</title><a href=\"news.php\">n</a> <a href=\"?page=2\">2</a> "
+                             "<a href=\"#top\">t</a>");
+    site.write("index.html?page=2", "<title>Home two</title>hometwo");
+    site.write("news.php", "<title>News</title><a href=\"?page=2\">2</a>");
+    site.write("news.php?page=2", "<title>News two</title><a href=\"?page=3\">3</a> <a href=\"?page=2#x\">2</a>");
+    for (const bool ahead : {true, false}) {
+        for (const bool relative : {true, false}) {
+            SCOPED_TRACE(std::string(ahead ? "read ahead, " : "read in turn, ") + (relative ? "relative" : "absolute"));
+            const auto [rows, links] = crawlFromDisk(site.root, site.root + "index.html", ahead, relative);
+            EXPECT_EQ(rows, Lines({"$DIR/ | Indexed", "$DIR/news.php | Indexed", "$DIR/?page=2 | Indexed",
+                                   "$DIR/news.php?page=2 | Indexed", "$DIR/news.php?page=3 | Skipped - Same File"}));
+            const std::string folder = relative ? "" : "$DIR/";
+            EXPECT_EQ(links, Lines({folder + "index.html | Home", folder + "news.php | News",
+                                    folder + "index.html%3Fpage=2 | Home two",
+                                    folder + "news.php%3Fpage=2 | News two"}));
+        }
+    }
+}
+
+// wget -m saves the page of a folder reached by a query as the folder's default file with that
+// query ("blog/index.html?paged=2"): a link to the folder with the query ("./?paged=2",
+// "blog/?paged=2", "/?p=1", which on disk names the page's own folder) is that file, with its own
+// text, by whatever name [DefaultFile] gives a folder's page. Where no file has that name the
+// "?" begins the query of the folder's page, read already. With no default file a folder names
+// no file, with a query or without.
+TEST_F(Crawl, AFolderLinkWithAQueryIsItsDefaultFileWithThatQuery) {
+    for (const QString name : {"index.html", "home.htm", ""}) {
+        SCOPED_TRACE(name.isEmpty() ? std::string("void") : name.toStdString());
+        const TempSite site;
+        ASSERT_TRUE(QDir(site.root).mkpath("blog"));
+        const QString file = name.isEmpty() ? QStringLiteral("index.html") : name;
+        site.write(file, "<title>Home</title><a href=\"blog/\">b</a> <a href=\"blog/?paged=2\">2</a> "
+                         "<a href=\"/?p=1\">p</a>");
+        site.write(file + "?p=1", "<title>Post one</title>postword");
+        site.write("blog/" + file,
+                   "<title>Blog</title>blogword <a href=\"./?paged=2\">2</a> <a href=\"./?paged=3\">3</a>");
+        site.write("blog/" + file + "?paged=2", "<title>Blog two</title>pagetwo");
+        for (const bool ahead : {true, false}) {
+            SCOPED_TRACE(ahead ? "read ahead" : "read in turn");
+            const auto [rows, links] = crawlFromDisk(site.root, site.root + file, ahead, true, name);
+            Lines content;
+            for (const auto &p : g().index.pages) content.push_back(p[IndexTable::Content].toString().toStdString());
+            if (name.isEmpty()) {
+                EXPECT_EQ(rows, Lines({"$DIR/index.html | Indexed",
+                                       "$DIR/blog/ | Error Opening Page (a folder, not a file)",
+                                       "$DIR/blog/?paged=2 | Error Opening Page (a folder, not a file)",
+                                       "$DIR/?p=1 | Error Opening Page (a folder, not a file)"}));
+                continue;
+            }
+            EXPECT_EQ(rows, Lines({"$DIR/ | Indexed", "$DIR/blog/ | Indexed", "$DIR/blog/?paged=2 | Indexed",
+                                   "$DIR/?p=1 | Indexed", "$DIR/blog/?paged=3 | Skipped - Same File"}));
+            const std::string f = file.toStdString();
+            EXPECT_EQ(links, Lines({f + " | Home", "blog/" + f + " | Blog", "blog/" + f + "%3Fpaged=2 | Blog two",
+                                    f + "%3Fp=1 | Post one"}));
+            EXPECT_EQ(content, Lines({"b 2 p", "blogword 2 3", "pagetwo", "postword"}));
         }
     }
 }

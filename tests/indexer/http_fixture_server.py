@@ -12,7 +12,10 @@ request until the client closes it, and accepts the next connection only then. T
 as "<connections> <requests>", to the --log file's name with ".peaks" added, whenever one grows,
 and the connections taken in all to its name with ".opened" added.
 
-An HTML file's "@PORT@" is served as the server's port, so a page can name its host with it.
+An HTML file's "@PORT@" is served as the server's port, so a page can name its host with it. A
+request with a query is answered by the file named with it where the folder holds one, as a site
+that `wget -m` saved is served back: "/news.php?page=2" by "news.php?page=2", "/list/?page=2" by
+"list/index.html?page=2"; else by the file of its path.
 
 Special paths:
   /status/<code>             answers <code> with an HTML page holding a link to /after-<code>.html
@@ -173,7 +176,8 @@ TYPED = {
 
 DIGEST_USER, DIGEST_PASSWORD, DIGEST_REALM, DIGEST_NONCE = "me", "secret", "fixture", "6b1e9d3c0f"
 
-TYPES = {".html": "text/html", ".htm": "text/html", ".txt": "text/plain", ".pdf": "application/pdf",
+TYPES = {".html": "text/html", ".htm": "text/html", ".php": "text/html", ".txt": "text/plain",
+         ".pdf": "application/pdf",
          ".docx": "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
          ".png": "image/png"}
 
@@ -345,7 +349,7 @@ class Handler(BaseHTTPRequestHandler):
             return self.long_header()
         if path == "/endless-header":
             return self.endless_header()
-        return self.static_file(path)
+        return self.static_file(path, urllib.parse.urlsplit(self.path).query)
 
     def flaky(self, path, stem):
         if not stem.isdigit() or int(stem) > 7:
@@ -634,16 +638,18 @@ class Handler(BaseHTTPRequestHandler):
                 "</head><body><h1>Page %d</h1><p>%s</p><p>%s</p></body></html>" % (n, n, n, words, links))
         return self.send(200, page.encode())
 
-    def static_file(self, path):
+    def static_file(self, path, query=""):
         rel = os.path.normpath(urllib.parse.unquote(path)).lstrip("/")
         full = os.path.realpath(os.path.join(self.server.root, rel))
         if not full.startswith(self.server.root + os.sep) and full != self.server.root:
             return self.send(403, b"outside")
         if os.path.isdir(full):
             full = os.path.join(full, "index.html")
-        if not os.path.isfile(full):
+        named = full + "?" + urllib.parse.unquote(query)
+        read = named if query and "/" not in query and os.path.isfile(named) else full
+        if not os.path.isfile(read):
             return self.send(404, b"<html><head><title>Not here</title></head><body>Not found</body></html>")
-        with open(full, "rb") as f:
+        with open(read, "rb") as f:
             body = f.read()
         if full.endswith(".html"):
             body = body.replace(b"@PORT@", str(self.server.server_address[1]).encode())

@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
 
 using namespace quill;
@@ -88,6 +89,7 @@ TEST_F(LinkReading, ALinkHasASchemeOnlyWhenLettersLeadToItsFirstColon) {
         {"/wiki/A:b", "http://site/wiki/A:b", "/site/dir/wiki/A:b"},  // on disk "/" is the page's folder
         {"../up/Help:Contents.html", "http://site/up/Help:Contents.html", "/site/up/Help:Contents.html"},
         {"page.html?at=10:30", "http://site/dir/page.html?at=10:30", "/site/dir/page.html?at=10:30"},
+        {"?at=10:30", "http://site/dir/?at=10:30", "/site/dir/?at=10:30"},  // the folder's page, with a query
         {"1st:part.html", "http://site/dir/1st:part.html", "/site/dir/1st:part.html"},  // no letter first
         {"a_b:c.html", "http://site/dir/a_b:c.html", "/site/dir/a_b:c.html"},          // "_" is no scheme's
         {"./Talk:x.html#top", "http://site/dir/Talk:x.html", "/site/dir/Talk:x.html"},
@@ -179,6 +181,72 @@ TEST_F(LinkReading, LinksWithAColonAfterASlashAreFollowedOverHttp) {
         }
     }
     for (const QStringList &r : server.requests()) EXPECT_FALSE(r.value(0).contains("Talk")) << r.value(0).toStdString();
+    test::setOption(QStringLiteral("TransferTimeout"), {});
+    test::setOption(QStringLiteral("ConnectionsPerHost"), {});
+}
+
+// Pagination as frameworks write it, a link of a query alone ("?page=2"), on a site served at its
+// top folder: it is the page's own path with that query, on the page of "/", of a folder
+// ("/list/") and of a file ("news.php", and "news.php?page=2" whose "?page=3" is "news.php?page=3"),
+// and against the document a BASE HREF names. Each page two is asked for once and indexed with
+// its own text, with one connection or four, and its result links it from the top folder as
+// "./?page=2", never as a bare query. A link of a fragment alone names no page.
+TEST_F(LinkReading, ALinkOfAQueryAloneIsThePagesOwnPathWithThatQueryOverHttp) {
+    const TempSite site;
+    // A page titled `title`, its text followed by links each written "x".
+    const auto page = [](const char *title, const char *text, std::initializer_list<const char *> hrefs) {
+        return QByteArray(linksTo(hrefs)).replace("Home", title).replace("</title>", QByteArray("</title>") + text);
+    };
+    site.write("index.html", page("Home", "", {"list/", "news.php", "?page=2", "#top", "lang/print.html"}));
+    site.write("index.html?page=2", page("Home two", "homeword", {"?page=2#end", "#top"}));
+    site.write("list/index.html", page("List", "", {"?page=2"}));
+    site.write("list/index.html?page=2", page("List two", "listword", {"?page=2"}));
+    site.write("news.php", page("News", "", {"?page=2"}));
+    site.write("news.php?page=2", page("News two", "newsword", {"?page=3"}));
+    site.write("news.php?page=3", page("News three", "threeword", {}));
+    site.write("lang/print.html", page("Print", "<base href=\"/news.php\">", {"?page=3"}));
+    test::FixtureServer::Options options;
+    options.root = site.root;
+    const test::FixtureServer server(options);
+    ASSERT_TRUE(server.running());
+    const Lines expectedRows = {"/ | Indexed", "/list/ | Indexed", "/news.php | Indexed", "/?page=2 | Indexed",
+                                "/lang/print.html | Indexed", "/list/?page=2 | Indexed", "/news.php?page=2 | Indexed",
+                                "/news.php?page=3 | Indexed"};
+    // Each record as "link | title | content".
+    const Lines expectedRecords = {"./ | Home | x x x x x", "list/ | List | x", "news.php | News | x",
+                                   "./?page=2 | Home two | homeword x x", "lang/print.html | Print | x",
+                                   "list/?page=2 | List two | listword x", "news.php?page=2 | News two | newsword x",
+                                   "news.php?page=3 | News three | threeword"};
+    for (const char *connections : {"1", "4"}) {
+        SCOPED_TRACE(std::string("connections ") + connections);
+        const qsizetype asked = server.requests().size();
+        resetGlobals();
+        installHttpPort();
+        test::setOption(QStringLiteral("TransferTimeout"), 2);
+        test::setOption(QStringLiteral("ConnectionsPerHost"), QString::fromLatin1(connections));
+        FileTypeSettings &ft = g().fileTypes;
+        ft.htmlExtensions = QStringLiteral("html htm php");
+        ft.indexHtmlFiles = true;
+        g().wizard.method = IndexMethod::WholeSite;
+        g().wizard.useRelativeLinks = true;
+        g().wizard.startAddress = server.url(QStringLiteral("/"));
+        IndexAdmin().Prepare();
+        IndexAdmin().StartIndexing();
+        Lines rows;
+        for (const auto &r : IndexAdmin().queue().rows())
+            rows.push_back(QString(r.address).remove(server.url(QString())).toStdString() + " | " +
+                           r.status().toStdString());
+        EXPECT_EQ(rows, expectedRows);
+        Lines records;
+        for (const auto &p : g().index.pages)
+            records.push_back(p[IndexTable::Url].toString().toStdString() + " | " + p[IndexTable::Title].toString().toStdString() +
+                              " | " + p[IndexTable::Content].toString().toStdString());
+        EXPECT_EQ(records, expectedRecords);
+        QMap<QString, int> times;
+        for (const QStringList &r : server.requests().mid(asked)) ++times[r.value(0)];
+        for (const char *path : {"/?page=2", "/list/?page=2", "/news.php?page=2", "/news.php?page=3"})
+            EXPECT_EQ(times.value(QString::fromLatin1(path)), 1) << path;
+    }
     test::setOption(QStringLiteral("TransferTimeout"), {});
     test::setOption(QStringLiteral("ConnectionsPerHost"), {});
 }

@@ -221,30 +221,46 @@ TEST(LinkRules, ResolveNetworkPath) {
     }
 }
 
-// A BASE HREF makes the folder later links resolve against. On a web page it is read as a
-// browser reads it, against the page's own folder; elsewhere its own folder.
+// A BASE HREF makes the folder later links resolve against, and names the document a link of a
+// query alone is read against. On a web page it is read as a browser reads it, against the
+// page's own folder, and a value without a path keeps the page's own document ("own.html");
+// elsewhere its own folder and name.
 TEST(LinkRules, BaseFolder) {
-    struct Case { const char *href, *page, *folder; };
+    struct Case { const char *href, *page, *folder, *name; };
     const Case cases[] = {
-        {"http://other/b/c.htm", "http://site/dir/", "http://other/b/"},
-        {"/", "http://site:81/dir/", "http://site:81/"},
-        {"sub/", "http://site/dir/", "http://site/dir/sub/"},
-        {"/P/b5/deep/", "https://site/dir/", "https://site/P/b5/deep/"},
-        {"//host:81/P/other/", "https://site/dir/", "https://host:81/P/other/"},
-        {"../up/x.html", "http://site/a/b/", "http://site/a/up/"},
-        {"../../../top/", "http://site/a/", "http://site/top/"},
-        {"\\\\back\\slash\\", "http://site/", "http://back/slash/"},
-        {"page.html?q=a/b", "http://site/dir/", "http://site/dir/"},
-        {"", "http://site/dir/", "http://site/dir/"},
-        {" sub&#x2F;x&#9;y/ ", "http://site/dir/", "http://site/dir/sub/xy/"},
-        {"//", "http://site/dir/", "http://site/dir/"},
-        // Off the web, or a scheme of its own: the value's folder, as written.
-        {"sub/", "/srv/site/", "sub/"},
-        {"nothing", "/srv/site/", "error://"},
-        {"ftp://host/dir/f", "http://site/", "ftp://host/dir/"},
+        {"http://other/b/c.htm", "http://site/dir/", "http://other/b/", "c.htm"},
+        {"/", "http://site:81/dir/", "http://site:81/", ""},
+        {"sub/", "http://site/dir/", "http://site/dir/sub/", ""},
+        {"/P/b5/deep/", "https://site/dir/", "https://site/P/b5/deep/", ""},
+        {"//host:81/P/other/", "https://site/dir/", "https://host:81/P/other/", ""},
+        {"../up/x.html", "http://site/a/b/", "http://site/a/up/", "x.html"},
+        {"../../../top/", "http://site/a/", "http://site/top/", ""},
+        {"\\\\back\\slash\\", "http://site/", "http://back/slash/", ""},
+        {"page.html?q=a/b", "http://site/dir/", "http://site/dir/", "page.html"},
+        {"/news.php#top", "http://site/dir/", "http://site/", "news.php"},
+        {"", "http://site/dir/", "http://site/dir/", "own.html"},
+        {"?lang=en", "http://site/dir/", "http://site/dir/", "own.html"},
+        {"#top", "http://site/dir/", "http://site/dir/", "own.html"},
+        {" sub&#x2F;x&#9;y/ ", "http://site/dir/", "http://site/dir/sub/xy/", ""},
+        {"//", "http://site/dir/", "http://site/dir/", "own.html"},
+        // Off the web, or a scheme of its own: the value's folder and name, as written.
+        {"sub/", "/srv/site/", "sub/", ""},
+        {"/srv/other/page.html", "/srv/site/", "/srv/other/", "page.html"},
+        {"nothing", "/srv/site/", "error://", ""},
+        {"ftp://host/dir/f", "http://site/", "ftp://host/dir/", "f"},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(BaseFolder(QString::fromUtf8(c.href), c.page), QString(c.folder)) << c.href << " on " << c.page;
+        EXPECT_EQ(BaseName(QString::fromUtf8(c.href), c.page, "own.html"), QString(c.name))
+            << c.href << " on " << c.page;
+    }
+    // The name of a page's own document, its query and fragment left out.
+    const std::pair<const char *, const char *> names[] = {
+        {"http://h/news.php?page=2", "news.php"}, {"http://h/list/", ""}, {"http://h/list/?page=2", ""},
+        {"http://h", ""}, {"http://h/p.php?u=a/b#c", "p.php"}, {"/site/blog/?paged=2", ""},
+        {"/site/news.php?page=2", "news.php"}, {"/site/a#b.html", "a#b.html"},
+    };
+    for (const auto &[address, name] : names) EXPECT_EQ(DocumentName(address), QString(name)) << address;
 }
 
 TEST(LinkRules, FoldersDomainsAndTests) {
