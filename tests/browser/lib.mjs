@@ -64,15 +64,15 @@ export async function startServer() {
 }
 
 // Debian's Chromium, kept off the network and away from the user's profile. `device` adds
-// context options (a phone's viewport and touch screen).
-export async function launchBrowser(device = {}) {
+// context options (a phone's viewport and touch screen), `args` switches of the browser's own.
+export async function launchBrowser(device = {}, args = []) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'quill-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     ...device,
     executablePath: '/usr/bin/chromium',
     headless: true,
     args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-quic'],
+      '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-quic', ...args],
   });
   return {
     context,
