@@ -114,8 +114,6 @@ bool ShellOpenFollowed(const QString &fileOrAddress, std::function<void(const QS
     return shell().openFollowed(fileOrAddress, std::move(failedLater));
 }
 
-void ShellOpenFromMain(const QString &file) { shell().open(file); }
-
 bool ShellOpenOrSay(const QString &fileOrAddress, const QString &failed) {
     static const QString title = QStringLiteral("Quillmaze");
     const auto text = [fileOrAddress, failed](const QString &why) {

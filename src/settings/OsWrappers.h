@@ -19,7 +19,6 @@ bool ShellOpenChecked(const QString &fileOrAddress);
 // failure in ErrorOccurred; when the program that opens it fails after the open was taken as
 // done, failedLater is called later with what the port says of the failure (see ShellPort).
 bool ShellOpenFollowed(const QString &fileOrAddress, std::function<void(const QString &failure)> failedLater);
-void ShellOpenFromMain(const QString &file);
 // Opens a file or address as ShellOpenFollowed does and, when no program starts for it, says so
 // in a box titled "Quillmaze": `failed`, a blank line, and what the shell port tells of the
 // failure (the command and how it ended) or, when it cannot tell, the file or address. A failure
