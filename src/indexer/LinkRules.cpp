@@ -4,6 +4,7 @@
 
 #include "indexer/Crawler.h"
 #include "indexer/PageDecoding.h"
+#include "settings/OsWrappers.h"
 #include "settings/PathRoutines.h"
 #include "settings/RegularFile.h"
 #include "settings/TextRoutines.h"
@@ -459,9 +460,31 @@ QString webAddressForm(const QString &address, qsizetype schemeEnd) {
 
 }  // namespace
 
+QString WithoutSessionId(const QString &link) {
+    if (!link.contains(u';')) return link;
+    // Only the path holds parameters: a query or a fragment says what it says.
+    qsizetype end = 0;
+    while (end < link.size() && link[end] != u'?' && link[end] != u'#') ++end;
+    QString out;
+    qsizetype copied = 0;
+    for (qsizetype at = link.indexOf(u';'); at >= 0 && at < end; at = link.indexOf(u';', at + 1)) {
+        if (!QStringView(link).sliced(at + 1, end - at - 1).startsWith(u"jsessionid=", Qt::CaseInsensitive)) continue;
+        // The parameter runs to the segment's next parameter or its end.
+        qsizetype stop = at + 1;
+        while (stop < end && link[stop] != u';' && link[stop] != u'/' && link[stop] != u'\\') ++stop;
+        out += QStringView(link).sliced(copied, at - copied);
+        copied = stop;
+        at = stop - 1;
+    }
+    if (copied == 0) return link;
+    out += QStringView(link).sliced(copied);
+    return out;
+}
+
 QString NormalizeAddress(const QString &address) {
-    if (startsWithCI(address, QLatin1StringView("http://"))) return webAddressForm(address, 4);
-    if (startsWithCI(address, QLatin1StringView("https://"))) return webAddressForm(address, 5);
+    // A visitor's session is no part of a web page's address.
+    if (startsWithCI(address, QLatin1StringView("http://"))) return webAddressForm(WithoutSessionId(address), 4);
+    if (startsWithCI(address, QLatin1StringView("https://"))) return webAddressForm(WithoutSessionId(address), 5);
     if (startsWithCI(address, QLatin1StringView("file://"))) return fileUrlForm(address);
     return address;
 }
