@@ -481,6 +481,26 @@ QString WithoutSessionId(const QString &link) {
     return out;
 }
 
+QString PageExtension(const QString &address) {
+    const QString path = paths::StripQuery(address);
+    if (IsWebAddress(path) || !path.contains(u'%')) return os::LastSegmentExtension(path);
+    // On disk a "?" of a file's name is written escaped ("p.html%3Fx=1" is the file wget -m saved
+    // as "p.html?x=1"); the name's type stands before it, as it stands before a link's query. A
+    // name with no dot before its "?" keeps the extension of its whole text ("why%3F.html").
+    const qsizetype name = lastSeparator(path) + 1;
+    qsizetype i = name;
+    while (i + 2 < path.size()) {
+        if (path[i] == u'%' && hexValue(path[i + 1]) >= 0 && hexValue(path[i + 2]) >= 0) {
+            if (hexValue(path[i + 1]) * 16 + hexValue(path[i + 2]) == '?')
+                return os::LastSegmentExtension(QStringView(path).sliced(name, i - name).contains(u'.') ? path.left(i) : path);
+            i += 3;
+        } else {
+            ++i;
+        }
+    }
+    return os::LastSegmentExtension(path);
+}
+
 QString NormalizeAddress(const QString &address) {
     // A visitor's session is no part of a web page's address.
     if (startsWithCI(address, QLatin1StringView("http://"))) return webAddressForm(WithoutSessionId(address), 4);

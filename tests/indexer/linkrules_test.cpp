@@ -132,6 +132,27 @@ TEST(LinkRules, NormalizeAddress) {
     for (const Case &c : redirects) EXPECT_EQ(RedirectTarget(c.in), QString(c.out)) << c.in;
 }
 
+// The type of the page an address names is read before its query; on disk before the "?" of a
+// file's name too, which the address writes escaped, unless no dot stands before that "?".
+TEST(LinkRules, PageExtension) {
+    struct Case { const char *in, *out; };
+    const Case cases[] = {
+        {"http://site.test/run.cgx?id=3", ".cgx"},
+        {"http://site.test/a%3Fb.pdf", ".pdf"},  // a web page's path says what it says
+        {"http://site.test/shop/products.jsp;view=all?x=1", ".jsp"},
+        {"file:///srv/m/p.html%3Fx=1", ".html"},
+        {"file:///srv/m/a.php%3Fx=1.pdf", ".php"},
+        {"file:///srv/m/a.php%3fx=1", ".php"},
+        {"/srv/m/p.html%3Fx=2", ".html"},
+        {"file:///srv/m/why%3F.html", ".html"},
+        {"file:///srv/m/pct%253F.txt", ".txt"},  // a "%3F" of the name itself, escaped
+        {"file:///srv/m/p%3Fq.d/README", ""},
+        {"file:///srv/m/news.php?page=2", ".php"},
+        {"file:///srv/m/", ""},
+    };
+    for (const Case &c : cases) EXPECT_EQ(PageExtension(c.in), QString(c.out)) << c.in;
+}
+
 TEST(LinkRules, BackslashInLocalFileNames) {
     // On disk a "\" is part of a name: the folder, the path from the start folder, ".." and
     // the default file see "/" only. Windows paths and web addresses still split at "\".
