@@ -37,12 +37,14 @@ QString withoutDot(const QString &ext) { return ext.startsWith(u'.') ? ext.mid(1
 QString typeNotIndexedReason(const QString &address) {
     const QString noQuery = paths::StripQuery(address);
     const QString name = noQuery.section(u'/', -1);
-    const qsizetype dot = name.lastIndexOf(u'.');
-    QString reason = dot < 0 ? QStringLiteral("a file without an extension is not indexed")
-                             : QStringLiteral("the file type ") + name.mid(dot) + QStringLiteral(" is not indexed");
+    // The type as the crawl read it; a name whose extension it could not read (one with a blank)
+    // is named by its text after the last dot.
+    QString type = links::PageExtension(address);
+    if (type.isEmpty() && name.lastIndexOf(u'.') >= 0) type = name.mid(name.lastIndexOf(u'.'));
+    QString reason = type.isEmpty() ? QStringLiteral("a file without an extension is not indexed")
+                                    : QStringLiteral("the file type ") + type + QStringLiteral(" is not indexed");
     if (links::IsWebAddress(address)) return reason;
-    const bool hostName =
-        dot > 0 && !name.mid(dot).contains(u' ') && os::IsTopLevelDomain(QStringView(name).sliced(dot + 1));
+    const bool hostName = name.lastIndexOf(u'.') > 0 && !type.contains(u' ') && os::IsTopLevelDomain(QStringView(type).mid(1));
     const bool wwwFolder = noQuery.contains(QLatin1String("/www."), Qt::CaseInsensitive) ||
                            noQuery.startsWith(QLatin1String("www."), Qt::CaseInsensitive);
     struct stat st {};
@@ -434,7 +436,7 @@ Crawler::PageKind Crawler::KindOf(const QString &address) const {
     const Globals &gl = g();
     const FileTypeSettings &ft = gl.fileTypes;
     const QString noQuery = paths::StripQuery(address);
-    QString ext = withoutDot(os::LastSegmentExtension(noQuery));
+    QString ext = withoutDot(links::PageExtension(address));
     const QString defaultName = gl.wizard.defaultFile;
     if (ext.isEmpty() && !defaultName.isEmpty()) ext = withoutDot(os::LastSegmentExtension(defaultName));
     if (ReadsDocuments(ext)) return PageKind::Document;
@@ -463,6 +465,18 @@ QString Crawler::LinkFolderNotice() const {
     if (!relative) return {};
     return QStringLiteral("Result links are relative to %1: place the search page there")
         .arg(userSettings::StripAddressCredentials(startFolder));
+}
+
+QString Crawler::StartPageExtension() const {
+    if (queue_.isEmpty() || webLikeRows_.contains(1)) return {};
+    return withoutDot(links::PageExtension(queue_.row(1).address));
+}
+
+bool Crawler::StartPageRead() const {
+    if (queue_.isEmpty()) return false;
+    const CrawlState state = queue_.row(1).state;
+    return state == CrawlState::Indexed || state == CrawlState::SkippedNoindex ||
+           state == CrawlState::SkippedOwnSearchPage;
 }
 
 void Crawler::StopNow() {

@@ -123,6 +123,13 @@ public:
     // by "/en/"): "Result links are relative to http://host/en/: place the search page there".
     // Empty when the links are written for the start address's own folder, or are not relative.
     QString LinkFolderNotice() const;
+    // The extension, without its dot, by which the crawl reads the type of its first row's page
+    // (see links::PageExtension): empty when it reads none, and for a start address written as a
+    // web address without its scheme ("www.example.com"), whose last name is a host's.
+    QString StartPageExtension() const;
+    // Whether the run read its first row's page: indexed it, or read it and found it was not to
+    // be indexed. A page that could not be fetched, opened or read was not.
+    bool StartPageRead() const;
     // The canonical paths of the local files the last crawl took as pages (read, or handed to a
     // converter), until the next crawl begins.
     const QSet<QString> &FilesRead() const { return filesRead_; }

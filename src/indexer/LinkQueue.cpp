@@ -60,9 +60,11 @@ bool Crawler::ValidExtension(const QString &link) const {
     if (ft.indexAll) return true;
     const QString noQuery = paths::StripQuery(link);
     if (noQuery.isEmpty()) return false;
-    if (noQuery.endsWith(u'/') || noQuery.endsWith(u'\\')) return true;
-    if (!paths::FileNameFromPath(noQuery).contains(u'.')) return true;
-    QString ext = os::LastSegmentExtension(paths::StripQuery(AddDefaultFile(link)));
+    // A session written into the link names no page: "list;jsessionid=5F1A.n1" is "list".
+    const QString named = links::WithoutSessionId(noQuery);
+    if (named.endsWith(u'/') || named.endsWith(u'\\')) return true;
+    if (!paths::FileNameFromPath(named).contains(u'.')) return true;
+    QString ext = os::LastSegmentExtension(paths::StripQuery(AddDefaultFile(links::WithoutSessionId(link))));
     if (ext.startsWith(u'.')) ext.remove(0, 1);
     if (ext.isEmpty()) return false;
     // Case-sensitive, unlike the run's own type test.

@@ -4,6 +4,7 @@
 
 #include "indexer/Crawler.h"
 #include "indexer/PageDecoding.h"
+#include "settings/OsWrappers.h"
 #include "settings/PathRoutines.h"
 #include "settings/RegularFile.h"
 #include "settings/TextRoutines.h"
@@ -459,9 +460,51 @@ QString webAddressForm(const QString &address, qsizetype schemeEnd) {
 
 }  // namespace
 
+QString WithoutSessionId(const QString &link) {
+    if (!link.contains(u';')) return link;
+    // Only the path holds parameters: a query or a fragment says what it says.
+    qsizetype end = 0;
+    while (end < link.size() && link[end] != u'?' && link[end] != u'#') ++end;
+    QString out;
+    qsizetype copied = 0;
+    for (qsizetype at = link.indexOf(u';'); at >= 0 && at < end; at = link.indexOf(u';', at + 1)) {
+        if (!QStringView(link).sliced(at + 1, end - at - 1).startsWith(u"jsessionid=", Qt::CaseInsensitive)) continue;
+        // The parameter runs to the segment's next parameter or its end.
+        qsizetype stop = at + 1;
+        while (stop < end && link[stop] != u';' && link[stop] != u'/' && link[stop] != u'\\') ++stop;
+        out += QStringView(link).sliced(copied, at - copied);
+        copied = stop;
+        at = stop - 1;
+    }
+    if (copied == 0) return link;
+    out += QStringView(link).sliced(copied);
+    return out;
+}
+
+QString PageExtension(const QString &address) {
+    const QString path = paths::StripQuery(address);
+    if (IsWebAddress(path) || !path.contains(u'%')) return os::LastSegmentExtension(path);
+    // On disk a "?" of a file's name is written escaped ("p.html%3Fx=1" is the file wget -m saved
+    // as "p.html?x=1"); the name's type stands before it, as it stands before a link's query. A
+    // name with no dot before its "?" keeps the extension of its whole text ("why%3F.html").
+    const qsizetype name = lastSeparator(path) + 1;
+    qsizetype i = name;
+    while (i + 2 < path.size()) {
+        if (path[i] == u'%' && hexValue(path[i + 1]) >= 0 && hexValue(path[i + 2]) >= 0) {
+            if (hexValue(path[i + 1]) * 16 + hexValue(path[i + 2]) == '?')
+                return os::LastSegmentExtension(QStringView(path).sliced(name, i - name).contains(u'.') ? path.left(i) : path);
+            i += 3;
+        } else {
+            ++i;
+        }
+    }
+    return os::LastSegmentExtension(path);
+}
+
 QString NormalizeAddress(const QString &address) {
-    if (startsWithCI(address, QLatin1StringView("http://"))) return webAddressForm(address, 4);
-    if (startsWithCI(address, QLatin1StringView("https://"))) return webAddressForm(address, 5);
+    // A visitor's session is no part of a web page's address.
+    if (startsWithCI(address, QLatin1StringView("http://"))) return webAddressForm(WithoutSessionId(address), 4);
+    if (startsWithCI(address, QLatin1StringView("https://"))) return webAddressForm(WithoutSessionId(address), 5);
     if (startsWithCI(address, QLatin1StringView("file://"))) return fileUrlForm(address);
     return address;
 }

@@ -75,10 +75,22 @@ QString ResolveNetworkPath(const QString &link, const QString &base);
 // are "caf%C3%A9.html", "100%.html" is "100%25.html"); its host in its ASCII form
 // ("http://bücher.test/" is "http://xn--bcher-kva.test/"), without the scheme's own port
 // ("http://h:80/" is "http://h/"), without empty path segments ("y//z.html" is "y/z.html", as a
-// relative link resolves) and without an empty query ("http://h/?" is "http://h/").
+// relative link resolves), without an empty query ("http://h/?" is "http://h/") and without a
+// session a servlet container wrote into its path (see WithoutSessionId).
 // Any other text, a web address QUrl cannot read, and an address already in that form are
 // returned unchanged.
 QString NormalizeAddress(const QString &address);
+// A link or address without the ";jsessionid=..." parameters of its path (the name in any letter
+// case): a servlet container names a visitor's session so, not a page, and
+// "products.jsp;jsessionid=5F1A" is "products.jsp". Other ";" parameters stay as written
+// ("catalog.jsp;view=all"), and so does all from the first "?" or "#" on.
+QString WithoutSessionId(const QString &link);
+// The extension, with its dot, by which the crawl reads the type of the page an address names:
+// os::LastSegmentExtension of the address without its query. On disk (a local path or a file
+// URL) a "?" escaped in a file's name ends it as a query would: "p.html%3Fx=1", the file wget -m
+// saved as "p.html?x=1", is ".html"; a name with no dot before it keeps the extension of its
+// whole text ("why%3F.html" is ".html").
+QString PageExtension(const QString &address);
 // Where a redirect led (a URL, escaped or as QUrl shows it), in the form a link to that page is
 // written and queued: its fragment dropped, then normalized, so that its characters are escaped
 // as a link's are ("http://h/with space.html#top" is "http://h/with%20space.html",

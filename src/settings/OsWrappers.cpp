@@ -333,7 +333,12 @@ QString GetTempFile() {
 QString LastSegmentExtension(const QString &path) {
     qsizetype cut = path.lastIndexOf(QLatin1Char('/'));
     if (paths::BackslashSeparates(path)) cut = std::max(cut, path.lastIndexOf(QLatin1Char('\\')));
-    const QStringView segment = QStringView(path).sliced(cut + 1);
+    QStringView segment = QStringView(path).sliced(cut + 1);
+    // A ";" begins the segment's parameters ("products.jsp;jsessionid=5F1A", "list.do;view=all"):
+    // the extension stands before the first one. A name with no dot before its ";" has none
+    // there, and keeps the extension of its whole text ("notes;v2.html").
+    if (const qsizetype semicolon = segment.indexOf(u';'); semicolon >= 0 && segment.first(semicolon).contains(u'.'))
+        segment.truncate(semicolon);
     const qsizetype dot = segment.lastIndexOf(u'.');
     if (dot < 0) return {};
     const QStringView extension = segment.sliced(dot);  // its only dot is its first character

@@ -90,7 +90,8 @@ QString GetTempFile();
 // just a host whose name ends in a top-level domain ("http://example.pl" names a site's home
 // page, not a file of type pl). A file's name in a path has its extension, whatever domain it
 // also is ("a.pl", "notes.md"): the file-type lists decide. The domain table is compared
-// case-sensitively.
+// case-sensitively. A segment's parameters are no part of its extension: it is read before the
+// segment's first ";" ("products.jsp;jsessionid=5F1A" is ".jsp"), unless no dot stands there.
 QString LastSegmentExtension(const QString &path);
 // True when the name (without its dot, lower case) is a generic or country top-level domain.
 bool IsTopLevelDomain(QStringView name);

@@ -7,7 +7,6 @@
 #include "settings/Config.h"
 #include "settings/Globals.h"
 #include "settings/IndexScans.h"
-#include "settings/OsWrappers.h"
 #include "settings/SettingsStore.h"
 
 namespace quill {
@@ -41,7 +40,8 @@ WizardServices engineServices(PageForm pageForm) {
     s.writeStoredHtmlFiles = [](const QString &list) {
         userSettings::WriteSetting(QString::fromLatin1(userSettings::Options), QStringLiteral("HTML Files"), list);
     };
-    s.lastSegmentExtension = [](const QString &t) { return os::LastSegmentExtension(t); };
+    s.startPageExtension = [] { return IndexAdmin().StartPageExtension(); };
+    s.startPageRead = [] { return IndexAdmin().StartPageRead(); };
     s.anyLocalFilePages = [] { return indexScans::AnyLocalFilePages(); };
     s.anyPagesWithCredentials = [] { return indexScans::AnyPagesWithCredentials(); };
     s.stripPageCredentials = [] { indexScans::StripPageCredentials(); };

@@ -45,8 +45,12 @@ struct WizardServices {
     // The stored "HTML Files" list ("Options" section of the per-user store).
     std::function<QString()> readStoredHtmlFiles;
     std::function<void(const QString &)> writeStoredHtmlFiles;
+    // The start page (the first progress row): the extension, without its dot, by which the crawl
+    // reads its type (empty for none, and for a host name written without "http://"); whether the
+    // last run read it.
+    std::function<QString()> startPageExtension;
+    std::function<bool()> startPageRead;
     // Address routines.
-    std::function<QString(const QString &)> lastSegmentExtension;
     std::function<bool()> anyLocalFilePages;
     std::function<bool()> anyPagesWithCredentials;
     std::function<void()> stripPageCredentials;

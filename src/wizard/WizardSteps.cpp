@@ -5,7 +5,6 @@
 #include "settings/PathRoutines.h"
 #include "wizard/MainController.h"
 
-#include <QRegularExpression>
 
 namespace quill {
 
@@ -244,8 +243,9 @@ bool WizardSteps::runIndexing() {
     if (s.prepareIndexing) s.prepareIndexing();
     else f.indexState = IndexState::Indexing;
     main_.statusLabel = QStringLiteral("Creating Indexes - Please Wait ...");
-    addStartPageExtension();
+    const StartPageExtension added = addStartPageExtension();
     if (s.startIndexing) s.startIndexing();
+    keepStartPageExtension(added);
     main_.statusLabel = main_.finishedLabel();
     if (f.closing) return false;
 
@@ -284,35 +284,49 @@ bool WizardSteps::runIndexing() {
     return true;
 }
 
-// A start page whose extension no file-type list knows is taken for HTML from now on. The
-// stored list is the one extended, so an entry switched off in memory is never lost.
-void WizardSteps::addStartPageExtension() {
+// A start page whose extension no file-type list knows is taken for HTML, so that the run reads
+// it: in memory for the run, and from then on once the run has read it. The extension is the one
+// the crawl reads the page's type by: none from a query, from a host name written without
+// "http://", or from a folder.
+WizardSteps::StartPageExtension WizardSteps::addStartPageExtension() {
     Globals &gl = g();
     WizardServices &s = main_.services_;
     const QString first = s.firstProgressRow ? s.firstProgressRow() : QString();
-    if (first.isEmpty() || !s.lastSegmentExtension) return;
-    QString ext = s.lastSegmentExtension(first);
-    if (ext.startsWith(QLatin1Char('.'))) ext.remove(0, 1);
-    const qsizetype cut = ext.indexOf(QRegularExpression(QStringLiteral("[?#]")));
-    if (cut >= 0) ext.truncate(cut);
+    if (first.isEmpty() || !s.startPageExtension) return {};
+    const QString ext = s.startPageExtension();
     if (ext.isEmpty() || ext.contains(QLatin1Char(' ')) || !first.contains(QLatin1Char('.')) ||
         first.endsWith(QLatin1Char('/')) || first.endsWith(QLatin1Char('\\')))
-        return;
+        return {};
     const FileTypeSettings &ft = gl.fileTypes;
     for (const QString *list : {&ft.htmlExtensions, &ft.officeExtensions, &ft.textExtensions,
                                 &ft.imageExtensions})
-        if (listHasWord(*list, ext)) return;
-    const QString stored = s.readStoredHtmlFiles ? s.readStoredHtmlFiles() : ft.htmlExtensions;
-    if (!listHasWord(stored, ext)) {
-        const QString trimmed = stored.trimmed();
-        const QString extended = trimmed.isEmpty() ? ext : trimmed + QLatin1Char(' ') + ext;
-        if (s.writeStoredHtmlFiles) s.writeStoredHtmlFiles(extended);
-    }
+        if (listHasWord(*list, ext)) return {};
+    StartPageExtension added{ext, ft.htmlExtensions, ft.htmlExtensions};
     // While the HTML group is switched off its list stays empty in memory.
     if (ft.indexHtmlFiles || !ft.htmlExtensions.isEmpty()) {
         const QString mem = ft.htmlExtensions.trimmed();
         gl.fileTypes.htmlExtensions = mem.isEmpty() ? ext : mem + QLatin1Char(' ') + ext;
+        added.listForRun = gl.fileTypes.htmlExtensions;
     }
+    return added;
+}
+
+// The stored list is the one extended, so an entry switched off in memory is never lost. A start
+// page the run could not read adds nothing: memory gets back the list it had, unless the list was
+// changed meanwhile.
+void WizardSteps::keepStartPageExtension(const StartPageExtension &added) {
+    if (added.extension.isEmpty()) return;
+    WizardServices &s = main_.services_;
+    FileTypeSettings &ft = g().fileTypes;
+    if (!(s.startPageRead && s.startPageRead())) {
+        if (ft.htmlExtensions == added.listForRun) ft.htmlExtensions = added.listBefore;
+        return;
+    }
+    const QString stored = s.readStoredHtmlFiles ? s.readStoredHtmlFiles() : ft.htmlExtensions;
+    if (listHasWord(stored, added.extension)) return;
+    const QString trimmed = stored.trimmed();
+    const QString extended = trimmed.isEmpty() ? added.extension : trimmed + QLatin1Char(' ') + added.extension;
+    if (s.writeStoredHtmlFiles) s.writeStoredHtmlFiles(extended);
 }
 
 void WizardSteps::MoveFinish() {

@@ -87,7 +87,13 @@ private:
     void ShowPage();
     // The crawl stage of MoveNext; false when the window is closing and MoveNext must return.
     bool runIndexing();
-    void addStartPageExtension();
+    // A start page's extension taken for HTML for a run: the extension (without its dot; empty
+    // when none was taken) and the HTML list in memory before and during the run.
+    struct StartPageExtension {
+        QString extension, listBefore, listForRun;
+    };
+    StartPageExtension addStartPageExtension();
+    void keepStartPageExtension(const StartPageExtension &added);
     void resetProject();
     bool askWwwQuestion();
 

@@ -1116,6 +1116,68 @@ TEST_F(HttpCrawl, OnePageInEverySpellingIsOneRow) {
     }
 }
 
+// A shop on a servlet container: its first answer to a new visitor sets the session cookie and
+// writes every link with ";jsessionid=" (any case), as does a redirect's Location. The session
+// is no part of a page's address: every page is listed, fetched and linked once without it,
+// whether the start address answers or redirects, with one connection as with four; a page's
+// other ";" parameters stay as written.
+TEST_F(HttpCrawl, ASessionInTheLinksIsNoPartOfThePage) {
+    const QList<QStringList> expectedRows = {
+        {"/shop/index.jsp", "Indexed", ""},
+        {"/shop/products.jsp", "Indexed", ""},
+        {"/shop/cart.jsp", "Indexed", ""},
+        {"/shop/about.jsp", "Indexed", ""},
+        {"/shop/item.jsp?id=1", "Indexed", ""},
+        {"/shop/go.jsp", "Indexed", ""},
+        {"/shop/catalog.jsp;view=all", "Indexed", ""},
+        {"/shop/help.jsp", "Indexed", ""},
+        {"/shop/item.jsp?id=2", "Indexed", ""},
+    };
+    const QStringList expectedLinks = {"/shop/index.jsp",           "/shop/products.jsp", "/shop/cart.jsp",
+                                       "/shop/about.jsp",           "/shop/item.jsp?id=1", "/shop/landing.jsp",
+                                       "/shop/catalog.jsp;view=all", "/shop/help.jsp",     "/shop/item.jsp?id=2"};
+    for (const char *start : {"/shop/index.jsp", "/shop/"}) {
+        for (const char *connections : {"1", "4"}) {
+            SCOPED_TRACE(std::string(start) + ", connections per host: " + connections);
+            const test::FixtureServer site;
+            ASSERT_TRUE(site.running());
+            const CrawlRun run = [&] {
+                // crawl() sets the file types afresh: the shop's pages are JSP ones.
+                SetUp();
+                g().fileTypes.htmlExtensions = QStringLiteral("html jsp");
+                setOption(QStringLiteral("ConnectionsPerHost"), QString::fromLatin1(connections));
+                g().wizard.startAddress = site.url(QString::fromLatin1(start));
+                IndexAdmin().Prepare();
+                IndexAdmin().StartIndexing();
+                CrawlRun r;
+                const CrawlQueue &queue = IndexAdmin().queue();
+                for (int n = 1; n <= queue.count(); ++n)
+                    r.rows.append({QString(queue.row(n).address).remove(site.url(QString())), queue.row(n).status(),
+                                   queue.reason(n)});
+                for (const QStringList &q : site.requests()) ++r.asked[q.value(0)];
+                return r;
+            }();
+            EXPECT_EQ(shown(run.rows), shown(expectedRows));
+            QStringList links;
+            for (const auto &p : g().index.pages) links.append(QString(p[IndexTable::Url]).remove(site.url(QString())));
+            EXPECT_EQ(links.join(u' ').toStdString(), expectedLinks.join(u' ').toStdString());
+            // Each page asked for once; a session only where a redirect's Location wrote one, which
+            // is followed as written.
+            QMap<QString, int> pages;
+            for (auto a = run.asked.cbegin(); a != run.asked.cend(); ++a) {
+                const qsizetype session = a.key().indexOf(QLatin1String(";jsessionid="), 0, Qt::CaseInsensitive);
+                if (session >= 0)
+                    EXPECT_TRUE(a.key().startsWith("/shop/landing.jsp;") || a.key().startsWith("/shop/index.jsp;"))
+                        << a.key().toStdString();
+                pages[session < 0 ? a.key() : a.key().left(session)] += a.value();
+            }
+            for (const QStringList &r : expectedRows) EXPECT_EQ(pages.value(r[0]), 1) << r[0].toStdString();
+            EXPECT_EQ(pages.value(QStringLiteral("/shop/landing.jsp")), 1);
+        }
+    }
+    setOption(QStringLiteral("ConnectionsPerHost"), {});
+}
+
 // A search page this program wrote, served by the site beside its pages, is never indexed.
 TEST_F(HttpCrawl, TheSitesOwnSearchPageIsNotIndexed) {
     g().wizard.startAddress = server.url(QStringLiteral("/own/index.html"));

@@ -72,6 +72,14 @@ Special paths:
   /jar/member-<n>.html       a page when the request carries "member=1", else 302 to /jar/please.html
   /jar/gate-<n>.html         a page when the request carries "member=1", else 403 Forbidden
   /jar/please.html           the page asking to log in
+  /shop/<name>[;params][?q]  a shop on a servlet container: a request without the cookie "JSESSIONID"
+                             gets one, and its page writes every link with ";jsessionid=<id>" after
+                             the page's name (URL rewriting), as a container's first answer to a
+                             new visitor does; one with the cookie plain links. A ";jsessionid="
+                             of the path (any case) is the session, never part of the page's name;
+                             other ";" parameters are. /shop/ redirects to /shop/index.jsp, its
+                             Location rewritten the same way; /shop/go.jsp redirects to
+                             /shop/landing.jsp with the session in its Location, cookie or none
   /hangup-twice/<name>.html  a page; the first two requests of each get no answer: the connection
                              is closed as soon as the request is read
   /empty-untyped             200 with an empty body and no Content-Type
@@ -332,6 +340,8 @@ class Handler(BaseHTTPRequestHandler):
             return self.silent_once(path, parts[1][:-5])
         if parts and parts[0] == "cookie":
             return self.cookie(parts[1:])
+        if parts and parts[0] == "shop":
+            return self.shop(path)
         if len(parts) == 2 and parts[0] == "jar":
             return self.jar(parts[1])
         if len(parts) == 2 and parts[0] == "hangup-twice" and parts[1].endswith(".html"):
@@ -411,6 +421,53 @@ class Handler(BaseHTTPRequestHandler):
         if len(rest) == 2 and rest[0] == "every" and rest[1].endswith(".html"):
             return self.send(200, page(rest[1][:-5]), extra={"Set-Cookie": "last=%s; Path=/" % rest[1][:-5]})
         return self.send(404, b"<html><body>none</body></html>")
+
+    # The shop's pages and the links each writes; "catalog.jsp;view=all" is a page of its own.
+    SHOP = {
+        "index.jsp": ["products.jsp", "cart.jsp", "about.jsp", "item.jsp?id=1", "go.jsp", "catalog.jsp;view=all",
+                      "help.jsp;JSessionID=5F1A9C0B7D"],
+        "products.jsp": ["item.jsp?id=1", "item.jsp?id=2", "index.jsp"],
+        "item.jsp": ["products.jsp", "cart.jsp"],
+        "cart.jsp": ["index.jsp"],
+        "about.jsp": ["index.jsp", "help.jsp"],
+        "help.jsp": ["about.jsp"],
+        "landing.jsp": ["products.jsp"],
+        "catalog.jsp;view=all": ["item.jsp?id=2"],
+    }
+
+    def shop(self, path):
+        # The session a path carries is no part of the page's name.
+        name = path[len("/shop/"):]
+        name = ";".join(p for p in name.split(";") if not p.lower().startswith("jsessionid="))
+        cookies = [c.strip() for c in self.headers.get("Cookie", "").split(";")]
+        given = [c[len("JSESSIONID="):] for c in cookies if c.startswith("JSESSIONID=")]
+        known = bool(given)
+        session = given[0] if given else ""
+        extra = {}
+        if not known:
+            with self.server.log_lock:
+                self.server.sessions += 1
+                session = "5F1A9C0B7D%02d" % self.server.sessions
+            extra["Set-Cookie"] = "JSESSIONID=%s; Path=/shop; HttpOnly" % session
+
+        def rewritten(link):
+            if known or ";jsessionid=" in link.lower():
+                return link
+            page, query = (link.split("?", 1) + [""])[:2]
+            return page + ";jsessionid=" + session + ("?" + query if query else "")
+        if name == "":
+            extra["Location"] = "/shop/" + rewritten("index.jsp")
+            return self.send(302, b"", extra=extra)
+        if name == "go.jsp":
+            extra["Location"] = "/shop/landing.jsp;jsessionid=" + session
+            return self.send(302, b"", extra=extra)
+        if name not in self.SHOP:
+            return self.send(404, b"<html><body>none</body></html>")
+        query = urllib.parse.urlsplit(self.path).query
+        title = "Shop " + name.replace(".jsp", "") + (" " + query if query else "")
+        body = "<html><head><title>%s</title></head><body>%s %s</body></html>" % (
+            title, title, " ".join('<a href="%s">link</a>' % rewritten(l) for l in self.SHOP[name]))
+        return self.send(200, body.encode(), extra=extra)
 
     def jar(self, name):
         def page(title, links=()):
@@ -681,6 +738,7 @@ def main():
     server.log_lock = threading.Lock()
     server.broken = set()
     server.hung_up = {}
+    server.sessions = 0
     # One request at a time: a ticket each, answered when its number is called. Each ended answer
     # calls the oldest waiting ticket, or with --newest-first the newest.
     turns = threading.Condition()

@@ -105,6 +105,16 @@ TEST(LinkRules, NormalizeAddress) {
         // No empty segment in the path, as in a relative link; the query keeps its own.
         {"http://site.test/P/y//z.html", "http://site.test/P/y/z.html"},
         {"http://site.test//z3.html?u=a//b", "http://site.test/z3.html?u=a//b"},
+        // A session a servlet container wrote into the path is no part of the page's address, in
+        // any letter case; other ";" parameters are, and a query or a page on disk keeps its own.
+        {"http://site.test/shop/products.jsp;jsessionid=5F1A9C0B7D", "http://site.test/shop/products.jsp"},
+        {"http://site.test/item.jsp;JSESSIONID=5F1A.node1?id=2", "http://site.test/item.jsp?id=2"},
+        {"http://site.test/list;view=all;jsessionid=5F1A;x=1", "http://site.test/list;view=all;x=1"},
+        {"http://site.test/shop/;jsessionid=5F1A", "http://site.test/shop/"},
+        {"http://site.test/catalog.jsp;view=all", "http://site.test/catalog.jsp;view=all"},
+        {"http://site.test/a.jsp;jsessionidx=1", "http://site.test/a.jsp;jsessionidx=1"},
+        {"http://site.test/a.jsp?x=1;jsessionid=5F1A", "http://site.test/a.jsp?x=1;jsessionid=5F1A"},
+        {"file:///srv/shop/a.jsp;jsessionid=5F1A", "file:///srv/shop/a.jsp;jsessionid=5F1A"},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(NormalizeAddress(c.in), QString(c.out)) << c.in;
@@ -117,8 +127,30 @@ TEST(LinkRules, NormalizeAddress) {
         {"http://site.test:80/with space.html#x", "http://site.test/with%20space.html"},
         {"http://Bücher.test/100%.html", "http://xn--bcher-kva.test/100%25.html"},
         {"/relative.html", "/relative.html"},
+        {"http://site.test/landing.jsp;jsessionid=5F1A9C0B7D#top", "http://site.test/landing.jsp"},
     };
     for (const Case &c : redirects) EXPECT_EQ(RedirectTarget(c.in), QString(c.out)) << c.in;
+}
+
+// The type of the page an address names is read before its query; on disk before the "?" of a
+// file's name too, which the address writes escaped, unless no dot stands before that "?".
+TEST(LinkRules, PageExtension) {
+    struct Case { const char *in, *out; };
+    const Case cases[] = {
+        {"http://site.test/run.cgx?id=3", ".cgx"},
+        {"http://site.test/a%3Fb.pdf", ".pdf"},  // a web page's path says what it says
+        {"http://site.test/shop/products.jsp;view=all?x=1", ".jsp"},
+        {"file:///srv/m/p.html%3Fx=1", ".html"},
+        {"file:///srv/m/a.php%3Fx=1.pdf", ".php"},
+        {"file:///srv/m/a.php%3fx=1", ".php"},
+        {"/srv/m/p.html%3Fx=2", ".html"},
+        {"file:///srv/m/why%3F.html", ".html"},
+        {"file:///srv/m/pct%253F.txt", ".txt"},  // a "%3F" of the name itself, escaped
+        {"file:///srv/m/p%3Fq.d/README", ""},
+        {"file:///srv/m/news.php?page=2", ".php"},
+        {"file:///srv/m/", ""},
+    };
+    for (const Case &c : cases) EXPECT_EQ(PageExtension(c.in), QString(c.out)) << c.in;
 }
 
 TEST(LinkRules, BackslashInLocalFileNames) {

@@ -45,6 +45,12 @@ TEST(OsWrappers, LastSegmentExtension) {
         {"/home/me.d/README", ""},
         {"a/b.docx", ".docx"},
         {"name.with blank", ""},
+        // A ";" begins the segment's parameters: the extension stands before the first. A name
+        // without a dot before it keeps the extension of its whole text.
+        {"http://h/shop/products.jsp;jsessionid=5F1A9C0B7D", ".jsp"},
+        {"http://h/list.do;jsessionid=5F1A.node1;view=all", ".do"},
+        {"/srv/site/notes;v2.html", ".html"},
+        {"http://h/list;jsessionid=5F1A", ""},
         {"", ""},
     };
     for (const auto &[in, out] : cases)

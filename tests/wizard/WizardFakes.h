@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ScriptedMessages.h"
+#include "indexer/LinkRules.h"
 #include "settings/Globals.h"
 #include "wizard/MainController.h"
 
@@ -49,6 +50,12 @@ struct FakeCrawl {
         s.requestStillExecuting = nullptr;
         s.cancelRequest = nullptr;
         s.firstProgressRow = [this] { return rows.value(0); };
+        s.startPageExtension = [this] {
+            QString ext = links::PageExtension(rows.value(0));
+            return ext.startsWith(u'.') ? ext.mid(1) : ext;
+        };
+        // The start page is read when the scripted crawl "indexes" a page.
+        s.startPageRead = [this] { return runs > 0 && !addresses.isEmpty(); };
         s.clearProgressRows = [this] { rows.clear(); };
     }
 };

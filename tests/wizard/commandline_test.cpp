@@ -11,6 +11,7 @@
 #include "WizardFakes.h"
 #include "generator/SearchScript.h"
 #include "settings/Config.h"
+#include "settings/SettingsStore.h"
 #include "settings/Startup.h"
 #include "wizard/CommandLine.h"
 
@@ -20,6 +21,7 @@
 #include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTcpServer>
@@ -614,6 +616,67 @@ TEST_F(QuillappRun, AMissingPathThatReadsAsAWebAddressSaysHowOneBegins) {
         EXPECT_EQ(stderrText.contains(hint), c.hinted) << stderrText.toStdString();
     }
     EXPECT_FALSE(QFile::exists(output));
+}
+
+// A page list of the files wget -m saved under their queries is indexed whole, each file by its
+// extension before the "?". A start page's extension no file-type list holds joins the stored
+// HTML list only as the crawl reads it and once the page was read: never one made from a query,
+// from a host name written without "http://", or from a page that could not be read. Each run
+// starts from a fresh settings file.
+TEST_F(QuillappRun, OnlyAStartPageReadAddsItsExtensionToTheHtmlList) {
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("m")));
+    const struct {
+        const char *file, *word;
+    } saved[] = {{"a.php?x=1", "aphpone"}, {"p.html?x=1", "phtmlone"}, {"p.html?x=2", "phtmltwo"}, {"start.page", "startpage"}};
+    for (const auto &f : saved)
+        write(dir.filePath("m/") + f.file,
+              QByteArray("<html><head><title>") + f.file + "</title></head><body>" + f.word + "</body></html>");
+    const QString settings = dir.filePath("config/Quillmaze/Quillmaze.ini");
+    const QByteArray fresh = "[Options]\nMaxPages=32767\n";
+    const struct {
+        QByteArray start;  // empty: the page list holds `listed`
+        QList<QByteArray> listed;
+        int status;
+        QList<QByteArray> words;
+        QByteArray added;  // to the stored HTML list
+    } cases[] = {
+        {{}, {"m/a.php?x=1", "m/p.html?x=1", "m/p.html?x=2"}, ExitOk, {"aphpone", "phtmlone", "phtmltwo"}, {}},
+        {{}, {"m/p.html?x=2", "m/a.php?x=1"}, ExitOk, {"phtmltwo", "aphpone"}, {}},
+        {"www.example.com", {}, ExitNothingBuilt, {}, {}},
+        {"example.com", {}, ExitNothingBuilt, {}, {}},
+        {"m/missing.xyz", {}, ExitNothingBuilt, {}, {}},
+        {"m/start.page", {}, ExitOk, {"startpage"}, "page"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE((c.start + c.listed.value(0)).toStdString());
+        QDir(dir.filePath("config")).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(dir.filePath("config/Quillmaze")));
+        write(settings, fresh);
+        QByteArray text = read(config);
+        if (c.start.isEmpty()) {
+            text.replace("[IndexType]\r\nWholeSite\r\n", "[IndexType]\r\nPagesSpecified\r\n");
+            text += "[PagesToIndex]\r\n";
+            for (const QByteArray &page : c.listed) text += page + "\r\n";
+        } else {
+            text.replace(QUILL_SOURCE_DIR "/examples/site/index.html", c.start);
+        }
+        const QString configuration = dir.filePath("run.qmc");
+        write(configuration, text);
+        QFile::remove(output);
+        EXPECT_EQ(run({"/O", configuration, "/S", output}), c.status) << stderrText.toStdString();
+        EXPECT_FALSE(stderrText.contains("Not indexed: file:")) << stderrText.toStdString();
+        const QByteArray page = QFile::exists(output) ? read(output) : QByteArray();
+        for (const QByteArray &word : c.words) EXPECT_TRUE(page.contains(word)) << word.toStdString();
+        if (c.start.startsWith("www") || c.start == "example.com")
+            EXPECT_TRUE(stderrText.contains("a web address begins with http://")) << stderrText.toStdString();
+        if (c.added.isEmpty()) {
+            EXPECT_EQ(read(settings).toStdString(), fresh.toStdString());
+        } else {
+            const QSettings stored(settings, QSettings::IniFormat);
+            EXPECT_EQ(stored.value("Options/HTML Files").toString(),
+                      QString::fromLatin1(userSettings::defaults::HtmlFiles) + ' ' + c.added);
+        }
+    }
 }
 
 // The same run with a start address on the loopback fixture server: the pages come over HTTP.

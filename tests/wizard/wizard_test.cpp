@@ -539,6 +539,7 @@ TEST_F(WizardTest, StartPageExtensionJoinsTheStoredHtmlList) {
         QString address;
         bool htmlGroupOn;
         QString storedAfter;
+        bool read = true;  // whether the run read the start page
     };
     const QString stored = "html htm php";
     const QList<Case> cases{
@@ -555,6 +556,11 @@ TEST_F(WizardTest, StartPageExtensionJoinsTheStoredHtmlList) {
         {"http://www.example.pl", true, stored},
         {"/srv/site/start.pl", true, "html htm php pl"},
         {"/srv/site/start.abc", false, "html htm php abc"},  // group off: nothing lost
+        // The extension before the "?" of a file wget -m saved with its query.
+        {"/srv/site/a.cgx%3Fx=1", true, "html htm php cgx"},
+        {"/srv/site/p.html%3Fx=1", true, stored},
+        // A start page the run could not read adds nothing, in memory either.
+        {"/srv/site/missing.xyz", true, stored, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.address.toStdString());
@@ -562,11 +568,13 @@ TEST_F(WizardTest, StartPageExtensionJoinsTheStoredHtmlList) {
         g().fileTypes.htmlExtensions = c.htmlGroupOn ? "html htm" : "";  // memory may lag the store
         g().fileTypes.indexHtmlFiles = c.htmlGroupOn;
         g().fileTypes.textExtensions = "txt";
+        engine.crawl.addresses = c.read ? QStringList{"/srv/site/index.html"} : QStringList{};
         main->pressNext();
         setAddress(c.address);
         main->pressFinish();
         EXPECT_EQ(userSettings::ReadSetting("Options", "HTML Files"), c.storedAfter);
         if (!c.htmlGroupOn) { EXPECT_TRUE(g().fileTypes.htmlExtensions.isEmpty()); }
+        if (!c.read) { EXPECT_EQ(g().fileTypes.htmlExtensions, "html htm"); }
         main->fileRestart();
     }
 }
