@@ -51,6 +51,7 @@ const BECAUSE = {
   wholeName: 'on disk a "?" of a link names the file whose whole name it is, query and all (wget -m)',
   rootOnDisk: 'on disk a link beginning with "/" is read against the folder of the page that holds it; a browser reads it from the disk\'s root',
   emptyAnswer: 'an answer with an empty body is no page',
+  answerType: 'its answer\'s Content-Type names an image, audio, video or archive, or bytes that are no text',
 };
 
 // The file-type lists of the indexer's tests, every kind indexed.
@@ -126,6 +127,20 @@ const SITES = [
   { name: 'names told apart by letter case', site: httpSite, ways: ['http', 'disk'], start: 'case/index.html' },
   { name: 'wiki names with a colon', site: httpSite, ways: ['http'], start: 'wiki/index.html' },
   { name: 'web pages naming local files', site: httpSite, ways: ['http'], start: 'local-links.html' },
+  {
+    // Documents, pictures and archives served at addresses that name no type: the answer's
+    // Content-Type says how each is read.
+    name: 'answers known by their type', site: httpSite, ways: ['http'], start: 'typed/index.html',
+    differ: [
+      ['walk', 'typed/img?id=1', BECAUSE.answerType], ['walk', 'typed/attachment.php?id=12', BECAUSE.answerType],
+      ['walk', 'typed/blob/data', BECAUSE.answerType], ['walk', 'typed/blob/paper', BECAUSE.answerType],
+    ],
+  },
+  {
+    // A servlet container's first answer: every link carries the visitor's session.
+    name: 'links that carry a session', site: httpSite, ways: ['http'], start: 'shop/index.jsp',
+    config: { fileTypes: { html: 'html htm shtml php jsp' } },
+  },
   {
     name: 'a site that links its own search page', site: httpSite, ways: ['http'], start: 'own/index.html',
     differ: [['walk', 'own/search.html', BECAUSE.searchPage]],
@@ -222,6 +237,25 @@ const SITES = [
     ways: ['disk', 'http'], start: 'index.html',
   },
   {
+    // Pagination, sorting and print links written as a query alone: the page's own path with it.
+    name: 'pagination as a bare query',
+    site: writeSite({
+      'index.html': page('Home', ['?page=2', 'list/', 'news.html']), 'list/index.html': page('List', ['?page=2']),
+      'news.html': page('News', ['?page=2', '#top']),
+    }),
+    ways: ['http', 'disk'], start: 'index.html',
+  },
+  {
+    // A blog as wget -m saves it: page two of a folder beside the folder's default file.
+    name: 'folder pages with a query on disk',
+    site: writeSite({
+      'index.html': page('Home', ['blog/', 'blog/?paged=2']), 'blog/index.html': page('Blog', ['./?paged=2']),
+      'blog/index.html?paged=2': page('Blog two'),
+    }),
+    ways: ['disk'], start: 'index.html',
+    differ: [['crawl', 'blog/index.html?paged=2', BECAUSE.wholeName]],
+  },
+  {
     // On disk a link beginning with "/" is read against the folder of the page that holds it.
     name: 'links from the top folder on disk',
     site: writeSite({
@@ -250,11 +284,11 @@ const evenEscapes = (text) => text.replace(/%([0-9A-Fa-f]{2})?/g, (all, hex) => 
   return /[A-Za-z0-9._~-]/.test(c) ? c : `%${hex.toUpperCase()}`;
 });
 
-// The one form of a web address: no fragment, no empty query, no empty segment, a folder's
-// default file as the folder.
+// The one form of a web address: no fragment, no empty query, no empty segment, no session
+// (";jsessionid="), a folder's default file as the folder.
 function webForm(href, defaultFile) {
   const u = new URL(href);
-  let p = u.pathname.replace(/\/{2,}/g, '/');
+  let p = u.pathname.replace(/\/{2,}/g, '/').replace(/;jsessionid=[^;/]*/gi, '');
   if (defaultFile && p.endsWith(`/${defaultFile}`)) p = p.slice(0, -defaultFile.length);
   const query = u.search === '?' ? '' : u.search;
   return `${u.protocol}//${u.host}${evenEscapes(p)}${evenEscapes(query)}`;
