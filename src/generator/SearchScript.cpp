@@ -184,6 +184,8 @@ QString EmitTextHelpers(PageContext &ctx) {
     const HelperNames h = MakeHelperNames(ctx);
     QString text;
     if (ctx.lineBreaks) text += crlf();
+    // A search yields every 25 ms: half of what a task may hold the tab, so a garbage collection
+    // or the browser's frame after a slice still leaves the tab answering within 50 ms.
     text += js(R"(var @sliceTime@=25,@searchState@=null,@busyBar@=null,@wordPatterns@=[],@matchLengths@=[],@sortKeys@=[],@Words@,@sOriginal@,@sTempOutput@,@hndlWindow@,@savedPage@,@docType@,@entityCache@={"&quot;":"\"","&amp;":"&","&lt;":"<","&gt;":">","&apos;":"'"};)");
     text += helperFunction(ctx, h.decode, js("@sText@"), js(
         R"(if(@sText@.indexOf("&")<0)return @sText@;)"
@@ -457,8 +459,9 @@ QString EmitWritePage(PageContext &ctx) {
 // more than their parsing, and the tab stays free while they are written. Until it is laid out
 // a group counts as tall as a hundred entries of a few lines each (then as tall as it was), so
 // the scroll bar tells roughly how long the list is. The entries stay in the document as they
-// are, for finding in the page, for reading aloud and for printing.
-const char *kGroupStart =
+// are, for finding in the page, for reading aloud and for printing. A group keeps the margins of
+// its paragraphs within it, so groups stand a paragraph's margin further apart than entries.
+constexpr char kGroupStart[] =
     R"(<div style=\"content-visibility:auto;contain-intrinsic-size:auto none auto 9000px\">)";
 
 QString EmitWriteMatchedPages(PageContext &ctx) {
