@@ -184,7 +184,9 @@ QString EmitTextHelpers(PageContext &ctx) {
     const HelperNames h = MakeHelperNames(ctx);
     QString text;
     if (ctx.lineBreaks) text += crlf();
-    text += js(R"(var @sliceTime@=50,@searchState@=null,@busyBar@=null,@wordPatterns@=[],@matchLengths@=[],@sortKeys@=[],@Words@,@sOriginal@,@sTempOutput@,@hndlWindow@,@savedPage@,@docType@,@entityCache@={"&quot;":"\"","&amp;":"&","&lt;":"<","&gt;":">","&apos;":"'"};)");
+    // A search yields every 25 ms: half of what a task may hold the tab, so a garbage collection
+    // or the browser's frame after a slice still leaves the tab answering within 50 ms.
+    text += js(R"(var @sliceTime@=25,@searchState@=null,@busyBar@=null,@wordPatterns@=[],@matchLengths@=[],@sortKeys@=[],@Words@,@sOriginal@,@sTempOutput@,@hndlWindow@,@savedPage@,@docType@,@entityCache@={"&quot;":"\"","&amp;":"&","&lt;":"<","&gt;":">","&apos;":"'"};)");
     text += helperFunction(ctx, h.decode, js("@sText@"), js(
         R"(if(@sText@.indexOf("&")<0)return @sText@;)"
         R"(return @sText@.replace(/&(?:#[0-9]{1,7}|#[xX][0-9a-fA-F]{1,6}|[A-Za-z][A-Za-z0-9]{1,31});/g,function(@sChar@){)"
@@ -452,9 +454,19 @@ QString EmitWritePage(PageContext &ctx) {
 // says whether it is done; the run calls it again for the rest. More than 100 entries are
 // written in groups of 100, each in a "div": the browser lays out a block's children anew
 // whenever one is added, so entries added to a long flat list cost more the longer it grows,
-// and groups keep that cost to the last group's.
+// and groups keep that cost to the last group's. A group off screen is neither styled, laid out
+// nor painted until the visitor scrolls near it: thousands of entries cost the browser little
+// more than their parsing, and the tab stays free while they are written. Until it is laid out
+// a group counts as tall as a hundred entries of a few lines each (then as tall as it was), so
+// the scroll bar tells roughly how long the list is. The entries stay in the document as they
+// are, for finding in the page, for reading aloud and for printing. A group keeps the margins of
+// its paragraphs within it, so groups stand a paragraph's margin further apart than entries.
+constexpr char kGroupStart[] =
+    R"(<div style=\"content-visibility:auto;contain-intrinsic-size:auto none auto 9000px\">)";
+
 QString EmitWriteMatchedPages(PageContext &ctx) {
     const Names js(ctx);
+    const QString group = QString::fromUtf8(kGroupStart);
     QString body = js("var @i@,@j@,@iStart@=Date.now(),@iElement@=@searchState@,@iEnd@=@iElement@?@iElement@.g:0;"
                       "if(!@iElement@||@iElement@.w==1){@iMatched@=0;");
     if (ctx.advancedOn(AdvancedSettings::WildcardSearch)) {
@@ -467,7 +479,8 @@ QString EmitWriteMatchedPages(PageContext &ctx) {
         R"(@iEnd@=(@MaxResults@==-1||@iEnd@<=@MaxResults@?@iEnd@:@MaxResults@)>100;if(@iElement@)@iElement@.g=@iEnd@;})"
         R"(for(@i@=@iElement@?@iElement@.w:1;@i@<@page@.length;@i@++){if(@MaxResults@!=-1&&@iMatched@>=@MaxResults@)break;)"
         R"(@j@=@page@[@i@][@SortPointer@];if(@page@[@j@][@MatchCount@]>0){@iMatched@++;)"
-        R"(if(@iEnd@&&@iMatched@%100==1)@sOutput@+=@iMatched@>1?"</div><div>":"<div>";@WritePage@(@j@,@iMatched@);})"
+        R"(if(@iEnd@&&@iMatched@%100==1)@sOutput@+=@iMatched@>1?"</div>)") + group + QLatin1String(R"(":")") + group +
+        js(R"(";@WritePage@(@j@,@iMatched@);})"
         R"(if(@iElement@&&@i@+1<@page@.length&&Date.now()-@iStart@>=@sliceTime@){@iElement@.w=@i@+1;return false;}})"
         R"(if(@iEnd@)@sOutput@+="</div>";return true;)");
     return ctx.function(Role::WriteMatchedPages, {}, body);

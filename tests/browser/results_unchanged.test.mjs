@@ -6,7 +6,8 @@
 // common words, phrases, wildcards, references and accented text, with each of those settings.
 // The new functions are made to yield after every millisecond, so every search and every
 // larger results document runs over many tasks. They write more than 100 entries in groups of
-// 100, each in a "div" of its own; without those the documents are equal.
+// 100, each in a "div" of its own (laid out only on screen); without those the documents are
+// equal.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -39,6 +40,9 @@ const PAGES = [
   ['Extra 2', 'p2.html', 'Two', '', 'zed zed zed zed zed zed zed zed zed; SEARCH the Search engine'],
   ['Extra 3', 'p3.html', 'Three', 'zed', 'concatenate, cat. bobcat catalogue say &quot;hi&quot; &lt;b&gt;now&lt;/b&gt;'],
 ];
+
+// A group of entries as the page writes it.
+const GROUP = '<div style="content-visibility:auto;contain-intrinsic-size:auto none auto 9000px">';
 
 const QUERIES = [
   vocabulary[10], vocabulary[123], 'the', 'search engine', 'Search', 'data*', '*cat', '*ka*', 'ab*cd',
@@ -110,11 +114,12 @@ for (const [name, fixture, functions] of [
       const now = await run(nowUrl, settings, true).then((docs) => docs.map((doc, k) => {
         // One link an entry, and the "Search Again" link.
         const entries = (doc.match(/<a href="[^"]*">/g) || []).length - 1;
-        const groups = (doc.match(/<div>/g) || []).length;
+        const plain = doc.split(GROUP).join('<div>');
+        const groups = (plain.match(/<div>/g) || []).length;
         assert.equal(groups, entries > 100 ? Math.ceil(entries / 100) : 0, `groups of ${JSON.stringify(QUERIES[k])}: ${entries} entries`);
-        if (groups) assert.match(doc, /^(?:(?!<div>)[\s\S])*(?:<div>(?:<p>(?:(?!<\/?div>)[\s\S])*){1,100}<\/div>)+(?:(?!<\/?div>)[\s\S])*$/);
+        if (groups) assert.match(plain, /^(?:(?!<div>)[\s\S])*(?:<div>(?:<p>(?:(?!<\/?div>)[\s\S])*){1,100}<\/div>)+(?:(?!<\/?div>)[\s\S])*$/);
         grouped += groups;
-        return doc.replace(/<\/?div>/g, '');
+        return plain.replace(/<\/?div>/g, '');
       }));
       QUERIES.forEach((query, k) => {
         let at = 0;

@@ -23,3 +23,39 @@ export function index(pages) {
   return rows;
 }
 
+// The documentation-like site of the visitor benchmark: its own seed, so it is the same site
+// whatever else is generated.
+let manualSeed = 20261215;
+const manualRnd = () => ((manualSeed = (manualSeed * 1103515245 + 12345) % 2147483648) / 2147483648);
+const manualSyllables = ['ka', 'lo', 'mi', 'ne', 'ro', 'sa', 'tu', 've', 'qui', 'dra', 'pel', 'zor', 'an', 'ex', 'ul'];
+export const manualVocabulary = Array.from({ length: 6000 }, () => {
+  let w = '';
+  const n = 2 + Math.floor(manualRnd() * 3);
+  for (let i = 0; i < n; i++) w += manualSyllables[Math.floor(manualRnd() * manualSyllables.length)];
+  return w;
+});
+const manualStart = manualSeed;
+const manualCommon = ['the', 'of', 'and', 'to', 'a', 'in', 'is', 'function', 'value', 'returns', 'module', 'the'];
+const manualWord = () => (manualRnd() < 0.45 ? manualCommon[Math.floor(manualRnd() * manualCommon.length)] : manualVocabulary[Math.floor(manualRnd() * manualVocabulary.length)]);
+
+// 2 to 30 KB of text per page, most pages near the short end as in a manual. The same pages on
+// every call.
+export function manualIndex(n) {
+  manualSeed = manualStart;
+  const rows = [];
+  for (let i = 1; i <= n; i++) {
+    const kb = 2 + Math.floor(28 * manualRnd() * manualRnd());
+    const parts = [];
+    let size = 0;
+    while (size < kb * 1024) {
+      const sentence = Array.from({ length: 8 + Math.floor(manualRnd() * 12) }, manualWord).join(' ') + '. ';
+      parts.push(sentence);
+      size += sentence.length;
+    }
+    if (i % 97 === 0) parts.push('say &quot;hi&quot; to AT&amp;T &lt;b&gt; ');
+    if (i % 500 === 7) parts.push('zanzibarite ');
+    rows.push([`Page ${i}`, `manual/section${i}.html`, `Section ${i}: ${manualWord()} ${manualWord()}`,
+      i % 3 ? `${manualWord()} ${manualWord()} ${manualWord()} ${manualWord()}` : '', parts.join('')]);
+  }
+  return rows;
+}

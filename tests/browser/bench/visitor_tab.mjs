@@ -1,7 +1,12 @@
 // What a visitor's tab goes through on a large index, with the page's search functions as they
-// are and as they were before searches ran in slices, on the same page:
+// are and as kept in fixtures/ from earlier versions, on the same page:
 //
-//   QUILL_PAGE_TOOL=build/rel/tests/generator/quill_make_page node tests/browser/bench/visitor_tab.mjs [pages] [rounds]
+//   QUILL_PAGE_TOOL=build/rel/tests/generator/quill_make_page node tests/browser/bench/visitor_tab.mjs [pages] [rounds] [versions]
+//
+// `versions` is a comma-separated list of "now" and the kept functions: "sliced" (the search in
+// slices, results written as one flat document; fixtures/search-functions-sliced.js) and
+// "before" (before searches ran in slices; fixtures/search-functions-before.js). Default:
+// "sliced,now".
 //
 // The index (default 10,000 pages) is documentation-like: 2 to 30 KB of text a page, a common
 // vocabulary, a few stored references, and rare words that stand on a few pages only. The page
@@ -12,6 +17,8 @@
 //     right after: the same text (every page line's four texts) as one JSON string, parsed with
 //     JSON.parse;
 //   - for each query: the search's total time (until the results document is written), the
+//     time until the first result is shown (in the document, laid out and painted: the next
+//     animation frame after it is found there; for a miss, the "No pages matched" line), the
 //     longest main-thread task seen by a long-task observer from the search's start until the
 //     results are shown, and the longest answer: the tab as the visitor feels it, measured from
 //     outside the page. The driver has the tab run a trivial script every 5 ms (over the
@@ -24,47 +31,19 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { buildPage, startServer, launchBrowser, withFunctions, here, sleep } from '../lib.mjs';
+import { manualIndex as index, manualVocabulary as vocabulary } from './data.mjs';
 
 const pages = Number(process.argv[2]) > 0 ? Number(process.argv[2]) : 10000;
 const ROUNDS = Number(process.argv[3]) > 0 ? Number(process.argv[3]) : 3;
-
-let seed = 20261215;
-const rnd = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
-const syllables = ['ka', 'lo', 'mi', 'ne', 'ro', 'sa', 'tu', 've', 'qui', 'dra', 'pel', 'zor', 'an', 'ex', 'ul'];
-const vocabulary = Array.from({ length: 6000 }, () => {
-  let w = '';
-  const n = 2 + Math.floor(rnd() * 3);
-  for (let i = 0; i < n; i++) w += syllables[Math.floor(rnd() * syllables.length)];
-  return w;
-});
-const common = ['the', 'of', 'and', 'to', 'a', 'in', 'is', 'function', 'value', 'returns', 'module', 'the'];
-const word = () => (rnd() < 0.45 ? common[Math.floor(rnd() * common.length)] : vocabulary[Math.floor(rnd() * vocabulary.length)]);
-
-// 2 to 30 KB of text per page, most pages near the short end as in a manual.
-function index(n) {
-  const rows = [];
-  for (let i = 1; i <= n; i++) {
-    const kb = 2 + Math.floor(28 * rnd() * rnd());
-    const parts = [];
-    let size = 0;
-    while (size < kb * 1024) {
-      const sentence = Array.from({ length: 8 + Math.floor(rnd() * 12) }, word).join(' ') + '. ';
-      parts.push(sentence);
-      size += sentence.length;
-    }
-    if (i % 97 === 0) parts.push('say &quot;hi&quot; to AT&amp;T &lt;b&gt; ');
-    if (i % 500 === 7) parts.push('zanzibarite ');
-    rows.push([`Page ${i}`, `manual/section${i}.html`, `Section ${i}: ${word()} ${word()}`,
-      i % 3 ? `${word()} ${word()} ${word()} ${word()}` : '', parts.join('')]);
-  }
-  return rows;
-}
+const VERSIONS = (process.argv[4] || 'sliced,now').split(',');
+const KEPT = { sliced: 'search-functions-sliced.js', before: 'search-functions-before.js' };
 
 const QUERIES = [
   { q: 'zanzibarite', what: 'rare word' },
   { q: vocabulary[17], what: 'vocabulary word' },
   { q: 'returns the value', what: 'common phrase' },
   { q: 'the', what: 'most common word' },
+  { q: 'quillmazeabsent', what: 'word on no page' },
 ];
 
 // The tab's answers from outside: a trivial script run in the page every 5 ms (or as soon as the
@@ -93,20 +72,22 @@ const browser = await launchBrowser();
 try {
   const rows = index(pages);
   const html = buildPage({ pages: rows, advanced: { 41: 'No' }, advancedPage: [1, 1, 1, 1, 1, 1, 1, 1, 1, 1] }, work);
-  const before = withFunctions(html, fs.readFileSync(path.join(here, 'fixtures', 'search-functions-before.js'), 'utf8'));
   const size = Buffer.byteLength(html);
   // The floor's text: the page lines' four texts, as one JSON string.
   const floorText = JSON.stringify(rows.map((r) => r.slice(1)));
-  const versions = { before, now: html };
+  const versions = {};
+  for (const name of VERSIONS) {
+    versions[name] = name === 'now' ? html : withFunctions(html, fs.readFileSync(path.join(here, 'fixtures', KEPT[name]), 'utf8'));
+  }
   server.put('floor.json', floorText, 'application/json');
   for (const [name, text] of Object.entries(versions)) server.put(`${name}.html`, text);
-  console.log(`${pages} pages: page ${mb(size)}, text of the floor ${mb(Buffer.byteLength(floorText))}`);
+  console.log(`${pages} pages: page ${mb(size)}, text of the floor ${mb(Buffer.byteLength(floorText))}; load average ${os.loadavg().map((x) => x.toFixed(1)).join(' ')}`);
 
   const stats = {};
-  for (const name of Object.keys(versions)) stats[name] = { load: [], floor: [], heap: [], queries: QUERIES.map(() => ({ total: [], longest: [], answer: [] })) };
+  for (const name of Object.keys(versions)) stats[name] = { load: [], floor: [], heap: [], queries: QUERIES.map(() => ({ total: [], shown: [], longest: [], answer: [] })) };
 
   for (let round = 0; round < ROUNDS; round++) {
-    const order = round % 2 ? ['now', 'before'] : ['before', 'now'];
+    const order = round % 2 ? [...VERSIONS].reverse() : VERSIONS;
     for (const name of order) {
       const s = stats[name];
       const tab = await browser.context.newPage();
@@ -140,7 +121,18 @@ try {
           let done;
           const finished = new Promise((resolve) => { done = resolve; });
           WriteHTML = function () { write(); WriteHTML = write; done(); };
+          // The first result (or the closing line of a miss) in the document, then the next
+          // frame, when it has been laid out and painted.
+          let shown = null;
+          const look = () => {
+            if (!document.forms.formSearch && document.body && document.body.querySelector('a[href]')) {
+              requestAnimationFrame(() => setTimeout(() => { shown = performance.now() - t; }, 0));
+              return;
+            }
+            requestAnimationFrame(look);
+          };
           const t = performance.now();
+          requestAnimationFrame(look);
           startsearch();
           await finished;
           // A large results document is written in pieces after that: the search is done when
@@ -152,11 +144,12 @@ try {
           // Let the results lay out and paint, then bring the form back.
           await new Promise((resolve) => setTimeout(resolve, 300));
           const longest = window.__longTasks.filter(([start]) => start >= t - 1).reduce((a, [, d]) => Math.max(a, d), 0);
-          return { total: end - t, longest };
+          return { total: end - t, shown, longest };
         }, QUERIES[k].q);
         s.queries[k].answer.push(await answers.stop());
         await frame.evaluate(() => SearchAgain());
         s.queries[k].total.push(m.total);
+        s.queries[k].shown.push(m.shown === null ? m.total : m.shown);
         s.queries[k].longest.push(m.longest);
       }
       await cdp.send('HeapProfiler.collectGarbage');
@@ -168,16 +161,18 @@ try {
   for (const [name, s] of Object.entries(stats)) {
     const floorParse = median(s.floor.map((f) => f.parse));
     const floorTotal = median(s.floor.map((f) => f.total));
-    console.log(`\n${name === 'now' ? 'search functions now' : 'search functions before'}:`);
+    console.log(`\nsearch functions ${name === 'now' ? 'now' : `kept as "${name}" (${KEPT[name]})`}:`);
     console.log(`  load until the search box works ${median(s.load).toFixed(0)} ms; floor: JSON.parse ${floorParse.toFixed(0)} ms ` +
       `(fetch and parse ${floorTotal.toFixed(0)} ms); load / floor ${(median(s.load) / floorTotal).toFixed(2)}`);
     QUERIES.forEach(({ q, what }, k) => {
       console.log(`  ${what.padEnd(17)} ${JSON.stringify(q).padEnd(20)} search ${median(s.queries[k].total).toFixed(0).padStart(6)} ms, ` +
+        `first shown ${median(s.queries[k].shown).toFixed(0).padStart(6)} ms, ` +
         `longest task ${median(s.queries[k].longest).toFixed(0).padStart(5)} ms (worst ${Math.max(...s.queries[k].longest).toFixed(0).padStart(4)}), ` +
         `longest answer ${median(s.queries[k].answer).toFixed(0).padStart(5)} ms (worst ${Math.max(...s.queries[k].answer).toFixed(0)})`);
     });
     console.log(`  JS heap after ten searches ${mb(median(s.heap))} = ${(median(s.heap) / size).toFixed(2)} x the page's size`);
   }
+  console.log(`\nload average at the end ${os.loadavg().map((x) => x.toFixed(1)).join(' ')}`);
 } finally {
   await browser.close();
   await server.close();

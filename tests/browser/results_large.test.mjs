@@ -1,0 +1,204 @@
+// Results of thousands of entries: the page's search functions give exactly the results of the
+// search in slices as pages carried it before its results document was made to lay out fast
+// (kept in fixtures/search-functions-sliced*.js): the same pages in the same order, the same
+// counts, quotes, highlights and links, the same "No pages matched". Only the groups of 100
+// entries differ: they now ask the browser to lay out and paint only what is on screen. Both
+// versions run on one generated index of 400 pages (rare and common words, phrases, wildcards,
+// references, accented text, every setting of the advanced form) and on the documentation-like
+// site of 10,000 pages of the visitor benchmark (2 to 30 KB of text a page, "the" on every
+// page) in each search mode. The new functions are made to yield after every millisecond on the
+// small index, so every search runs over many tasks.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { buildPage, startServer, launchBrowser, openPage, submitQuery, withFunctions, here } from './lib.mjs';
+import { index, vocabulary, manualIndex, manualVocabulary } from './bench/data.mjs';
+
+let server;
+let browser;
+let work;
+
+before(async () => {
+  work = fs.mkdtempSync(path.join(os.tmpdir(), 'quill-large-'));
+  server = await startServer();
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  if (work) fs.rmSync(work, { recursive: true, force: true });
+});
+
+// A group of entries as the functions kept write it, and as they are written now.
+const KEPT_GROUP = '<div>';
+const GROUP = '<div style="content-visibility:auto;contain-intrinsic-size:auto none auto 9000px">';
+
+const ADVANCED_PAGE = { advanced: { 41: 'No' }, advancedPage: [1, 1, 1, 1, 1, 1, 1, 1, 1, 1] };
+
+// Settings of the form: [search mode, case sensitive, display quotes, match information, sort,
+// number of results, elements searched (title, description, URL, content)].
+async function setForm(page, [mode, caseSensitive, quotes, info, sort, max, searched]) {
+  await page.evaluate(([mode, caseSensitive, quotes, info, sort, max, searched]) => {
+    const f = document.forms.formSearch;
+    // The form offers the phrase and any-word modes; the all-words mode is given as an option.
+    if (![...f.FormSearchMode.options].some((o) => o.value === '2')) f.FormSearchMode.add(new Option('all', '2'));
+    f.FormSearchMode.value = String(mode);
+    f.FormCaseSensitive.checked = caseSensitive;
+    f.FormDisplayQuotes.checked = quotes;
+    f.FormDisplayQuoteCount.checked = info;
+    f.FormSortResults.checked = sort;
+    f.FormMaxResults.value = max;
+    ['FormSearchTitle', 'FormSearchDescription', 'FormSearchURL', 'FormSearchContent']
+      .forEach((name, k) => { f[name].checked = !!searched[k]; });
+  }, [mode, caseSensitive, quotes, info, sort, max, searched]);
+}
+
+// Every query, each from the form brought back by "Search Again", under each set of settings, in
+// one tab; returns the results documents (settings by settings, query by query).
+async function run(url, queries, settingsList, sliced) {
+  const { page, errors } = await openPage(browser.context, url);
+  const documents = [];
+  for (const settings of settingsList) {
+    for (const query of queries) {
+      await page.waitForFunction(() => document.forms.formSearch, null, { timeout: 120000 });
+      await setForm(page, settings);
+      if (sliced) await page.evaluate(() => { SliceTime = 1; });
+      await submitQuery(page, query);
+      await page.waitForFunction(() => !document.forms.formSearch && document.readyState === 'complete' &&
+        (typeof oSearchState === 'undefined' || oSearchState === null), null, { timeout: 120000, polling: 50 });
+      // The "Search Again" link names the page's own address.
+      documents.push((await page.evaluate(() => document.documentElement.outerHTML)).split(url).join('PAGE'));
+      await page.evaluate(() => SearchAgain());
+    }
+  }
+  await page.close();
+  assert.deepEqual(errors, []);
+  return documents;
+}
+
+// Compares the documents of the kept functions with those of the new ones, query by query;
+// returns the count of entries compared and of groups seen.
+function compare(was, now, queries, settingsList) {
+  let entries = 0;
+  let groups = 0;
+  now.forEach((doc, k) => {
+    const query = queries[k % queries.length];
+    const settings = settingsList[Math.floor(k / queries.length)];
+    const count = (doc.match(/<a href="[^"]*">/g) || []).length - 1;
+    const opened = doc.split(GROUP).length - 1;
+    assert.equal(opened, count > 100 ? Math.ceil(count / 100) : 0, `groups of ${JSON.stringify(query)}: ${count} entries`);
+    assert.equal(doc.split('<div').length - 1, opened, `every group of ${JSON.stringify(query)} lays out on screen only`);
+    groups += opened;
+    const same = doc.split(GROUP).join(KEPT_GROUP);
+    let at = 0;
+    while (at < was[k].length && same[at] === was[k][at]) at += 1;
+    assert.ok(same === was[k], `results of ${JSON.stringify(query)} with ${JSON.stringify(settings)} differ at ` +
+      `${at}: before ${JSON.stringify(was[k].slice(at - 80, at + 80))}, now ${JSON.stringify(same.slice(at - 80, at + 80))}`);
+    entries += count;
+  });
+  return { entries, groups };
+}
+
+// The small index: about 1 KB of content a page, "ß", accents and a few references, and a few
+// pages that rank by element and count.
+const PAGES = [
+  ...index(400),
+  ['Extra 1', 'zed.html', 'Zed title', 'zed zed', 'zed zed zed zed zed and a cat, the cat.'],
+  ['Extra 2', 'p2.html', 'Two', '', 'zed zed zed zed zed zed zed zed zed; SEARCH the Search engine'],
+  ['Extra 3', 'p3.html', 'Three', 'zed', 'concatenate, cat. bobcat catalogue say &quot;hi&quot; &lt;b&gt;now&lt;/b&gt;'],
+];
+const QUERIES = [
+  vocabulary[10], vocabulary[123], 'the', 'search engine', 'Search', 'data*', '*cat', '*ka*', 'ab*cd',
+  'zed', 'zed cat', 'Straße', 'café', 'STRASSE', '"hi" <b>now</b>', 'AT&T', 'page site kalomi', 'zzzzzz',
+];
+const SETTINGS = [
+  [0, false, true, true, true, '-1', [1, 1, 1, 1]],
+  [1, false, true, true, true, '-1', [1, 1, 1, 1]],
+  [2, false, true, true, true, '-1', [1, 1, 1, 1]],
+  [0, true, true, true, false, '25', [1, 1, 1, 1]],
+  [1, true, false, false, false, '10', [0, 1, 0, 1]],
+  [2, false, false, true, true, '5', [1, 0, 1, 1]],
+];
+
+for (const [name, fixture, functions] of [
+  ['default order', {}, 'search-functions-sliced.js'],
+  ['custom order', { sortMode: 2, sortPosition: [2, 0, 3, 1] }, 'search-functions-sliced-custom-order.js'],
+]) {
+  test(`results as the search in slices gave them, ${name}: every mode, sorting, case, quotes and limit`, async () => {
+    const html = buildPage({ pages: PAGES, ...ADVANCED_PAGE, ...fixture }, work);
+    const kept = fs.readFileSync(path.join(here, 'fixtures', functions), 'utf8');
+    const slug = name.replace(' ', '-');
+    const nowUrl = server.put(`now-${slug}.html`, html);
+    const keptUrl = server.put(`kept-${slug}.html`, withFunctions(html, kept));
+    const was = await run(keptUrl, QUERIES, SETTINGS, false);
+    const now = await run(nowUrl, QUERIES, SETTINGS, true);
+    const { entries, groups } = compare(was, now, QUERIES, SETTINGS);
+    // The table finds plenty: the comparison is not one of empty documents.
+    assert.ok(entries > 2000, `${entries} entries compared`);
+    assert.ok(groups > 10, `${groups} groups of entries`);
+  });
+}
+
+// The benchmark's site: "the" and other common words on every one of 10,000 pages, a rare word
+// on 20, a word of the vocabulary, a word on no page, a phrase and wildcards, in each mode.
+test('results as the search in slices gave them on 10,000 pages of 2 to 30 KB', { timeout: 1200000 }, async () => {
+  const html = buildPage({ pages: manualIndex(10000), ...ADVANCED_PAGE }, work);
+  const kept = fs.readFileSync(path.join(here, 'fixtures', 'search-functions-sliced.js'), 'utf8');
+  const nowUrl = server.put('now-large.html', html);
+  const keptUrl = server.put('kept-large.html', withFunctions(html, kept));
+  const queries = ['the', 'zanzibarite', manualVocabulary[17], 'quillmazeabsent', 'returns the value',
+    'zanzibarite module', 'kaka*', '*pel', '*qui*'];
+  const settings = [
+    [0, false, true, true, true, '-1', [1, 1, 1, 1]],
+    [1, false, true, true, true, '-1', [1, 1, 1, 1]],
+    [2, false, true, true, true, '-1', [1, 1, 1, 1]],
+  ];
+  const was = await run(keptUrl, queries, settings, false);
+  const now = await run(nowUrl, queries, settings, false);
+  const { entries, groups } = compare(was, now, queries, settings);
+  assert.ok(entries > 60000, `${entries} entries compared`);
+  assert.ok(groups > 600, `${groups} groups of entries`);
+  // "the" gives every page, a miss none.
+  assert.match(now[0], /10000 pages shown/);
+  assert.match(now[3], /No pages matched/);
+});
+
+// The groups off screen are not rendered until the visitor comes near them; every entry can
+// still be reached, found and followed: the last one scrolled to is rendered and its link opens
+// its page.
+test('entries off screen are rendered when scrolled to, and their links work', async () => {
+  const pages = index(1500).map(([title, , ...rest], k) => [title, `target${k + 1}.html`, ...rest]);
+  const html = buildPage({ pages, advanced: { 41: 'No' } }, work);
+  const url = server.put('groups.html', html);
+  for (let k = 1; k <= 1500; k++) server.put(`target${k}.html`, `<title>Target ${k}</title>`);
+  const { page, errors } = await openPage(browser.context, url);
+  await submitQuery(page, 'the');
+  await page.waitForFunction(() => !document.forms.formSearch && document.readyState === 'complete' && oSearchState === null);
+  const seen = await page.evaluate(async () => {
+    // The groups off screen are found so after the next frames.
+    for (let k = 0; k < 3; k++) await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+    const groups = [...document.querySelectorAll('div')];
+    return {
+      groups: groups.length,
+      first: groups[0].firstElementChild.checkVisibility({ contentVisibilityAuto: true }),
+      last: groups[groups.length - 1].firstElementChild.checkVisibility({ contentVisibilityAuto: true }),
+      entries: document.querySelectorAll('div > p a[href]').length,
+    };
+  });
+  assert.ok(seen.groups > 5, `${seen.groups} groups`);
+  assert.equal(seen.first, true);
+  assert.equal(seen.last, false);
+  assert.ok(seen.entries > 500, `${seen.entries} entries`);
+  const last = page.locator('div > p a[href]').last();
+  await last.scrollIntoViewIfNeeded();
+  await page.waitForFunction(() => [...document.querySelectorAll('div')].pop().firstElementChild.checkVisibility({ contentVisibilityAuto: true }),
+    null, { polling: 'raf', timeout: 5000 });
+  const href = await last.getAttribute('href');
+  await Promise.all([page.waitForNavigation({ waitUntil: 'load' }), last.click()]);
+  assert.equal(await page.title(), `Target ${/target(\d+)/.exec(href)[1]}`);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
