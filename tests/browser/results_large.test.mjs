@@ -6,10 +6,12 @@
 // versions run on one generated index of 400 pages (rare and common words, phrases, wildcards,
 // references, accented text, every setting of the advanced form) and on the documentation-like
 // site of 10,000 pages of the visitor benchmark (2 to 30 KB of text a page, "the" on every
-// page) in each search mode. The new functions are made to yield after every millisecond on the
-// small index, so every search runs over many tasks.
+// page) in each search mode, and on the index quillapp makes of the Python manual. The new
+// functions are made to yield after every millisecond on the small index, so every search runs
+// over many tasks.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -164,6 +166,67 @@ test('results as the search in slices gave them on 10,000 pages of 2 to 30 KB', 
   // "the" gives every page, a miss none.
   assert.match(now[0], /10000 pages shown/);
   assert.match(now[3], /No pages matched/);
+});
+
+// The Python 3.11 manual (Debian's python3.11-doc, 527 pages), crawled from disk by quillapp with
+// the example's configuration. Its page offers no advanced form, whose functions are the ones
+// kept; the index it holds, read back from it in the browser, is built into the advanced page.
+// A word on nearly every page, a rare one, a word on no page, wildcards and a phrase of two
+// words, in each mode and with case, quotes and a limit changed.
+const MANUAL = '/usr/share/doc/python3.11/html';
+test('results as the search in slices gave them on the Python manual\'s index', {
+  timeout: 900000,
+  skip: !fs.existsSync(path.join(MANUAL, 'index.html')) && `no Python manual in ${MANUAL} (Debian's python3.11-doc)`,
+}, async () => {
+  const app = process.env.QUILLAPP;
+  if (!app || !fs.existsSync(app)) throw new Error('QUILLAPP must name the built quillapp program');
+  const dir = fs.mkdtempSync(path.join(work, 'manual-'));
+  // The example's configuration pointed at the manual, its script written with plain names so
+  // that the index is read by its name.
+  const config = fs.readFileSync(path.join(here, '..', '..', 'examples', 'site.qmc'), 'utf8')
+    .replace('\r\nsite/index.html\r\n', `\r\n${path.join(MANUAL, 'index.html')}\r\n`)
+    .replace('[AdvancedSetting:41]\r\nYes\r\n', '[AdvancedSetting:41]\r\nNo\r\n');
+  assert.match(config, /\[AdvancedSetting:41\]\r\nNo\r\n/);
+  fs.writeFileSync(path.join(dir, 'manual.qmc'), config);
+  const env = { ...process.env, HOME: dir, XDG_CONFIG_HOME: path.join(dir, 'config'),
+    XDG_DATA_HOME: path.join(dir, 'data'), XDG_RUNTIME_DIR: dir };
+  for (const name of ['DISPLAY', 'WAYLAND_DISPLAY', 'QT_QPA_PLATFORM']) delete env[name];
+  const output = path.join(dir, 'search.html');
+  execFileSync(app, ['/O', path.join(dir, 'manual.qmc'), '/S', output],
+    { env, cwd: dir, stdio: ['ignore', 'pipe', 'pipe'], maxBuffer: 64 * 1024 * 1024 });
+  const { page: appPage, errors } = await openPage(browser.context,
+    server.put('manual-app.html', fs.readFileSync(output, 'utf8')));
+  // Each entry of the index: URL, title, description and content as stored.
+  const pages = await appPage.evaluate(() => page.filter(Boolean).map((p, k) => [`Manual ${k}`, ...p]));
+  await appPage.close();
+  assert.deepEqual(errors, []);
+  assert.equal(pages.length, 527);
+  assert.ok(pages.every((p) => p.length === 5 && p.every((field) => typeof field === 'string')));
+
+  const html = buildPage({ pages, ...ADVANCED_PAGE }, work);
+  const kept = fs.readFileSync(path.join(here, 'fixtures', 'search-functions-sliced.js'), 'utf8');
+  const nowUrl = server.put('now-manual.html', html);
+  const keptUrl = server.put('kept-manual.html', withFunctions(html, kept));
+  const queries = ['the', 'Mersenne', 'quillmazeabsent', 'pickl*', '*lib', '*sync*', 'context manager'];
+  const settings = [
+    [0, false, true, true, true, '-1', [1, 1, 1, 1]],
+    [1, false, true, true, true, '-1', [1, 1, 1, 1]],
+    [2, false, true, true, true, '-1', [1, 1, 1, 1]],
+    [1, true, false, false, false, '25', [1, 0, 1, 1]],
+  ];
+  const was = await run(keptUrl, queries, settings, false);
+  const now = await run(nowUrl, queries, settings, false);
+  const { entries, groups } = compare(was, now, queries, settings);
+  // "the" is on nearly every page, the rare word on a few, the miss on none; the phrase is on
+  // fewer pages than both its words, and they on fewer than either.
+  const shown = (doc) => Number(/(\d+) pages? shown/.exec(doc)?.[1] ?? 0);
+  assert.ok(shown(now[0]) > 500, `"the": ${shown(now[0])} pages`);
+  assert.ok(shown(now[1]) >= 1 && shown(now[1]) <= 10, `"Mersenne": ${shown(now[1])} pages`);
+  assert.match(now[2], /No pages matched/);
+  const [phrase, any, all] = [0, 1, 2].map((m) => shown(now[m * queries.length + 6]));
+  assert.ok(phrase > 0 && phrase <= all && all < any, `"context manager": ${phrase}, ${any}, ${all} pages`);
+  assert.ok(entries > 3000, `${entries} entries compared`);
+  assert.ok(groups > 20, `${groups} groups of entries`);
 });
 
 // The groups off screen are not rendered until the visitor comes near them; every entry can
