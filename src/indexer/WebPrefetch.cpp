@@ -102,7 +102,7 @@ WebPrefetch::Taken WebPrefetch::take(int row, std::shared_ptr<HttpPort> &port, i
     // Its server found meanwhile to serve one connection at a time, a request not yet gone out
     // (its connection not yet taken in) is given up and the page fetched now.
     const auto unsent = [](const Fetch &f) {
-        return f.state == 0 && !f.port->requestSent() && f.port->serverTakesOneConnection();
+        return f.state == 0 && f.port->serverTakesOneConnection() && !f.port->requestSent();
     };
     const bool ended = waitForFetch([&] {
         const auto it = find(row);
