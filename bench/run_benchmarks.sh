@@ -17,9 +17,17 @@
 #     one connection to the server (one page at a time) and with the default number (pages
 #     fetched ahead), against `wget -r` on the same server.
 #  4. The 2,000-page generated site over nginx, each answer delayed by 20 ms (nginx's echo
-#     module): wget -r, then quillapp with 1 and 4 connections; the pages written with 1 and 4
-#     connections are compared.
-# The last argument runs only the benchmarks from disk (1, 2) or over the servers (3, 4).
+#     module): wget -r, then quillapp with 1, 4 and 16 connections, each time against 1
+#     connection's, with the most connections nginx had open at once and the connections it took
+#     in all; the pages written with 1, 4 and 16 connections are compared.
+#  5. A generated site of 500 pages (ONE_PAGES) over the fixture server in its one-connection mode
+#     (one thread serving one kept-alive connection at a time, as Python's plain HTTPServer does),
+#     each answer delayed by 20 ms: quillapp with 1, 4 and 16 connections, each time against 1
+#     connection's, with its listen queue at Python's default (5), at 1, and closing each
+#     connection after 3 answers; and the requests the server had against the pages.
+# The last argument runs only the benchmarks from disk (1, 2) or over the servers (3, 4, 5).
+# KEEP_PAGES=<folder> keeps the pages written over nginx there (nginx-<connections>.html, its port
+# written as PORT), to compare runs of two builds.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 if [ "${1:-}" = "--setup" ]; then
@@ -51,6 +59,10 @@ mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
 # config <name> <start address>: the example configuration, pointed at another site.
 config() { sed -e "/^\[SiteToIndex\]/{n;s#.*#$2#}" "$here/../examples/site.qmc" > "$work/$1.qmc"; }
+# versus_one <name> <time file of the run with one connection>: the run's time against that one's.
+versus_one() {
+  awk -v n="$1" -v one="$(cut -d' ' -f1 "$2")" '{ printf "%-10s %6.2f of 1 connection'"'"'s time\n", n, (one > 0 ? $1 / one : 0) }' "$work/$1.time"
+}
 # crawl <name> <bytes of HTML>: one whole run with its time, speed and peak memory.
 crawl() {
   /usr/bin/time -f "%e %M" -o "$work/$1.time" "$app" /O "$work/$1.qmc" /S "$work/$1.html" >"$work/$1.log" 2>&1 \
@@ -160,7 +172,8 @@ pid $work/nginx/nginx.pid;
 events { worker_connections 1024; }
 http {
   types { text/html html; }
-  access_log off;
+  log_format conns '\$connection \$connections_active';
+  access_log $work/nginx/access.log conns;
   client_body_temp_path $work/nginx/tmp/body; proxy_temp_path $work/nginx/tmp/proxy;
   fastcgi_temp_path $work/nginx/tmp/fastcgi; uwsgi_temp_path $work/nginx/tmp/uwsgi; scgi_temp_path $work/nginx/tmp/scgi;
   server {
@@ -182,18 +195,55 @@ CONF
   awk -v s="$start" -v e="$end" -v f="$wfiles" 'BEGIN { printf "%-10s %6.2f s  (%d files fetched)\n", "wget -r", e - s, f }'
   wsecs=$(awk -v s="$start" -v e="$end" 'BEGIN { print e - s }')
   mkdir -p "$XDG_CONFIG_HOME/Quillmaze"
-  for connections in 1 4; do
+  for connections in 1 4 16; do
     name=nginx-$connections
     config $name "http://127.0.0.1:$ngport/d0/p0.html"
     printf '[Options]\nConnectionsPerHost=%s\n' $connections > "$XDG_CONFIG_HOME/Quillmaze/Quillmaze.ini"
+    : > "$work/nginx/access.log"
     crawl $name "$(sizeof "$work/ngsite")"
     [ -f "$work/$name.time" ] && awk -v n="$name" -v w="$wsecs" '{ printf "%-10s %6.2f of wget -r'"'"'s time\n", n, $1 / w }' "$work/$name.time"
+    [ -f "$work/$name.time" ] && versus_one "$name" "$work/nginx-1.time"
+    awk '$2 > most { most = $2 } { taken[$1] = 1 } END { n = 0; for (c in taken) n++
+      printf "           nginx had at most %d connections open at once, took %d in all, for %d requests\n", most, n, NR }' \
+      "$work/nginx/access.log"
+    [ -n "${KEEP_PAGES:-}" ] && mkdir -p "$KEEP_PAGES" && sed "s/127\.0\.0\.1:$ngport/127.0.0.1:PORT/g" "$work/$name.html" > "$KEEP_PAGES/$name.html"
   done
   rm -f "$XDG_CONFIG_HOME/Quillmaze/Quillmaze.ini"
-  cmp -s "$work/nginx-1.html" "$work/nginx-4.html" && echo "pages written with 1 and 4 connections: identical" \
-    || echo "pages written with 1 and 4 connections: DIFFER"
+  for connections in 4 16; do
+    cmp -s "$work/nginx-1.html" "$work/nginx-$connections.html" && echo "pages written with 1 and $connections connections: identical" \
+      || echo "pages written with 1 and $connections connections: DIFFER"
+  done
   kill "$nginx" 2>/dev/null
   nginx=""
 else
   echo "nginx: skipped, nginx-light or its echo module is absent (run with --setup)"
 fi
+
+echo "== A generated site over a server serving one connection at a time, each answer delayed by 20 ms"
+fixture=$here/../tests/indexer/http_fixture_server.py
+onepages=${ONE_PAGES:-500}
+/usr/bin/python3 "$here/make_site.py" "$work/onesite" "$onepages"
+mkdir -p "$XDG_CONFIG_HOME/Quillmaze"
+for variant in "queue-5:--listen-queue 5" "queue-1:--listen-queue 1" "close-3:--close-after 3"; do
+  for connections in 1 4 16; do
+    name=one-${variant%%:*}-$connections
+    rm -f "$work/one.log" "$work/one.port"
+    # A server of its own for each run: its log holds that run's requests alone.
+    # shellcheck disable=SC2086
+    /usr/bin/python3 "$fixture" --root "$work/onesite" --log "$work/one.log" --one-connection --delay-seconds 0.02 \
+      ${variant#*:} > "$work/one.port" &
+    server=$!
+    for _ in $(seq 50); do [ -s "$work/one.port" ] && break; sleep 0.1; done
+    port=$(awk '{print $2}' "$work/one.port")
+    config $name "http://127.0.0.1:$port/d0/p0.html"
+    printf '[Options]\nConnectionsPerHost=%s\n' $connections > "$XDG_CONFIG_HOME/Quillmaze/Quillmaze.ini"
+    crawl $name "$(sizeof "$work/onesite")"
+    [ -f "$work/$name.time" ] && versus_one "$name" "$work/one-${variant%%:*}-1.time"
+    asked=$(wc -l < "$work/one.log")
+    distinct=$(cut -f1 "$work/one.log" | sort -u | wc -l)
+    echo "           $asked requests for $distinct pages of $onepages"
+    kill "$server" 2>/dev/null; wait "$server" 2>/dev/null
+    server=""
+  done
+done
+rm -f "$XDG_CONFIG_HOME/Quillmaze/Quillmaze.ini"

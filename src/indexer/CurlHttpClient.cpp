@@ -16,9 +16,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <curl/curl.h>
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <optional>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <utility>
@@ -35,9 +37,14 @@ constexpr qsizetype ShownTargetLength = 200;
 constexpr int NameCheckMs = 10000;
 // How often a request waiting for the resolver looks whether it has answered.
 constexpr int NameCheckPollMs = 10;
-// How long a request waits unanswered on a connection of its own before the crawl's idle
-// connections to its server are shut, in case that server serves one connection at a time.
+// How long a request waits unanswered on a connection of its own, its server silent to the crawl
+// meanwhile, before the crawl's idle connections to that server are shut, in case it serves one
+// connection at a time.
 constexpr qint64 ShutIdleAfterMs = 500;
+// How many requests a server answers only once the crawl has shut its idle connections to it (and
+// within ShutIdleAfterMs of that), and never one while it keeps another answered connection open,
+// before it is taken to serve one connection at a time.
+constexpr int OneAtATimeAfter = 2;
 
 bool isRedirectStatus(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -54,6 +61,22 @@ bool sameServer(const QUrl &a, const QUrl &b) {
     return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
            a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
            a.port(isSecure(a) ? 443 : 80) == b.port(isSecure(b) ? 443 : 80);
+}
+
+// Whether an answer's head says its connection closes after it: "Connection: close", or HTTP/1.0
+// without keep-alive.
+bool closesConnection(const AnswerHead &head) {
+    const QList<QByteArray> tokens = head.header("Connection").toLower().split(',');
+    const auto says = [&](QByteArrayView token) {
+        return std::any_of(tokens.cbegin(), tokens.cend(), [&](const QByteArray &t) { return t.trimmed() == token; });
+    };
+    return says("close") || (head.version() == "HTTP/1.0" && !says("keep-alive"));
+}
+
+// A server as one text, equal for addresses sameServer finds the same.
+QString serverKey(const QUrl &url) {
+    return url.scheme().toLower() + QStringLiteral("://") + url.host().toLower() + QLatin1Char(':') +
+           QString::number(url.port(isSecure(url) ? 443 : 80));
 }
 
 // Where a redirect leads, when it may be followed: to the web only, and never from https down
@@ -351,31 +374,72 @@ public:
 
     // A connection libcurl opened for a client's request (one at a time, its number given).
     void opened(curl_socket_t s, CurlHttpClient *client, quint64 request) {
-        connections_.insert(s, Connection{client, request, client->server(), ++opened_, clock_.elapsed()});
+        connections_.insert(s, Connection{client, request, client->server(), clock_.elapsed()});
     }
     // The first bytes of an answer came for a client's request on a connection opened for it.
-    // Another connection to its server that stays open (not shut, not closed at its end), one the
-    // server took before it or one already answered on, shows that the server serves several
-    // connections at once: one that serves one at a time takes a connection only once the one
-    // before is closed.
+    // Another connection to its server that has itself been answered and is still open (not
+    // shut, not closed by the server, no answer on it saying it closes, no bytes waiting on it
+    // that could say so) shows that the server serves several connections at once: one that
+    // serves one at a time takes a connection only once the one before is closed. A connection
+    // the server has not answered on proves nothing: it may never have been taken (a listen
+    // queue that overflowed drops its handshake until the client tries again).
+    // An answer that came only once the crawl had shut the idle connections for it, and soon
+    // after, with no such other connection open, is what a server serving one connection at a
+    // time gives: after OneAtATimeAfter of them, and none serving several, the server is taken
+    // for one.
     void answerBegan(const CurlHttpClient *client, quint64 request) {
         for (auto it = connections_.begin(); it != connections_.end(); ++it) {
             Connection &c = *it;
             if (c.answered || c.client != client || c.request != request) continue;
             c.answered = true;
-            if (servesSeveral(c.server)) continue;
-            for (auto o = connections_.cbegin(); o != connections_.cend(); ++o)
-                if (o.key() != it.key() && (o->order < c.order || o->answered) && !o->shut &&
-                    sameServer(o->server, c.server) && !closedByServer(o.key())) {
-                    several_.append(c.server);
-                    break;
-                }
+            ServerSeen &seen = servers_[serverKey(c.server)];
+            if (seen.several) continue;
+            bool other = false;
+            for (auto o = connections_.cbegin(); o != connections_.cend() && !other; ++o)
+                other = o.key() != it.key() && o->answered && !o->shut && !o->closing && sameServer(o->server, c.server) &&
+                        !readable(o.key());
+            if (other) {
+                seen.several = true;
+                seen.oneAtATime = false;
+            } else if (c.shutAt >= 0 && clock_.elapsed() - c.shutAt <= ShutIdleAfterMs &&
+                       ++seen.answeredAfterShut >= OneAtATimeAfter) {
+                seen.oneAtATime = true;
+            }
         }
     }
-    // libcurl closes a connection it opened, whichever transfer it was last used by.
+    // The answer to a transfer says its connection closes after it: it no longer counts as open
+    // to its server.
+    void closing(const CURL *easy) {
+        const auto it = connections_.find(socketOf(easy));
+        if (it != connections_.end()) it->closing = true;
+    }
+    // The connection a transfer uses, while it waits on it; CURL_SOCKET_BAD when none.
+    curl_socket_t socketOf(const CURL *easy) const {
+        for (auto it = watches_.cbegin(); it != watches_.cend(); ++it)
+            if (it->easy == easy) return it.key();
+        return CURL_SOCKET_BAD;
+    }
+    // Whether the server has shown that it serves one connection at a time.
+    bool servesOneAtATime(const QUrl &server) const {
+        const auto it = servers_.constFind(serverKey(server));
+        return it != servers_.constEnd() && it->oneAtATime;
+    }
+    // libcurl closes a connection it opened, whichever transfer it was last used by. A request
+    // given up before the server's end has taken it in (a connection past the server's listen
+    // queue, whose handshake it has not finished) is withdrawn: the connection is reset, where a
+    // close would still deliver the request, and the server answer it, once the queue had room.
     static int closeSocket(void *self, curl_socket_t s) {
         static_cast<HttpSession *>(self)->connections_.remove(s);
+        if (unacknowledged(s) > 0) {
+            const linger reset{1, 0};
+            ::setsockopt(s, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        }
         return ::close(s);
+    }
+    // The bytes sent on a connection that the other end has not yet acknowledged.
+    static int unacknowledged(curl_socket_t s) {
+        int bytes = 0;
+        return ::ioctl(s, SIOCOUTQ, &bytes) == 0 ? bytes : 0;
     }
 
     // What libcurl said to the transfer's add: anything but CURLM_OK and it never runs.
@@ -413,31 +477,39 @@ private:
     struct Watch {
         QSocketNotifier *read = nullptr;
         QSocketNotifier *write = nullptr;
+        CURL *easy = nullptr;  // the transfer it is watched for
     };
-    // A connection of the crawl's: the request it was opened for and that request's server, the
-    // order it was opened in, whether that request has had bytes of an answer, and whether it was
-    // shut for requests waiting behind it.
+    // A connection of the crawl's: the request it was opened for and that request's server,
+    // whether that request has had bytes of an answer, whether an answer on it said it closes,
+    // whether it was shut for requests waiting behind it, and when the crawl last shut idle
+    // connections for its request waiting on it.
     struct Connection {
         QPointer<CurlHttpClient> client;
         quint64 request = 0;
         QUrl server;
-        quint64 order = 0;
         qint64 openedAt = 0;  // on the session's clock
         bool answered = false;
+        bool closing = false;
         bool shut = false;
+        qint64 shutAt = -1;  // on the session's clock; -1: never
+    };
+    // What the crawl has seen of a server: whether it serves several connections at once, or
+    // one at a time, the answers it gave only once idle connections were shut, and when it
+    // last sent the crawl anything (on the session's clock; -1: never).
+    struct ServerSeen {
+        bool several = false;
+        bool oneAtATime = false;
+        int answeredAfterShut = 0;
+        qint64 heardAt = -1;
     };
 
     static bool readable(curl_socket_t s) {
         pollfd p{s, POLLIN, 0};
         return ::poll(&p, 1, 0) > 0;
     }
-    // Whether the server has closed its end of a connection: nothing more will come on it.
-    static bool closedByServer(curl_socket_t s) {
-        char byte = 0;
-        return ::recv(s, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
-    }
     bool servesSeveral(const QUrl &server) const {
-        return std::any_of(several_.cbegin(), several_.cend(), [&](const QUrl &known) { return sameServer(known, server); });
+        const auto it = servers_.constFind(serverKey(server));
+        return it != servers_.constEnd() && it->several;
     }
 
     // A server that serves one connection at a time, waiting on a kept-alive one for its next
@@ -446,32 +518,47 @@ private:
     // unanswered on a connection opened for it, no idle connection to that server is kept: it is
     // shut (the server sees it closed; libcurl finds it dead and opens another when it needs one).
     // A request counts as waiting once its connection has been open ShutIdleAfterMs without an
-    // answer: a server that takes every connection answers before that, and keeps its own.
-    // Once a server has answered on a connection while one opened before it stayed open (not
-    // closed at its end), it serves several at once, and its connections are kept as any other's.
+    // answer and the server has sent the crawl nothing for as long: a server that takes every
+    // connection answers before that and keeps its own, and one that is busy answering the
+    // crawl's other requests keeps its idle connections, so that answering on a new one while
+    // they are open it shows it serves several. Once it has, its connections are kept as any
+    // other's. To a server taken to serve one connection at a time, a request waits from the
+    // start: it gets to the waiting connection without delay.
     void keepServersReachable() {
-        QList<QUrl> waiting;  // the servers of requests waiting unanswered on connections of their own
-        qint64 soonest = -1;  // the time until the next request would count as waiting
+        QSet<QString> waiting;  // the servers of requests waiting unanswered on connections of their own
+        QList<curl_socket_t> waitingOn;  // those connections
+        qint64 soonest = -1;    // the time until the next request would count as waiting
         const qint64 now = clock_.elapsed();
         for (auto it = connections_.cbegin(); it != connections_.cend(); ++it)
             if (!it->answered && !it->shut && it->client && it->client->waitsForAnswer(it->request) &&
-                watches_.contains(it.key()) && !readable(it.key()) && !servesSeveral(it->server)) {
-                const qint64 left = it->openedAt + ShutIdleAfterMs - now;
-                if (left <= 0)
-                    waiting.append(it->server);
-                else if (soonest < 0 || left < soonest)
+                watches_.contains(it.key()) && !readable(it.key())) {
+                const QString key = serverKey(it->server);
+                const ServerSeen seen = servers_.value(key);
+                if (seen.several) continue;
+                const qint64 left = seen.oneAtATime ? 0 : std::max(it->openedAt, seen.heardAt) + ShutIdleAfterMs - now;
+                if (left <= 0) {
+                    waiting.insert(key);
+                    waitingOn.append(it.key());
+                } else if (soonest < 0 || left < soonest)
                     soonest = left;
             }
         if (soonest >= 0) recheck_.start(int(soonest) + 1);
         if (waiting.isEmpty()) return;
+        QSet<QString> shutFor;  // the servers whose idle connections were shut now
         for (auto it = connections_.begin(); it != connections_.end(); ++it) {
             Connection &c = *it;
             // Idle: no transfer of the crawl's uses it.
-            if (c.shut || watches_.contains(it.key()) || servesSeveral(c.server)) continue;
-            if (std::any_of(waiting.cbegin(), waiting.cend(), [&](const QUrl &server) { return sameServer(c.server, server); })) {
-                ::shutdown(it.key(), SHUT_RDWR);
-                c.shut = true;
-            }
+            if (c.shut || watches_.contains(it.key())) continue;
+            const QString key = serverKey(c.server);
+            if (!waiting.contains(key)) continue;
+            ::shutdown(it.key(), SHUT_RDWR);
+            c.shut = true;
+            shutFor.insert(key);
+        }
+        // The requests waiting on those servers are answered, if at all, behind the shut.
+        for (const curl_socket_t s : std::as_const(waitingOn)) {
+            const auto c = connections_.find(s);
+            if (c != connections_.end() && shutFor.contains(serverKey(c->server))) c->shutAt = now;
         }
     }
 
@@ -490,9 +577,10 @@ private:
         return n;
     }
 
-    static int socketCallback(CURL *, curl_socket_t s, int what, void *self, void *) {
+    static int socketCallback(CURL *easy, curl_socket_t s, int what, void *self, void *) {
         auto *session = static_cast<HttpSession *>(self);
         Watch &w = session->watches_[s];
+        w.easy = easy;
         const bool wantRead = what == CURL_POLL_IN || what == CURL_POLL_INOUT;
         const bool wantWrite = what == CURL_POLL_OUT || what == CURL_POLL_INOUT;
         if (what == CURL_POLL_REMOVE) {
@@ -536,8 +624,12 @@ private:
         // and that wait is not the page's silence. Once it answers none of them, the page's
         // silence counts again.
         QList<QUrl> heardFrom;
+        const qint64 now = clock_.elapsed();
         for (const QPointer<CurlHttpClient> &c : clients)
-            if (c && c->tookBytes()) heardFrom.append(c->server());
+            if (c && c->tookBytes()) {
+                heardFrom.append(c->server());
+                servers_[serverKey(c->server())].heardAt = now;
+            }
         if (!heardFrom.isEmpty())
             for (const QPointer<CurlHttpClient> &c : clients)
                 if (c && std::any_of(heardFrom.cbegin(), heardFrom.cend(),
@@ -563,8 +655,7 @@ private:
     QHash<curl_socket_t, Watch> watches_;
     QHash<CURL *, QPointer<CurlHttpClient>> clients_;
     QHash<curl_socket_t, Connection> connections_;  // open, by socket
-    quint64 opened_ = 0;
-    QList<QUrl> several_;  // servers seen serving several connections at once
+    QHash<QString, ServerSeen> servers_;  // by serverKey
     QTimer timer_;
     QTimer recheck_;  // when a request would next count as waiting
     QElapsedTimer clock_;
@@ -678,6 +769,7 @@ void CurlHttpClient::execute(const QString &address, const QString &headerLines)
     running_ = true;
 
     retriedOnItsOwn_ = false;
+    sent_ = false;
     changedCookies_ = false;
     lastTry_ = std::exchange(nextLastTry_, false);
     cookiesHeld_ = clockHeld_ = std::exchange(nextAhead_, false);
@@ -826,6 +918,18 @@ void CurlHttpClient::start(const QUrl &url) {
 
 void CurlHttpClient::openedConnection(int socket) { session_->opened(curl_socket_t(socket), this, requestNumber_); }
 
+bool CurlHttpClient::serverTakesOneConnection() const { return session_ && session_->servesOneAtATime(firstUrl_); }
+
+bool CurlHttpClient::requestSent() const {
+    // A redirect followed: the server has had a request.
+    if (!running_ || redirectsLeft_ < MaxRedirects) return true;
+    if (!sent_) return false;
+    // Sent, but not yet acknowledged by the server's end: the connection may not have been taken
+    // in (past a listen queue that was full), and a cancel withdraws the request (closeSocket).
+    const curl_socket_t socket = easy_ ? session_->socketOf(easy_) : CURL_SOCKET_BAD;
+    return socket == CURL_SOCKET_BAD || HttpSession::unacknowledged(socket) == 0;
+}
+
 bool CurlHttpClient::waitsForAnswer(quint64 request) const {
     return running_ && easy_ && requestNumber_ == request && !answerBegan_;
 }
@@ -911,6 +1015,7 @@ size_t CurlHttpClient::takeHeaderLine(const char *data, size_t size) {
         status_ = 0;
     }
     head_.take(line);
+    if (head_.state() == AnswerHead::State::Done && !head_.interim() && closesConnection(head_)) session_->closing(easy_);
     if (head_.state() == AnswerHead::State::Failed) {
         pendingFailure_ = head_.error();
         pendingByBody_ = true;

@@ -5,7 +5,8 @@
 // Every client of one crawl shares one session (HttpSession): one multi handle, so connections
 // are kept and used again across clients (but none is kept idle to a server while a request to it
 // waits unanswered on a connection opened for it: a server that serves one connection at a time
-// would never take that one), one share handle, so the DNS cache and TLS sessions are
+// would never take that one; once such a server has shown itself, serverTakesOneConnection says
+// so, and the crawl fetches its pages over one connection), one share handle, so the DNS cache and TLS sessions are
 // the crawl's, not a connection's, and one cookie jar, which each transfer is given as it starts
 // and hands back what its answer did to (a page fetched ahead only once its turn has come). A
 // host name is looked up once in a session, however many clients ask for it at once. libcurl says the same for a name that does not exist
@@ -71,6 +72,8 @@ public:
     bool connectionLost() const override { return connectionLost_; }
     bool refusedForGood() const override { return refusedForGood_; }
     bool retriedOnItsOwn() const override { return retriedOnItsOwn_; }
+    bool serverTakesOneConnection() const override;
+    bool requestSent() const override;
     void setLastTry() override { nextLastTry_ = true; }
     void setAhead() override { nextAhead_ = true; }
     void turnCame() override;
@@ -95,7 +98,10 @@ public:
     // The proxy libcurl took from the environment for this request, as curl's setting gives it.
     void takeProxy(const QString &value);
     // libcurl is about to send the request, on a connection it opened or used again.
-    void sending() { ++sends_; }
+    void sending() {
+        ++sends_;
+        sent_ = true;
+    }
     // Whether bytes came for the running request since this was last asked.
     bool tookBytes() { return std::exchange(tookBytes_, false) && running_; }
     // The server the request's transfer talks to (its address, redirects followed).
@@ -189,6 +195,7 @@ private:
     bool nextLastTry_ = false;
     bool lastTry_ = false;
     int sends_ = 0;  // times libcurl sent the current transfer's request
+    bool sent_ = false;  // a request of the current execute went out
     bool retriedOnItsOwn_ = false;
     QString proxyHost_;   // the proxy's host name, as the environment gives it
     bool socksProxy_ = false;

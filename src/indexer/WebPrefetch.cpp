@@ -48,12 +48,13 @@ void WebPrefetch::fill(const QList<Candidate> &candidates, int perHost,
         idle_.clear();
         return;
     }
+    noteOneConnection();
     for (const Candidate &c : candidates) {
         if (holds(c.row, c.address)) continue;
         const QString server = serverOf(c.address);
         int held = 0;
         for (const Fetch &f : fetches_) held += f.server == server ? 1 : 0;
-        if (held >= perHost_ - 1 || oneAtATime_.contains(server)) continue;
+        if (held >= perHost_ - 1 || oneAtATime_.contains(server) || oneConnection_.contains(server)) continue;
 
         Fetch &f = fetches_.emplace_back(Fetch{c.row, c.address, server, nullptr, 0});
         f.port = idle_.isEmpty() ? maker_() : idle_.takeLast();
@@ -70,27 +71,53 @@ void WebPrefetch::fill(const QList<Candidate> &candidates, int perHost,
         boundRequest(*f.port, false);
         f.port->setAhead();
         f.port->execute(f.address, requestHeaderLine());
+        // Known now to serve one connection at a time: given up before it goes out.
+        if (f.port->serverTakesOneConnection()) {
+            oneConnection_.insert(server);
+            drop(std::prev(fetches_.end()));
+        }
+    }
+}
+
+void WebPrefetch::noteOneConnection() {
+    for (const Fetch &f : fetches_)
+        if (f.port->serverTakesOneConnection()) oneConnection_.insert(f.server);
+    for (auto it = fetches_.begin(); it != fetches_.end();) {
+        const auto next = std::next(it);
+        if (it->state == 0 && oneConnection_.contains(it->server) && !it->port->requestSent()) drop(it);
+        it = next;
     }
 }
 
 WebPrefetch::Taken WebPrefetch::take(int row, std::shared_ptr<HttpPort> &port, int &state) {
     lastTried_ = false;
     lastEnd_ = QDeadlineTimer(QDeadlineTimer::Forever);
+    noteOneConnection();
     {
         const auto it = find(row);
         if (it == fetches_.end()) return Taken::Again;
         // The pages before it are done with: what it waits for from now on is its own.
         it->port->turnCame();
     }
+    // Its server found meanwhile to serve one connection at a time, a request not yet gone out
+    // (its connection not yet taken in) is given up and the page fetched now.
+    const auto unsent = [](const Fetch &f) {
+        return f.state == 0 && f.port->serverTakesOneConnection() && !f.port->requestSent();
+    };
     const bool ended = waitForFetch([&] {
         const auto it = find(row);
-        return it == fetches_.end() || it->state != 0;
+        return it == fetches_.end() || it->state != 0 || unsent(*it);
     });
     const auto it = find(row);
     if (it == fetches_.end()) return Taken::Again;
     if (!ended) {
         drop(it);
         return Taken::GivenUp;
+    }
+    if (unsent(*it)) {
+        oneConnection_.insert(it->server);
+        drop(it);
+        return Taken::Again;
     }
     HttpPort &done = *it->port;
     // Asked with other cookies than its hosts hold now, after the pages before it set theirs,
@@ -103,6 +130,7 @@ WebPrefetch::Taken WebPrefetch::take(int row, std::shared_ptr<HttpPort> &port, i
     ++count.answers;
     if (done.changedCookies()) ++count.changing;
     if (count.answers >= 4 && count.changing * 2 > count.answers) oneAtATime_.insert(it->server);
+    if (done.serverTakesOneConnection()) oneConnection_.insert(it->server);
     if (!asAsked) {
         drop(it);
         return Taken::Again;
@@ -151,6 +179,7 @@ void WebPrefetch::clear() {
     idle_.clear();
     counts_.clear();
     oneAtATime_.clear();
+    oneConnection_.clear();
     // Nor is a lookup of the resolver's begun for a request given up.
     endNameChecks();
 }

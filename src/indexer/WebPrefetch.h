@@ -16,6 +16,10 @@
 //   with it and become the crawl's when it is taken, in the pages' order. A server that changes
 //   its cookies on most answers would have most pages asked twice; its pages are fetched one at
 //   a time from then on.
+// - A server that has shown it serves one connection at a time (it takes a new connection only
+//   once the one before is closed) is fetched over one connection from then on: nothing more is
+//   fetched ahead from it, and the fetches ahead to it whose request has not reached it are given
+//   up, to be fetched in their turn; those the server has are answered as they come.
 #pragma once
 
 #include "indexer/HttpPort.h"
@@ -96,6 +100,9 @@ private:
         qint64 leftNs = -1;
     };
     void drop(std::list<Fetch>::iterator it);
+    // Notes the servers that have shown they serve one connection at a time, and gives up the
+    // fetches to them whose request has not reached them.
+    void noteOneConnection();
     std::list<Fetch>::iterator find(int row);
 
     ClientMaker maker_;
@@ -109,6 +116,7 @@ private:
     };
     QHash<QString, ServerCount> counts_;
     QSet<QString> oneAtATime_;
+    QSet<QString> oneConnection_;  // servers serving one connection at a time
     int perHost_ = 1;
     bool lastTried_ = false;
     QDeadlineTimer lastEnd_{QDeadlineTimer::Forever};

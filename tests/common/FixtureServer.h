@@ -24,12 +24,19 @@ public:
         int generatedPages = 0;
         bool tls = false;  // https with the self-signed certificate of tests/indexer/tls
         double delaySeconds = 0;  // before every answer
+        double delaySpread = 0;   // up to this much more, by the path
         bool oneAtATime = false;  // answers one request at a time, in the order they came
         bool newestFirst = false;  // with oneAtATime: the newest waiting request next
         // One thread serves one connection at a time, kept alive: the next connection is
         // accepted only once the client has closed the one before.
         bool oneConnection = false;
         QString root = {};  // the folder served; empty: the indexer's fixture site
+        // The queue of connections not yet accepted (Python's default): past it the kernel drops
+        // the handshakes of further ones until the client tries again.
+        int listenQueue = 5;
+        // Each connection closed after this many answers, the last saying "Connection: close";
+        // 0 keeps them open.
+        int closeAfter = 0;
     };
 
     FixtureServer() : FixtureServer(Options{}) {}
@@ -42,7 +49,10 @@ public:
                                QStringLiteral("--log"), logPath_,
                                QStringLiteral("--slow-seconds"), QString::number(options.slowSeconds),
                                QStringLiteral("--gen-pages"), QString::number(options.generatedPages),
-                               QStringLiteral("--delay-seconds"), QString::number(options.delaySeconds)});
+                               QStringLiteral("--delay-seconds"), QString::number(options.delaySeconds),
+                               QStringLiteral("--delay-spread"), QString::number(options.delaySpread),
+                               QStringLiteral("--listen-queue"), QString::number(options.listenQueue),
+                               QStringLiteral("--close-after"), QString::number(options.closeAfter)});
         if (options.oneAtATime) process_.setArguments(process_.arguments() << QStringLiteral("--one-at-a-time"));
         if (options.newestFirst) process_.setArguments(process_.arguments() << QStringLiteral("--newest-first"));
         if (options.oneConnection) process_.setArguments(process_.arguments() << QStringLiteral("--one-connection"));

@@ -768,27 +768,39 @@ TEST_F(HttpCrawl, AServerAnsweringTheNewestRequestFirstLosesNoPage) {
 }
 
 // A server whose one thread serves one connection at a time and waits on it, kept alive, for its
-// next request: it accepts a connection only once the crawl has closed the one before. The crawl
-// keeps no idle connection to it while requests wait on others, so with four connections as with
-// one every page is indexed, each asked once, and the crawl ends well before a few pages could
-// have waited out the time-out.
+// next request: it accepts a connection only once the crawl has closed the one before. Twenty
+// pages linked from the first are fetched ahead at once, more than its listen queue holds
+// (Python's default of 5, or 1): the kernel drops the handshakes of the later connections until
+// the crawl tries again, and takes earlier ones in after later ones. Or it closes each connection
+// after its third answer, which says "Connection: close". The crawl keeps no idle connection to
+// it while requests wait on others, and once it has shown it serves one connection at a time
+// fetches its pages over one: at 1, 4, 8 and 16 connections every page is indexed, each asked
+// once, and the crawl ends well before a page could have waited out the time-out.
 TEST_F(HttpCrawl, AServerKeepingOneConnectionAtATimeLosesNoPage) {
-    QList<QStringList> expected = {{"/one-worker.html", "Indexed", ""}};
-    for (int n = 1; n <= 8; ++n) expected.append({QStringLiteral("/gen/%1.html").arg(n), QStringLiteral("Indexed"), QString()});
-    constexpr int TransferTimeout = 2;
-    for (const char *connections : {"1", "4"}) {
-        SCOPED_TRACE(std::string("connections per host: ") + connections);
-        test::FixtureServer::Options options;
-        options.generatedPages = 9;
-        options.oneConnection = true;
-        test::FixtureServer site{options};
-        ASSERT_TRUE(site.running());
-        QElapsedTimer clock;
-        clock.start();
-        const CrawlRun run = crawl(site, QStringLiteral("/one-worker.html"), connections, TransferTimeout);
-        EXPECT_LT(clock.elapsed(), 2 * TransferTimeout * 1000);
-        EXPECT_EQ(shown(run.rows), shown(expected));
-        for (const QStringList &r : expected) EXPECT_EQ(run.asked.value(r[0]), 1) << r[0].toStdString();
+    QList<QStringList> expected = {{"/twenty-pages.html", "Indexed", ""}};
+    for (int n = 1; n <= 20; ++n) expected.append({QStringLiteral("/gen/%1.html").arg(n), QStringLiteral("Indexed"), QString()});
+    constexpr int TransferTimeout = 5;
+    const struct {
+        const char *name;
+        int listenQueue, closeAfter;
+    } servers[] = {{"listen queue 5", 5, 0}, {"listen queue 1", 1, 0}, {"closing after 3 answers", 5, 3}};
+    for (const auto &server : servers) {
+        for (const char *connections : {"1", "4", "8", "16"}) {
+            SCOPED_TRACE(std::string(server.name) + ", connections per host: " + connections);
+            test::FixtureServer::Options options;
+            options.generatedPages = 21;
+            options.oneConnection = true;
+            options.listenQueue = server.listenQueue;
+            options.closeAfter = server.closeAfter;
+            test::FixtureServer site{options};
+            ASSERT_TRUE(site.running());
+            QElapsedTimer clock;
+            clock.start();
+            const CrawlRun run = crawl(site, QStringLiteral("/twenty-pages.html"), connections, TransferTimeout);
+            EXPECT_LT(clock.elapsed(), TransferTimeout * 1000);
+            EXPECT_EQ(shown(run.rows), shown(expected));
+            for (const QStringList &r : expected) EXPECT_EQ(run.asked.value(r[0]), 1) << r[0].toStdString();
+        }
     }
     setOption(QStringLiteral("ConnectionsPerHost"), {});
 }
@@ -807,6 +819,30 @@ TEST_F(HttpCrawl, AServerTakingEveryConnectionKeepsItsConnections) {
     ASSERT_EQ(run.rows.size(), 40);
     for (const QStringList &r : run.rows) EXPECT_EQ(r.value(1), QStringLiteral("Indexed")) << r.value(0).toStdString();
     EXPECT_LT(site.connectionsTaken(), 20);
+    setOption(QStringLiteral("ConnectionsPerHost"), {});
+}
+
+// A server that takes every connection but leaves each request 0.6 to 1.5 s without its first
+// byte, longer than a request waits before the crawl shuts idle connections: it answers on new
+// connections while others it answered on are open, and the crawl keeps its idle connections
+// while it is busy answering, so it is never taken to serve one connection at a time: the last
+// pages too go out while it answers others.
+TEST_F(HttpCrawl, ASlowServerTakingEveryConnectionIsStillFetchedAhead) {
+    test::FixtureServer::Options options;
+    options.generatedPages = 9;
+    options.delaySeconds = 0.6;
+    options.delaySpread = 0.9;
+    test::FixtureServer site{options};
+    ASSERT_TRUE(site.running());
+    const CrawlRun run = crawl(site, QStringLiteral("/one-worker.html"), "4", 5);
+    ASSERT_EQ(run.rows.size(), 9);
+    for (const QStringList &r : run.rows) EXPECT_EQ(r.value(1), QStringLiteral("Indexed")) << r.value(0).toStdString();
+    int aheadOfTheirTurn = 0;
+    for (const auto &[path, busy] : site.busyOnArrival()) {
+        const QString stem = path.section(u'/', -1).section(u'.', 0, 0);
+        if (path.startsWith(QStringLiteral("/gen/")) && stem.toInt() >= 5 && busy > 0) ++aheadOfTheirTurn;
+    }
+    EXPECT_GT(aheadOfTheirTurn, 0);
     setOption(QStringLiteral("ConnectionsPerHost"), {});
 }
 

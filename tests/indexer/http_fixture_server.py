@@ -4,11 +4,15 @@
 Serves a folder of fixture files and a few special paths, on 127.0.0.1 and a free port, which it
 prints as "PORT <n>" on its first line of output; over TLS with --tls-cert and --tls-key. Every request is logged to the --log file as
 "<path><TAB><user agent>" before it is answered, and to the --log file's name with ".answering"
-added as "<path><TAB><requests being answered as it came>", and waits --delay-seconds before its answer.
+added as "<path><TAB><requests being answered as it came>", and waits --delay-seconds before its answer,
+and with --delay-spread up to that much longer, by its path (the same path, the same wait).
 With --one-at-a-time it answers one request at a time, in the order the requests came, as a
 server with a single worker does; with --newest-first as well, the newest waiting request next. With --one-connection a single thread serves one connection at a
 time, as a plain HTTPServer with HTTP/1.1 does: it waits on a kept-alive connection for its next
-request until the client closes it, and accepts the next connection only then. The most connections open at once and the most requests being answered at once are written,
+request until the client closes it, and accepts the next connection only then. --listen-queue sets
+the queue of connections not yet accepted (Python's default, 5, unless set): past it the kernel
+drops the handshakes of further ones, which the client tries again later. With --close-after N each
+connection is closed after its Nth answer, which says "Connection: close". The most connections open at once and the most requests being answered at once are written,
 as "<connections> <requests>", to the --log file's name with ".peaks" added, whenever one grows,
 and the connections taken in all to its name with ".opened" added.
 
@@ -232,13 +236,23 @@ class Handler(BaseHTTPRequestHandler):
         self.send(403, b"no tunnels here")
         self.close_connection = True
 
+    def end_headers(self):
+        # The Nth answer on a connection closes it, and says so.
+        if self.server.close_after and getattr(self, "served", 0) >= self.server.close_after:
+            self.send_header("Connection", "close")
+        super().end_headers()
+
     def do_GET(self):
+        self.served = getattr(self, "served", 0) + 1
         self.note()
         turn = self.server.queue_up()
         self.server.count("requests", +1)
         try:
-            if self.server.delay_seconds > 0:
-                time.sleep(self.server.delay_seconds)
+            wait = self.server.delay_seconds
+            if self.server.delay_spread > 0:
+                wait += self.server.delay_spread * (zlib.crc32(self.path.encode()) % 1000) / 1000
+            if wait > 0:
+                time.sleep(wait)
             self.route()
         except (BrokenPipeError, ConnectionResetError):
             pass
@@ -721,13 +735,21 @@ def main():
     ap.add_argument("--gen-pages", type=int, default=0)
     ap.add_argument("--trickle-seconds", type=float, default=0.2)
     ap.add_argument("--delay-seconds", type=float, default=0.0)
+    ap.add_argument("--delay-spread", type=float, default=0.0)
     ap.add_argument("--one-at-a-time", action="store_true")
     ap.add_argument("--newest-first", action="store_true")
     ap.add_argument("--one-connection", action="store_true")
+    ap.add_argument("--listen-queue", type=int, default=5)
+    ap.add_argument("--close-after", type=int, default=0)
     ap.add_argument("--tls-cert")
     ap.add_argument("--tls-key")
     a = ap.parse_args()
-    server = (HTTPServer if a.one_connection else ThreadingHTTPServer)(("127.0.0.1", 0), Handler)
+    server = (HTTPServer if a.one_connection else ThreadingHTTPServer)(("127.0.0.1", 0), Handler,
+                                                                       bind_and_activate=False)
+    server.request_queue_size = max(0, a.listen_queue)
+    server.server_bind()
+    server.server_activate()
+    server.close_after = max(0, a.close_after)
     server.daemon_threads = True
     if a.tls_cert:
         ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
@@ -770,6 +792,7 @@ def main():
     server.gen_pages = a.gen_pages
     server.trickle_seconds = a.trickle_seconds
     server.delay_seconds = a.delay_seconds
+    server.delay_spread = a.delay_spread
     now = {"connections": 0, "requests": 0}
     peaks = {"connections": 0, "requests": 0}
     count_lock = threading.Lock()
