@@ -507,10 +507,6 @@ private:
         pollfd p{s, POLLIN, 0};
         return ::poll(&p, 1, 0) > 0;
     }
-    bool servesSeveral(const QUrl &server) const {
-        const auto it = servers_.constFind(serverKey(server));
-        return it != servers_.constEnd() && it->several;
-    }
 
     // A server that serves one connection at a time, waiting on a kept-alive one for its next
     // request, takes no other connection while the crawl holds one idle: the requests on the

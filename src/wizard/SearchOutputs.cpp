@@ -53,10 +53,6 @@ QStringList tipsBefore(bool save) {
     return tips;
 }
 
-// Opens a work file in the desktop's program for it, and says so, with the command that failed,
-// when none starts.
-void openOrSay(const QString &file, const QString &failed) { os::ShellOpenOrSay(file, failed); }
-
 const QString kPreviewFailed = QStringLiteral("The browser could not be started to preview the search engine:");
 
 void showTips(const QStringList &keys, const TipShower &showTip) {
@@ -177,10 +173,10 @@ void PreviewSearchEngine(const TipShower &showTip) {
             tempFileFailure();
             return;
         }
-        openOrSay(folder + QStringLiteral("frameset.html"), kPreviewFailed);
+        os::ShellOpenOrSay(folder + QStringLiteral("frameset.html"), kPreviewFailed);
         return;
     }
-    openOrSay(folder + QStringLiteral("search.html"), kPreviewFailed);
+    os::ShellOpenOrSay(folder + QStringLiteral("search.html"), kPreviewFailed);
 }
 
 void ViewSearchEngineHTML() {
@@ -189,8 +185,8 @@ void ViewSearchEngineHTML() {
         tempFileFailure();
         return;
     }
-    openOrSay(folder + QStringLiteral("search.txt"),
-              QStringLiteral("No program could be started to show the HTML of the search engine:"));
+    os::ShellOpenOrSay(folder + QStringLiteral("search.txt"),
+                       QStringLiteral("No program could be started to show the HTML of the search engine:"));
 }
 
 void SaveConfiguration() {

@@ -5,7 +5,6 @@
 #include "settings/PathRoutines.h"
 #include "wizard/MainController.h"
 
-
 namespace quill {
 
 namespace {
