@@ -7,9 +7,11 @@
 #include "settings/SettingsStore.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QUrl>
+#include <memory>
 
 namespace quill {
 
@@ -89,6 +91,21 @@ WebAnswer requestAnswer(HttpControl &http, const QString &address, const QString
     }
 }
 
+// A temporary file for a document's bytes in the private work folder, open, named with
+// `extension` (with its dot; empty for none) and removed when it goes. Null when none can be made
+// there, `failure` saying why and naming the folder: the row would otherwise blame the document
+// or say nothing.
+std::unique_ptr<QTemporaryFile> documentFile(const QString &extension, QString &failure) {
+    const QString folder = os::WorkFolder(&failure);
+    if (folder.isEmpty()) return nullptr;
+    auto file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("VBNXXXXXX") + extension);
+    if (!file->open()) {
+        failure = documentNotSaved(folder, file->errorString());
+        return nullptr;
+    }
+    return file;
+}
+
 }  // namespace
 
 void boundRequest(HttpPort &port, bool document) {
@@ -155,56 +172,43 @@ WebAnswer fetchWebDocument(const QString &address,
     gl.flags.errorOccurred = false;
     if (!clearOutstandingRequest(http)) return {};
 
-    // In the private work folder; removed when this ends, converted or not. A document that
-    // cannot be kept there says why, naming the folder: its row would otherwise blame the
-    // document or say nothing.
+    // Removed when this ends, converted or not.
     WebAnswer unsaved;
-    const QString folder = os::WorkFolder(&unsaved.failure);
-    if (folder.isEmpty()) return unsaved;
-    QTemporaryFile file(folder + QStringLiteral("VBNXXXXXX") + documentExtension(address));
-    if (!file.open()) {
-        unsaved.failure = documentNotSaved(folder, file.errorString());
-        return unsaved;
-    }
-    file.close();
+    const std::unique_ptr<QTemporaryFile> file = documentFile(documentExtension(address), unsaved.failure);
+    if (!file) return unsaved;
+    file->close();
     // Removed by Ctrl-C, SIGTERM or SIGHUP as well.
-    const interrupt::TemporaryFileNoted noted(file.fileName());
+    const interrupt::TemporaryFileNoted noted(file->fileName());
 
     // A document gets the one more try a page gets when its connection broke, within the same
     // deadline; the file is written afresh.
     bool open = false;
-    WebAnswer answer = requestAnswer(http, address, file.fileName(), 2, QDeadlineTimer(QDeadlineTimer::Forever), open);
+    WebAnswer answer = requestAnswer(http, address, file->fileName(), 2, QDeadlineTimer(QDeadlineTimer::Forever), open);
     if (!open || fetchCutShort() || answer.http403 || answer.http404 || answer.http500 || !answer.succeeded()) {
         http.cancel();
         return answer;
     }
 
-    if (convert) answer.text = convert(file.fileName(), answer);
+    if (convert) answer.text = convert(file->fileName(), answer);
     return answer;
 }
 
 QString convertAnsweredDocument(const QByteArray &bytes, const QString &extension,
                                 const std::function<QString(const QString &)> &convert, QString *failure) {
-    // In the private work folder, as a download is, and gone when this ends.
+    // As a download is, and gone when this ends.
     QString why;
-    const QString folder = os::WorkFolder(&why);
-    if (folder.isEmpty()) {
-        if (failure) *failure = why;
-        return {};
+    const std::unique_ptr<QTemporaryFile> file = documentFile(QLatin1Char('.') + extension, why);
+    if (file) {
+        // Removed by Ctrl-C, SIGTERM or SIGHUP as well.
+        const interrupt::TemporaryFileNoted noted(file->fileName());
+        if (file->write(bytes) == bytes.size() && file->flush()) {
+            file->close();
+            return convert ? convert(file->fileName()) : QString();
+        }
+        why = documentNotSaved(QFileInfo(file->fileName()).path(), file->errorString());
     }
-    QTemporaryFile file(folder + QStringLiteral("VBNXXXXXX.") + extension);
-    if (!file.open()) {
-        if (failure) *failure = documentNotSaved(folder, file.errorString());
-        return {};
-    }
-    // Removed by Ctrl-C, SIGTERM or SIGHUP as well.
-    const interrupt::TemporaryFileNoted noted(file.fileName());
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        if (failure) *failure = documentNotSaved(folder, file.errorString());
-        return {};
-    }
-    file.close();
-    return convert ? convert(file.fileName()) : QString();
+    if (failure) *failure = why;
+    return {};
 }
 
 QString documentNotSaved(const QString &folder, const QString &reason) {
