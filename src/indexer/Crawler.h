@@ -106,8 +106,14 @@ public:
     void FollowLink(QStringView link);
     // FollowLink for a link whose event attributes are already cut out.
     void FollowCleanedLink(QStringView link);
-    void QueuePage(QString address);
+    // `notIndexed`: the row is listed at once as not indexed, for that reason, and never fetched.
+    void QueuePage(QString address, const QString &notIndexed = {});
     bool ValidExtension(const QString &link) const;
+    // The extension (without its dot) by which the type filter judges a link; empty for a link to
+    // a folder or a name without a dot.
+    QString LinkExtension(const QString &link) const;
+    // Whether a switched-on file-type list holds the extension (without its dot).
+    bool TypeListed(const QString &ext, Qt::CaseSensitivity cs) const;
     bool PageListed(const QString &address) const;
     bool PageExcluded(const QString &address) const;
     bool OutsideScope(const QString &address) const;

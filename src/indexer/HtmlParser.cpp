@@ -1,7 +1,8 @@
 // The HTML parser of the indexer: a character machine over the page text that collects the
 // visible text, the title and the META data, and notes every link it meets as a step for the
 // crawl. It builds no document tree and recognises the tags it needs by the beginning of their
-// text, an ignored element only by its whole name. The second half of the file is the crawl's
+// text, an ignored element only by its whole name, and counts the elements of that name inside
+// one to find its end. The second half of the file is the crawl's
 // side: the steps of a parsed page taken in order, where the page had them.
 #include "indexer/Crawler.h"
 
@@ -15,6 +16,7 @@
 #include <QStringView>
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace quill {
@@ -221,6 +223,12 @@ QStringView refreshTarget(QStringView content) {
     return content.sliced(url);
 }
 
+// The white space of HTML: a space, tab, line feed, form feed or carriage return.
+inline bool isTitleBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r'; }
+
+// Whether a comment's text, as collected, ends with "--" (its end when a ">" follows).
+inline bool endsWithDashes(QStringView t) { return t.size() >= 2 && t[t.size() - 1] == u'-' && t[t.size() - 2] == u'-'; }
+
 // Copies a builder's text into `out`, reusing out's storage.
 void copyInto(const TextBuilder &b, QString &out) {
     out.resize(b.size());
@@ -275,6 +283,44 @@ bool IsVoidElement(QStringView name) {
     for (const char *v : kVoid)
         if (qsizetype(std::strlen(v)) == name.size() && startsCI(name, v)) return true;
     return false;
+}
+
+namespace {
+
+bool inNameList(QStringView name, std::initializer_list<const char *> names) {
+    for (const char *v : names)
+        if (qsizetype(std::strlen(v)) == name.size() && startsCI(name, v)) return true;
+    return false;
+}
+
+// The element name an opening tag's text begins with (letters, digits and "-"), or an empty
+// view for a closing tag, a comment or a declaration.
+QStringView openedElement(QStringView tag) {
+    qsizetype i = 0;
+    while (i < tag.size()) {
+        const char16_t c = asciiUpper(tag[i].unicode());
+        if (!((c >= u'A' && c <= u'Z') || (i > 0 && ((c >= u'0' && c <= u'9') || c == u'-')))) break;
+        ++i;
+    }
+    return tag.first(i);
+}
+
+}  // namespace
+
+bool IsRawTextElement(QStringView name) {
+    // Their text is read up to their first closing tag: what looks like a tag inside them (a
+    // "<div>" in a script's string) is text.
+    return inNameList(name, {"SCRIPT", "STYLE", "XMP", "IFRAME", "NOEMBED", "NOFRAMES", "NOSCRIPT", "TEXTAREA", "TITLE"});
+}
+
+bool NestsInItself(QStringView name) {
+    if (IsRawTextElement(name)) return false;
+    // An opening tag of one of these inside an open one ends the open one (a new paragraph, list
+    // item, cell or row, a heading in a heading, a link in a link) or is passed over (a form in a
+    // form): the two are never one inside the other.
+    return !inNameList(name, {"P", "LI", "DT", "DD", "OPTION", "OPTGROUP", "TR", "TD", "TH", "THEAD", "TBODY",
+                              "TFOOT", "CAPTION", "COLGROUP", "RB", "RP", "RT", "RTC", "A", "FORM", "BUTTON",
+                              "SELECT", "NOBR", "H1", "H2", "H3", "H4", "H5", "H6"});
 }
 
 ParseSettings ParseSettings::Current() {
@@ -400,7 +446,13 @@ bool HtmlPageParser::ParseHTML(QStringView text, const ParseSettings &settings, 
             if (c == u'<' && opensTag(s, p, n)) {
                 tagBuilder_.reset();
                 parserState = Tag;
-            } else if (c.unicode() >= 32 && !titleClosed) {
+            } else if (titleClosed) {
+                // the text of a second title is lost
+            } else if (isTitleBlank(c.unicode())) {
+                // White space in a title is one blank, as a browser shows it: a title over several
+                // lines keeps its words apart.
+                if (!page.title.endsWith(u' ')) page.title += u' ';
+            } else if (c.unicode() >= 32) {
                 EscapeChar(c, page.title);
             }
             break;
@@ -411,8 +463,7 @@ bool HtmlPageParser::ParseHTML(QStringView text, const ParseSettings &settings, 
             p = q;
             if (p == n) break;
             ++p;
-            const QStringView built = tagBuilder_.view();
-            if (built.size() >= 2 && built[built.size() - 1] == u'-' && built[built.size() - 2] == u'-') {
+            if (endsWithDashes(tagBuilder_.view())) {
                 copyInto(tagBuilder_, lastTag);
                 parserState = Text;
             }
@@ -426,15 +477,21 @@ bool HtmlPageParser::ParseHTML(QStringView text, const ParseSettings &settings, 
             parserState = TagInIgnored;
             break;
         case TagInIgnored: {
-            const qsizetype q = textScan::findAny<false>(s, p, n, kTagEdges);
+            const qsizetype q = commentInIgnored() ? textScan::findAny<false>(s, p, n, kTagEnd)
+                                                   : textScan::findAny<false>(s, p, n, kTagEdges);
             tagBuilder_.append(QStringView(s + p, q - p));
             p = q;
             if (p == n) break;
-            if (s[p++] == u'<') {
+            const QChar c = s[p++];
+            if (commentInIgnored()) {
+                // Tags written in a comment open and close nothing; it ends at a ">" after "--".
+                if (c == u'<') tagBuilder_.append(c);
+                else if (endsWithDashes(tagBuilder_.view())) parserState = Ignored;
+            } else if (c == u'<') {
                 tagBuilder_.reset();
             } else {
                 copyInto(tagBuilder_, lastTag);
-                parserState = namesElement(QStringView(lastTag), QStringView(closingTag)) ? Text : Ignored;
+                TagInIgnoredElement();
             }
             break;
         }
@@ -454,6 +511,28 @@ bool HtmlPageParser::ParseHTML(QStringView text, const ParseSettings &settings, 
     return true;
 }
 
+bool HtmlPageParser::commentInIgnored() const {
+    if (!ignoredNests_ || !rawTextInIgnored_.isEmpty()) return false;
+    const QStringView t = tagBuilder_.view();
+    return t.size() >= 3 && t[0] == u'!' && t[1] == u'-' && t[2] == u'-';
+}
+
+void HtmlPageParser::TagInIgnoredElement() {
+    const QStringView t(lastTag);
+    parserState = Ignored;
+    if (!rawTextInIgnored_.isEmpty()) {
+        // Inside a script or the like, only its own closing tag means anything.
+        if (namesElement(t, QStringView(rawTextInIgnored_))) rawTextInIgnored_.clear();
+    } else if (namesElement(t, QStringView(closingTag))) {
+        if (--ignoredDepth_ <= 0) parserState = Text;
+    } else if (ignoredNests_) {
+        const QStringView opened = openedElement(t);
+        if (opened.isEmpty()) return;
+        if (namesElement(t, QStringView(closingTag).sliced(1))) ++ignoredDepth_;
+        else if (IsRawTextElement(opened)) rawTextInIgnored_ = u'/' + opened.toString();
+    }
+}
+
 void HtmlPageParser::ProcessTag(qsizetype at) {
     const ParseSettings &settings = *settings_;
     const QStringView t(lastTag);
@@ -470,11 +549,16 @@ void HtmlPageParser::ProcessTag(qsizetype at) {
     // doubled blanks in the setting) and the "(void)" of an empty setting name no element. An
     // element without a closing tag (BR, IMG) holds nothing and would never close: a name of
     // one, kept in an older setting, opens nothing.
+    // An element that can hold others of its name (DIV, TABLE) ends at the closing tag that
+    // matches its opening one: those between are counted.
     for (const QString &e : settings.ignoredTags) {
         if (e.isEmpty() || !namesElement(t, QStringView(e)) || e == QLatin1String("(void)")) continue;
         if (IsVoidElement(e)) continue;
         parserState = Ignored;
         closingTag = u'/' + e;
+        ignoredNests_ = NestsInItself(e);
+        ignoredDepth_ = 1;
+        rawTextInIgnored_.clear();
         return;
     }
 

@@ -43,6 +43,12 @@ private:
 
 // Whether an element of this name (any case) has no closing tag in HTML (BR, IMG, HR, ...).
 bool IsVoidElement(QStringView name);
+// Whether an element of this name (any case) holds text only, up to its first closing tag
+// (SCRIPT, STYLE, TEXTAREA, ...).
+bool IsRawTextElement(QStringView name);
+// Whether an element of this name (any case) can hold another of its name (DIV, SPAN, TABLE, ...),
+// so that its end is the closing tag that matches its opening tag, not the first of its name.
+bool NestsInItself(QStringView name);
 
 // What the parser reads of the settings, taken once on the crawl's thread.
 struct ParseSettings {
@@ -130,6 +136,11 @@ public:
 
 private:
     void ProcessTag(qsizetype at);
+    // The tag just closed (lastTag) inside an ignored element: its end, another of its name
+    // opening inside it, or a script or the like whose text holds no tags.
+    void TagInIgnoredElement();
+    // Whether the tag being collected inside an ignored element that nests is a comment.
+    bool commentInIgnored() const;
     void ProcessMeta(qsizetype at);
     // The content attribute's value, escaped; `asWritten`: with the characters below code 32
     // of the page's text left out, rather than each read as a space.
@@ -165,7 +176,10 @@ private:
     QString closingTag;
     QString metaText;
     QString cleaned_;
+    QString rawTextInIgnored_;  // "/" and the name of a script or the like open inside it
     int parserState = 1;
+    int ignoredDepth_ = 0;      // elements of the ignored name open, itself included
+    bool ignoredNests_ = false; // the ignored element can hold others of its name
     bool titleClosed = false;
 };
 

@@ -43,6 +43,8 @@ void Crawler::FollowCleanedLink(QStringView link) {
     // "./?page=2" on the page of a folder.
     QString ownPage;
     if (link.startsWith(u'?')) {
+        // A server's directory listing reordered by a column is that listing still.
+        if (links::IsListingSortQuery(link.sliced(1)) && links::IsDirectoryListingTitle(pageTitle)) return;
         ownPage = QLatin1String("./") + basePage + link.toString();
         link = ownPage;
     }
@@ -51,8 +53,36 @@ void Crawler::FollowCleanedLink(QStringView link) {
     if (gl.flags.indexState == IndexState::Indexing && !seeding_ && !queue_.firstLink(baseFolder, link)) return;
     const QString text = link.toString();
     if (text == QLatin1String("(void)")) return;
-    if (!ValidExtension(text) || !links::AllowedScheme(whole)) return;
-    QueuePage(text);
+    if (!links::AllowedScheme(whole)) return;
+    if (ValidExtension(text)) {
+        QueuePage(text);
+        return;
+    }
+    // A type a list holds in another letter case ("INDEX.HTM" where the list says "htm") is not
+    // indexed, but the link gets its row, which says why.
+    const QString type = LinkExtension(text);
+    if (!type.isEmpty() && TypeListed(type, Qt::CaseInsensitive))
+        QueuePage(text, QStringLiteral("the file type .") + type +
+                            QStringLiteral(" is not indexed; file types are matched in their case"));
+}
+
+QString Crawler::LinkExtension(const QString &link) const {
+    const QString noQuery = paths::StripQuery(link);
+    if (noQuery.isEmpty()) return {};
+    // A session written into the link names no page: "list;jsessionid=5F1A.n1" is "list".
+    const QString named = links::WithoutSessionId(noQuery);
+    if (named.endsWith(u'/') || named.endsWith(u'\\')) return {};
+    if (!paths::FileNameFromPath(named).contains(u'.')) return {};
+    QString ext = os::LastSegmentExtension(paths::StripQuery(AddDefaultFile(links::WithoutSessionId(link))));
+    if (ext.startsWith(u'.')) ext.remove(0, 1);
+    return ext;
+}
+
+bool Crawler::TypeListed(const QString &ext, Qt::CaseSensitivity cs) const {
+    const FileTypeSettings &ft = g().fileTypes;
+    const auto listed = [&](const QString &list) { return text::ListHasWord(list, ext, cs); };
+    return (ft.indexHtmlFiles && listed(ft.htmlExtensions)) || (ft.indexTextFiles && listed(ft.textExtensions)) ||
+           (ft.indexOfficeFiles && listed(ft.officeExtensions)) || (ft.indexImageFiles && listed(ft.imageExtensions));
 }
 
 bool Crawler::ValidExtension(const QString &link) const {
@@ -60,17 +90,13 @@ bool Crawler::ValidExtension(const QString &link) const {
     if (ft.indexAll) return true;
     const QString noQuery = paths::StripQuery(link);
     if (noQuery.isEmpty()) return false;
-    // A session written into the link names no page: "list;jsessionid=5F1A.n1" is "list".
     const QString named = links::WithoutSessionId(noQuery);
     if (named.endsWith(u'/') || named.endsWith(u'\\')) return true;
     if (!paths::FileNameFromPath(named).contains(u'.')) return true;
-    QString ext = os::LastSegmentExtension(paths::StripQuery(AddDefaultFile(links::WithoutSessionId(link))));
-    if (ext.startsWith(u'.')) ext.remove(0, 1);
+    const QString ext = LinkExtension(link);
     if (ext.isEmpty()) return false;
     // Case-sensitive, unlike the run's own type test.
-    const auto listed = [&](const QString &list) { return text::ListHasWord(list, ext, Qt::CaseSensitive); };
-    return (ft.indexHtmlFiles && listed(ft.htmlExtensions)) || (ft.indexTextFiles && listed(ft.textExtensions)) ||
-           (ft.indexOfficeFiles && listed(ft.officeExtensions)) || (ft.indexImageFiles && listed(ft.imageExtensions));
+    return TypeListed(ext, Qt::CaseSensitive);
 }
 
 QString Crawler::AddDefaultFile(const QString &address) const {
@@ -139,7 +165,7 @@ QString Crawler::RowForm(QString address) const {
     return paths::ToForwardSlashes(address);
 }
 
-void Crawler::QueuePage(QString address) {
+void Crawler::QueuePage(QString address, const QString &notIndexed) {
     const Globals &gl = g();
 
     // A link of a web page that names a host ("//cdn.site/a.html") is that host's address in the
@@ -221,11 +247,17 @@ void Crawler::QueuePage(QString address) {
     const bool dropped = excluded || outside;
     // 8. Icon.
     const QString ext = fileTypes::IconExtension(address);
-    const QString icon = ext.isEmpty() ? QStringLiteral("internet") : u'x' + ext;
+    QString icon = ext.isEmpty() ? QStringLiteral("internet") : u'x' + ext;
     // 10. The new row, while the list has room: a full list counts what it leaves out.
     if (dropped) return;
     if (queue_.count() >= maxRows_) {
         if (indexing) leftWaiting_.insert(qHash(key));
+        return;
+    }
+    if (!notIndexed.isEmpty()) {
+        // A row whose outcome is known already: nothing is fetched.
+        icon = ext.isEmpty() ? QStringLiteral("cross") : u'x' + ext + QStringLiteral("-cross");
+        queue_.append({address, CrawlState::ErrorOpeningPage, mark, icon, notIndexed}, key);
         return;
     }
     queue_.append({address, CrawlState::ToBeIndexed, mark, icon, {}}, key);

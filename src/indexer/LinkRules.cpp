@@ -481,6 +481,40 @@ QString WithoutSessionId(const QString &link) {
     return out;
 }
 
+bool IsListingSortQuery(QStringView query) {
+    bool column = false, order = false;
+    qsizetype from = 0;
+    while (from <= query.size()) {
+        qsizetype end = from;
+        while (end < query.size() && query[end] != u';' && query[end] != u'&') ++end;
+        const QStringView pair = query.sliced(from, end - from);
+        if (pair.size() < 2 || pair[1] != u'=') return false;
+        const QStringView value = pair.sliced(2);
+        switch (pair[0].unicode()) {
+        case u'C':
+            if (value.size() != 1 || !QStringView(u"NMSD").contains(value[0]) || column) return false;
+            column = true;
+            break;
+        case u'O':
+            if (value.size() != 1 || (value[0] != u'A' && value[0] != u'D') || order) return false;
+            order = true;
+            break;
+        case u'F':  // the listing's format
+        case u'V':  // version sort
+        case u'P':  // the pattern of names listed
+            if (!column || !order) return false;
+            break;
+        default: return false;
+        }
+        from = end + 1;
+    }
+    return column && order;
+}
+
+bool IsDirectoryListingTitle(QStringView title) {
+    return title.trimmed().startsWith(QLatin1StringView("Index of "));
+}
+
 QString PageExtension(const QString &address) {
     const QString path = paths::StripQuery(address);
     if (IsWebAddress(path) || !path.contains(u'%')) return os::LastSegmentExtension(path);

@@ -85,6 +85,12 @@ QString NormalizeAddress(const QString &address);
 // "products.jsp;jsessionid=5F1A" is "products.jsp". Other ";" parameters stay as written
 // ("catalog.jsp;view=all"), and so does all from the first "?" or "#" on.
 QString WithoutSessionId(const QString &link);
+// Whether a query (the text after "?") is one by which a server's directory listing sorts
+// itself by a column: Apache's "C=N;O=D" (column N, M, S or D; order A or D), with its other
+// listing options (F=, V=, P=) after it, its pairs joined by ";" or "&".
+bool IsListingSortQuery(QStringView query);
+// Whether a page's title is that of a server's directory listing ("Index of /docs/").
+bool IsDirectoryListingTitle(QStringView title);
 // The extension, with its dot, by which the crawl reads the type of the page an address names:
 // os::LastSegmentExtension of the address without its query. On disk (a local path or a file
 // URL) a "?" escaped in a file's name ends it as a query would: "p.html%3Fx=1", the file wget -m

@@ -17,7 +17,8 @@
 //   config   what the crawl test sets (all optional): scope ('ThisDomain', 'ForwardOnly' or
 //            'AllPages'), defaultFile ('void' for none), doNotIndex(top) (entries, `top` the
 //            site's top folder as an address over HTTP and as a path on disk), advanced (settings
-//            by number), fileTypes (lists by kind: html, text, office, image)
+//            by number), fileTypes (lists by kind: html, text, office, image), ignoredTags (the
+//            option's names, blank-separated)
 //   differ   [side, page, reason, way]: a page only the walk reached ('walk') or only the crawl
 //            indexed ('crawl'), relative to the site's folder (a folder's page over HTTP by its
 //            folder, "./" for the top one; a file on disk by its path), its reason one of
@@ -52,6 +53,9 @@ const BECAUSE = {
   rootOnDisk: 'on disk a link beginning with "/" is read against the folder of the page that holds it; a browser reads it from the disk\'s root',
   emptyAnswer: 'an answer with an empty body is no page',
   answerType: 'its answer\'s Content-Type names an image, audio, video or archive, or bytes that are no text',
+  // Pages: ignored elements, directory listings.
+  ignored: 'its only link stands inside an element the Ignored Tags option leaves out, up to its own closing tag',
+  listingSort: 'a column-sort link of a server\'s directory listing only reorders that listing, one page',
 };
 
 // The file-type lists of the indexer's tests, every kind indexed.
@@ -270,6 +274,40 @@ const SITES = [
       ['crawl', 'sub/sub/deeper.html', BECAUSE.rootOnDisk, 'disk'],
     ],
   },
+  // ---- Pages: ignored elements, directory listings ----
+  {
+    // With div, span and table ignored, an element holding others of its name is left out up to
+    // its own closing tag, links and all; the links after it are followed.
+    name: 'ignored elements holding others of their name',
+    site: writeSite({
+      'index.html': '<html><head><title>Home</title></head><body><p>Home text</p>' +
+        '<div class="menu">menu <div>inner</div> <a href="in-div.html">x</a> <div><div></div></div></div>' +
+        '<span>a <span>b</span> <a href="in-span.html">x</a></span>' +
+        '<table><tr><td><table><tr><td>cell</td></tr></table> <a href="in-table.html">x</a></td></tr></table>' +
+        '<a href="shown.html">x</a></body></html>',
+      'in-div.html': page('In div'), 'in-span.html': page('In span'), 'in-table.html': page('In table'),
+      'shown.html': page('Shown'),
+    }),
+    ways: ['disk', 'http'], start: 'index.html',
+    config: { ignoredTags: 'script style div span table' },
+    differ: [
+      ['walk', 'in-div.html', BECAUSE.ignored], ['walk', 'in-span.html', BECAUSE.ignored],
+      ['walk', 'in-table.html', BECAUSE.ignored],
+    ],
+  },
+  {
+    // Folders listed as Apache lists them: each column header links the listing sorted by it.
+    name: 'directory listings with column-sort links',
+    site: writeSite(Object.fromEntries([['', ['docs/', 'news.html']], ['docs/', ['/', 'guide.html']]].map(([folder, entries]) => [
+      `${folder}index.html`,
+      `<html><head><title>Index of /${folder}</title></head><body><h1>Index of /${folder}</h1><pre>` +
+        ['?C=N;O=D', '?C=M;O=A', '?C=S;O=A', '?C=D;O=A'].map((q) => `<a href="${q}">${q}</a>`).join(' ') + '<hr>' +
+        entries.map((e) => `<a href="${e}">${e}</a>`).join('\n') + '</pre></body></html>',
+    ]).concat([['docs/guide.html', page('Guide')], ['news.html', page('News', ['?page=2'])]]))),
+    ways: ['http'], start: '',
+    differ: ['./', 'docs/'].flatMap((folder) => ['?C=N;O=D', '?C=M;O=A', '?C=S;O=A', '?C=D;O=A']
+      .map((q) => ['walk', `${folder}${q}`, BECAUSE.listingSort])),
+  },
 ];
 
 // ---- Addresses and keys ----
@@ -468,7 +506,8 @@ async function crawl(run) {
   const types = { ...FILE_TYPES, ...run.config.fileTypes };
   const kinds = [['HTML', types.html], ['Text', types.text], ['Office', types.office], ['Image', types.image]];
   fs.writeFileSync(path.join(dir, 'config', 'Quillmaze', 'Quillmaze.ini'), `[Options]\n${kinds.map(([kind, list]) =>
-    `Index%20${kind}%20Files=Yes\n${kind}%20Files=${list}\n`).join('')}`);
+    `Index%20${kind}%20Files=Yes\n${kind}%20Files=${list}\n`).join('')}` +
+    (run.config.ignoredTags ? `Ignored%20Tags=${run.config.ignoredTags}\n` : ''));
   const replace = (text, from, to) => {
     assert.ok(text.includes(from), `the example configuration holds ${JSON.stringify(from)}`);
     return text.replace(from, to);

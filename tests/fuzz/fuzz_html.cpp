@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     gl.fileTypes.officeExtensions = QStringLiteral("pdf doc");
     gl.fileTypes.imageExtensions = QStringLiteral("jpg");
     gl.fileTypes.indexHtmlFiles = gl.fileTypes.indexTextFiles = true;
-    gl.ignoredTags = {QStringLiteral("SCRIPT"), QStringLiteral("STYLE"), QString()};
+    // SCRIPT ends at its first closing tag, DIV at the one that matches it.
+    gl.ignoredTags = {QStringLiteral("SCRIPT"), QStringLiteral("STYLE"), QStringLiteral("DIV"), QString()};
     gl.advanced[AdvancedSettings::FollowOptionValues] = QStringLiteral("Yes");  // OPTION values are links too
     gl.flags.batchRun = true;
     gl.ports.events = std::make_shared<test::CountingPump>();

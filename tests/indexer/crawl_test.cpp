@@ -111,6 +111,8 @@ const Lines kDomainRows = {
     "$SITE/text/notes.txt | Indexed | '' | x.txt-tick",
     "$SITE/images/photo.jpg | Indexed | '' | x.jpg-tick",
     "$SITE/missing.html | Error Opening Page | '' | cross",
+    // The lists hold "htm": a link to "Upper.HTM" has its row, and is not read.
+    "$SITE/Upper.HTM | Error Opening Page (the file type .HTM is not indexed; file types are matched in their case) | '' | cross",
     "$SITE/latin.html | Indexed | '' | tick",
     "$SITE/p.php?u=http://x/&v=1 | Error Opening Page | '' | cross",
     "file:///nonexistent-quill/abs.html | Error Opening Page | ' ' | cross",
@@ -194,9 +196,9 @@ TEST_F(Crawl, AllPages) {
     // Web links join the queue (another site's with the absolute mark); nothing answers on
     // the discard port, so they fail.
     Lines expected = kDomainRows;
-    expected.insert(expected.begin() + 14, "http://127.0.0.1:9/away.html | Error Opening Page | ' ' | cross");
-    expected.insert(expected.begin() + 18, "http://127.0.0.1:9/about.html | Error Opening Page | ' ' | cross");
-    expected.insert(expected.begin() + 19, "http://127.0.0.1:9/base/deep.html | Error Opening Page | ' ' | cross");
+    expected.insert(expected.begin() + 15, "http://127.0.0.1:9/away.html | Error Opening Page | ' ' | cross");
+    expected.insert(expected.begin() + 19, "http://127.0.0.1:9/about.html | Error Opening Page | ' ' | cross");
+    expected.insert(expected.begin() + 20, "http://127.0.0.1:9/base/deep.html | Error Opening Page | ' ' | cross");
     EXPECT_EQ(rows(), expected);
     EXPECT_EQ(records(), domainRecords([](const std::string &l) { return l; }));
 }
@@ -1035,6 +1037,33 @@ TEST_F(Crawl, NamesThatDifferOnlyInLetterCaseAreTwoPages) {
         QStringList pages;
         for (const auto &p : g().index.pages) pages << p[IndexTable::Url].toString() + " " + p[IndexTable::Title].toString();
         EXPECT_EQ(pages, QStringList({"index.html Manual", "FAQ.html FAQ stub", "faq.html FAQ"}));
+    }
+}
+
+// The file-type lists are matched in their letter case: a link whose extension a list holds in
+// another case (as sites made on Windows write them) is not read, but it gets its row, which
+// says why. An extension no list holds in any case is passed over as before.
+TEST_F(Crawl, ALinkWhoseTypeIsListedInAnotherCaseGetsItsRow) {
+    const TempSite site;
+    site.write("index.html", "<title>Home</title><a href=\"INDEX.HTM\">1</a><a href=\"Mixed.Htm\">2</a>"
+                             "<a href=\"README.TXT\">3</a><a href=\"SCAN0001.PDF\">4</a><a href=\"FOO.XYZ\">5</a>"
+                             "<a href=\"page.htm\">6</a><a href=\"INDEX.HTM#top\">7</a>");
+    for (const char *name : {"INDEX.HTM", "Mixed.Htm", "README.TXT", "page.htm", "FOO.XYZ"})
+        site.write(name, "<title>T</title>text");
+    site.write("SCAN0001.PDF", "%PDF-1.4");
+    const std::string why = " is not indexed; file types are matched in their case)";
+    for (const bool ahead : {true, false}) {
+        SCOPED_TRACE(ahead ? "read ahead" : "read in turn");
+        const auto [rows, links] = crawlFromDisk(site.root, site.root + "index.html", ahead, true);
+        EXPECT_EQ(rows, Lines({"$DIR/ | Indexed", "$DIR/INDEX.HTM | Error Opening Page (the file type .HTM" + why,
+                               "$DIR/Mixed.Htm | Error Opening Page (the file type .Htm" + why,
+                               "$DIR/README.TXT | Error Opening Page (the file type .TXT" + why,
+                               "$DIR/SCAN0001.PDF | Error Opening Page (the file type .PDF" + why,
+                               "$DIR/page.htm | Indexed"}));
+        EXPECT_EQ(links, Lines({"index.html | Home", "page.htm | T"}));
+        QStringList icons;
+        for (const auto &r : admin.queue().rows()) icons << r.iconKey;
+        EXPECT_EQ(icons, QStringList({"tick", "cross", "cross", "x.txt-cross", "x.pdf-cross", "tick"}));
     }
 }
 

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMap>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -1715,4 +1716,102 @@ TEST(HttpCrawlServedSite, AStartRedirectedIntoAFolderSaysWhereThePageBelongs) {
     EXPECT_EQ(IndexAdmin().LinkFolderNotice(), QString());
     EXPECT_EQ(crawlServedSite(base + QStringLiteral("/fr/"), base, "1").links.join(u' '), QStringLiteral("./ ../en/ ../en/docs/"));
     EXPECT_EQ(IndexAdmin().LinkFolderNotice(), QString());
+}
+
+namespace {
+
+// A whole-site crawl of a site nginx serves, from its top folder, with the file types
+// "html htm", "txt" and "pdf": its rows as {path, status}.
+QList<QStringList> crawlTypedSite(const test::NginxServer &site, const char *connections) {
+    resetGlobals();
+    installHttpPort();
+    setOption(QStringLiteral("TransferTimeout"), 5);
+    setOption(QStringLiteral("ConnectionsPerHost"), QString::fromLatin1(connections));
+    FileTypeSettings &ft = g().fileTypes;
+    ft.htmlExtensions = QStringLiteral("html htm");
+    ft.textExtensions = QStringLiteral("txt");
+    ft.officeExtensions = QStringLiteral("pdf");
+    ft.indexHtmlFiles = ft.indexTextFiles = ft.indexOfficeFiles = true;
+    WizardSettings &w = g().wizard;
+    w.method = IndexMethod::WholeSite;
+    w.scope = CrawlScope::ThisDomain;
+    w.startAddress = site.url(QStringLiteral("/"));
+    w.defaultFile = QStringLiteral("index.html");
+    IndexAdmin().Prepare();
+    IndexAdmin().StartIndexing();
+    setOption(QStringLiteral("TransferTimeout"), {});
+    setOption(QStringLiteral("ConnectionsPerHost"), {});
+    QList<QStringList> rows;
+    for (const auto &r : IndexAdmin().queue().rows()) rows.append({QString(r.address).remove(site.url(QString())), r.status()});
+    return rows;
+}
+
+// A directory listing as Apache writes it: each column's header links the listing sorted by it.
+QByteArray apacheListing(const QByteArray &path, const QByteArray &entries, const QByteArray &options = {}) {
+    return "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2 Final//EN\">\n<html>\n <head>\n  <title>Index of " + path +
+           "</title>\n </head>\n <body>\n<h1>Index of " + path + "</h1>\n<pre><img src=\"/icons/blank.gif\" alt=\"Icon \"> "
+           "<a href=\"?C=N;O=D" + options + "\">Name</a>                    <a href=\"?C=M;O=A" + options +
+           "\">Last modified</a>      <a href=\"?C=S;O=A" + options + "\">Size</a>  <a href=\"?C=D;O=A" + options +
+           "\">Description</a><hr>" + entries + "<hr></pre>\n</body></html>\n";
+}
+
+}  // namespace
+
+// Sites made on Windows link "INDEX.HTM" and "SCAN0001.PDF": the file-type lists are matched in
+// their letter case, so such a link is not fetched, but it has its row, which says why. A type no
+// list holds in any case is passed over as before.
+TEST(HttpCrawlServedSite, ALinkWhoseTypeIsListedInAnotherCaseGetsItsRow) {
+    test::NginxServer site;
+    ASSERT_TRUE(site.running());
+    ASSERT_TRUE(site.put(QStringLiteral("index.html"),
+                         servedPage("Home", "<a href=\"INDEX.HTM\">1</a><a href=\"Mixed.Htm\">2</a><a href=\"README.TXT\">3</a>"
+                                            "<a href=\"SCAN0001.PDF\">4</a><a href=\"FOO.XYZ\">5</a><a href=\"page.htm\">6</a>")));
+    for (const char *name : {"INDEX.HTM", "Mixed.Htm", "README.TXT", "SCAN0001.PDF", "FOO.XYZ", "page.htm"})
+        ASSERT_TRUE(site.put(QString::fromLatin1(name), servedPage(name, {})));
+    const QString why = QStringLiteral(" is not indexed; file types are matched in their case)");
+    const QList<QStringList> expected = {
+        {"/", "Indexed"},
+        {"/INDEX.HTM", "Error Opening Page (the file type .HTM" + why},
+        {"/Mixed.Htm", "Error Opening Page (the file type .Htm" + why},
+        {"/README.TXT", "Error Opening Page (the file type .TXT" + why},
+        {"/SCAN0001.PDF", "Error Opening Page (the file type .PDF" + why},
+        {"/page.htm", "Indexed"},
+    };
+    for (const char *connections : {"1", "4"}) {
+        SCOPED_TRACE(std::string("connections per host: ") + connections);
+        EXPECT_EQ(shownRows(crawlTypedSite(site, connections)), shownRows(expected));
+    }
+    // Such a link is never asked for.
+    QStringList asked;
+    for (const QStringList &r : site.requests()) asked.append(r.value(0));
+    EXPECT_EQ(asked.filter(QRegularExpression(QStringLiteral("INDEX|Mixed|README|SCAN|FOO"))), QStringList()) << asked.join(u'\n').toStdString();
+}
+
+// A server's directory listing is one page: the links of its column headers ("?C=N;O=D" and the
+// others, as Apache writes them) only sort it, and are not followed. A query of a page that is
+// no listing is followed as before, and so is a listing's other query (its pagination).
+TEST(HttpCrawlServedSite, ADirectoryListingIsOnePageWhateverItsSortOrder) {
+    test::NginxServer site;
+    ASSERT_TRUE(site.running());
+    ASSERT_TRUE(site.put(QStringLiteral("index.html"),
+                         apacheListing("/", "<a href=\"docs/\">docs/</a>\n<a href=\"news.html\">news.html</a>\n"
+                                            "<a href=\"?page=2\">more</a>\n")));
+    ASSERT_TRUE(site.put(QStringLiteral("docs/index.html"),
+                         apacheListing("/docs", "<a href=\"/\">Parent Directory</a>\n<a href=\"guide.html\">guide.html</a>\n",
+                                       ";F=1")));
+    ASSERT_TRUE(site.put(QStringLiteral("docs/guide.html"), servedPage("Guide", {})));
+    ASSERT_TRUE(site.put(QStringLiteral("news.html"), servedPage("News", "<a href=\"?page=2\">2</a><a href=\"?C=M;O=A\">sorted</a>")));
+    const QList<QStringList> expected = {
+        {"/", "Indexed"},
+        {"/docs/", "Indexed"},
+        {"/news.html", "Indexed"},
+        {"/?page=2", "Indexed"},
+        {"/docs/guide.html", "Indexed"},
+        {"/news.html?page=2", "Indexed"},
+        {"/news.html?C=M;O=A", "Indexed"},
+    };
+    for (const char *connections : {"1", "4"}) {
+        SCOPED_TRACE(std::string("connections per host: ") + connections);
+        EXPECT_EQ(shownRows(crawlTypedSite(site, connections)), shownRows(expected));
+    }
 }

@@ -153,6 +153,25 @@ TEST(LinkRules, PageExtension) {
     for (const Case &c : cases) EXPECT_EQ(PageExtension(c.in), QString(c.out)) << c.in;
 }
 
+// A directory listing's column-sort links (Apache's "?C=N;O=D" and its options after it) are told
+// from every other query: pagination, a search, a sort of a page that is no listing's.
+TEST(LinkRules, ListingSortQueries) {
+    struct Case { const char *query; bool sort; };
+    const Case cases[] = {
+        {"C=N;O=D", true}, {"C=M;O=A", true}, {"C=S;O=A", true}, {"C=D;O=D", true}, {"C=N&O=A", true},
+        {"C=M;O=A;F=1", true}, {"C=N;O=D;F=2;V=1;P=*.pdf", true}, {"O=A;C=N", true},
+        {"", false}, {"page=2", false}, {"C=N", false}, {"O=A", false}, {"C=X;O=A", false}, {"C=N;O=B", false},
+        {"C=NN;O=A", false}, {"c=n;o=a", false}, {"C=N;O=A;page=2", false}, {"F=1;C=N;O=A", false},
+        {"C=N;O=A;", false}, {"C=N;C=M;O=A", false}, {"sort=name&order=asc", false},
+    };
+    for (const Case &c : cases) EXPECT_EQ(IsListingSortQuery(QString::fromLatin1(c.query)), c.sort) << c.query;
+    EXPECT_TRUE(IsDirectoryListingTitle(u"Index of /docs/"));
+    EXPECT_TRUE(IsDirectoryListingTitle(u" Index of /"));
+    EXPECT_FALSE(IsDirectoryListingTitle(u"Index of"));
+    EXPECT_FALSE(IsDirectoryListingTitle(u"index of /docs/"));
+    EXPECT_FALSE(IsDirectoryListingTitle(u"The Index of Names"));
+}
+
 TEST(LinkRules, BackslashInLocalFileNames) {
     // On disk a "\" is part of a name: the folder, the path from the start folder, ".." and
     // the default file see "/" only. Windows paths and web addresses still split at "\".

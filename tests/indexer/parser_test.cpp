@@ -44,7 +44,7 @@ TEST_F(Parser, TextTitleAndTags) {
         {"  one   two  ", "one two ", ""},
         {"<title>A <b>B</b> C</title>", "B C", "A "},
         {"<title>One</title><title>Two</title>Body", "Body", "One"},
-        {"<TITLE>x  \"y\"\t&amp;</TITLE>", "", "x  &quot;y&quot;&amp;"},
+        {"<TITLE>x  \"y\"\t&amp;</TITLE>", "", "x &quot;y&quot; &amp;"},
         {"a<!-- x > y -->b", "ab", ""},
         {"a<!---->b<!-->c", "abc", ""},
         {"<!DOCTYPE html>x", "x", ""},
@@ -144,6 +144,54 @@ TEST_F(Parser, LessThanThatStartsNoTagIsText) {
         EXPECT_EQ(admin.pageContent, QString::fromUtf8(c.content)) << c.html;
         EXPECT_EQ(admin.pageTitle, QString(c.title)) << c.html;
     }
+}
+
+// White space in a title is one blank, as a browser shows the title: a title over several lines
+// keeps its words apart; other control characters are dropped.
+TEST_F(Parser, TitleWhiteSpaceIsOneBlank) {
+    struct Case { const char *html, *title; };
+    const Case cases[] = {
+        {"<title>Apache HTTP Server Version 2.4\nDocumentation</title>", "Apache HTTP Server Version 2.4 Documentation"},
+        {"<title>Version\r\n2.4</title>", "Version 2.4"},
+        {"<title>\r\n  a\tb\f\fc \x01 d\x02" "e\r\n</title>", " a b c de "},
+        {"<title>one\n<b>two</b></title>", "one "},
+    };
+    for (const Case &c : cases) {
+        EXPECT_TRUE(parse(QString::fromLatin1(c.html)));
+        EXPECT_EQ(admin.pageTitle, QString(c.title)) << c.html;
+    }
+}
+
+// An ignored element that can hold others of its name ends at the closing tag that matches its
+// opening one, as a browser reads it; its links are not followed. One whose text holds no tags
+// (a script), or whose opening tag ends an open one of its name (a paragraph), ends at its first
+// closing tag, and so does a script inside a nesting one. Tags in a comment count for nothing.
+TEST_F(Parser, NestedIgnoredElementsAreLeftOutWhole) {
+    g().ignoredTags = {"DIV", "SPAN", "TABLE", "P", "SCRIPT", ""};
+    struct Case { const char *html, *content; };
+    const Case cases[] = {
+        {"x<div>a <div>b</div> c</div>y", "xy"},
+        {"x<span class=n>a <SPAN>b</span> c</Span >y", "xy"},
+        {"<table><tr><td><table><tr><td>in</td></tr></table> out</td></tr></table>after", "after"},
+        {"x<div>a<div>b<div>c</div>d</div>e</div>y<div>z</div>w", "xyw"},
+        {"x<div>a<!-- <div> --><!----><!-->b</div>y", "xy"},
+        {"x<div>a<!-- </div> -->b</div>y", "xy"},
+        {"x<div><script>s='<div>';</script>a</div>y", "xy"},
+        {"x<div><div/>a</div>b</div>y", "xy"},
+        {"x<div>a<divx>b</div>y", "xy"},
+        {"x<div>a<div>b</div>never closed", "x"},
+        {"x<p>a<p>b</p>y", "xy"},
+        {"x<script>w('<script>')</script>y", "xy"},
+        // Another page starts afresh.
+        {"x<div>y", "x"},
+        {"a<div></div>b", "ab"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_TRUE(parse(c.html));
+        EXPECT_EQ(admin.pageContent, QString(c.content)) << c.html;
+    }
+    parse("<div><div></div><a href=\"hidden.htm\">h</a></div><a href=\"shown.htm\">s</a>");
+    EXPECT_EQ(queued(), std::vector<std::string>{"http://site/dir/shown.htm"});
 }
 
 TEST_F(Parser, ElementsNotIgnoredAreText) {

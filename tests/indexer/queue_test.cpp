@@ -59,6 +59,8 @@ TEST_F(Queue, WebLinksInNormalForm) {
         // Paths that differ in letter case are two pages, as a web server tells them apart.
         {"http://site/A.htm", "", "internet"},
         {"http://site/a.htm", "", "internet"},
+        // A type listed in another letter case: a row that says so at once, never fetched.
+        {"http://site/dir/x.HTM", "", "cross"},
         {"http://site/dir/folder/", "", "internet"},
         {"http://site/dir/folder/name", "", "internet"},
         {"http://site/dir/b.pdf", "", "x.pdf"},
