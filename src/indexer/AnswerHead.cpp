@@ -229,7 +229,8 @@ bool bytesAreText(QByteArrayView bytes) {
 AnswerType typeOfAnswer(QByteArrayView contentType, QByteArrayView body) {
     AnswerType type;
     const QByteArray media = mediaTypeOf(contentType);
-    if (media.isEmpty() || media == "*/*") return type;
+    if (media.isEmpty() || media == "*/*" || media == "unknown/unknown" || media == "application/unknown")
+        return sniffAnswer(body);
     type.mediaType = QString::fromLatin1(media);
     using Reading = AnswerType::Reading;
     for (const DocumentType &d : documentTypes) {

@@ -63,26 +63,45 @@ private:
 // The usual reason phrase of a status code ("Unauthorized" for 401); empty for an unknown one.
 QByteArray usualReason(int status);
 
-// How the body of an answer is read, by the type its Content-Type names. The address decided
-// that it was fetched; the type decides what its bytes are.
+// How the body of an answer is read, by the type its Content-Type names, or by its bytes where
+// it names none. The address decided that it was fetched; the type says what its bytes are.
 struct AnswerType {
     enum class Reading {
-        Page,      // read as the address's type says: no type, text/*, or text of another type
+        Page,      // read as the address's type says: text/*, text of another type, or an
+                   // answer of no type whose bytes are a page or text
         Document,  // a PDF or an office document, for its reader
         NoText,    // an image, audio, video or archive, or bytes of another type that are no text
     };
     Reading reading = Reading::Page;
-    // The type named, "type/subtype" in lower case without its parameters; empty when the answer
-    // named none (or none that reads as a type).
+    // The type, "type/subtype" in lower case without its parameters: the one named, or the one
+    // told by the bytes of an answer that named none (sniffed). Empty for a page of no type.
     QString mediaType;
     // Of a document: the extension its reader goes by, without the dot ("pdf", "docx").
     QString extension;
+    // The answer named no type (none, none that reads as one, or one that says it is unknown:
+    // "*/*", "unknown/unknown", "application/unknown"): mediaType is what its bytes are.
+    bool sniffed = false;
 };
 
 // The type of an answer from its Content-Type value and its body. A type that may hold
 // anything (application/octet-stream, as some storage buckets type every file) is told by the
-// body's first bytes: text is read as a page, anything else is no text.
+// body's first bytes: text is read as a page, anything else is no text. An answer of no type is
+// told by its bytes (sniffAnswer).
 AnswerType typeOfAnswer(QByteArrayView contentType, QByteArrayView body);
+
+// What the bytes of an answer of no type are, as browsers tell a resource of unknown type from
+// its first 1445 bytes: a page (HTML, XML or text) is read as the address says; a PDF, an RTF
+// document, an OOXML or OpenDocument package (told by its main part) and a legacy Word, Excel or
+// PowerPoint file (told by the streams of its OLE compound file) are documents for their reader;
+// pictures, sound, film, archives, PostScript and any other bytes that no text holds are no text,
+// named by their signature ("image/png", "application/zip") or "application/octet-stream".
+AnswerType sniffAnswer(QByteArrayView body);
+
+// The file name an answer gives itself in its Content-Disposition value (RFC 6266), as the server
+// wrote it: filename*= (UTF-8 or ISO-8859-1, escaped) over filename= (a token or quoted string).
+// A name only: any folder part and control character is left out; at most 255 characters; empty
+// when the value names none or cannot be read.
+QString attachmentName(QByteArrayView contentDisposition);
 
 // Whether bytes read as text: a byte-order mark, or no byte among the first 1445 that text never
 // holds (a control character other than tab, line feed, form feed, carriage return and escape),

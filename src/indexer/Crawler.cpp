@@ -282,7 +282,7 @@ bool Crawler::IndexCurrentPage() {
     currentQuery_.clear();
     pageParsed_ = false;
     pageCutShort_ = false;
-    readAsDocument_ = false;
+    answeredAs_.reset();
     bool fetched = false, asHtml = false, isImage = false;
 
     queue_.setState(row, CrawlState::Retrieving);
@@ -325,7 +325,6 @@ bool Crawler::IndexCurrentPage() {
     } else if (kind == PageKind::Html) {
         asHtml = true;
         fetched = fetchAsPage();
-        if (readAsDocument_) asHtml = false;
     } else if (kind == PageKind::Text) {
         fetched = fetchAsPage();
     } else if (kind == PageKind::Image) {
@@ -335,6 +334,12 @@ bool Crawler::IndexCurrentPage() {
         pageText_.clear();
     } else if (!diskBarred) {
         failure = typeNotIndexedReason(currentAddress);
+    }
+    // A page's answer may say it is something else: a document, a text or a picture.
+    if (answeredAs_) asHtml = false;
+    if (answeredAs_ == PageKind::Image) {
+        isImage = true;
+        pageText_.clear();
     }
     if (flags.closing) return false;
 

@@ -231,10 +231,21 @@ private:
     bool HybridHintWanted() const;
     // Takes a web fetch's outcome as the current page's: its error flags, reason and failure.
     void TakeAnswer(const WebAnswer &answer);
-    // The current page's answer, asked for as a page, by the type it names: a document goes to
-    // its reader, whose text becomes the page's; a type not indexed says so as the page's
-    // failure. True when the page has text.
-    bool ReadTypedAnswer(const WebAnswer &answer, const QString &answered);
+    // How the answer to a page's request is read, and by which extension a document's reader
+    // goes: by the file name the answer gives itself (an attachment's), where its extension is
+    // in the office, text or image list; else as a text where the address's extension is in the
+    // text list (whatever type the answer names: a .csv typed as a spreadsheet is text); else by
+    // what the answer's type, or with none its bytes, says it is, an answer that is a page as
+    // the address says (asked). None where the answer is of a type not indexed.
+    struct AnswerReading {
+        PageKind kind = PageKind::None;
+        QString extension;  // of a document, without its dot
+    };
+    AnswerReading ReadingOfAnswer(const WebAnswer &answer, PageKind asked) const;
+    // The current page's answer, asked for as a page, read as ReadingOfAnswer says: a document
+    // goes to its reader, whose text becomes the page's; a text is decoded; a picture is listed
+    // by its name; a type not indexed says so as the page's failure. True when the page was read.
+    bool ReadTypedAnswer(const WebAnswer &answer, const AnswerReading &reading, const QString &answered);
 
     CrawlQueue queue_;
     QByteArray readBuffer_;  // a local page's bytes, its storage kept from page to page
@@ -249,8 +260,9 @@ private:
     // pageContent may be empty (a page read ahead keeps only the record's).
     bool contentParsed_ = false;
     bool pageCutShort_ = false;  // the run ended while the page read ahead was waited for
-    // The current page, asked for as a page, answered as a document: its text is the reader's.
-    bool readAsDocument_ = false;
+    // The current page, asked for as a page, answered as a document (its text is the reader's),
+    // a text or a picture.
+    std::optional<PageKind> answeredAs_;
     int searchFrom_ = 1;      // rows before this one are no longer waiting
     bool seeding_ = false;    // Prepare is queueing the start address or the chosen pages
     qint64 lastPumpMs_;  // when events last ran, on a coarse monotonic clock

@@ -6,6 +6,7 @@
 #include "indexer/WebFetch.h"
 #include "settings/Globals.h"
 #include "settings/SettingsStore.h"
+#include "settings/TextRoutines.h"
 
 #include <optional>
 
@@ -98,7 +99,10 @@ bool Crawler::OpenWebPage() {
     if (!answer) return false;  // given up on while it was fetched ahead
     TakeAnswer(*answer);
     const QString answered = answeredAddress(address, answer->finalAddress);
-    if (answer->type.reading != AnswerType::Reading::Page) return ReadTypedAnswer(*answer, answered);
+    const PageKind asked = KindOf(address);
+    const AnswerReading reading = ReadingOfAnswer(*answer, asked);
+    if (reading.kind != asked || answer->type.reading != AnswerType::Reading::Page)
+        return ReadTypedAnswer(*answer, reading, answered);
     if (!answer->fetched() || !AcceptRedirect(address, answered)) return false;
     // After a redirect the page lives at the address that answered: its links are relative to
     // that one.
@@ -107,19 +111,49 @@ bool Crawler::OpenWebPage() {
     return true;
 }
 
-bool Crawler::ReadTypedAnswer(const WebAnswer &answer, const QString &answered) {
+Crawler::AnswerReading Crawler::ReadingOfAnswer(const WebAnswer &answer, PageKind asked) const {
+    const FileTypeSettings &ft = g().fileTypes;
+    // The name's extension, when it is a plain one: it never names a file here, only a type.
+    const QString named = documentExtension(QStringLiteral("/") + answer.attachmentName).mid(1);
+    if (!named.isEmpty()) {
+        if (ReadsDocuments(named)) return {PageKind::Document, named.toLower()};
+        if (ft.indexTextFiles && text::ListHasWord(ft.textExtensions, named, Qt::CaseInsensitive)) return {PageKind::Text, {}};
+        if (ft.indexImageFiles && text::ListHasWord(ft.imageExtensions, named, Qt::CaseInsensitive))
+            return {PageKind::Image, {}};
+    }
+    if (asked == PageKind::Text) return {PageKind::Text, {}};
+    switch (answer.type.reading) {
+    case AnswerType::Reading::Page: return {asked, {}};
+    case AnswerType::Reading::Document:
+        if (ReadsDocuments(answer.type.extension)) return {PageKind::Document, answer.type.extension};
+        break;
+    case AnswerType::Reading::NoText: break;
+    }
+    return {};
+}
+
+bool Crawler::ReadTypedAnswer(const WebAnswer &answer, const AnswerReading &reading, const QString &answered) {
     const AnswerType &type = answer.type;
     // A type the crawl does not read is named in the row, as a file type left out is.
-    if (type.reading != AnswerType::Reading::Document || !ReadsDocuments(type.extension)) {
-        failure = QStringLiteral("the content type %1 is not indexed").arg(type.mediaType);
+    if (reading.kind == PageKind::None) {
+        failure = type.sniffed ? QStringLiteral("the answer names no content type, and its bytes are %1, which is not indexed")
+                                     .arg(type.mediaType)
+                               : QStringLiteral("the content type %1 is not indexed").arg(type.mediaType);
         return false;
     }
     if (!AcceptRedirect(currentRowAddress(queue_), answered)) return false;
-    // Known by its address, as a page is; read as a linked document of its type would be.
+    // Known by its address, as a page is; read as a linked file of its type would be.
     currentAddress = answered;
-    readAsDocument_ = true;
+    answeredAs_ = reading.kind;
+    if (reading.kind == PageKind::Image) return true;  // listed by its name, not read
+    if (reading.kind == PageKind::Text) {
+        pageText_ = type.reading == AnswerType::Reading::Page ? answer.text : decodePageText(answer.bytes, answer.contentType);
+        // A success with nothing in it would fail with no word of why.
+        if (pageText_.isEmpty() && answer.succeeded()) pageFlags.reason = QStringLiteral("the page is empty");
+        return !pageText_.isEmpty();
+    }
     QString unsaved;
-    pageText_ = convertAnsweredDocument(answer.documentBytes, type.extension, [&](const QString &path) {
+    pageText_ = convertAnsweredDocument(answer.bytes, reading.extension, [&](const QString &path) {
         const QString address = currentAddress;
         currentAddress = path;
         ConvertDocument(false);

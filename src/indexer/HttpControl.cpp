@@ -143,15 +143,22 @@ void HttpControl::stateChanged(int state) {
             for (QByteArray c = port_->getChunk(DocumentChunk); !c.isEmpty(); c = port_->getChunk(DocumentChunk))
                 body += c;
             const QByteArray contentType = port_->header("content-type");
-            // What a success holds is told by its type: a document served where a page was
-            // asked for (a download script, an address without an extension) is no page text.
-            if (ok) answer.type = typeOfAnswer(contentType, body);
-            if (answer.type.reading == AnswerType::Reading::Document) {
-                answer.documentBytes = std::move(body);
-            } else if (answer.type.reading == AnswerType::Reading::Page) {
+            // What a success holds is told by its type, or by its bytes where it names none: a
+            // document served where a page was asked for (a download script, an address without
+            // an extension) is no page text. The crawl decides by the name the answer gives
+            // itself, or the address's, what to make of bytes that are no page.
+            answer.contentType = contentType;
+            if (ok) {
+                answer.type = typeOfAnswer(contentType, body);
+                answer.attachmentName = attachmentName(port_->header("content-disposition"));
+            }
+            if (answer.type.reading == AnswerType::Reading::Page) {
                 answer.text += decodePageText(body, contentType);
                 // A success with nothing in it would fail with no word of why.
                 if (ok && answer.text.isEmpty()) answer.reason = QStringLiteral("the page is empty");
+                if (!answer.attachmentName.isEmpty()) answer.bytes = std::move(body);
+            } else {
+                answer.bytes = std::move(body);
             }
         }
         awaiting_ = false;

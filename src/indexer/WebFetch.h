@@ -21,11 +21,15 @@ struct WebAnswer {
     int status = 0;         // the answer's status code; 0 when no answer came
     QString headers;        // the answer's header text, status line first
     QString text;           // the page as text; for a document, the text its conversion gave
-    // What the answer's Content-Type made of a page's 2xx body: a page has its text; a document
-    // (a PDF served by a download script, say) has its bytes in documentBytes, for its reader;
-    // an answer that is no text has neither.
+    // What the answer's Content-Type (or, with none, its bytes) made of a page's 2xx body: a
+    // page has its text; any other answer (a PDF served by a download script, a picture) has
+    // its bytes, and so has a page that gives itself a file name, for the crawl to read as the
+    // name or the address says (a .csv typed as a spreadsheet is still text).
     AnswerType type;
-    QByteArray documentBytes;
+    QByteArray bytes;
+    QByteArray contentType;  // as the answer named it, parameters and all
+    // The file name a 2xx answer gives itself in its Content-Disposition; empty when none.
+    QString attachmentName;
     QString finalAddress;   // the address that answered: where redirects led, else as asked
     // The file a document's bytes were written to; fetchWebDocument's temporary file is gone by
     // the time the answer is handed back. Empty for a page.

@@ -56,6 +56,7 @@ const BECAUSE = {
   // Pages: ignored elements, directory listings.
   ignored: 'its only link stands inside an element the Ignored Tags option leaves out, up to its own closing tag',
   listingSort: 'a column-sort link of a server\'s directory listing only reorders that listing, one page',
+  answerBytes: 'its answer names no Content-Type, and its bytes are a picture, an archive or no text',
 };
 
 // The file-type lists of the indexer's tests, every kind indexed.
@@ -140,6 +141,24 @@ const SITES = [
       ['walk', 'typed/blob/data', BECAUSE.answerType], ['walk', 'typed/blob/paper', BECAUSE.answerType],
     ],
   },
+  // ---- Answers read by their bytes or by a name ----
+  {
+    // Files sent with no Content-Type, as Apache sends a file whose extension it does not know:
+    // documents are read by their bytes; a picture, an archive and a program are not.
+    name: 'answers of no type', site: httpSite, ways: ['http'], start: 'untyped/index.html',
+    config: { fileTypes: { office: 'pdf doc docx xls rtf' } },
+    differ: [
+      ['walk', 'untyped/files/photo', BECAUSE.answerBytes], ['walk', 'untyped/files/bundle', BECAUSE.answerBytes],
+      ['walk', 'untyped/files/program', BECAUSE.answerBytes],
+    ],
+  },
+  {
+    // A .csv typed as a spreadsheet is text; a download script's attachments are read by the
+    // file names they give.
+    name: 'answers read by their name', site: httpSite, ways: ['http'], start: 'named/index.html',
+    differ: [['walk', 'named/download.php?id=6', BECAUSE.answerType]],
+  },
+  // ---- end of answers read by their bytes or by a name ----
   {
     // A servlet container's first answer: every link carries the visitor's session.
     name: 'links that carry a session', site: httpSite, ways: ['http'], start: 'shop/index.jsp',

@@ -6,7 +6,9 @@
 // body, undone as a fetch undoes it under the head's Content-Encoding, whatever codings it names
 // and however many: the decoded bytes stay within the limit, a failure says why, and more than
 // five codings are refused before a byte is decoded. The type the head names is read as the
-// crawl reads it: a bounded "type/subtype", a document with its reader.
+// crawl reads it: a bounded "type/subtype", a document with its reader; a body of no type is told
+// by its bytes (office packages and OLE compound files looked into), and the file name a
+// Content-Disposition gives is a bounded name, never a path.
 //
 // Input: the lines, LF apart, as libcurl would hand them over one by one (the LF kept), then
 // the body.
@@ -53,10 +55,27 @@ void checkType(const AnswerHead &head, QByteArrayView body) {
     const AnswerType type = typeOfAnswer(head.header("Content-Type"), body);
     const QString &media = type.mediaType;
     if (media.isEmpty() && type.reading != AnswerType::Reading::Page) broken("an answer of no type not read as a page");
+    if (type.sniffed && (media.isEmpty() || type.reading == AnswerType::Reading::Page))
+        broken("bytes told apart without their type");
     if (media.size() > 255 || (!media.isEmpty() && media.count(u'/') != 1) || media.contains(u' ') ||
         media.contains(u';') || media != media.toLower())
         broken("a type shown as no type/subtype");
     if ((type.reading == AnswerType::Reading::Document) == type.extension.isEmpty()) broken("a document without its reader");
+    // The body told by its bytes alone, as an answer of no type is.
+    const AnswerType sniffed = sniffAnswer(body);
+    if (sniffed.sniffed != (sniffed.reading != AnswerType::Reading::Page) ||
+        (sniffed.reading == AnswerType::Reading::Document) == sniffed.extension.isEmpty())
+        broken("sniffed bytes read without their type or reader");
+}
+
+// The file name an answer gives itself is a name: no folder, no control character, bounded.
+void checkAttachmentName(const AnswerHead &head) {
+    const QString name = attachmentName(head.header("Content-Disposition"));
+    if (name.size() > 255 || name.contains(u'/') || name.contains(u'\\') || name == QLatin1String("..") ||
+        name == QLatin1String(".") || name != name.trimmed())
+        broken("an attachment's name that is a path");
+    for (const QChar c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) broken("a control character in an attachment's name");
 }
 
 }  // namespace
@@ -87,6 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 broken("a declared length no line named");
             if (!head.interim() && !bytes.sliced(from).startsWith("HTTP/")) {
                 checkType(head, bytes.sliced(from));
+                checkAttachmentName(head);
                 decodeBody(head, bytes.sliced(from));
                 break;
             }

@@ -344,6 +344,75 @@ TEST_F(HttpCrawl, AnswersAreReadByTheirContentType) {
     setOption(QStringLiteral("ConnectionsPerHost"), {});
 }
 
+// Answers that name no type are told by their bytes: documents the readers take are read, a
+// picture, an archive and a program end with their row, a text is read as the address says. And
+// answers read by a name: the extension of the file name an attachment gives itself, or of an
+// address in the text list, whatever type the answer names.
+TEST_F(HttpCrawl, AnswersAreReadByTheirBytesOrTheirName) {
+    const auto untyped = [](const char *type) {
+        return QStringLiteral("Error Opening Page (the answer names no content type, and its bytes are %1, which is "
+                              "not indexed)").arg(QLatin1String(type));
+    };
+    const QString report = QStringLiteral("Quarterly report of the fixture site");
+    const struct {
+        const char *start;
+        QList<QStringList> expected;  // {path, status, a part of its record's content}
+    } sites[] = {
+        {"/untyped/index.html",
+         {{"/untyped/", "Indexed", "Files sent with no type"},
+          {"/untyped/files/report", "Indexed", report},
+          {"/untyped/files/photo", untyped("image/png")},
+          {"/untyped/files/bundle", untyped("application/zip")},
+          {"/untyped/files/letter", "Indexed", "Header One First section body."},
+          {"/untyped/files/sheet", "Indexed", "Legacy 7"},
+          {"/untyped/files/memo", "Indexed", "costs 5"},
+          {"/untyped/files/program", untyped("application/octet-stream")},
+          {"/untyped/files/notes", "Indexed", "Untyped notes words"},
+          {"/untyped/files/unknown", "Indexed", "Hello PDF world"}}},
+        {"/named/index.html",
+         {{"/named/", "Indexed", "Answers read by the name"},
+          {"/named/prices.csv", "Indexed", "csvword widget"},
+          {"/named/download.php?id=3", "Indexed", report},
+          {"/named/download.php?id=4", "Indexed", "Header One First section body."},
+          {"/named/download.php?id=5", "Indexed", "attachword Ann"},
+          {"/named/download.php?id=6", "Error Opening Page (the content type application/octet-stream is not indexed)"}}},
+    };
+    for (const auto &site : sites) {
+        for (const char *connections : {"1", "4"}) {
+            SCOPED_TRACE(std::string(site.start) + ", connections per host: " + connections);
+            SetUp();
+            setOption(QStringLiteral("ConnectionsPerHost"), QString::fromLatin1(connections));
+            FileTypeSettings &ft = g().fileTypes;
+            ft.htmlExtensions = QStringLiteral("html htm php");
+            ft.textExtensions = QStringLiteral("txt csv");
+            ft.officeExtensions = QStringLiteral("pdf doc docx xls rtf");
+            g().wizard.startAddress = server.url(QString::fromLatin1(site.start));
+            IndexAdmin().Prepare();
+            IndexAdmin().StartIndexing();
+
+            QList<QStringList> got;
+            const CrawlQueue &queue = IndexAdmin().queue();
+            for (int n = 1; n <= queue.count(); ++n) {
+                const QString address = queue.row(n).address;
+                QStringList row = {QString(address).remove(server.url(QString())), queue.row(n).status()};
+                for (const auto &p : g().index.pages) {
+                    if (p[IndexTable::Url] != address) continue;
+                    const QString content = p[IndexTable::Content];
+                    const QString part = site.expected.value(n - 1).value(2);
+                    row << (content.contains(part) ? part : content.left(80));
+                    // Nothing of a binary answer's bytes is taken as text.
+                    for (const char *bytes : {"%PDF", "endobj", "IHDR", "pixelword", "zipword", "ELF", "elfword", "PK"})
+                        EXPECT_FALSE(content.contains(QLatin1String(bytes))) << row[0].toStdString() << ": " << bytes;
+                }
+                got.append(row);
+            }
+            EXPECT_EQ(shown(got), shown(site.expected));
+            EXPECT_TRUE(QDir(os::WorkFolder()).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
+        }
+    }
+    setOption(QStringLiteral("ConnectionsPerHost"), {});
+}
+
 // Stop, Back and the window closing while a page or a document is on its way: the run ends at
 // once, the row gets what each of them gives it, and nothing further is taken.
 TEST_F(HttpCrawl, InterruptedDuringARequest) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "FixtureServer.h"
+#include "indexer/AnswerHead.h"
 #include "indexer/CurlHttpClient.h"
 #include "indexer/HttpControl.h"
 #include "indexer/PageDecoding.h"
@@ -257,6 +258,98 @@ TEST(DocumentExtension, FromTheAddressWithoutQuery) {
         {"http://h/noext?y=a.pdf", ""},
     };
     for (const auto &c : cases) EXPECT_EQ(documentExtension(QString::fromLatin1(c.address)), QString::fromLatin1(c.ext)) << c.address;
+}
+
+// The bytes of an answer that names no type, as the crawl reads them: documents by their reader's
+// extension, text and pages as the address says, anything else no text, named by what it is.
+TEST(AnswerSniffing, BytesOfAnUntypedAnswer) {
+    const auto fixture = [](const char *name) {
+        QFile f(QStringLiteral(QUILL_TEST_DIR "/") + QLatin1String(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray xls = fixture("fixtures/docs/legacy.xls");
+    using Reading = AnswerType::Reading;
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        Reading reading;
+        const char *type, *extension;
+    } cases[] = {
+        {"pdf", fixture("http_site/report.pdf"), Reading::Document, "application/pdf", "pdf"},
+        {"docx", fixture("fixtures/docs/report.docx"), Reading::Document, "application/zip", "docx"},
+        {"xlsx", fixture("fixtures/docs/budget.xlsx"), Reading::Document, "application/zip", "xlsx"},
+        {"pptx", fixture("fixtures/docs/slides.pptx"), Reading::Document, "application/zip", "pptx"},
+        {"odt", fixture("fixtures/docs/notes.odt"), Reading::Document, "application/zip", "odt"},
+        {"ods", fixture("fixtures/docs/table.ods"), Reading::Document, "application/zip", "ods"},
+        {"odp", fixture("fixtures/docs/deck.odp"), Reading::Document, "application/zip", "odp"},
+        {"xls", xls, Reading::Document, "application/x-ole-storage", "xls"},
+        {"rtf", fixture("fixtures/docs/letter.rtf"), Reading::Document, "text/rtf", "rtf"},
+        // An OLE file cut short, a zip of no document: no text, named by their container.
+        {"xls cut short", xls.left(600), Reading::NoText, "application/x-ole-storage", ""},
+        {"zip", QByteArray("PK\x03\x04\x14\0\0\0\0\0", 10) + QByteArray(40, '\0'), Reading::NoText, "application/zip", ""},
+        {"png", QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), Reading::NoText, "image/png", ""},
+        {"gif", QByteArray("GIF89a\x01\0\x01\0\x80\0\0", 13), Reading::NoText, "image/gif", ""},
+        {"jpeg", QByteArray("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11), Reading::NoText, "image/jpeg", ""},
+        {"gzip", QByteArray("\x1F\x8B\x08\0\0\0\0\0", 8), Reading::NoText, "application/x-gzip", ""},
+        {"program", QByteArray("\x7F" "ELF\x02\x01\x01\0\0\0", 10), Reading::NoText, "application/octet-stream", ""},
+        {"postscript", "%!PS-Adobe-3.0\n%%Title: x\n", Reading::NoText, "application/postscript", ""},
+        // Pages and text: read as the address says, whatever letters they begin with.
+        {"html", " \r\n<!doctype html><html><body>x</body></html>", Reading::Page, "", ""},
+        {"xml", "<?xml version=\"1.0\"?><rss/>", Reading::Page, "", ""},
+        {"text", "BMW and ID3 tags are words here\n", Reading::Page, "", ""},
+        {"utf-16", QByteArray("\xFF\xFEh\0i\0", 6), Reading::Page, "", ""},
+        {"empty", "", Reading::Page, "", ""},
+    };
+    for (const auto &c : cases) {
+        ASSERT_FALSE(c.bytes.isEmpty() && QByteArrayView(c.what) != "empty") << c.what;
+        for (const char *named : {"", "*/*", "application/unknown", "unknown/unknown", "not a type"}) {
+            const AnswerType type = typeOfAnswer(named, c.bytes);
+            EXPECT_EQ(type.reading, c.reading) << c.what << " named " << named;
+            EXPECT_EQ(type.mediaType, QLatin1String(c.type)) << c.what;
+            EXPECT_EQ(type.extension, QLatin1String(c.extension)) << c.what;
+            EXPECT_EQ(type.sniffed, c.reading != Reading::Page) << c.what;
+        }
+    }
+    // A type named is the type: its bytes are not sniffed into a document.
+    EXPECT_EQ(typeOfAnswer("application/octet-stream", fixture("http_site/report.pdf")).reading, Reading::NoText);
+    EXPECT_EQ(typeOfAnswer("text/plain", fixture("http_site/report.pdf")).reading, Reading::Page);
+}
+
+// The file name an answer gives itself: the extended form over the plain one where it can be
+// read, never a path.
+TEST(AnswerSniffing, FileNameOfAnAttachment) {
+    const struct {
+        const char *value, *name;
+    } cases[] = {
+        {"attachment; filename=\"manual.pdf\"", "manual.pdf"},
+        {"attachment;filename=manual.pdf", "manual.pdf"},
+        {"ATTACHMENT; FileName = \"Upper.PDF\" ", "Upper.PDF"},
+        {"inline; filename=\"notes.txt\"", "notes.txt"},
+        {"attachment; filename=\"a\\\"b.pdf\"", "a\"b.pdf"},
+        {"attachment; filename=\"fallback.bin\"; filename*=UTF-8''r%C3%A9sum%C3%A9.docx", "r\xC3\xA9sum\xC3\xA9.docx"},
+        {"attachment; filename*=utf-8''r%C3%A9sum%C3%A9.docx; filename=\"fallback.bin\"", "r\xC3\xA9sum\xC3\xA9.docx"},
+        {"attachment; filename*=iso-8859-1'en'%A3%20rates.txt", "\xC2\xA3 rates.txt"},
+        // An extended name that cannot be read leaves the plain one.
+        {"attachment; filename*=UTF-8''bad%ZZ.pdf; filename=\"good.pdf\"", "good.pdf"},
+        {"attachment; filename*=UTF-8''bad%FF.pdf; filename=\"good.pdf\"", "good.pdf"},
+        {"attachment; filename*=KOI8-R''x.pdf; filename=\"good.pdf\"", "good.pdf"},
+        {"attachment; filename*=\"UTF-8''quoted.pdf\"; filename=\"good.pdf\"", "good.pdf"},
+        // A name, never a path, and no control character.
+        {"attachment; filename=\"../../etc/places.csv\"", "places.csv"},
+        {"attachment; filename=C:\\temp\\x.pdf", "x.pdf"},
+        {"attachment; filename*=UTF-8''..%2F..%2Fx.csv", "x.csv"},
+        {"attachment; filename=\"a\tb\x01.pdf\"", "ab.pdf"},
+        {"attachment; filename=\"..\"", ""},
+        // No name.
+        {"attachment", ""},
+        {"", ""},
+        {"attachment; filename=\"unended.pdf", ""},
+        {"attachment; filename=\"x.pdf\" junk", ""},
+        {"attachment; size=12", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(attachmentName(c.value), QString::fromUtf8(c.name)) << c.value;
+    EXPECT_EQ(attachmentName("attachment; filename=\"" + QByteArray(400, 'a') + ".pdf\"").size(), 255);
 }
 
 // Stop, Back and the window closing reach a waiting fetch through events, as a click would.

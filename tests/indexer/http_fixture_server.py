@@ -95,6 +95,10 @@ Special paths:
                              and "gzip-times-<n>" (n layers of gzip, "gzip" named n times)
   /typed/<name>[?<query>]    the answers of TYPED (below), each with its own Content-Type or none;
                              any other name a file of the folder typed/
+  /untyped/files/<name>      documents, a picture, an archive, a program and a text with no
+                             Content-Type (TYPED)
+  /named/<name>[?<query>]    a .csv typed as a spreadsheet, and download.php?id=N attachments named
+                             by their Content-Disposition (TYPED)
   CONNECT <host:port>        403 Forbidden: a proxy that refuses to open tunnels
 """
 import argparse
@@ -185,6 +189,38 @@ TYPED = {
     "/typed/untyped": (None, b"<html><head><title>Untyped page</title></head><body>Untyped page words</body></html>"),
     "/typed/notes": ("text/plain; charset=utf-8", b"Plain notes words"),
 }
+
+# /untyped/files/<name>: files sent with no Content-Type at all, as Apache sends a file whose
+# extension it does not know; each is told by its bytes.
+ELF_BYTES = (b"\x7fELF\x02\x01\x01\x00" + b"\x00" * 8 + b"\x02\x00\x3e\x00\x01\x00\x00\x00"
+             + b"\x00" * 40 + b" elfword program " * 20)
+TYPED.update({
+    "/untyped/files/report": (None, fixture_bytes("http_site", "report.pdf")),
+    "/untyped/files/photo": (None, png_bytes()),
+    "/untyped/files/bundle": (None, zip_bytes()),
+    "/untyped/files/letter": (None, fixture_bytes("fixtures", "docs", "report.docx")),
+    "/untyped/files/sheet": (None, fixture_bytes("fixtures", "docs", "legacy.xls")),
+    "/untyped/files/memo": (None, fixture_bytes("fixtures", "docs", "letter.rtf")),
+    "/untyped/files/program": (None, ELF_BYTES),
+    "/untyped/files/notes": (None, b"Untyped notes words, plain text"),
+    "/untyped/files/unknown": ("unknown/unknown", fixture_bytes("fixtures", "docs", "paper.pdf")),
+})
+
+# /named/<name>: answers read by the name they give themselves (Content-Disposition), or by the
+# extension of their address, whatever type they name: {path: (Content-Type, body, headers)}.
+NAMED_CSV = b"item,price\r\ncsvword widget,5\r\n"
+TYPED.update({
+    "/named/prices.csv": ("application/vnd.ms-excel", NAMED_CSV),
+    "/named/download.php?id=3": ("application/octet-stream", fixture_bytes("http_site", "report.pdf"),
+                                 {"Content-Disposition": 'attachment; filename="manual.pdf"'}),
+    "/named/download.php?id=4": ("application/force-download", fixture_bytes("fixtures", "docs", "report.docx"),
+                                 {"Content-Disposition":
+                                  "attachment; filename=\"fallback.bin\"; filename*=UTF-8''r%C3%A9sum%C3%A9.docx"}),
+    "/named/download.php?id=5": ("application/octet-stream", b"name,place\r\nattachword Ann,Paris\r\n",
+                                 {"Content-Disposition": 'attachment; filename="../../etc/places.csv"'}),
+    "/named/download.php?id=6": ("application/octet-stream", zip_bytes(),
+                                 {"Content-Disposition": 'attachment; filename="bundle.zip"'}),
+})
 
 DIGEST_USER, DIGEST_PASSWORD, DIGEST_REALM, DIGEST_NONCE = "me", "secret", "fixture", "6b1e9d3c0f"
 
@@ -367,8 +403,8 @@ class Handler(BaseHTTPRequestHandler):
         if len(parts) == 2 and parts[0] == "broken" and parts[1] in BROKEN:
             return self.broken(*BROKEN[parts[1]])
         if self.path in TYPED:
-            ctype, body = TYPED[self.path]
-            return self.send(200, body, ctype)
+            ctype, body, *extra = TYPED[self.path]
+            return self.send(200, body, ctype, extra[0] if extra else None)
         if path == "/long-header":
             return self.long_header()
         if path == "/endless-header":
