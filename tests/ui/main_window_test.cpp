@@ -374,7 +374,9 @@ TEST_F(MainWindowTest, FinishOnTheExampleSiteShowsRowsAndTheSize) {
     // The progress page kept the crawl's rows with their statuses.
     QAbstractItemModel *progress = child<QTreeView>("ctlListView")->model();
     ASSERT_GE(progress->rowCount(), 4);
-    EXPECT_EQ(progress->index(0, 0).data().toString(), site());
+    // The start page is its folder's default file ("index.html" in a new window): one row, the
+    // folder's.
+    EXPECT_EQ(progress->index(0, 0).data().toString(), site().chopped(QStringLiteral("index.html").size()));
     EXPECT_EQ(progress->index(0, 1).data().toString(), "Indexed");
     child<QAction>("mnuStep7")->trigger();
     EXPECT_EQ(page(), WizardPage::CreateIndexes);
