@@ -312,7 +312,7 @@ bool AlterIndexesModel::run(const ToolRoutine &routine, bool inPlace, bool keep)
     const auto done = qScopeGuard([this] { setRunning(false); });
     inputs_.stopList = stopList_.entries();
     inputs_.baseSize = sizes_.baseSize;
-    inputs_.currentSizeKB = sizes_.currentSizeKB;
+    inputs_.pageBytes = sizes_.pageBytes;
     inputs_.page = tool_ == ToolMaximumSize || tool_ == ToolCharsPerPage ? writtenPage() : nullptr;
     // The run keeps what the boxes held at the press, whatever they show meanwhile.
     const ToolInputs in = inputs_;

@@ -80,7 +80,7 @@ struct ToolInputs {
     bool caseSensitive = false;
     QStringList stopList;  // the entries of the stop list, in list order
     int baseSize = 0;
-    int currentSizeKB = -1;
+    qint64 pageBytes = -1;  // the last generated page as written (SizeBaseline)
     // The page the pages make when the run begins (tools 1 and 2); without it the size baseline's
     // estimates stand in.
     std::shared_ptr<const WrittenPage> page;

@@ -22,10 +22,10 @@ FindReplaceInput findReplaceInput(const ToolContext &ctx) {
 
 ToolEntry wordSizeTool(WordSize size) {
     return {[size](ToolContext &c) {
-                TestRemoveWordsBySize(c.index, size, c.in.chars, c.in.fields, c.in.currentSizeKB, &c.turns);
+                TestRemoveWordsBySize(c.index, size, c.in.chars, c.in.fields, c.in.pageBytes, &c.turns);
             },
             [size](ToolContext &c) {
-                RemoveWordsBySize(c.index, size, c.in.chars, c.in.fields, c.in.currentSizeKB, &c.turns);
+                RemoveWordsBySize(c.index, size, c.in.chars, c.in.fields, c.in.pageBytes, &c.turns);
             }};
 }
 

@@ -1,13 +1,14 @@
 #include "alter/FindReplace.h"
 
 #include "alter/PhraseMatch.h"
+#include "settings/TextRoutines.h"
 
 namespace quill::alter {
 
 namespace {
 
 QString sizeChange(const FindReplaceInput &in, qint64 count) {
-    const qint64 change = qint64(in.replacement.size()) - in.find.size();
+    const qint64 change = text::Utf8Size(in.replacement) - text::Utf8Size(in.find);
     return KBText(OccurrencesToKB(change, count));
 }
 

@@ -1,5 +1,6 @@
 #include "alter/Minimize.h"
 
+#include "alter/ToolReports.h"
 #include "settings/Globals.h"
 #include "settings/TextRoutines.h"
 
@@ -37,9 +38,8 @@ std::optional<int> MinimizeModel::charsForSize(qint64 sizeKB, int pages) {
     return roundToInt32(chars);
 }
 
-QString MinimizeModel::reductionMessage(int chars) {
-    const int kb = roundToInt32(chars / 1024.0).value_or(0);
-    return QStringLiteral("search.html file was reduced in size by %1KB").arg(kb);
+QString MinimizeModel::reductionMessage(qint64 bytes) {
+    return QStringLiteral("search.html file was reduced in size by %1KB").arg(alter::CharsToKB(bytes));
 }
 
 QString MinimizeModel::digitsOf(const QString &text, int maxLength) {
@@ -85,7 +85,9 @@ void MinimizeModel::cutContentTo(qsizetype limit, qint64 &total) {
         StoredText &stored = index.field(i, IndexTable::Content);
         if (stored.size() <= limit) continue;
         QString content = stored;
-        total += text::TruncateAtCharacter(content, limit);
+        const qsizetype kept = text::CharacterCut(content, limit);
+        total += text::Utf8Size(QStringView(content).sliced(kept));
+        content.truncate(kept);
         stored = content;
     }
 }
@@ -129,7 +131,7 @@ bool MinimizeModel::ok() {
     if (option == RemoveAllText) {
         for (int i = 1; i <= index.count(); ++i) {
             StoredText &content = index.field(i, IndexTable::Content);
-            total += content.size();
+            total += content.visit([](auto view) { return text::Utf8Size(view); });
             content = QLatin1StringView(" ");
         }
         acted = true;

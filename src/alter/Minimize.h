@@ -35,7 +35,7 @@ public:
     QString estimateAllText;   // beside option 0
     QString estimateChars;     // beside option 1
     QString estimatePerPage;   // beside option 2
-    int lastReduction = 0;     // characters removed by the last OK that acted
+    int lastReduction = 0;     // bytes the last OK that acted took off the page
 
     // The size model: a fixed 11 KB, 100 characters per page besides its content.
     static std::optional<int> estimateWithoutText(int pages);          // E0
@@ -43,7 +43,7 @@ public:
     // L(s): the characters each page may keep for the page to take sizeKB; nothing without
     // pages, and the largest int for a target no text reaches.
     static std::optional<int> charsForSize(qint64 sizeKB, int pages);
-    static QString reductionMessage(int chars);
+    static QString reductionMessage(qint64 bytes);
 
     // The command-line run's cut for a target size, where the estimates above are only a model:
     // the largest per-page limit for which the page fits `targetBytes`, as `sizeAt(limit)` measures
@@ -57,7 +57,7 @@ public:
     static SizeFit fitToSize(qint64 targetBytes, qsizetype longest,
                              const std::function<qint64(qsizetype)> &sizeAt);
     // Cuts every page's content to `limit` characters (0 leaves none), as option 1 does, and
-    // marks the page for a rebuild; shows nothing. The characters removed.
+    // marks the page for a rebuild; shows nothing. The bytes it takes off the page.
     qint64 cutContent(qsizetype limit);
 
 private:

@@ -1,6 +1,7 @@
 #include "alter/RemovePhrase.h"
 
 #include "alter/PhraseMatch.h"
+#include "settings/TextRoutines.h"
 
 namespace quill::alter {
 
@@ -13,7 +14,7 @@ QString report(bool applied, qint64 count, const QString &phrase) {
     return QStringLiteral("%1 %2 occurrence(s) totalling %3")
         .arg(applied ? QStringLiteral("Removed") : QStringLiteral("Found"))
         .arg(count)
-        .arg(KBText(OccurrencesToKB(phrase.size(), count)));
+        .arg(KBText(OccurrencesToKB(text::Utf8Size(phrase), count)));
 }
 
 }  // namespace

@@ -2,12 +2,13 @@
 
 #include "alter/ToolReports.h"
 #include "generator/ScriptNames.h"
+#include "generator/SearchPage.h"
 #include "settings/Globals.h"
 
 namespace quill::alter {
 
 SizeBaseline CalculateBaseSize(const IndexTable &index, const QString &encryptionWord,
-                               const QString &engineText) {
+                               std::optional<qint64> pageBytes) {
     qint64 base = 0;
     const int pages = index.count();
     for (int n = 1; n <= pages; ++n) {
@@ -23,12 +24,15 @@ SizeBaseline CalculateBaseSize(const IndexTable &index, const QString &encryptio
 
     SizeBaseline b;
     b.baseSize = qint32(qBound(qint64(INT32_MIN), base, qint64(INT32_MAX)));
-    b.currentSizeKB = CharsToKB(engineText.size()) - 1;
+    b.pageBytes = pageBytes.value_or(-1);
     return b;
 }
 
 SizeBaseline CalculateBaseSize() {
-    return CalculateBaseSize(g().index, g().advanced[AdvancedSettings::EncryptionWord], g().engineText);
+    const Globals &gl = g();
+    const bool built = gl.engineFrame || !gl.engineText.isEmpty();
+    return CalculateBaseSize(gl.index, gl.advanced[AdvancedSettings::EncryptionWord],
+                             built ? std::optional<qint64>(script::BuiltPageSize(u"\r\n")) : std::nullopt);
 }
 
 }  // namespace quill::alter

@@ -20,8 +20,7 @@ QString reducedBy(bool applied, int kb) {
 }
 
 void reportReduction(const ToolContext &ctx, bool applied, qint64 saved) {
-    const int kb = CharsToKB(saved);
-    Report(reducedBy(applied, kb) + ReducedSizeText(ctx.in.currentSizeKB, kb));
+    Report(reducedBy(applied, CharsToKB(saved)) + ReducedSizeText(ctx.in.pageBytes, saved));
 }
 
 // The report of a cut measured on the written page: what it takes off the page, and the size of
@@ -30,8 +29,8 @@ void reportWrittenPage(const WrittenPage &page, bool applied, qint64 after) {
     Report(reducedBy(applied, CharsToKB(page.bytes - after)) + QStringLiteral(" to %1 KB").arg(CharsToKB(after)));
 }
 
-// Counts (and with `cut` makes) the cut of every page body longer than limit. A page's work is
-// the body read when it is longer than the limit.
+// Counts (and with `cut` makes) the cut of every page body longer than limit, in the bytes it
+// takes off the page. A page's work is the body read when it is longer than the limit.
 qint64 cutBodies(IndexTable &index, int limit, bool cut, ToolTurns &turns) {
     qint64 saved = 0;
     const int pages = index.count();
@@ -40,10 +39,9 @@ qint64 cutBodies(IndexTable &index, int limit, bool cut, ToolTurns &turns) {
         const qint64 units = stored.size();
         if (units > limit) {
             QString content = stored;
-            if (!cut) {
-                saved += content.size() - text::CharacterCut(content, limit);
-            } else {
-                saved += text::TruncateAtCharacter(content, limit);
+            saved += text::Utf8Size(QStringView(content).sliced(text::CharacterCut(content, limit)));
+            if (cut) {
+                text::TruncateAtCharacter(content, limit);
                 stored = content;
             }
         }
@@ -86,7 +84,7 @@ void removeAllText(ToolContext &ctx, bool apply) {
         for (auto f : {IndexTable::Title, IndexTable::Description, IndexTable::Content}) {
             if (!ctx.in.ticked(f)) continue;
             StoredText &text = ctx.index.field(i, f);
-            saved += text.size();
+            saved += text.visit([](auto view) { return text::Utf8Size(view); });
             // The body keeps one blank: the page script expects a non-empty body.
             if (apply) text = f == IndexTable::Content ? QStringLiteral(" ") : QString();
         }

@@ -1,6 +1,7 @@
 #include "alter/StopWordTool.h"
 
 #include "alter/WordTools.h"
+#include "settings/TextRoutines.h"
 
 #include <QSet>
 
@@ -27,7 +28,7 @@ qint64 run(const IndexTable &index, const QStringList &stopWords,
             QString kept;
             for (const QString &w : words) {
                 if (!w.isEmpty() && stop.contains(w.toCaseFolded()))
-                    saved += w.size() + 1;
+                    saved += text::Utf8Size(w) + 1;
                 else
                     kept += w + QLatin1Char(' ');
             }

@@ -7,13 +7,13 @@
 
 namespace quill::alter {
 
-int CharsToKB(qint64 chars) {
+int CharsToKB(qint64 bytes) {
     // Exact halves-to-even on whole numbers: no floating point, so 512 and 1536 land right.
-    const qint64 whole = chars / 1024;          // truncated toward zero
-    const qint64 rest = chars - whole * 1024;   // same sign as chars
+    const qint64 whole = bytes / 1024;          // truncated toward zero
+    const qint64 rest = bytes - whole * 1024;   // same sign as bytes
     const qint64 twice = 2 * std::llabs(rest);
     qint64 result = whole;
-    const int sign = chars < 0 ? -1 : 1;
+    const int sign = bytes < 0 ? -1 : 1;
     if (twice > 1024 || (twice == 1024 && (whole % 2 != 0))) result += sign;
     return int(result);
 }
@@ -25,10 +25,10 @@ QString KBText(int kb) {
     return QString::number(kb) + QStringLiteral(" KB");
 }
 
-QString ReducedSizeText(int currentSizeKB, int savedKB) {
-    const qint64 after = qint64(currentSizeKB) - savedKB;
-    if (currentSizeKB < 0 || after < 0) return {};
-    return QStringLiteral(" to %1 KB").arg(after);
+QString ReducedSizeText(qint64 pageBytes, qint64 savedBytes) {
+    const qint64 after = pageBytes - savedBytes;
+    if (pageBytes < 0 || after < 0) return {};
+    return QStringLiteral(" to %1 KB").arg(CharsToKB(after));
 }
 
 namespace {

@@ -15,20 +15,22 @@ namespace quill::alter {
 using FieldChoice = std::array<bool, 4>;
 inline constexpr FieldChoice BodyTextOnly{false, false, false, true};
 
-// Characters to KB: divided by 1024, rounded to the nearest whole number, halves to even
-// (512 gives 0, 1536 gives 2). Negative counts give negative results.
-int CharsToKB(qint64 chars);
-// The size change of `count` occurrences that change the text by `change` characters each.
+// Bytes of the page as written (text::Utf8Size) to KB: divided by 1024, rounded to the nearest
+// whole number, halves to even (512 gives 0, 1536 gives 2). Negative counts give negative
+// results. Every KB figure of the window is made by it.
+int CharsToKB(qint64 bytes);
+// The size change of `count` occurrences that change the page by `change` bytes each.
 // The product is taken in 64 bits, so a large count cannot overflow it.
 int OccurrencesToKB(qint64 change, qint64 count);
 
 // "< 1 KB" for 0, else the figure followed by " KB".
 QString KBText(int kb);
 
-// " to N KB", the size of the search page once `savedKB` are taken from the page generated
-// last; empty when there is no such page yet (currentSizeKB below 0) or the figure would be
-// below 0 (the page is older than the indexes), so a report tells only sizes that exist.
-QString ReducedSizeText(int currentSizeKB, int savedKB);
+// " to N KB", the size of the search page once `savedBytes` are taken from the page generated
+// last, of `pageBytes` as written; empty when there is no such page yet (pageBytes below 0) or
+// the figure would be below 0 (the page is older than the indexes), so a report tells only
+// sizes that exist.
+QString ReducedSizeText(qint64 pageBytes, qint64 savedBytes);
 
 // The result box of every tool: title "Quillmaze", information icon, OK. While a HeldReports
 // lives, the box waits in it instead.

@@ -58,7 +58,7 @@ qint64 runWordSize(const IndexTable &index, WordSize tool, int limit, const Fiel
             QString kept;
             for (const QString &w : words) {
                 if (removedBySize(tool, limit, w))
-                    saved += w.size() + 1;
+                    saved += text::Utf8Size(w) + 1;
                 else
                     kept += w + QLatin1Char(' ');
             }
@@ -79,7 +79,7 @@ qint64 runDuplicates(const QStringList &words, bool caseSensitive, QString *kept
     for (const QString &w : words) {
         const QString key = caseSensitive ? w : w.toCaseFolded();
         if (seen.contains(key)) {
-            saved += w.size() + 1;
+            saved += text::Utf8Size(w) + 1;
         } else {
             seen.insert(key);
             if (kept) *kept += w + QLatin1Char(' ');
@@ -109,36 +109,36 @@ qint64 RemoveWordsBySize(IndexTable &index, WordSize tool, int limit, const Fiel
 
 namespace {
 
-QString sizeAfter(qint64 saved, int currentSizeKB) {
+QString sizeAfter(qint64 saved, qint64 pageBytes) {
     const int x = CharsToKB(saved);
     if (x == 0) return QStringLiteral("< 1 KB");
-    return QStringLiteral("%1 KB").arg(x) + ReducedSizeText(currentSizeKB, x);
+    return QStringLiteral("%1 KB").arg(x) + ReducedSizeText(pageBytes, saved);
 }
 
 }  // namespace
 
 void TestRemoveWordsBySize(const IndexTable &index, WordSize tool, const QString &limitText,
-                           const FieldChoice &fields, int currentSizeKB, ToolTurns *turns) {
+                           const FieldChoice &fields, qint64 pageBytes, ToolTurns *turns) {
     const std::optional<int> limit = WordLengthLimit(limitText);
     if (!limit) return;
     const qint64 saved = SavedByWordSize(index, tool, *limit, fields, turns);
     if (turns && turns->stopped()) return;
     if (saved > 0)
         Report(QStringLiteral("Search engine would be reduced in size by ") +
-               sizeAfter(saved, currentSizeKB));
+               sizeAfter(saved, pageBytes));
     else
         Report(QStringLiteral("No occurrences found."));
 }
 
 void RemoveWordsBySize(IndexTable &index, WordSize tool, const QString &limitText,
-                       const FieldChoice &fields, int currentSizeKB, ToolTurns *turns) {
+                       const FieldChoice &fields, qint64 pageBytes, ToolTurns *turns) {
     const std::optional<int> limit = WordLengthLimit(limitText);
     if (!limit) return;
     const qint64 saved = RemoveWordsBySize(index, tool, *limit, fields, turns);
     if (turns && turns->stopped()) return;
     if (saved > 0)
         Report(QStringLiteral("Search engine was reduced in size by ") +
-               sizeAfter(saved, currentSizeKB));
+               sizeAfter(saved, pageBytes));
     else
         Report(QStringLiteral("No occurrences found. Indexes were unaltered."));
 }

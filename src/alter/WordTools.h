@@ -50,20 +50,20 @@ struct RebuiltField {
 // before it written.
 void WriteBackFields(IndexTable &index, const QList<RebuiltField> &rebuilt, ToolTurns &turns);
 
-// Characters that removing the words would save (each word's length plus its blank).
+// Bytes that removing the words would take off the page (each word's plus its blank).
 qint64 SavedByWordSize(const IndexTable &index, WordSize tool, int limit, const FieldChoice &fields,
                        ToolTurns *turns = nullptr);
 // Removes them; fields change only when something is removed, and then every split field
-// takes its rebuilt form. Returns the characters saved.
+// takes its rebuilt form. Returns the bytes saved.
 qint64 RemoveWordsBySize(IndexTable &index, WordSize tool, int limit, const FieldChoice &fields,
                          ToolTurns *turns = nullptr);
 
-// The test and apply of tools 8 and 9; `currentSizeKB` is the dialog's figure from its
-// opening. A box without a valid number does nothing.
+// The test and apply of tools 8 and 9; `pageBytes` is the dialog's figure from its opening
+// (SizeBaseline). A box without a valid number does nothing.
 void TestRemoveWordsBySize(const IndexTable &index, WordSize tool, const QString &limitText,
-                           const FieldChoice &fields, int currentSizeKB, ToolTurns *turns = nullptr);
+                           const FieldChoice &fields, qint64 pageBytes, ToolTurns *turns = nullptr);
 void RemoveWordsBySize(IndexTable &index, WordSize tool, const QString &limitText,
-                       const FieldChoice &fields, int currentSizeKB, ToolTurns *turns = nullptr);
+                       const FieldChoice &fields, qint64 pageBytes, ToolTurns *turns = nullptr);
 
 // Repeated words within the body of each page (only the first occurrence stays); with
 // `caseSensitive` off words equal without regard to case are repeats.

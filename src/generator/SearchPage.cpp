@@ -334,6 +334,9 @@ bool SaveBuiltPage(const QString &path, QStringView after, QString *error, std::
 }
 
 qint64 BuiltPageSize(QStringView after) {
+    const Globals &gl = g();
+    // The whole page in one text is counted as it would be written, without writing it.
+    if (!gl.engineFrame) return text::Utf8Size(gl.engineText) + text::Utf8Size(after);
     ByteCount count;
     writeBuiltPage(count, after, 0);
     return count.count;

@@ -56,8 +56,8 @@ bool BuildSearchPage(const PageBuild &how = {});
 // WritePageArrays.
 bool SaveBuiltPage(const QString &path, QStringView after, QString *error = nullptr,
                    std::optional<int> helpers = std::nullopt);
-// The bytes SaveBuiltPage writes for the page of the last build: made as it makes them, and
-// counted instead of kept.
+// The bytes SaveBuiltPage writes for the page of the last build: counted as it makes them
+// (text::Utf8Size), not kept. The size of the page every size the program shows is taken from.
 qint64 BuiltPageSize(QStringView after);
 // The bytes SaveBuiltPage would write for the page that the index and the settings make as they
 // now stand: those of the last build's page when it is current (no change since), else of a

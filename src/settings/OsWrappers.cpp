@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QTextStream>
 #include <QThread>
@@ -125,6 +126,31 @@ bool ShellOpenOrSay(const QString &fileOrAddress, const QString &failed) {
         return true;
     showMessage(text(shell().lastFailure()), title, MessagePort::Icon::Exclamation);
     return false;
+}
+
+bool OpenedProgramWasEnded(int exitCode, const QString &lastWords) {
+    // The signals that end a program that ran, as a user or the desktop ends it; a crash is left
+    // to be told.
+    static const struct {
+        int number;
+        const char *word;  // as shells that keep to English say it
+    } ending[] = {{SIGHUP, "Hangup"}, {SIGINT, "Interrupt"}, {SIGKILL, "Killed"}, {SIGTERM, "Terminated"}};
+    for (const auto &s : ending)
+        if (exitCode == 128 + s.number) return true;
+    // The shell's line: where it ran the program ("sh: 1: ", "bash: line 5: "), the program's
+    // process number, the signal's word, and the command as it was typed after a few blanks.
+    static const QRegularExpression shellLine = [] {
+        QStringList words;
+        for (const auto &s : ending) {
+            words << QRegularExpression::escape(QLatin1String(s.word));
+            // A shell that speaks the user's language says it in the system's words.
+            if (const char *own = ::strsignal(s.number))
+                words << QRegularExpression::escape(QString::fromLocal8Bit(own));
+        }
+        return QRegularExpression(QStringLiteral("^(?:.*:\\s+)?(?:\\d+\\s+)?(?:%1)(?: \\(core dumped\\))?(?:\\s{2,}.*)?$")
+                                      .arg(words.join(u'|')));
+    }();
+    return shellLine.match(lastWords.trimmed()).hasMatch();
 }
 
 QString SystemErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }

@@ -25,6 +25,12 @@ bool ShellOpenFollowed(const QString &fileOrAddress, std::function<void(const QS
 // known at once is said in a box of the usual kind; one heard later, when the opener ends, in a
 // box that holds nothing up. True when the open was taken.
 bool ShellOpenOrSay(const QString &fileOrAddress, const QString &failed);
+// Whether an opener that ended with a failing `exitCode`, its last line of error output being
+// `lastWords`, had started its program, which was then ended by a signal (hang-up, interrupt,
+// kill, terminate): an editor in a terminal that was closed, a browser ended by the user. The
+// opener's shell says so ("Terminated", "line 5: 123 Hangup   vim ...") or exits with 128 and the
+// signal's number. Such an end is no failure to open.
+bool OpenedProgramWasEnded(int exitCode, const QString &lastWords);
 
 // The system's own words for an error number ("Permission denied").
 QString SystemErrorText(int error);

@@ -292,6 +292,10 @@ void RunStartupRoutines() {
     userSettings::RefreshRecentAddresses();
     ResetCommandLineState();
     config::ResetConfig();
+    // The reset leaves the Default Filename box empty, as New and Restart do; a new window starts
+    // with the name its box is made with. A configuration read later resets it again, so what a
+    // file without the name means is unchanged.
+    g().wizard.defaultFile = WizardSettings().defaultFile;
     userSettings::LoadFileTypeSettings();
 }
 

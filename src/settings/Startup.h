@@ -104,8 +104,8 @@ bool InitCommonControls();
 StartResult Main(InstanceLock &lock);
 
 // The per-user lists and a new project, in the order the main window's load runs them:
-// event attributes, ignored tags, recent addresses, command-line state, a reset project and
-// the file-type lists.
+// event attributes, ignored tags, recent addresses, command-line state, a reset project (with
+// the default file name of a new window) and the file-type lists.
 void RunStartupRoutines();
 
 // Decides the runtime folder (os::RuntimeFolder) before any thread starts, once a run or the

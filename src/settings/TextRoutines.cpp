@@ -236,6 +236,31 @@ QString DecodeEntities(const QString &text) {
     return out;
 }
 
+qint64 Utf8Size(QStringView text) {
+    qint64 bytes = text.size();  // one a unit, and what the units above ASCII take more
+    const char16_t *p = text.utf16(), *end = p + text.size();
+    for (; p < end; ++p) {
+        const char16_t c = *p;
+        if (c < 0x80) continue;
+        if (c < 0x800) {
+            bytes += 1;
+        } else if (c >= 0xD800 && c <= 0xDBFF && p + 1 < end && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
+            bytes += 2;  // a pair: two units, four bytes
+            ++p;
+        } else if (c < 0xD800 || c > 0xDFFF) {
+            bytes += 2;
+        }  // a lone half: "?"
+    }
+    return bytes;
+}
+
+qint64 Utf8Size(QLatin1StringView text) {
+    qint64 bytes = text.size();
+    for (const char c : text)
+        if (uchar(c) >= 0x80) ++bytes;
+    return bytes;
+}
+
 bool WriteUtf8(QIODevice &device, QStringView text, qsizetype piece) {
     piece = qMax<qsizetype>(piece, 2);
     // A piece never ends between the two halves of a surrogate pair, so each piece encodes as it

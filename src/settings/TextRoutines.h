@@ -61,6 +61,12 @@ qsizetype CharacterCut(QStringView text, qsizetype limit);
 // Shortens text at CharacterCut; returns the number of units removed.
 qsizetype TruncateAtCharacter(QString &text, qsizetype limit);
 
+// The bytes of text.toUtf8(), counted without making them: the size text takes in a file the
+// program writes (a lone surrogate half is written as "?"). Every size in KB the program shows is
+// counted so, a KB being 1,024 bytes.
+qint64 Utf8Size(QStringView text);
+qint64 Utf8Size(QLatin1StringView text);
+
 // Writes text to the device as UTF-8, the bytes of text.toUtf8(), in pieces of at most `piece`
 // characters: a large page is never held a second time as bytes. False when a write fails.
 bool WriteUtf8(QIODevice &device, QStringView text, qsizetype piece = 16 * 1024);

@@ -17,7 +17,7 @@ void CreateAdvancedSearchPage(MainController &main, const std::function<void()> 
     if (!gl.flags.engineStale) return;  // cancelled
     script::BuildChosenAdvancedPage();
     main.wizard().UpdateToolsMenu();
-    main.sizeLabel = main.pageLabelText(gl.engineText.size());
+    main.sizeLabel = main.pageLabelText();
 }
 
 QString UnindexedReportText(const CrawlQueue &rows) {

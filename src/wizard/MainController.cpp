@@ -1,6 +1,8 @@
 #include "wizard/MainController.h"
 
 #include "alter/Minimize.h"
+#include "alter/ToolReports.h"
+#include "generator/SearchPage.h"
 #include "generator/SearchScript.h"
 #include "settings/Globals.h"
 #include "settings/TextRoutines.h"
@@ -36,17 +38,17 @@ QString MainController::finishedLabel() const {
                             : QStringLiteral("Finished Creating Indexes\n") + notice;
 }
 
-QString MainController::sizeLabelText(qsizetype engineChars) {
-    const int kb = roundToInt32(double(engineChars) / 1024.0).value_or(0);
+QString MainController::sizeLabelText(qint64 pageBytes) {
     const QString text = QStringLiteral("Quillmaze has successfully created the \"search.html\" search engine file.  (") +
-                         QString::number(kb) + QStringLiteral(" KB)");
-    const QString slow = script::SlowPageNotice(engineChars);
+                         QString::number(alter::CharsToKB(pageBytes)) + QStringLiteral(" KB)");
+    const QString slow = script::SlowPageNotice(pageBytes);
     return slow.isEmpty() ? text : text + QLatin1Char('\n') + slow;
 }
 
-QString MainController::pageLabelText(qsizetype engineChars) const {
+QString MainController::pageLabelText() const {
     const QString folder = services_.linkFolderNotice ? services_.linkFolderNotice() : QString();
-    const QString text = sizeLabelText(engineChars);
+    // As Save writes it: the page and a line end.
+    const QString text = sizeLabelText(script::BuiltPageSize(u"\r\n"));
     return folder.isEmpty() ? text : text + QLatin1Char('\n') + folder;
 }
 
@@ -156,7 +158,7 @@ bool MainController::regenerateInPlace() {
     }
     gl.flags.engineStale = false;
     wizard_.UpdateToolsMenu();
-    sizeLabel = pageLabelText(gl.engineText.size());
+    sizeLabel = pageLabelText();
     return true;
 }
 

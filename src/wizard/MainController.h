@@ -166,10 +166,12 @@ public:
     // True once the user was asked about passwords in page addresses for the current indexes.
     bool credentialsAsked = false;
 
-    static QString sizeLabelText(qsizetype engineChars);
-    // The same, and where the page belongs when the results' links are not written for the
-    // start address's own folder.
-    QString pageLabelText(qsizetype engineChars) const;
+    // The Finished step's line for a page of `pageBytes` bytes as written, in KB of 1,024 bytes,
+    // with the notice of a page too large to load quickly.
+    static QString sizeLabelText(qint64 pageBytes);
+    // The same for the page of the last build, and where the page belongs when the results'
+    // links are not written for the start address's own folder.
+    QString pageLabelText() const;
     // Page 7's label once a run is over: "Finished Creating Indexes", with the notice of a
     // full list on a second line.
     QString finishedLabel() const;

@@ -21,7 +21,7 @@ struct RecordingTable {
             table.tools[n].apply = [this, n](ToolContext &) { ran << QStringLiteral("apply %1").arg(n); };
         }
         table.tools[ToolImport].test = nullptr;
-        table.calculateBaseSize = [] { return SizeBaseline{7670, 40}; };
+        table.calculateBaseSize = [] { return SizeBaseline{7670, 40 * 1024}; };
         table.builtInStopList = [](int which) {
             return which == 2 ? QStringList{"the", "A", "of"} : QStringList{"x"};
         };
@@ -94,7 +94,7 @@ TEST(AlterDialog, OpensWithItsDesignValues) {
     EXPECT_EQ(m.stopList().entries(), (QStringList{"A", "of", "the"}));  // the full list, sorted
     EXPECT_FALSE(m.stopList().changed);
     EXPECT_EQ(m.sizes().baseSize, 7670);
-    EXPECT_EQ(m.sizes().currentSizeKB, 40);
+    EXPECT_EQ(m.sizes().pageBytes, 40 * 1024);
     // Items by text; a text that names no tool changes nothing.
     m.chooseItem("Remove All Text");
     EXPECT_EQ(m.tool(), ToolRemoveAllText);
@@ -238,7 +238,7 @@ TEST(AlterDialog, ToolsSeeTheBoxesTheStopListAndTheSizes) {
     EXPECT_EQ(seen.stopList, (QStringList{"A", "and", "of", "the"}));
     EXPECT_TRUE(seen.caseSensitive);
     EXPECT_EQ(seen.baseSize, 7670);
-    EXPECT_EQ(seen.currentSizeKB, 40);
+    EXPECT_EQ(seen.pageBytes, 40 * 1024);
 }
 
 TEST(AlterDialog, FieldBoxesStandTitleFirst) {

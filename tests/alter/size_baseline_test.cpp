@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 using namespace quill;
 using namespace quill::alter;
 
@@ -69,18 +72,22 @@ TEST(SizeBaseline, EstimatesThePageActuallyBuilt) {
     }
 }
 
-TEST(SizeBaseline, CurrentSizeFromTheLastPage) {
-    const std::pair<int, int> cases[] = {{0, -1}, {512, -1}, {513, 0}, {1536, 1}, {2560, 1}, {10240, 9}};
-    for (const auto &[length, kb] : cases)
-        EXPECT_EQ(CalculateBaseSize({}, "<default>", QString(length, 'x')).currentSizeKB, kb) << length;
+// The page's size is its bytes as Save writes them (UTF-8 and a line end), not its characters:
+// a page of Chinese text takes three bytes a character.
+TEST(SizeBaseline, CurrentSizeIsTheLastPageAsWritten) {
+    EXPECT_EQ(CalculateBaseSize({}, "<default>", std::nullopt).pageBytes, -1);
+    EXPECT_EQ(CalculateBaseSize({}, "<default>", 70000).pageBytes, 70000);
 
     // From the program-wide data: the index, the word and the page built last.
     resetGlobals();
     startup::SetDefaultAdvancedSettings();
-    g().index.append({"k", "abc", "", "", "body"});
+    EXPECT_EQ(CalculateBaseSize().pageBytes, -1);  // no page built yet
+    g().index.append({"k", "abc", "", "", QString(20000, QChar(0x4E2D))});
     script::BuildSearchPage();
     const SizeBaseline b = CalculateBaseSize();
     EXPECT_EQ(b.baseSize, CalculateBaseSize(g().index, g().advanced[42], {}).baseSize);
-    EXPECT_EQ(b.currentSizeKB, CharsToKB(g().engineText.size()) - 1);
-    EXPECT_GE(b.currentSizeKB, 7);
+    QTemporaryDir dir;
+    ASSERT_TRUE(script::SaveBuiltPage(dir.filePath("search.html"), u"\r\n"));
+    EXPECT_EQ(b.pageBytes, QFileInfo(dir.filePath("search.html")).size());
+    EXPECT_GT(b.pageBytes, g().engineText.size() + 2 * 20000);
 }

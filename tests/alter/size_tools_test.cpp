@@ -61,7 +61,7 @@ TEST(SizeTools, MaximumSizeCutsBodiesToTheCommonLimit) {
     run.index.field(3, IndexTable::Key) = "(removed)";
     run.in.chars = "9";  // (9216 - 7000) / 3 = 738.67 -> 739
     run.in.baseSize = 7000;
-    run.in.currentSizeKB = 10;
+    run.in.pageBytes = 10 * 1024;
     const IndexTable before = run.index;
     run(TestSpecifyMaximumSize);
     EXPECT_EQ(run.index, before);
@@ -78,7 +78,7 @@ TEST(SizeTools, MaximumSizeCutsBodiesToTheCommonLimit) {
     // A size that gives no limit still reports, with 0 KB and nothing cut.
     msgs->shown.clear();
     run.in.chars = "1";
-    run.in.currentSizeKB = -1;
+    run.in.pageBytes = -1;
     run(SpecifyMaximumSize);
     EXPECT_EQ(msgs->texts(), QStringList{"Search engine was reduced by 0 KB"});
     EXPECT_EQ(run.index.field(1, IndexTable::Content).size(), 739);
@@ -88,7 +88,7 @@ TEST(SizeTools, MaximumSizeCutsBodiesToTheCommonLimit) {
 // page can have: before any page was generated the current size is -1.
 TEST(SizeTools, ReportsTellOnlySizesThatExist) {
     struct Case {
-        int currentSizeKB;
+        qint64 pageKB;
         int bodyChars;
         const char *report;
     };
@@ -103,10 +103,10 @@ TEST(SizeTools, ReportsTellOnlySizesThatExist) {
         auto msgs = freshMessages();
         ToolRun run;
         run.index = bodies({c.bodyChars});
-        run.in.currentSizeKB = c.currentSizeKB;
+        run.in.pageBytes = c.pageKB < 0 ? -1 : c.pageKB * 1024;
         run.in.fields = BodyTextOnly;
         run(TestRemoveAllText);
-        EXPECT_EQ(msgs->texts(), QStringList{c.report}) << c.currentSizeKB << " " << c.bodyChars;
+        EXPECT_EQ(msgs->texts(), QStringList{c.report}) << c.pageKB << " " << c.bodyChars;
     }
 }
 
@@ -115,7 +115,7 @@ TEST(SizeTools, CharsPerPageCutsLongerBodiesOnly) {
     ToolRun run;
     run.index = bodies({3000, 300, 301, 0});
     run.in.chars = "300";
-    run.in.currentSizeKB = 5;
+    run.in.pageBytes = 5 * 1024;
     run(TestSpecifyNumberOfCharacters);
     EXPECT_EQ(run.index.field(1, IndexTable::Content).size(), 3000);
     run(SpecifyNumberOfCharacters);
@@ -164,7 +164,7 @@ TEST(SizeTools, RemoveAllTextBlanksTheTickedFields) {
     ToolRun run;
     run.index.append({"k", "a.html", "Title", "Description", QString(2000, 'x')});
     run.index.append({"(removed)", "", "", "", ""});
-    run.in.currentSizeKB = 3;
+    run.in.pageBytes = 3 * 1024;
 
     run.in.fields = {true, false, false, false};  // URL alone: this tool never reads it
     run(RemoveAllText);

@@ -70,19 +70,19 @@ TEST(WordTools, NegativeLimitAndUrlNeverChosen) {
 TEST(WordTools, WordSizeReports) {
     auto port = test::freshToolState();
     IndexTable t = bodies({"to be or not"});
-    TestRemoveWordsBySize(t, WordSize::Small, "abc", BodyTextOnly, 10);
-    RemoveWordsBySize(t, WordSize::Small, "abc", BodyTextOnly, 10);
+    TestRemoveWordsBySize(t, WordSize::Small, "abc", BodyTextOnly, 10 * 1024);
+    RemoveWordsBySize(t, WordSize::Small, "abc", BodyTextOnly, 10 * 1024);
     EXPECT_TRUE(port->shown.isEmpty());
     EXPECT_EQ(t.page(1)[IndexTable::Content], "to be or not");
 
     // 600 words of one letter save 1200 characters: 1 KB, from 10 KB to 9 KB; before any page
     // was generated the current size is -1 and the report names no size after.
     IndexTable big = bodies({QString("a ").repeated(600) + "keep"});
-    TestRemoveWordsBySize(big, WordSize::Small, "1", BodyTextOnly, 10);
+    TestRemoveWordsBySize(big, WordSize::Small, "1", BodyTextOnly, 10 * 1024);
     TestRemoveWordsBySize(t, WordSize::Small, "2", BodyTextOnly, -1);
-    TestRemoveWordsBySize(t, WordSize::Large, "9", BodyTextOnly, 10);
+    TestRemoveWordsBySize(t, WordSize::Large, "9", BodyTextOnly, 10 * 1024);
     RemoveWordsBySize(big, WordSize::Small, "1", BodyTextOnly, -1);
-    RemoveWordsBySize(t, WordSize::Large, "9", BodyTextOnly, 10);
+    RemoveWordsBySize(t, WordSize::Large, "9", BodyTextOnly, 10 * 1024);
     EXPECT_EQ(port->texts(),
               QStringList({"Search engine would be reduced in size by 1 KB to 9 KB",
                            "Search engine would be reduced in size by < 1 KB",

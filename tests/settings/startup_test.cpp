@@ -285,6 +285,7 @@ TEST(Startup, StartupRoutinesFillTheListsAndResetTheProject) {
     EXPECT_EQ(g().ignoredTags, (QStringList{"SCRIPT", ""}));
     EXPECT_EQ(g().wizard.recentAddresses, QStringList{"http://remembered.org/"});
     EXPECT_EQ(g().wizard.startAddress, "");
+    EXPECT_EQ(g().wizard.defaultFile, "index.html");  // as a new window's box has it
     EXPECT_FALSE(g().flags.batchRun);
     EXPECT_TRUE(g().fileTypes.indexHtmlFiles);
 }

@@ -243,6 +243,10 @@ TEST(TextRoutines, WriteUtf8InPiecesGivesTheBytesOfToUtf8) {
         QString(5000, u'é') + pair,
     };
     for (const QString &text : texts) {
+        // Counted without writing, the same bytes, in either form a stored text takes.
+        EXPECT_EQ(Utf8Size(text), text.toUtf8().size()) << text.size();
+        if (const QByteArray latin = text.toLatin1(); QString::fromLatin1(latin) == text)
+            EXPECT_EQ(Utf8Size(QLatin1StringView(latin)), text.toUtf8().size()) << text.size();
         for (qsizetype piece : {1, 2, 3, 16 * 1024}) {
             QBuffer out;
             out.open(QIODevice::WriteOnly);

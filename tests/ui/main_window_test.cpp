@@ -8,6 +8,8 @@
 #include "KeyInput.h"
 #include "NginxServer.h"
 #include "alter/AlterIndexes.h"
+#include "alter/ToolReports.h"
+#include "alter/ui/AlterIndexesDialog.h"
 #include "dialogs/PageTexts.h"
 #include "generator/SearchScript.h"
 #include "dialogs/ui/SettingsDialogs.h"
@@ -16,7 +18,9 @@
 #include "ScriptedFiles.h"
 #include "ScriptedMessages.h"
 #include "WholeControls.h"
+#include "TestFiles.h"
 #include "WindowSystemInput.h"
+#include "settings/Config.h"
 #include "settings/Globals.h"
 #include "settings/OsWrappers.h"
 #include "settings/SettingsStore.h"
@@ -370,7 +374,9 @@ TEST_F(MainWindowTest, FinishOnTheExampleSiteShowsRowsAndTheSize) {
     // The progress page kept the crawl's rows with their statuses.
     QAbstractItemModel *progress = child<QTreeView>("ctlListView")->model();
     ASSERT_GE(progress->rowCount(), 4);
-    EXPECT_EQ(progress->index(0, 0).data().toString(), site());
+    // The start page is its folder's default file ("index.html" in a new window): one row, the
+    // folder's.
+    EXPECT_EQ(progress->index(0, 0).data().toString(), site().chopped(QStringLiteral("index.html").size()));
     EXPECT_EQ(progress->index(0, 1).data().toString(), "Indexed");
     child<QAction>("mnuStep7")->trigger();
     EXPECT_EQ(page(), WizardPage::CreateIndexes);
@@ -403,6 +409,85 @@ TEST_F(MainWindowTest, FinishOnTheExampleSiteShowsRowsAndTheSize) {
     EXPECT_EQ(page(), WizardPage::Method);
     EXPECT_EQ(progress->rowCount(), 0);
     EXPECT_EQ(child<QComboBox>("w2cmb")->currentText(), "");
+}
+
+// A new window offers "index.html" as the Default Filename, so the site's folder typed as the
+// address is crawled from its first page and a saved configuration keeps the name; Restart
+// empties the box, and a configuration without the name still reads as one without it.
+TEST_F(MainWindowTest, ANewWindowStartsWithIndexHtmlAndRestartEmptiesIt) {
+    click("cmdNext");
+    ASSERT_EQ(page(), WizardPage::Address);
+    EXPECT_EQ(child<QComboBox>("cmbDefault")->currentText(), "index.html");
+    const QString folder = QStringLiteral(QUILL_SOURCE_DIR "/examples/site/");
+    typeInto(child<QComboBox>("w2cmb")->lineEdit(), folder);
+    click("cmdFinish");
+    ASSERT_EQ(page(), WizardPage::Finished) << messages->texts().join('|').toStdString();
+    QAbstractItemModel *progress = child<QTreeView>("ctlListView")->model();
+    ASSERT_GE(progress->rowCount(), 2);
+    EXPECT_EQ(progress->index(0, 0).data().toString(), folder);
+    EXPECT_EQ(progress->index(0, 1).data().toString(), "Indexed");
+    EXPECT_TRUE(QString(g().index.field(1, IndexTable::Url)).endsWith("index.html"));
+    QTemporaryDir dir;
+    files->save = dir.filePath("site.qmc");
+    click("cmdSaveConfig");
+    QFile saved(files->save);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("\r\n[DefaultFile]\r\nindex.html\r\n"));
+
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 20);
+    click("cmdFinish");
+    ASSERT_EQ(page(), WizardPage::Method);
+    click("cmdNext");
+    EXPECT_EQ(child<QComboBox>("cmbDefault")->currentText(), "");
+
+    // Both kinds of project: a page list's file holds no name at all.
+    for (const QByteArray &project : {"[IndexType]\r\nWholeSite\r\n[SiteToIndex]\r\n" + folder.toUtf8() + "\r\n",
+                                      "[IndexType]\r\nPagesSpecified\r\n[PagesToIndex]\r\n" + folder.toUtf8() +
+                                          "index.html\r\n"}) {
+        test::writeFile(dir.filePath("old.qmc"), project);
+        startup::RunStartupRoutines();
+        ASSERT_TRUE(config::LoadConfig(dir.filePath("old.qmc")));
+        EXPECT_EQ(g().wizard.defaultFile, "") << project.toStdString();
+    }
+}
+
+// Every size the window tells is the page's bytes as Save writes them, in KB of 1,024 bytes: a
+// page of Chinese text takes three bytes a character, so a count of characters would say far
+// less. The Finished step's line, and Alter Indexes' report of what a tool takes off the page
+// and the size it leaves.
+TEST_F(MainWindowTest, SizesAreThePageBytesAsWritten) {
+    QTemporaryDir site;
+    const int words = 6000;
+    const QString word = QString::fromUtf8("\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97");  // three characters, nine bytes
+    test::writeFile(site.filePath("index.html"),
+                    ("<html><head><title>" + word + "</title></head><body><p>" + (word + ' ').repeated(words) +
+                     "</p></body></html>")
+                        .toUtf8());
+    click("cmdNext");
+    typeInto(child<QComboBox>("w2cmb")->lineEdit(), site.filePath("index.html"));
+    click("cmdFinish");
+    ASSERT_EQ(page(), WizardPage::Finished) << messages->texts().join('|').toStdString();
+    files->save = site.filePath("search.html");
+    click("cmdSaveXP");
+    const qint64 written = QFileInfo(files->save).size();
+    ASSERT_GT(written, 3 * words * 3);
+    const QString line = child<QLabel>("w1lbl7")->text();
+    EXPECT_TRUE(line.endsWith(QStringLiteral("  (%1 KB)").arg(alter::CharsToKB(written)))) << line.toStdString();
+
+    // Tool 9 takes every word of three characters or more: nine bytes and a blank each.
+    messages->shown.clear();
+    QTimer::singleShot(0, [&] {
+        auto *dialog = dynamic_cast<AlterIndexesDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        typeInto(dialog->txtChars, "3");
+        dialog->cmdTest->click();
+        dialog->close();
+    });
+    child<QAction>("mnuAlter9")->trigger();
+    const qint64 saved = qint64(words) * 10;
+    EXPECT_EQ(messages->texts(), QStringList{QStringLiteral("Search engine would be reduced in size by %1 KB to %2 KB")
+                                                 .arg(alter::CharsToKB(saved))
+                                                 .arg(alter::CharsToKB(written - saved))});
 }
 
 // Preview on the Finished page when the browser cannot start: the desktop's opener ends at once

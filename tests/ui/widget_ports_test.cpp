@@ -5,6 +5,10 @@
 #include "DescriptorLister.h"
 #include "TestFiles.h"
 #include "WindowSystemInput.h"
+#include "KeyInput.h"
+#include "dialogs/OptionsModel.h"
+#include "dialogs/ui/SettingsDialogs.h"
+#include "settings/Globals.h"
 #include "wizard/ui/WidgetPorts.h"
 
 #include <QApplication>
@@ -13,10 +17,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -56,6 +63,19 @@ TEST(DesktopShellPort, AnOpenerThatFailsIsToldWithItsCommandAndWordsWhenItEnds) 
         {{"sh", "-c", "echo trying >&2; sleep 0.3; echo 'the browser refused to start' >&2; exit 4", "opener"},
          "sh -c echo trying >&2; sleep 0.3; echo 'the browser refused to start' >&2; exit 4 opener " + file +
              "\r\nended with exit code 4: the browser refused to start"},
+        // The opener ran its program, and the program was ended later by a signal: its terminal
+        // closed (the shell says "Hangup", xdg-open exits with 4), the user ended it, a shell
+        // that says nothing and exits with 128 and the signal's number.
+        {{"sh", "-c", "sh -c 'kill -HUP $$'; exit 4", "opener"}, {}},
+        {{"sh", "-c", "sleep 0.2; sh -c 'kill -TERM $$'; exit 4", "opener"}, {}},
+        {{"bash", "-c", "sh -c 'kill -KILL $$'; exit 4", "opener"}, {}},
+        {{"sh", "-c", "sh -c 'kill -TERM $$' 2>/dev/null; exit 143", "opener"}, {}},
+        // A failure that merely names such a word, and a program that crashed, are still told.
+        {{"sh", "-c", "echo 'browser: Terminated early, profile locked' >&2; exit 4", "opener"},
+         "sh -c echo 'browser: Terminated early, profile locked' >&2; exit 4 opener " + file +
+             "\r\nended with exit code 4: browser: Terminated early, profile locked"},
+        {{"sh", "-c", "ulimit -c 0; sh -c 'kill -SEGV $$'; exit 4", "opener"},
+         "sh -c ulimit -c 0; sh -c 'kill -SEGV $$'; exit 4 opener " + file + "\r\nended with exit code 4: Segmentation fault"},
         // A program that cannot be run at all.
         {{dir.filePath("not-a-program")}, dir.filePath("not-a-program") + " " + file + "\r\n"},
     };
@@ -167,6 +187,46 @@ TEST(BoxMessagePort, ANoticeHoldsNothingUp) {
     box->button(QMessageBox::Ok)->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(watch.isNull());
+}
+
+// A message is shown as its text: a tag's name typed into the Ignored Tags' Add box comes back
+// in the box with its brackets, not read as a line break or an image, and so does any text a
+// box tells, in either kind of box.
+TEST(BoxMessagePort, AMessageShowsItsTextAsTyped) {
+    QWidget owner;
+    owner.show();
+    const auto port = std::make_shared<BoxMessagePort>(&owner);
+    const std::shared_ptr<MessagePort> before = g().ports.messages;
+    g().ports.messages = port;
+    const auto restore = qScopeGuard([&] { g().ports.messages = before; });
+    const auto shownAsText = [](QMessageBox *box) {
+        auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        return box->textFormat() == Qt::PlainText && label && label->textFormat() == Qt::PlainText;
+    };
+    for (const QString typed : {QStringLiteral("br"), QStringLiteral("img")}) {
+        AddIgnoredModel tag;
+        ui::AddIgnoredDialog tagBox(tag, &owner);
+        test::typeInto(tagBox.edit(), typed);
+        QString said;
+        bool plain = false;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            said = box->text();
+            plain = shownAsText(box);
+            box->button(QMessageBox::Ok)->click();
+        });
+        tagBox.okButton()->click();
+        EXPECT_TRUE(said.startsWith("<" + typed + "> has no closing tag")) << said.toStdString();
+        EXPECT_TRUE(said.endsWith(" such as nav or <nav>.")) << said.toStdString();
+        EXPECT_TRUE(plain) << typed.toStdString();
+    }
+    port->notify("The page <b>a & b</b> could not be read.", "Quillmaze", MessagePort::Icon::Exclamation);
+    QMessageBox *notice = owner.findChild<QMessageBox *>();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(), "The page <b>a & b</b> could not be read.");
+    EXPECT_TRUE(shownAsText(notice));
+    notice->close();
 }
 
 // Every way a question can be answered comes back as that answer: each button of each set, and

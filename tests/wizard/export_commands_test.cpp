@@ -4,6 +4,7 @@
 
 #include "RecordingShell.h"
 #include "WizardFakes.h"
+#include "generator/SearchPage.h"
 #include "indexer/CrawlQueue.h"
 #include "settings/OsWrappers.h"
 #include "wizard/ExportCommands.h"
@@ -120,7 +121,7 @@ TEST_F(ExportCommandsTest, AdvancedSearchPageIsBuiltOnlyAfterOk) {
     EXPECT_FALSE(g().flags.engineStale);
     EXPECT_NE(g().engineText, "the ordinary page");
     EXPECT_TRUE(g().engineText.contains("alpha words"));
-    EXPECT_EQ(main.sizeLabel, MainController::sizeLabelText(g().engineText.size()));
+    EXPECT_EQ(main.sizeLabel, MainController::sizeLabelText(script::BuiltPageSize(u"\r\n")));
     ASSERT_EQ(messages->shown.size(), 1);
     EXPECT_EQ(messages->shown[0].text, "Advanced Search Page has been successfully created");
 }

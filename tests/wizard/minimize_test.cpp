@@ -159,7 +159,7 @@ TEST_F(MinimizeTest, CutsKeepWholeCharacters) {
     m.setCharsText("3");
     EXPECT_TRUE(m.ok());
     EXPECT_EQ(g().index.field(1, IndexTable::Content), "xy");
-    EXPECT_EQ(m.lastReduction, 4);
+    EXPECT_EQ(m.lastReduction, 6);  // the emoji's four bytes and "zz", as the page is written
 }
 
 TEST_F(MinimizeTest, CommandLineRunIsSilentAndAlwaysUnloads) {

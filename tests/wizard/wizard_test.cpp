@@ -7,6 +7,7 @@
 #include "alter/LinkConversion.h"
 #include "alter/LinkToRelative.h"
 #include "settings/IndexScans.h"
+#include "generator/SearchPage.h"
 #include "generator/SearchScript.h"
 #include "indexer/Crawler.h"
 #include "settings/Config.h"
@@ -240,7 +241,7 @@ TEST_F(WizardTest, FinishFromEachStepIndexesWhenNeededAndEndsFinished) {
         EXPECT_TRUE(g().flags.treeRebuildPending) << "the tree page was skipped";
         EXPECT_EQ(engine.treeBuilds, 0);
         EXPECT_TRUE(main->buttons.finish);
-        EXPECT_EQ(main->sizeLabel, MainController::sizeLabelText(g().engineText.size()));
+        EXPECT_EQ(main->sizeLabel, MainController::sizeLabelText(script::BuiltPageSize(u"\r\n")));
     }
     // With valid indexes Finish on 7 or 8 goes straight to 9 without a new run.
     main->pressBack();
@@ -409,6 +410,19 @@ TEST_F(WizardTest, FinishedPageStoresThePendingEditAndShowsTheSize) {
               MainController::sizeLabelText(500).replace("(0 KB)", QStringLiteral("(%1 KB)").arg(20480)) +
                   '\n' + script::SlowPageNotice(big));
     EXPECT_EQ(MainController::sizeLabelText(big).count("Specify Maximum Size of Search Engine"), 1);
+}
+
+// The Finished step measures the page in the bytes Save writes, not in characters: a page of
+// 7.5 million Chinese characters is 22.5 million bytes, past the size at which visitors wait.
+TEST_F(WizardTest, TheFinishedLineMeasuresThePageInBytesAsWritten) {
+    g().engineText = QString(7'500'000, QChar(0x4E2D));
+    const qint64 bytes = 3 * 7'500'000 + 2;  // and the line end
+    EXPECT_EQ(script::BuiltPageSize(u"\r\n"), bytes);
+    const QString line = main->pageLabelText();
+    EXPECT_TRUE(line.startsWith(MainController::sizeLabelText(500).replace("(0 KB)", "(21973 KB)") + '\n'))
+        << line.toStdString();
+    EXPECT_TRUE(line.contains(script::SlowPageNotice(bytes)));
+    EXPECT_TRUE(script::SlowPageNotice(bytes).startsWith("The search page is 21.5 MB:"));
 }
 
 TEST_F(WizardTest, GoToStepPressesOnlyEnabledButtons) {
@@ -623,7 +637,7 @@ TEST_F(RealEngineTest, FinishIndexesTheSiteAndGeneratesThePage) {
     const QString firstUrl = g().index.field(1, IndexTable::Url);
     EXPECT_TRUE(firstUrl.startsWith("index.html") || firstUrl.startsWith("file:///"));
     EXPECT_TRUE(g().engineText.contains("caraway"));
-    EXPECT_EQ(main->sizeLabel, MainController::sizeLabelText(g().engineText.size()));
+    EXPECT_EQ(main->sizeLabel, MainController::sizeLabelText(script::BuiltPageSize(u"\r\n")));
     EXPECT_TRUE(messages->shown.isEmpty()) << messages->texts().join('|').toStdString();
 }
 

@@ -37,6 +37,9 @@ LinkConverterDialog::LinkConverterDialog(IndexTable &index, QWidget *owner) : QD
     lblAbs = new QLabel(example);
     lblAbs->setStyleSheet(QStringLiteral("color: red"));
     lblRel = new QLabel(example);
+    // The halves of an address, never markup.
+    lblAbs->setTextFormat(Qt::PlainText);
+    lblRel->setTextFormat(Qt::PlainText);
     lblArrow = new QLabel(QStringLiteral("^"), example);
     QFont bold = lblArrow->font();
     bold.setBold(true);

@@ -28,6 +28,7 @@ public:
         setFrameShape(QFrame::Panel);
         setFrameShadow(QFrame::Sunken);
         setContentsMargins(swatchSpace(), 0, 0, 0);
+        setTextFormat(Qt::PlainText);  // the colour as a configuration gives it, never markup
     }
     void showColor(const ColorLabel &model) {
         setText(model.caption);
@@ -130,6 +131,7 @@ FontFormatDialog::FontFormatDialog(QWidget *owner, const QList<int> &selectedRow
     c_->font->setObjectName(QStringLiteral("cmdSpecifyFont"));
     c_->fontLabel = new QLabel;
     c_->fontLabel->setObjectName(QStringLiteral("lblFont"));
+    c_->fontLabel->setTextFormat(Qt::PlainText);  // a font's name as a configuration gives it
     c_->color = new QPushButton(QStringLiteral("Color ..."));
     c_->color->setObjectName(QStringLiteral("cmdSpecifyColor"));
     c_->colorLabel = new ColorCodeLabel([this] {

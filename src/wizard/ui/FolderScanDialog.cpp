@@ -57,6 +57,7 @@ FolderScanDialog::FolderScanDialog(QWidget *owner) : QDialog(owner) {
     grid->addWidget(txtExtension, 2, 1, 1, 2);
     lblProgress = new QLabel;
     lblProgress->setObjectName(QStringLiteral("lblProgress"));
+    lblProgress->setTextFormat(Qt::PlainText);  // a file's name, never markup
     lblProgress->setMinimumWidth(320);
     grid->addWidget(lblProgress, 3, 0, 1, 3);
     outer->addWidget(frame);

@@ -21,6 +21,9 @@ namespace {
 
 void dress(QMessageBox &box, const QString &text, const QString &title, MessagePort::Icon icon) {
     box.setWindowTitle(title);
+    // A message is text: a name typed into a box or read from a site ("<br>", an address with
+    // "&") is shown as it is, never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     switch (icon) {
     case MessagePort::Icon::Information: box.setIcon(QMessageBox::Information); break;
@@ -119,12 +122,18 @@ namespace {
 
 // How an opener ended, for the user: the command, its exit and its last words (its own, or the
 // browser's it passed on).
-QString openerFailure(const QString &command, QProcess::ExitStatus status, int code, const QByteArray &errors) {
+// The last line an opener wrote to its error output, trimmed; empty when it wrote none.
+QString lastLineOf(const QByteArray &errors) {
     const QStringList said = QString::fromLocal8Bit(errors).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return said.isEmpty() ? QString() : said.last().trimmed();
+}
+
+QString openerFailure(const QString &command, QProcess::ExitStatus status, int code, const QByteArray &errors) {
+    const QString last = lastLineOf(errors);
     QString text = command + QStringLiteral("\r\n") +
                    (status == QProcess::NormalExit ? QStringLiteral("ended with exit code %1").arg(code)
                                                    : QStringLiteral("ended abnormally"));
-    if (!said.isEmpty()) text += QStringLiteral(": ") + said.last().trimmed().left(300);
+    if (!last.isEmpty()) text += QStringLiteral(": ") + last.left(300);
     return text;
 }
 
@@ -192,6 +201,8 @@ bool DesktopShellPort::openFollowed(const QString &fileOrAddress, LateFailure fa
                      [process, words, command, failedLater](int code, QProcess::ExitStatus status) {
                          if (status != QProcess::NormalExit || code == 0 || !failedLater) return;
                          *words += process->readAllStandardError();
+                         // The program it started ran, and was ended later (its terminal closed).
+                         if (os::OpenedProgramWasEnded(code, lastLineOf(*words))) return;
                          failedLater(openerFailure(command, status, code, *words));
                      });
     QObject::connect(process, &QProcess::errorOccurred, listener_.get(),

@@ -29,7 +29,8 @@ private:
 // taking input and a crawl goes on running. How the opener ends is heard later, from the event
 // loop: one that ends in failure (no program for the file, a browser that would not start) is
 // told to openFollowed's caller with the command, its exit code and its last line of error
-// output. An opener still at work when the port goes (the window closed) is let go: it runs on,
+// output. An opener whose program started and was ended later by a signal (an editor whose
+// terminal was closed) has not failed, and is not told. An opener still at work when the port goes (the window closed) is let go: it runs on,
 // unheard, and is neither killed nor complained of when the program ends. Without the opener on
 // the path the desktop services of Qt are asked instead.
 class DesktopShellPort : public ShellPort {
