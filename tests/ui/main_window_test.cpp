@@ -15,6 +15,7 @@
 #include "RecordingShell.h"
 #include "ScriptedFiles.h"
 #include "ScriptedMessages.h"
+#include "TestFiles.h"
 #include "WholeControls.h"
 #include "WindowSystemInput.h"
 #include "settings/Globals.h"
@@ -1228,6 +1229,77 @@ TEST(MainWindowSettingsStore, OkInOptionsSaysWhenTheSettingsCannotBeSaved) {
                                               "/Quillmaze/Quillmaze.ini: Not a directory")
                                                  .toStdString());
     EXPECT_EQ(userSettings::UserAgent(), "Agent/9");
+}
+
+// The window's event pump with a look at the window after each turn it gives.
+class WatchedPump : public EventPump {
+public:
+    WatchedPump(std::shared_ptr<EventPump> inner, std::function<void()> look)
+        : inner_(std::move(inner)), look_(std::move(look)) {}
+    void pump() override {
+        inner_->pump();
+        look_();
+    }
+
+private:
+    std::shared_ptr<EventPump> inner_;
+    std::function<void()> look_;
+};
+
+// Step 10 shows its buttons while the page is written, its summary empty; the summary then gets
+// its lines. The buttons stay where they were, so a click aimed at one as the step appears is
+// not lost to their move.
+TEST_F(MainWindowTest, TheFinishedStepsButtonsKeepTheirPlaceWhenTheSummaryComes) {
+    // Thirteen pages: the build lets events run after every tenth page it writes, before the
+    // summary has a line, and again as it finishes the page.
+    QTemporaryDir dir;
+    QString links;
+    for (int i = 1; i <= 12; ++i) {
+        test::writeFile(dir.filePath(QStringLiteral("p%1.html").arg(i)),
+                        QStringLiteral("<html><head><title>Page %1</title></head><body>text %1</body></html>")
+                            .arg(i)
+                            .toUtf8());
+        links += QStringLiteral("<a href=\"p%1.html\">%1</a> ").arg(i);
+    }
+    test::writeFile(dir.filePath("index.html"), ("<html><head><title>Home</title></head><body>" + links +
+                                                 "</body></html>")
+                                                    .toUtf8());
+    // Large letters, as a user who reads better with them sets: the summary takes more lines
+    // than the line it has while the page is written.
+    QFont large = window->font();
+    large.setPointSizeF(large.pointSizeF() * 1.5);
+    window->setFont(large);
+    const QStringList buttons{"cmdSaveXP", "cmdPreviewXP", "cmdViewHTMLXP", "cmdSaveConfig"};
+    const auto places = [&] {
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QList<QRect> at;
+        for (const QString &name : buttons) {
+            auto *b = child<QWidget>(name);
+            at << QRect(b->mapTo(window.get(), QPoint()), b->size());
+        }
+        return at;
+    };
+    QList<QList<QRect>> whileWritten;
+    QStringList summaries;
+    const std::shared_ptr<EventPump> pump = g().ports.events;
+    g().ports.events = std::make_shared<WatchedPump>(pump, [&] {
+        if (page() != WizardPage::Finished || !window->controller().working()) return;
+        whileWritten << places();
+        summaries << child<QLabel>("w1lbl7")->text();
+    });
+    click("cmdNext");
+    typeInto(child<QComboBox>("w2cmb")->lineEdit(), dir.filePath("index.html"));
+    click("cmdFinish");
+    g().ports.events = pump;
+    ASSERT_EQ(page(), WizardPage::Finished) << messages->texts().join('|').toStdString();
+    ASSERT_EQ(g().index.count(), 13);
+    EXPECT_TRUE(summaries.contains(QString())) << summaries.join('|').toStdString();
+    ASSERT_TRUE(child<QLabel>("w1lbl7")->text().startsWith("Quillmaze has successfully created"));
+    const QList<QRect> after = places();
+    for (const QList<QRect> &turn : whileWritten)
+        for (int i = 0; i < buttons.size(); ++i)
+            EXPECT_EQ(turn[i], after[i]) << buttons[i].toStdString() << " moved from (" << turn[i].x() << ", "
+                                         << turn[i].y() << ") to (" << after[i].x() << ", " << after[i].y() << ")";
 }
 
 }  // namespace
