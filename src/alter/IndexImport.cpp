@@ -139,16 +139,6 @@ private:
     QString why_;
 };
 
-// The separator of a CSV export with its header line ("URL", separator, "Title", ...); empty
-// when the first line is no such header (the text form, or a CSV without header).
-QString csvSeparator(const QString &firstLine) {
-    if (firstLine.size() < 4 || !firstLine.startsWith(QLatin1String("URL"))) return QString();
-    const QString sep = firstLine.mid(3, 1);
-    const QString header = QStringLiteral("URL") + sep + QStringLiteral("Title") + sep +
-                           QStringLiteral("Description") + sep + QStringLiteral("Content");
-    return firstLine == header ? sep : QString();
-}
-
 // The records of a CSV export, fed one line at a time. A field that begins with a double quote
 // runs to the closing quote ("" standing for one quote, separators and line breaks included),
 // as the export writes a field that holds any of them; any other field runs to the separator.
@@ -213,6 +203,8 @@ public:
     }
     const QString &why() const { return why_; }
     qint64 recordLine() const { return recordLine_; }
+    // Whether the lines fed so far end inside a quoted field, whose next line is the field's.
+    bool inQuotedField() const { return inQuotes_; }
 
 private:
     QChar sep_;
@@ -222,6 +214,26 @@ private:
     qint64 recordLine_ = 0, quoteLine_ = 0;
     QString why_;
 };
+
+// The separator of a CSV export with its header line ("URL", separator, "Title", ...); empty
+// when the first line is no such header (the text form, or a CSV without header). The export
+// writes the names bare; a spreadsheet that quotes every text cell saves them in quotes
+// ("URL","Title",...), read as the fields of any other line are.
+QString csvSeparator(const QString &firstLine) {
+    qsizetype after = 0;
+    if (firstLine.startsWith(QLatin1String("URL"))) after = 3;
+    else if (firstLine.startsWith(QLatin1String("\"URL\""))) after = 5;
+    if (after == 0 || firstLine.size() <= after) return QString();
+    const QChar sep = firstLine[after];
+    if (sep == u'"') return QString();
+    CsvRecords header(sep);
+    QStringList names;
+    if (!header.feed(firstLine, QStringLiteral("\r\n"), 1, names)) return QString();
+    return names == QStringList{QStringLiteral("URL"), QStringLiteral("Title"), QStringLiteral("Description"),
+                                QStringLiteral("Content")}
+               ? QString(sep)
+               : QString();
+}
 
 IndexTable::Record importedRecord(const QString &url, const QString &title, const QString &description,
                                   const QString &content) {
@@ -265,6 +277,25 @@ QString cutShort(qint64 number, const QString &end, const QString &lineEnd) {
     return QStringLiteral("line %1 has no whole line end, which the export gives every line: the file was cut "
                           "short there")
         .arg(number);
+}
+
+// What tells `line`, the first line of a page of the text form, for no address of a page as
+// the program stores one ("begins with a blank"); empty when it may be one. A page's address is a web or file address,
+// which begins with its scheme, a path, or a path relative to the search page, which begins with
+// the name of a file or folder, "./" or "../"; empty for a removed page, or one added in the tree
+// whose address was never typed. None begins with a blank: the indexer takes addresses from
+// links with their ends trimmed, writes a web address with its blanks escaped, and an address
+// typed in the tree is stored with its leading blanks taken away and a "<" written "&lt;". The
+// lines of other files a CR LF and a count of lines that is a multiple of four would let through
+// begin so: an XML or HTML file's with a tag or its indenting, a configuration file's with a
+// section name in brackets.
+QString notAnAddress(const QString &line) {
+    if (line.isEmpty()) return QString();
+    if (line.front().unicode() <= u' ') return QStringLiteral("begins with a blank");
+    if (line.front() == u'<') return QStringLiteral("begins with \"<\" as a line of XML or HTML does");
+    if (line.front() == u'[' && line.back() == u']')
+        return QStringLiteral("is a name in brackets as a section of a configuration file is");
+    return QString();
 }
 
 // What the import gathers before it appends: the first records, as many as the table has room
@@ -325,6 +356,13 @@ bool readTextRecords(LineReader &lines, QString &line, QString &end, Records &re
                       .arg(have == 1 ? QStringLiteral("1 line") : QStringLiteral("%1 lines").arg(have));
             return false;
         }
+        if (const QString no = notAnAddress(fields[0]); !no.isEmpty()) {
+            why = QStringLiteral("line %1 %2, where a text export begins every page with the page's address: the "
+                                 "file is no text export of indexes")
+                      .arg(first)
+                      .arg(no);
+            return false;
+        }
         records.add(importedRecord(fields[0], fields[1], fields[2], fields[3]));
         have = 0;
     }
@@ -359,11 +397,24 @@ bool readRecords(int fd, qint64 size, Records &records, QString &why) {
         QString lastEnd = end;
         CsvRecords csv(sep[0]);
         QStringList f;
+        // The first of the empty lines read since the last record, 0 when there is none: empty
+        // lines at the end of the file (Enter pressed after the last line in an editor) are
+        // passed over, as spreadsheets pass them over; one with a record after it is no page.
+        qint64 emptyLine = 0;
         while (lines.next(line, end)) {
             lastEnd = end;
             // A last field without its line end may have lost its end with the line's.
             if (end.isEmpty()) {
                 why = cutShort(lines.lineNumber(), end, headerEnd);
+                return false;
+            }
+            if (line.isEmpty() && !csv.inQuotedField()) {
+                if (emptyLine == 0) emptyLine = lines.lineNumber();
+                continue;
+            }
+            if (emptyLine > 0) {
+                why = QStringLiteral("line %1 has 1 field where a page has 4 (URL, Title, Description, Content)")
+                          .arg(emptyLine);
                 return false;
             }
             if (!csv.feed(line, end, lines.lineNumber(), f)) {

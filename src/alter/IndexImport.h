@@ -2,7 +2,9 @@
 // begins with its header line, and appends every record as a new page, keyed
 // "Imported Page " n ": " URL. A file is imported whole or not at all, and only as the export
 // writes it: every line of the text form ends with CR LF (a last line without it was cut), and
-// no page of it is a CSV export's line read as an address; a CSV's last line has its line end.
+// every page of it begins with an address, neither a CSV export's line nor a line of another
+// file; a CSV's last line has its line end. A CSV saved again by a spreadsheet is read as well:
+// its header's names may be quoted, and empty lines after its last record are passed over.
 #pragma once
 
 #include "settings/Project.h"
@@ -24,9 +26,10 @@ inline constexpr qint64 MaxImportFileSize = qint64(1024) * 1024 * 1024;
 
 // Appends the records of `path` to the table; `pageAdded` runs for each new page number.
 // The whole file is checked first: one that cannot be read, that is no export (a CSV without
-// its header line, a text form whose lines do not make whole pages or do not end as the export
-// ends them, a file cut short) or whose pages do not all fit in the table is refused, with the
-// reason and the line where there is one, and appends nothing.
+// its header line, a text form whose lines do not make whole pages, do not end as the export
+// ends them or whose page begins with no address, a file cut short) or whose pages do not all
+// fit in the table is refused, with the reason and the line where there is one, and appends
+// nothing.
 ImportOutcome ImportIndexFile(IndexTable &index, const QString &path,
                               const std::function<void(int page)> &pageAdded = {});
 

@@ -4,6 +4,7 @@
 #include "alter/IndexImport.h"
 #include "generator/ExportFile.h"
 #include "generator/ExportIndexes.h"
+#include "generator/ExportXml.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -71,6 +72,21 @@ QByteArray exported(const QString &text) {
 QByteArray textExport(const IndexTable &index) { return exported(exports::IndexesAsText(index)); }
 QByteArray csvExport(const IndexTable &index, const QString &box, bool header) {
     return exported(QChar(0xFEFF) + exports::IndexesAsCsv(index, exports::SeparatorFromBox(box), header));
+}
+
+// The pages as a spreadsheet saves them with every text cell quoted: the header's names too,
+// an empty field bare, LF line ends and no byte-order mark.
+QByteArray quotedCells(const IndexTable &index, QChar sep) {
+    const auto cell = [](const QString &text) {
+        return text.isEmpty() ? text : u'"' + QString(text).replace(u'"', QLatin1String("\"\"")) + u'"';
+    };
+    QStringList lines{QStringList{"\"URL\"", "\"Title\"", "\"Description\"", "\"Content\""}.join(sep)};
+    for (int n = 1; n <= index.count(); ++n) {
+        QStringList cells;
+        for (int f = IndexTable::Url; f <= IndexTable::Content; ++f) cells << cell(index.page(n)[f]);
+        lines << cells.join(sep);
+    }
+    return (lines.join(u'\n') + u'\n').toUtf8();
 }
 
 IndexTable tenPages() {
@@ -150,6 +166,18 @@ TEST(IndexImport, AFileIsImportedWholeOrRefusedWithItsLine) {
                               "short there")
             .arg(line);
     };
+    const auto noAddress = [](int line, const QString &start) {
+        return QStringLiteral("line %1 %2, where a text export begins every page with the page's address: the file "
+                              "is no text export of indexes")
+            .arg(line)
+            .arg(start);
+    };
+    const QString markup = "begins with \"<\" as a line of XML or HTML does";
+    // The XML export of three pages with only the address ticked: 12 lines, each ended by CR LF.
+    IndexTable three;
+    for (int n = 1; n <= 3; ++n) three.append(site.page(n));
+    const QByteArray xml = exported(exports::IndexesAsXml(three, {false, false, true, false}));
+    ASSERT_EQ(xml.count("\r\n"), 12);
     const auto shortPage = [](int line, int lines) {
         return QStringLiteral("the page that begins on line %1 has %2 where a page has 4 (URL, Title, Description, "
                               "Content)")
@@ -167,6 +195,19 @@ TEST(IndexImport, AFileIsImportedWholeOrRefusedWithItsLine) {
         {"CSV export", csv, 4, {}},
         {"CSV export, tab", tabCsv, 4, {}},
         {"CSV export saved again", resaved, 4, {}},
+        // Saved again by a spreadsheet that quotes every text cell, and with Enter pressed after
+        // the last line in an editor: the empty lines at the end are no pages.
+        {"CSV saved with every text cell quoted", quotedCells(site, u';'), 4, {}},
+        {"CSV saved with every text cell quoted, tab", quotedCells(site, u'\t'), 4, {}},
+        {"CSV export with an empty line last", csv + "\r\n", 4, {}},
+        {"CSV saved again with empty lines last", resaved + "\n\n", 4, {}},
+        // Files that are no export, though their lines end with CR LF and make pages of four.
+        {"XML export", xml, 0, noAddress(1, markup)},
+        {"web page", "<!DOCTYPE html>\r\n<html>\r\n<p>Text</p>\r\n</html>\r\n", 0, noAddress(1, markup)},
+        {"configuration file", "[MajorVersion]\r\n3\r\n[MinorVersion]\r\n2\r\n", 0,
+         noAddress(1, "is a name in brackets as a section of a configuration file is")},
+        {"indented lines", "a.html\r\nT\r\nD\r\nC\r\n  <page>\r\nT\r\nD\r\nC\r\n", 0,
+         noAddress(5, "begins with a blank")},
         // Cut short by an interrupted copy.
         {"text cut inside the last line", text.left(lineStart[16] + 20), 0, cut(16)},
         {"text cut inside a title", text.left(lineStart[6] + 3), 0, cut(6)},
@@ -222,7 +263,7 @@ TEST(IndexImport, AFileIsImportedWholeOrRefusedWithItsLine) {
         if (c.appended == 2) {
             EXPECT_EQ(t.page(12)[IndexTable::Key], "Imported Page 12: 5");
         }
-        if (c.appended == 4) {
+        if (c.appended == 4 && t.count() == 14) {
             for (int n = 1; n <= 4; ++n)
                 for (int f = IndexTable::Url; f <= IndexTable::Content; ++f)
                     EXPECT_EQ(t.page(10 + n)[f], site.page(n)[f]) << n << " " << f;
@@ -355,15 +396,21 @@ TEST(IndexImport, PagesComeBackFromTheTextExportAsStored) {
                    QString::fromUtf8(" caf\xc3\xa9 \xe2\x82\xac body ")});
     source.append({"(removed)", {}, {}, {}, {}});
     source.append({"k3", "docs/b.html", "", "", "x"});
+    // Every form of address the program stores: relative ones of every kind, a file's name as
+    // on the disk, file and web addresses, the Windows forms of older files, one typed in the tree.
+    for (const char *address : {"./", "./?x=1", "../up/a b.html", "[1] notes.html", "Talk:x.html", "caf%E9.html",
+                                "file:///srv/my site/a.html", "HTTPS://h.test/a%20b?q=%3C", "C:\\site\\a.htm",
+                                "\\\\server\\share\\a.htm", "/srv/site/a.html", "Fish &amp; &lt;chips&gt;"})
+        source.append({"k", QString::fromUtf8(address), "T", "", ""});
     QTemporaryDir dir;
     const QString path = dir.filePath("qmzexport.txt");
     ASSERT_TRUE(exports::WriteExportFile(path, exports::IndexesAsText(source)));
 
     IndexTable t;
     const ImportOutcome out = ImportIndexFile(t, path);
-    EXPECT_FALSE(out.failed);
-    ASSERT_EQ(t.count(), 3);
-    for (int n = 1; n <= 3; ++n) {
+    EXPECT_FALSE(out.failed) << out.refused.toStdString();
+    ASSERT_EQ(t.count(), source.count());
+    for (int n = 1; n <= source.count(); ++n) {
         EXPECT_EQ(t.page(n)[IndexTable::Key],
                   QStringLiteral("Imported Page %1: ").arg(n) + source.page(n)[IndexTable::Url]);
         for (int f = 1; f <= 4; ++f) EXPECT_EQ(t.page(n)[f], source.page(n)[f]) << n << f;

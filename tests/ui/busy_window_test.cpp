@@ -126,12 +126,6 @@ protected:
     }
 
     template <class T> T *child(const QString &name) { return test::WindowChild<T>(*window, name); }
-    QAction *actionNamed(const QString &text) {
-        for (QAction *a : window->findChildren<QAction *>())
-            if (a->text() == text) return a;
-        ADD_FAILURE() << text.toStdString();
-        return nullptr;
-    }
     WizardPage page() { return pageAt(window->findChild<QStackedWidget *>()->currentIndex()).value(); }
     // The crawl with Finish, on to the page build; the Finished page when it is through.
     void crawl(const QString &address) {
@@ -169,7 +163,7 @@ protected:
         case Action::Rebuild: return trigger(child<QAction>("mnuMainToolsRebuildSearchEngine"));
         case Action::Options: return trigger(child<QAction>("mnuSearchEngineOptions"));
         case Action::AdvancedSettings: return trigger(child<QAction>("mnuViewAdvanced"));
-        case Action::SaveConfiguration: return trigger(actionNamed(QStringLiteral("Save Configuration...")));
+        case Action::SaveConfiguration: return trigger(child<QAction>("mnuSearchEngineSaveConfiguration"));
         }
         return false;
     }

@@ -17,6 +17,7 @@
 #include "RecordingShell.h"
 #include "ScriptedFiles.h"
 #include "ScriptedMessages.h"
+#include "TestFiles.h"
 #include "WholeControls.h"
 #include "TestFiles.h"
 #include "WindowSystemInput.h"
@@ -39,6 +40,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QEventLoop>
@@ -50,6 +52,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -250,6 +253,16 @@ QChar mnemonicOf(const QString &text) {
     return {};
 }
 
+// A caption as it shows, without the "&" of its mnemonic.
+QString shownText(const QString &text) {
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size()) ++i;
+        out += text[i];
+    }
+    return out;
+}
+
 // No two enabled controls the user can see on the window's step share a mnemonic, nor one an Alt
 // key of the window's: Alt and the letter would press neither, only move the focus between them.
 void expectMnemonicsApart(QWidget *window, const QString &where) {
@@ -264,6 +277,11 @@ void expectMnemonicsApart(QWidget *window, const QString &where) {
         const QChar m = mnemonicOf(text);
         if (!m.isNull()) owners[m] << text;
     }
+    // The menu titles' letters, which open the menus, count as well.
+    if (auto *main = qobject_cast<QMainWindow *>(window))
+        for (const QAction *title : main->menuBar()->actions())
+            if (const QChar m = mnemonicOf(title->text()); !m.isNull() && title->isVisible() && title->isEnabled())
+                owners[m] << "menu " + title->text();
     // The window's own Alt keys (Alt+H, and Alt+S where Stop or Save has it) count as well.
     for (const QShortcut *key : window->findChildren<QShortcut *>()) {
         const QKeyCombination combo = key->key()[0];
@@ -670,7 +688,7 @@ TEST_F(MainWindowTest, AltLettersThatNothingTakesLeaveTheFieldAlone) {
     using enum WizardPage;
     const Case cases[] = {
         {Method, config, Qt::Key_B, "b"},                  // Back, disabled on the first step
-        {Method, config, Qt::Key_G, "g"},                  // Rebuild Indexes, a key of step 8
+        {Method, config, Qt::Key_V, "v"},                  // View HTML, a key of step 10
         {Method, config, Qt::Key_Z, "z"},                  // nothing has it
         {Method, config, Qt::Key_1, "1"},
         {Address, address, Qt::Key_N, "n"},                // Next, disabled with no address
@@ -896,7 +914,7 @@ TEST_F(MainWindowTest, PagesTwoToSixWriteTheProject) {
 TEST_F(MainWindowTest, MenusAboutBoxAndFileFilters) {
     QStringList menus;
     for (QAction *a : window->menuBar()->actions()) menus << a->text();
-    EXPECT_EQ(menus, QStringList({"File", "View", "Search Engine", "Help"}));
+    EXPECT_EQ(menus, QStringList({"Fi&le", "Vie&w", "Search En&gine", "H&elp"}));
     EXPECT_FALSE(window->exportMenu()->isEnabled());
     // The other modules' dialogs are in place: settings, options, formatting, the tree editor.
     EXPECT_TRUE(child<QAction>("mnuViewAdvanced")->isEnabled());
@@ -929,10 +947,11 @@ TEST_F(MainWindowTest, TheLargePageNoticeNamesAToolTheWindowOffers) {
     QMenu *menu = nullptr;
     for (QAction *top : window->menuBar()->actions())
         for (QAction *a : top->menu() ? top->menu()->actions() : QList<QAction *>())
-            if (a->menu() && a->text() == named.captured(2)) menu = a->menu();
+            if (a->menu() && shownText(a->text()) == named.captured(2)) menu = a->menu();
     ASSERT_NE(menu, nullptr) << "no menu " << named.captured(2).toStdString();
     QStringList tools;
-    for (QAction *a : menu->actions()) tools << a->text().remove(QRegularExpression(QStringLiteral("\\.\\.\\.$")));
+    for (QAction *a : menu->actions())
+        tools << shownText(a->text()).remove(QRegularExpression(QStringLiteral("\\.\\.\\.$")));
     EXPECT_TRUE(tools.contains(named.captured(1))) << named.captured(1).toStdString() << " is not among "
                                                     << tools.join(", ").toStdString();
     // The dialog the menu opens offers it under the same name.
@@ -973,15 +992,15 @@ TEST_F(MainWindowTest, PageKeysAreLiveOnlyOnTheirPage) {
         keys.sort();
         return keys;
     };
-    const QStringList always{"Alt+H", "Alt+Left", "Alt+Right"};
+    const QStringList always{"Alt+H", "Alt+Left", "Alt+Right", "F10"};
     EXPECT_EQ(liveKeys(), always);
     click("cmdNext");
     typeInto(child<QComboBox>("w2cmb")->lineEdit(), site());
     click("cmdFinish");
     ASSERT_EQ(page(), WizardPage::Finished);
-    EXPECT_EQ(liveKeys(), QStringList({"Alt+H", "Alt+Left", "Alt+P", "Alt+Right", "Alt+S", "Alt+V"}));
+    EXPECT_EQ(liveKeys(), QStringList({"Alt+H", "Alt+Left", "Alt+P", "Alt+Right", "Alt+S", "Alt+V", "F10"}));
     child<QAction>("mnuStep7")->trigger();
-    EXPECT_EQ(liveKeys(), QStringList({"Alt+G", "Alt+H", "Alt+Left", "Alt+Right", "Alt+S", "F5"}));
+    EXPECT_EQ(liveKeys(), QStringList({"Alt+G", "Alt+H", "Alt+Left", "Alt+Right", "Alt+S", "F10", "F5"}));
 
     // Delete belongs to the index tree alone: in the field editor it deletes characters.
     QTreeView *tree = window->treeEditorHolder()->findChild<QTreeView *>();
@@ -1313,6 +1332,201 @@ TEST(MainWindowSettingsStore, OkInOptionsSaysWhenTheSettingsCannotBeSaved) {
                                               "/Quillmaze/Quillmaze.ini: Not a directory")
                                                  .toStdString());
     EXPECT_EQ(userSettings::UserAgent(), "Agent/9");
+}
+
+// The window's event pump with a look at the window after each turn it gives.
+class WatchedPump : public EventPump {
+public:
+    WatchedPump(std::shared_ptr<EventPump> inner, std::function<void()> look)
+        : inner_(std::move(inner)), look_(std::move(look)) {}
+    void pump() override {
+        inner_->pump();
+        look_();
+    }
+
+private:
+    std::shared_ptr<EventPump> inner_;
+    std::function<void()> look_;
+};
+
+// Step 10 shows its buttons while the page is written, its summary empty; the summary then gets
+// its lines. The buttons stay where they were, so a click aimed at one as the step appears is
+// not lost to their move.
+TEST_F(MainWindowTest, TheFinishedStepsButtonsKeepTheirPlaceWhenTheSummaryComes) {
+    // Thirteen pages: the build lets events run after every tenth page it writes, before the
+    // summary has a line, and again as it finishes the page.
+    QTemporaryDir dir;
+    QString links;
+    for (int i = 1; i <= 12; ++i) {
+        test::writeFile(dir.filePath(QStringLiteral("p%1.html").arg(i)),
+                        QStringLiteral("<html><head><title>Page %1</title></head><body>text %1</body></html>")
+                            .arg(i)
+                            .toUtf8());
+        links += QStringLiteral("<a href=\"p%1.html\">%1</a> ").arg(i);
+    }
+    test::writeFile(dir.filePath("index.html"), ("<html><head><title>Home</title></head><body>" + links +
+                                                 "</body></html>")
+                                                    .toUtf8());
+    // Large letters, as a user who reads better with them sets: the summary takes more lines
+    // than the line it has while the page is written.
+    QFont large = window->font();
+    large.setPointSizeF(large.pointSizeF() * 1.5);
+    window->setFont(large);
+    const QStringList buttons{"cmdSaveXP", "cmdPreviewXP", "cmdViewHTMLXP", "cmdSaveConfig"};
+    const auto places = [&] {
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QList<QRect> at;
+        for (const QString &name : buttons) {
+            auto *b = child<QWidget>(name);
+            at << QRect(b->mapTo(window.get(), QPoint()), b->size());
+        }
+        return at;
+    };
+    QList<QList<QRect>> whileWritten;
+    QStringList summaries;
+    const std::shared_ptr<EventPump> pump = g().ports.events;
+    g().ports.events = std::make_shared<WatchedPump>(pump, [&] {
+        if (page() != WizardPage::Finished || !window->controller().working()) return;
+        whileWritten << places();
+        summaries << child<QLabel>("w1lbl7")->text();
+    });
+    click("cmdNext");
+    typeInto(child<QComboBox>("w2cmb")->lineEdit(), dir.filePath("index.html"));
+    click("cmdFinish");
+    g().ports.events = pump;
+    ASSERT_EQ(page(), WizardPage::Finished) << messages->texts().join('|').toStdString();
+    ASSERT_EQ(g().index.count(), 13);
+    EXPECT_TRUE(summaries.contains(QString())) << summaries.join('|').toStdString();
+    ASSERT_TRUE(child<QLabel>("w1lbl7")->text().startsWith("Quillmaze has successfully created"));
+    const QList<QRect> after = places();
+    for (const QList<QRect> &turn : whileWritten)
+        for (int i = 0; i < buttons.size(); ++i)
+            EXPECT_EQ(turn[i], after[i]) << buttons[i].toStdString() << " moved from (" << turn[i].x() << ", "
+                                         << turn[i].y() << ") to (" << after[i].x() << ", " << after[i].y() << ")";
+}
+
+// The menu bar from the keyboard, the keys given as the window system gives them, on the first
+// step and on the last: F10 opens the first menu and the arrows go from menu to menu; Alt and
+// a title's underlined letter opens that menu; the items' letters reach the commands, submenus
+// and dialogs. Every menu and item has its letter, none shared within a menu.
+TEST_F(MainWindowTest, TheMenusAreReachedFromTheKeyboard) {
+    window->activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), window.get());
+    const auto openMenu = [] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); };
+    // A key pressed and let go in the window that has the keyboard: the open menu, else the window.
+    const auto key = [&](int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QWidget *to = openMenu() ? static_cast<QWidget *>(openMenu()) : window.get();
+        QTest::keyClick(to->windowHandle(), Qt::Key(k), mods);
+        QApplication::processEvents();
+    };
+    const auto letterKey = [](const QString &caption) { return Qt::Key_A + (mnemonicOf(caption).unicode() - u'A'); };
+    QMenuBar *bar = window->menuBar();
+    const QList<QAction *> titles = bar->actions();
+    ASSERT_EQ(titles.size(), 4);
+    const auto closeMenus = [&] {
+        for (int i = 0; i < 4 && (openMenu() || bar->activeAction()); ++i) key(Qt::Key_Escape);
+        ASSERT_EQ(openMenu(), nullptr);
+    };
+
+    std::function<void(QMenu *)> expectLettered = [&](QMenu *menu) {
+        QMap<QChar, QString> taken;
+        for (QAction *a : menu->actions()) {
+            if (a->isSeparator()) continue;
+            const QChar m = mnemonicOf(a->text());
+            EXPECT_FALSE(m.isNull()) << a->text().toStdString() << " has no access letter";
+            EXPECT_FALSE(taken.contains(m)) << a->text().toStdString() << " and " << taken.value(m).toStdString();
+            taken[m] = a->text();
+            if (a->menu()) expectLettered(a->menu());
+        }
+    };
+    for (QAction *title : titles) expectLettered(title->menu());
+
+    const auto menusFromKeys = [&](const char *where) {
+        SCOPED_TRACE(where);
+        key(Qt::Key_F10);
+        ASSERT_EQ(openMenu(), titles[0]->menu());
+        EXPECT_NE(openMenu()->activeAction(), nullptr);
+        for (int i = 1; i < titles.size(); ++i) {
+            key(Qt::Key_Right);
+            ASSERT_EQ(openMenu(), titles[i]->menu()) << i;
+        }
+        key(Qt::Key_Left);
+        EXPECT_EQ(openMenu(), titles[2]->menu());
+        closeMenus();
+        for (QAction *title : titles) {
+            ASSERT_FALSE(mnemonicOf(title->text()).isNull()) << title->text().toStdString();
+            key(letterKey(title->text()), Qt::AltModifier);
+            EXPECT_EQ(openMenu(), title->menu()) << title->text().toStdString();
+            closeMenus();
+        }
+    };
+    // The keys that open the menu `title` and choose the items `items` in it, one after the other.
+    const auto choose = [&](int title, const QStringList &items) {
+        // The window has the keyboard again once a dialog before is gone, as a window manager
+        // gives it back.
+        window->activateWindow();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::activeWindow(), window.get());
+        ASSERT_FALSE(mnemonicOf(titles[title]->text()).isNull()) << titles[title]->text().toStdString();
+        key(letterKey(titles[title]->text()), Qt::AltModifier);
+        QMenu *menu = titles[title]->menu();
+        for (const QString &item : items) {
+            ASSERT_EQ(openMenu(), menu) << item.toStdString();
+            QAction *chosen = nullptr;
+            for (QAction *a : menu->actions())
+                if (shownText(a->text()) == item) chosen = a;
+            ASSERT_NE(chosen, nullptr) << item.toStdString();
+            ASSERT_TRUE(chosen->isEnabled()) << item.toStdString();
+            ASSERT_FALSE(mnemonicOf(chosen->text()).isNull()) << item.toStdString();
+            key(letterKey(chosen->text()));
+            menu = chosen->menu();
+        }
+        closeMenus();
+    };
+    // The dialogs the commands open, closed as they come.
+    QStringList dialogs;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *d = qobject_cast<QDialog *>(modal)) {
+            dialogs << (qobject_cast<AboutBox *>(d) ? QStringLiteral("About") : d->windowTitle());
+            d->reject();
+        }
+    });
+    closer.start(20);
+    int options = 0;
+    window->showOptions = [&] { ++options; };
+    QList<int> tools;
+    window->showAlterTools = [&] { tools << g().alterTool; };
+
+    ASSERT_EQ(page(), WizardPage::Method);
+    menusFromKeys("step 1");
+    if (HasFatalFailure()) return;
+    choose(2, {"Options..."});
+    EXPECT_EQ(options, 1);
+    choose(3, {"About Quillmaze"});
+    EXPECT_EQ(dialogs.join('|'), "About");
+
+    click("cmdNext");
+    typeInto(child<QComboBox>("w2cmb")->lineEdit(), site());
+    click("cmdFinish");
+    ASSERT_EQ(page(), WizardPage::Finished) << messages->texts().join('|').toStdString();
+    window->activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), window.get());
+    menusFromKeys("step 10");
+    if (HasFatalFailure()) return;
+    choose(2, {"Options..."});
+    choose(2, {"Alter Indexes", "Find and Replace..."});
+    choose(2, {"Export", "Indexes as XML..."});
+    choose(2, {"Create Advanced Search Page..."});
+    choose(3, {"About Quillmaze"});
+    EXPECT_EQ(options, 2);
+    EXPECT_EQ(tools, QList<int>{alter::ToolFindReplace});
+    EXPECT_EQ(dialogs.join('|'), "About|Export Indexes as XML|Create Advanced Search Page|About");
+    choose(0, {"Restart"});
+    EXPECT_EQ(page(), WizardPage::Method);
 }
 
 }  // namespace

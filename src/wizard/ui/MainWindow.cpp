@@ -47,6 +47,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -60,6 +61,34 @@ using namespace pageWidgets;
 namespace {
 
 const QColor kBannerBlue(0x74, 0x96, 0xE7);
+
+// The access letter of a caption ("Add F&older": O), upper case; none when it has none ("&&" is
+// an "&").
+QChar accessLetter(const QString &text) {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != u'&') continue;
+        if (text[i + 1] != u'&') return text[i + 1].toUpper();
+        ++i;
+    }
+    return {};
+}
+
+// A caption without its access letter ("Fi&le": "File").
+QString withoutAccessLetter(const QString &text) {
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size()) ++i;
+        out += text[i];
+    }
+    return out;
+}
+
+// A step of the View menu with its number as access letter, the last digit of it: "&1 - Index
+// Method" to "1&0 - Finished".
+QString stepItemCaption(const QString &caption) {
+    const qsizetype dash = caption.indexOf(QLatin1String(" - "));
+    return dash > 0 ? caption.left(dash - 1) + u'&' + caption.mid(dash - 1) : caption;
+}
 
 }  // namespace
 
@@ -150,17 +179,21 @@ void MainWindow::act(const std::function<void()> &f, WhileWorking whileWorking) 
 // ---- menus ----
 
 void MainWindow::buildMenus() {
-    QMenu *file = menuBar()->addMenu(QStringLiteral("File"));
-    restart_ = file->addAction(QStringLiteral("Restart"), this, [this] { act([this] { main_->fileRestart(); }); });
+    // Every menu and item has an access letter, so that the keyboard reaches every command: F10
+    // or Alt and a title's letter opens a menu, an item's letter runs it. The titles' letters
+    // are none of the Back, Next and Finish buttons' nor of Alt+H; where a step's control has
+    // the letter of one, the title shows none there (showMenuLetters).
+    QMenu *file = menuBar()->addMenu(QStringLiteral("Fi&le"));
+    restart_ = file->addAction(QStringLiteral("&Restart"), this, [this] { act([this] { main_->fileRestart(); }); });
     restart_->setObjectName(QStringLiteral("mnuMainFileRestart"));
     file->addSeparator();
-    file->addAction(QStringLiteral("Exit"), this, &QWidget::close)->setObjectName(QStringLiteral("mnuMainFileExit"));
+    file->addAction(QStringLiteral("E&xit"), this, &QWidget::close)->setObjectName(QStringLiteral("mnuMainFileExit"));
 
-    QMenu *view = menuBar()->addMenu(QStringLiteral("View"));
+    QMenu *view = menuBar()->addMenu(QStringLiteral("Vie&w"));
     steps_ = new QActionGroup(this);
     steps_->setExclusive(true);
     for (int i = 0; i < 10; ++i) {
-        QAction *a = view->addAction(WizardSteps::viewItemCaptions()[i]);
+        QAction *a = view->addAction(stepItemCaption(WizardSteps::viewItemCaptions()[i]));
         a->setObjectName(QStringLiteral("mnuStep%1").arg(i));
         a->setCheckable(true);
         steps_->addAction(a);
@@ -168,9 +201,9 @@ void MainWindow::buildMenus() {
         stepActions_[i] = a;
     }
 
-    QMenu *tools = menuBar()->addMenu(QStringLiteral("Search Engine"));
+    QMenu *tools = menuBar()->addMenu(QStringLiteral("Search En&gine"));
     // Regenerating is arriving at the Finished page again while the page is stale.
-    rebuildEngine_ = tools->addAction(QStringLiteral("Rebuild Search Engine"), this, [this] {
+    rebuildEngine_ = tools->addAction(QStringLiteral("&Rebuild Search Engine"), this, [this] {
         act([this] {
             if (main_->page() == WizardPage::Finished) main_->wizard().MoveBack();
             main_->GoToStep(WizardSteps::viewItemOfPage(WizardPage::Finished));
@@ -178,37 +211,39 @@ void MainWindow::buildMenus() {
     });
     rebuildEngine_->setObjectName(QStringLiteral("mnuMainToolsRebuildSearchEngine"));
     tools->addSeparator();
-    saveAction_ = tools->addAction(QStringLiteral("Save..."), this, [this] {
+    saveAction_ = tools->addAction(QStringLiteral("&Save..."), this, [this] {
         act([this] { searchOutputs::SaveSearchEngine(showTip); });
     });
-    previewAction_ = tools->addAction(QStringLiteral("Preview"), this, [this] {
+    previewAction_ = tools->addAction(QStringLiteral("&Preview"), this, [this] {
         act([this] { searchOutputs::PreviewSearchEngine(showTip); });
     });
-    viewHtmlAction_ = tools->addAction(QStringLiteral("View HTML"), this, [this] { act(searchOutputs::ViewSearchEngineHTML); });
+    viewHtmlAction_ = tools->addAction(QStringLiteral("&View HTML"), this, [this] { act(searchOutputs::ViewSearchEngineHTML); });
     tools->addSeparator();
-    advancedSearchPage_ = tools->addAction(QStringLiteral("Create Advanced Search Page..."));
-    saveConfigAction_ = tools->addAction(QStringLiteral("Save Configuration..."), this,
+    advancedSearchPage_ = tools->addAction(QStringLiteral("&Create Advanced Search Page..."));
+    advancedSearchPage_->setObjectName(QStringLiteral("mnuSearchEngineCreateAdvancedSearchPage"));
+    saveConfigAction_ = tools->addAction(QStringLiteral("Save Co&nfiguration..."), this,
                                          [this] { act(searchOutputs::SaveConfiguration); });
-    exportMenu_ = tools->addMenu(QStringLiteral("Export"));
-    exportMenu_->addAction(QStringLiteral("Split HTML and JavaScript..."))->setObjectName(QStringLiteral("mnuToolsAdvancedExportSplit"));
-    exportMenu_->addAction(QStringLiteral("Indexes as Text..."))->setObjectName(QStringLiteral("mnuToolsAdvancedExportIndexesAsText"));
-    exportMenu_->addAction(QStringLiteral("Indexes as XML..."))->setObjectName(QStringLiteral("mnuExportXML"));
-    exportMenu_->addAction(QStringLiteral("List of Unindexed Pages"))->setObjectName(QStringLiteral("mnuExportListOfUnindexedPages"));
+    saveConfigAction_->setObjectName(QStringLiteral("mnuSearchEngineSaveConfiguration"));
+    exportMenu_ = tools->addMenu(QStringLiteral("&Export"));
+    exportMenu_->addAction(QStringLiteral("&Split HTML and JavaScript..."))->setObjectName(QStringLiteral("mnuToolsAdvancedExportSplit"));
+    exportMenu_->addAction(QStringLiteral("Indexes as &Text..."))->setObjectName(QStringLiteral("mnuToolsAdvancedExportIndexesAsText"));
+    exportMenu_->addAction(QStringLiteral("Indexes as &XML..."))->setObjectName(QStringLiteral("mnuExportXML"));
+    exportMenu_->addAction(QStringLiteral("&List of Unindexed Pages"))->setObjectName(QStringLiteral("mnuExportListOfUnindexedPages"));
     tools->addSeparator();
-    alterMenu_ = tools->addMenu(QStringLiteral("Alter Indexes"));
+    alterMenu_ = tools->addMenu(QStringLiteral("&Alter Indexes"));
     const QStringList alterItems{
-        "Specify Maximum Size of Search Engine...", "Specify Number of Characters to Index Per Page...",
-        "Remove Duplicate Words...", "Remove All Text...", "Remove Text Phrase...", "Find and Replace...",
-        "Remove Stop Words from Stop List...", "Remove Small Words...", "Remove Large Words...",
-        "Convert Absolute Links to Relative...", "Convert Relative Links to Absolute...",
-        "Import Search Engine Indexes..."};
+        "Specify &Maximum Size of Search Engine...", "Specify &Number of Characters to Index Per Page...",
+        "Remove &Duplicate Words...", "Remove &All Text...", "Remove &Text Phrase...", "&Find and Replace...",
+        "Remove &Stop Words from Stop List...", "Remove Smal&l Words...", "Remove Lar&ge Words...",
+        "Convert Absolute Links to &Relative...", "Convert Relative Links to A&bsolute...",
+        "&Import Search Engine Indexes..."};
     for (int i = 0; i < alterItems.size(); ++i) {
         QAction *a = alterMenu_->addAction(alterItems[i]);
         a->setObjectName(QStringLiteral("mnuAlter%1").arg(i + 1));
         connect(a, &QAction::triggered, this, [this, i] { ShowAlterTool(alter::AlterToolId(i + 1)); });
     }
     tools->addSeparator();
-    advancedAction_ = tools->addAction(QStringLiteral("Advanced Settings..."), this, [this] {
+    advancedAction_ = tools->addAction(QStringLiteral("A&dvanced Settings..."), this, [this] {
         if (!showAdvancedSettings) return;
         act([this] {
             showAdvancedSettings();
@@ -217,7 +252,7 @@ void MainWindow::buildMenus() {
     });
     advancedAction_->setShortcut(QKeySequence(Qt::Key_F3));
     advancedAction_->setObjectName(QStringLiteral("mnuViewAdvanced"));
-    optionsAction_ = tools->addAction(QStringLiteral("Options..."), this, [this] {
+    optionsAction_ = tools->addAction(QStringLiteral("&Options..."), this, [this] {
         if (!showOptions) return;
         act([this] {
             showOptions();
@@ -226,21 +261,61 @@ void MainWindow::buildMenus() {
     });
     optionsAction_->setObjectName(QStringLiteral("mnuSearchEngineOptions"));
 
-    QMenu *help = menuBar()->addMenu(QStringLiteral("Help"));
-    QAction *thisPage = help->addAction(QStringLiteral("Help For This Page"), this,
+    QMenu *help = menuBar()->addMenu(QStringLiteral("H&elp"));
+    QAction *thisPage = help->addAction(QStringLiteral("&Help For This Page"), this,
                                         [this] { pageCommands::HelpOnThisPage(main_->page()); });
     thisPage->setShortcut(QKeySequence(Qt::Key_F1));
     thisPage->setObjectName(QStringLiteral("hlpHelpOnThisPage"));
-    help->addAction(QStringLiteral("Contents Page"), this, [] { paths::OpenHelpPage(QStringLiteral("index.html")); });
-    help->addAction(QStringLiteral("Search Help Pages"), this, [] { paths::OpenHelpPage(QStringLiteral("search.html")); });
+    help->addAction(QStringLiteral("&Contents Page"), this, [] { paths::OpenHelpPage(QStringLiteral("index.html")); });
+    help->addAction(QStringLiteral("&Search Help Pages"), this, [] { paths::OpenHelpPage(QStringLiteral("search.html")); });
     help->addSeparator();
-    help->addAction(QStringLiteral("Online Support"), this, [] { pageCommands::OpenSupportPage(); })
+    help->addAction(QStringLiteral("&Online Support"), this, [] { pageCommands::OpenSupportPage(); })
         ->setObjectName(QStringLiteral("hlpHomePage"));
     help->addSeparator();
-    help->addAction(QStringLiteral("About Quillmaze"), this, [this] {
+    help->addAction(QStringLiteral("&About Quillmaze"), this, [this] {
         AboutBox about(this);
         about.exec();
     })->setObjectName(QStringLiteral("hlpAbout"));
+
+    for (QAction *title : menuBar()->actions()) menuTitles_.push_back({title, title->text()});
+    // F10 opens the first menu with its first item chosen, as Alt and the title's letter does.
+    auto *f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(f10, &QShortcut::activated, this, [this] {
+        QAction *first = menuBar()->actions().value(0);
+        if (!first || !first->menu()) return;
+        menuBar()->setActiveAction(first);
+        QMenu *menu = first->menu();
+        if (menu->isVisible() && !menu->activeAction())
+            for (QAction *a : menu->actions())
+                if (a->isEnabled() && a->isVisible() && !a->isSeparator()) {
+                    menu->setActiveAction(a);
+                    break;
+                }
+    });
+}
+
+void MainWindow::showMenuLetters(int page) {
+    const QString shownFor = QString::number(page) + u' ' + finish_->text();
+    if (shownFor == menuLettersShownFor_) return;
+    menuLettersShownFor_ = shownFor;
+    // The letters the step's controls and keys take: its buttons and options, the button row,
+    // and the Alt keys of the window and of the step.
+    QSet<QChar> taken;
+    for (const QAbstractButton *b : pages_->widget(page)->findChildren<QAbstractButton *>())
+        taken.insert(accessLetter(b->text()));
+    for (const QAbstractButton *b : {back_, next_, finish_}) taken.insert(accessLetter(b->text()));
+    for (const QShortcut *s : findChildren<QShortcut *>()) {
+        const QKeyCombination key = s->key()[0];
+        const QVariant onPage = s->property("page");
+        if (key.keyboardModifiers() == Qt::AltModifier && key.key() >= Qt::Key_A && key.key() <= Qt::Key_Z &&
+            (!onPage.isValid() || onPage.toInt() == page))
+            taken.insert(QChar(char16_t(key.key())));
+    }
+    for (const MenuTitle &title : menuTitles_) {
+        const QString shown =
+            taken.contains(accessLetter(title.caption)) ? withoutAccessLetter(title.caption) : title.caption;
+        if (title.action->text() != shown) title.action->setText(shown);
+    }
 }
 
 void MainWindow::ShowAlterTool(alter::AlterToolId tool) {
@@ -420,6 +495,7 @@ void MainWindow::refresh() {
     }
     restart_->setEnabled(m.restartEnabled && idle);
     for (QShortcut *s : pageShortcuts_) s->setEnabled(s->property("page").toInt() == page);
+    showMenuLetters(page);
 
     for (int i = 0; i < 10; ++i) {
         stepActions_[i]->setEnabled(m.viewMenu.enabled[i] && idle);

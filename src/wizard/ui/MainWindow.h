@@ -15,6 +15,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QActionGroup;
@@ -93,6 +94,9 @@ private:
     QWidget *buildFinishedPage();
     QWidget *buildTemplatesPage();
     void buildShortcuts();
+    // The menu titles' access letters on `page`: a title whose letter a control or Alt key of the
+    // step takes shows none there, so that Alt and the letter do one thing.
+    void showMenuLetters(int page);
 
     // A press forwarded to the controller, then the view brought up to date. The press holds a
     // MainController::Work while it runs; one that arrives while other work runs is refused,
@@ -125,6 +129,12 @@ private:
             *advancedAction_ = nullptr, *optionsAction_ = nullptr;
     QMenu *exportMenu_ = nullptr, *alterMenu_ = nullptr;
     QList<QShortcut *> pageShortcuts_;  // enabled only on their page, so mnemonics elsewhere work
+    struct MenuTitle {
+        QAction *action;
+        QString caption;  // with its access letter
+    };
+    std::vector<MenuTitle> menuTitles_;
+    QString menuLettersShownFor_;  // the page and the Finish caption the titles' letters were set for
 
     // page 0
     std::array<QRadioButton *, 3> method_{};

@@ -2,6 +2,7 @@
 // Configuration.
 #include "wizard/ui/MainWindow.h"
 
+#include "generator/SearchScript.h"
 #include "wizard/SearchOutputs.h"
 #include "wizard/ui/pages/PageWidgets.h"
 
@@ -16,10 +17,42 @@ namespace quill {
 
 using namespace pageWidgets;
 
+namespace {
+
+// The page's summary: the size of the page built, or what the build is doing. It is empty while
+// the page is written and gets its lines after, so it keeps from the start the room its longest
+// text takes, the size with the notice of a page too large for visitors: the buttons under it
+// then stay where they are when it is filled in, and a click on one is not lost to its move.
+class SummaryLabel : public QLabel {
+public:
+    SummaryLabel() {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        // Its height follows its width from the start, before it is given any text.
+        QSizePolicy policy = sizePolicy();
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    int heightForWidth(int width) const override { return qMax(QLabel::heightForWidth(width), room(width)); }
+
+private:
+    // The height the longest summary takes at `width`.
+    int room(int width) const {
+        static const QString longest = MainController::sizeLabelText(script::SlowPageBytes + 1);
+        const QMargins m = contentsMargins();
+        const int inner = qMax(1, width - m.left() - m.right() - 2 * margin());
+        return fontMetrics().boundingRect(QRect(0, 0, inner, 1 << 20), Qt::TextWordWrap, longest).height() +
+               m.top() + m.bottom() + 2 * margin();
+    }
+};
+
+}  // namespace
+
 QWidget *MainWindow::buildFinishedPage() {
     auto *page = new QWidget;
     auto *l = new QVBoxLayout(page);
-    size_ = label(QString());
+    size_ = new SummaryLabel;
     size_->setObjectName(QStringLiteral("w1lbl7"));
     l->addWidget(size_);
     l->addSpacing(12);
