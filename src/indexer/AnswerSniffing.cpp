@@ -352,10 +352,13 @@ QString attachmentName(QByteArrayView contentDisposition) {
     QString fileName = extended ? *extended : plain.value_or(QString());
     // A name, never a path: what a folder part says is left out, and so is any control character.
     fileName = fileName.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);
-    fileName.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+    fileName.removeIf([](QChar c) { return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F); });
+    // Bounded, without a half of a character at the cut, and trimmed after the cut, which may
+    // leave a blank at the end.
+    if (fileName.size() > 255) fileName.truncate(fileName.at(254).isHighSurrogate() ? 254 : 255);
     fileName = fileName.trimmed();
     if (fileName == QLatin1String(".") || fileName == QLatin1String("..")) return {};
-    return fileName.left(255);
+    return fileName;
 }
 
 }  // namespace quill

@@ -75,7 +75,9 @@ void checkAttachmentName(const AnswerHead &head) {
         name == QLatin1String(".") || name != name.trimmed())
         broken("an attachment's name that is a path");
     for (const QChar c : name)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F) broken("a control character in an attachment's name");
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F))
+            broken("a control character in an attachment's name");
+    if (!name.isEmpty() && name.back().isHighSurrogate()) broken("half of a character in an attachment's name");
 }
 
 }  // namespace

@@ -350,6 +350,11 @@ TEST(AnswerSniffing, FileNameOfAnAttachment) {
     for (const auto &c : cases)
         EXPECT_EQ(attachmentName(c.value), QString::fromUtf8(c.name)) << c.value;
     EXPECT_EQ(attachmentName("attachment; filename=\"" + QByteArray(400, 'a') + ".pdf\"").size(), 255);
+    // The cut at 255 leaves no blank at the end and no half of a character; C1 controls go too.
+    EXPECT_EQ(attachmentName("attachment; filename=\"" + QByteArray(254, 'a') + " b.pdf\""), QString(254, u'a'));
+    const QString cutPair = attachmentName("attachment; filename=\"" + QByteArray(254, 'a') + "\xF0\x9F\x98\x80.pdf\"");
+    EXPECT_EQ(cutPair, QString(254, u'a'));
+    EXPECT_EQ(attachmentName("attachment; filename=\"a\xC2\x85" "b\xC2\x9F.pdf\""), QStringLiteral("ab.pdf"));
 }
 
 // Stop, Back and the window closing reach a waiting fetch through events, as a click would.
