@@ -5,6 +5,7 @@
 #include "settings/Ports.h"
 
 #include <functional>
+#include <memory>
 
 namespace quill::test {
 
@@ -16,6 +17,21 @@ public:
     }
     std::function<void(long long count)> onPump;
     long long count = 0;
+};
+
+// Lets events run as the window's pump does, then runs the test's look at what the window shows.
+class LookingPump : public EventPump {
+public:
+    LookingPump(std::shared_ptr<EventPump> inner, std::function<void()> look)
+        : inner_(std::move(inner)), look_(std::move(look)) {}
+    void pump() override {
+        inner_->pump();
+        look_();
+    }
+
+private:
+    std::shared_ptr<EventPump> inner_;
+    std::function<void()> look_;
 };
 
 }  // namespace quill::test

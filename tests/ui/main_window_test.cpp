@@ -3,6 +3,7 @@
 // served on the loopback.
 #include <gtest/gtest.h>
 
+#include "CountingPump.h"
 #include "FreshWindow.h"
 #include "FixtureServer.h"
 #include "KeyInput.h"
@@ -1334,21 +1335,6 @@ TEST(MainWindowSettingsStore, OkInOptionsSaysWhenTheSettingsCannotBeSaved) {
     EXPECT_EQ(userSettings::UserAgent(), "Agent/9");
 }
 
-// The window's event pump with a look at the window after each turn it gives.
-class WatchedPump : public EventPump {
-public:
-    WatchedPump(std::shared_ptr<EventPump> inner, std::function<void()> look)
-        : inner_(std::move(inner)), look_(std::move(look)) {}
-    void pump() override {
-        inner_->pump();
-        look_();
-    }
-
-private:
-    std::shared_ptr<EventPump> inner_;
-    std::function<void()> look_;
-};
-
 // Step 10 shows its buttons while the page is written, its summary empty; the summary then gets
 // its lines. The buttons stay where they were, so a click aimed at one as the step appears is
 // not lost to their move.
@@ -1385,7 +1371,7 @@ TEST_F(MainWindowTest, TheFinishedStepsButtonsKeepTheirPlaceWhenTheSummaryComes)
     QList<QList<QRect>> whileWritten;
     QStringList summaries;
     const std::shared_ptr<EventPump> pump = g().ports.events;
-    g().ports.events = std::make_shared<WatchedPump>(pump, [&] {
+    g().ports.events = std::make_shared<test::LookingPump>(pump, [&] {
         if (page() != WizardPage::Finished || !window->controller().working()) return;
         whileWritten << places();
         summaries << child<QLabel>("w1lbl7")->text();

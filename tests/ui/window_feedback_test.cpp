@@ -5,6 +5,7 @@
 // of each page's file type and outcome.
 #include <gtest/gtest.h>
 
+#include "CountingPump.h"
 #include "FreshWindow.h"
 #include "FixtureServer.h"
 #include "KeyInput.h"
@@ -116,21 +117,6 @@ private:
     QTimer timer_;
 };
 
-// Lets events run as the window's pump does, then looks at what the window shows.
-class LookingPump : public EventPump {
-public:
-    LookingPump(std::shared_ptr<EventPump> inner, std::function<void()> look)
-        : inner_(std::move(inner)), look_(std::move(look)) {}
-    void pump() override {
-        inner_->pump();
-        look_();
-    }
-
-private:
-    std::shared_ptr<EventPump> inner_;
-    std::function<void()> look_;
-};
-
 void waitFor(const std::function<bool()> &done, int ms) {
     QElapsedTimer clock;
     clock.start();
@@ -202,7 +188,7 @@ TEST(WindowFeedback, TheFinishedStepSaysSoWhileThePageIsFinalized) {
     QLabel *status = w.child<QLabel>(QStringLiteral("w1lbl7"));
     QStringList seen;  // the line at each event turn while the Finished step shows
     const std::shared_ptr<EventPump> windowPump = g().ports.events;
-    g().ports.events = std::make_shared<LookingPump>(windowPump, [&] {
+    g().ports.events = std::make_shared<test::LookingPump>(windowPump, [&] {
         if (w.page() == pageNumber(WizardPage::Finished) && (seen.isEmpty() || seen.last() != status->text()))
             seen << status->text();
     });
@@ -234,7 +220,7 @@ TEST(WindowFeedback, ARebuildClearsTheLastSizeAsItStarts) {
     ASSERT_TRUE(made.startsWith("Quillmaze has successfully created")) << made.toStdString();
     QStringList seen;  // the line at each event turn of the rebuild
     const std::shared_ptr<EventPump> windowPump = g().ports.events;
-    g().ports.events = std::make_shared<LookingPump>(windowPump, [&] {
+    g().ports.events = std::make_shared<test::LookingPump>(windowPump, [&] {
         if (w.page() == pageNumber(WizardPage::Finished) && (seen.isEmpty() || seen.last() != status->text()))
             seen << status->text();
     });
