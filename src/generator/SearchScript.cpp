@@ -43,6 +43,13 @@ public:
         map_.insert(QStringLiteral("busy"), h.busy);
         map_.insert(QStringLiteral("busyBar"), h.busyBar);
         map_.insert(QStringLiteral("writePieces"), h.writePieces);
+        map_.insert(QStringLiteral("rawPatterns"), h.rawPatterns);
+        map_.insert(QStringLiteral("rawProbes"), h.rawProbes);
+        map_.insert(QStringLiteral("spanCache"), h.spanCache);
+        map_.insert(QStringLiteral("spanOpaque"), h.spanOpaque);
+        map_.insert(QStringLiteral("rawSearch"), h.rawSearch);
+        map_.insert(QStringLiteral("lastText"), h.lastText);
+        map_.insert(QStringLiteral("unlockGroups"), h.unlockGroups);
     }
 
     QString operator()(const char *text) const { return (*this)(QString::fromUtf8(text)); }
@@ -145,7 +152,10 @@ HelperNames MakeHelperNames(const PageContext &ctx) {
                 QStringLiteral("SearchRun"),    QStringLiteral("oSearchState"),
                 QStringLiteral("SliceTime"),    QStringLiteral("RunLater"),
                 QStringLiteral("ShowBusy"),     QStringLiteral("oBusyBar"),
-                QStringLiteral("WritePieces")};
+                QStringLiteral("WritePieces"),  QStringLiteral("RawPatterns"),
+                QStringLiteral("RawProbes"),    QStringLiteral("SpanCache"),
+                QStringLiteral("SpanOpaque"),   QStringLiteral("RawSearch"),
+                QStringLiteral("LastText"),     QStringLiteral("UnlockGroups")};
     }
     // A suffix after "_" cannot give a name of the table: short names have none, and drawn
     // names are as long as the encryption word.
@@ -156,7 +166,10 @@ HelperNames MakeHelperNames(const PageContext &ctx) {
             d(Role::WriteHTML, "_h"),     d(Role::startsearch, "_a"),  d(Role::URL, "_h"),
             d(Role::Words, "_p"),         d(Role::MatchPosition, "_l"), d(Role::SearchPage, "_r"),
             d(Role::SearchPage, "_s"),    d(Role::SearchPage, "_m"),   d(Role::startsearch, "_l"),
-            d(Role::startsearch, "_b"),   d(Role::startsearch, "_p"),  d(Role::WriteHTML, "_w")};
+            d(Role::startsearch, "_b"),   d(Role::startsearch, "_p"),  d(Role::WriteHTML, "_w"),
+            d(Role::Words, "_r"),         d(Role::Words, "_q"),        d(Role::HTMLEncode, "_s"),
+            d(Role::HTMLEncode, "_o"),    d(Role::SearchElement, "_r"),
+            d(Role::SearchElement, "_c"), d(Role::WriteHTML, "_u")};
 }
 
 QString EmitIsChar(PageContext &ctx) {
@@ -171,9 +184,10 @@ QString EmitIsChar(PageContext &ctx) {
 // every text's length, so a position found in the folded text marks the same characters in
 // the decoded text.
 //
-// Nothing is kept between searches: a tab holding a large index would otherwise carry two more
-// copies of it for as long as it stays open. Each text takes one pass of the browser's own
-// routines where it can: texts without "&" are not decoded, and a text is upper-cased in one
+// Nothing is kept between searches but the last text read: a tab holding a large index would
+// otherwise carry two more copies of it for as long as it stays open. Most texts are never
+// decoded or folded: the search reads them as stored (see EmitSearchElement). Those it cannot,
+// and the texts the results quote, take one pass of the browser's own routines where they can: texts without "&" are not decoded, and a text is upper-cased in one
 // call. "ß", the one letter of the Latin alphabets whose capital is longer, becomes "\x02"
 // first, in the texts and in the query alike: no query holds that character (blanks and
 // control characters are collapsed out of it) and it is no word character, so matches and word
@@ -186,7 +200,7 @@ QString EmitTextHelpers(PageContext &ctx) {
     if (ctx.lineBreaks) text += crlf();
     // A search yields every 25 ms: half of what a task may hold the tab, so a garbage collection
     // or the browser's frame after a slice still leaves the tab answering within 50 ms.
-    text += js(R"(var @sliceTime@=25,@searchState@=null,@busyBar@=null,@wordPatterns@=[],@matchLengths@=[],@sortKeys@=[],@Words@,@sOriginal@,@sTempOutput@,@hndlWindow@,@savedPage@,@docType@,@entityCache@={"&quot;":"\"","&amp;":"&","&lt;":"<","&gt;":">","&apos;":"'"};)");
+    text += js(R"(var @sliceTime@=25,@searchState@=null,@busyBar@=null,@wordPatterns@=[],@matchLengths@=[],@sortKeys@=[],@Words@,@sOriginal@,@sTempOutput@,@hndlWindow@,@savedPage@,@docType@,@entityCache@={"&quot;":"\"","&amp;":"&","&lt;":"<","&gt;":">","&apos;":"'"},@rawPatterns@=null,@rawProbes@=[],@spanCache@={},@spanOpaque@=null,@lastText@=[0,0,""];)");
     text += helperFunction(ctx, h.decode, js("@sText@"), js(
         R"(if(@sText@.indexOf("&")<0)return @sText@;)"
         R"(return @sText@.replace(/&(?:#[0-9]{1,7}|#[xX][0-9a-fA-F]{1,6}|[A-Za-z][A-Za-z0-9]{1,31});/g,function(@sChar@){)"
@@ -202,8 +216,10 @@ QString EmitTextHelpers(PageContext &ctx) {
         R"(return @sText@.replace(/[^\u0149\u01f0\u0390\u03b0\u0587\u1e96-\u1e9a\u1f50-\u1f57\u1f80-\u1fff\ufb00-\ufb17]+|[\s\S]/g,function(@sChar@){)"
         R"(var @sEncoded@=@sChar@.toUpperCase();if(@sEncoded@.length==@sChar@.length)return @sEncoded@;if(@sChar@.length<2)return @sChar@;)"
         R"(return @sChar@.replace(/[\ud800-\udbff][\udc00-\udfff]|[\s\S]/g,function(@sText@){var @sEncoded@=@sText@.toUpperCase();return @sEncoded@.length==@sText@.length?@sEncoded@:@sText@;});});)"));
+    // The last text read stays at hand: the quotes of an entry read the same content in turn.
     text += helperFunction(ctx, h.elementText, js("@i@,@j@"), js(
-        R"(return @decode@(String(@page@[@i@][@j@]));)"));
+        R"(var @sText@=@lastText@;if(@sText@[0]===@i@&&@sText@[1]===@j@)return @sText@[2];)"
+        R"(@sText@[0]=@i@;@sText@[1]=@j@;return @sText@[2]=@decode@(String(@page@[@i@][@j@]));)"));
     text += helperFunction(ctx, h.elementUpper, js("@i@,@j@"), js(
         R"(return @fold@(@elementText@(@i@,@j@));)"));
     return text;
@@ -229,7 +245,35 @@ QString EmitSearchElement(PageContext &ctx) {
     const QString next = js(
         R"(if(@sEncoded@){@sEncoded@.lastIndex=@iCurrentPos@;@iEnd@=@sEncoded@.exec(@sText@);@iPos@=@iEnd@?@iEnd@.index:-1;@iEnd@=@iEnd@?@iEnd@[0].length:0;})"
         R"(else{@iPos@=@sText@.indexOf(@sChar@,@iCurrentPos@);@iEnd@=@sChar@.length;})");
-    return ctx.function(Role::SearchElement, {Role::i, Role::j, Role::sTargetUpper}, js(
+    const HelperNames h = MakeHelperNames(ctx);
+    // The same search on the text as stored, without decoding or folding it: the word's pattern
+    // (see EmitStartSearch) finds the word in any case form, and takes each reference whole, so
+    // a match never starts within one. A reference whose decoded text could be part of a match or
+    // a word (a letter, a digit, a character of the words, white space for a word with a blank)
+    // ends it: the caller then searches the decoded text. Every other reference stands for
+    // characters that are no word characters, as its "&" and ";" are, so matches and their word
+    // edges are those of the decoded text; positions are counted as in the decoded text. A text
+    // that holds neither the word nor a reference of that kind is passed over after one probe.
+    QString text = helperFunction(ctx, h.rawSearch, js("@i@,@j@"), js(
+        R"(var @sText@=String(@page@[@i@][@j@]),@iFound@=true,@iWord@,@iFoundElement@,@iPos@,@iCurrentPos@,@bPreChar@,@bPostChar@,@sChar@,@sEncoded@,@iStart@,@iEnd@,@iPosition@,@iQuoteNumber@,@iElement@=@page@[@i@];)"
+        R"(for(@iWord@=0;@iWord@<@Words@.length;@iWord@++)if(@Words@[@iWord@]!=""&&@rawProbes@[@iWord@].test(@sText@))break;)"
+        R"(@iElement@[@MatchCount@]=0;if(@matchLengths@[@i@])@matchLengths@[@i@]=null;if(@iWord@>=@Words@.length)return true;)"
+        R"(for(@iWord@=0;@iWord@<@Words@.length;@iWord@++){@sChar@=@Words@[@iWord@];if(@sChar@=="")continue;)"
+        R"(@sEncoded@=@rawPatterns@[@iWord@];@iFoundElement@=@iElement@[@MatchCount@];@iCurrentPos@=0;@iPosition@=0;@sEncoded@.lastIndex=0;)"
+        R"(while((@iQuoteNumber@=@sEncoded@.exec(@sText@))!==null){@iPos@=@iQuoteNumber@.index;@iEnd@=@iQuoteNumber@[0];)"
+        R"(if(@sText@.charCodeAt(@iPos@)==38){@iStart@=@spanCache@[@iEnd@];)"
+        R"(if(@iStart@===undefined){@iStart@=@decode@(@iEnd@);@iStart@=@spanOpaque@.test(@iStart@)?-1:@iEnd@.length-@iStart@.length;@spanCache@[@iEnd@]=@iStart@;})"
+        R"(if(@iStart@<0)return false;@iPosition@+=@iStart@;continue;})"
+        R"(@iEnd@=@iEnd@.length;)") +
+        js("@bPreChar@=") + pre + js(R"((@iPos@==@iCurrentPos@?false:@isChar@(@sText@.charAt(@iPos@-1)));)") +
+        js("@bPostChar@=") + post + js(R"(@isChar@(@sText@.charAt(@iPos@+@iEnd@));)") +
+        js(R"(if(!@bPreChar@&&!@bPostChar@){if(@iEnd@!=@sChar@.length)(@matchLengths@[@i@]||(@matchLengths@[@i@]=[]))[@iElement@[@MatchCount@]]=@iEnd@;)"
+           R"(@iElement@[@MatchPosition@+@iElement@[@MatchCount@]]=@iPos@-@iPosition@;@iElement@[@MatchCount@]++;})"
+           R"(@iCurrentPos@=@iPos@+1;while(@iCurrentPos@<@sText@.length&&@isChar@(@sText@.charAt(@iCurrentPos@)))@iCurrentPos@++;@sEncoded@.lastIndex=@iCurrentPos@;})"
+           R"(if(@iElement@[@MatchCount@]==@iFoundElement@)@iFound@=false;})"
+           R"(if(@SearchMode@==2&&!@iFound@)@iElement@[@MatchCount@]=0;return true;)"));
+    return text + ctx.function(Role::SearchElement, {Role::i, Role::j, Role::sTargetUpper}, js(
+        R"(if(@rawPatterns@&&@rawSearch@(@i@,@j@))return;)"
         R"(var @sText@=@CaseSensitive@?@elementText@(@i@,@j@):@elementUpper@(@i@,@j@);)"
         R"(var @iFound@=true,@iWord@,@iFoundElement@,@iPos@,@iCurrentPos@,@bPreChar@,@bPostChar@,@sChar@,@sEncoded@,@iStart@,@iEnd@,@iElement@=@page@[@i@];)"
         R"(@iElement@[@MatchCount@]=0;if(@matchLengths@[@i@])@matchLengths@[@i@]=null;)"
@@ -452,17 +496,15 @@ QString EmitWritePage(PageContext &ctx) {
 
 // The entries in ranked order. Within a search run it writes for one slice of time at most and
 // says whether it is done; the run calls it again for the rest. More than 100 entries are
-// written in groups of 100, each in a "div": the browser lays out a block's children anew
-// whenever one is added, so entries added to a long flat list cost more the longer it grows,
-// and groups keep that cost to the last group's. A group off screen is neither styled, laid out
-// nor painted until the visitor scrolls near it: thousands of entries cost the browser little
-// more than their parsing, and the tab stays free while they are written. Until it is laid out
-// a group counts as tall as a hundred entries of a few lines each (then as tall as it was), so
-// the scroll bar tells roughly how long the list is. The entries stay in the document as they
-// are, for finding in the page, for reading aloud and for printing. A group keeps the margins of
-// its paragraphs within it, so groups stand a paragraph's margin further apart than entries.
+// written in groups of 25, each in a "div". While the document is written, a group off screen
+// is neither styled, laid out nor painted: thousands of entries cost the browser little more
+// than their parsing, the tab stays free and the count shows soon. Until it is laid out a group
+// counts as tall as 25 entries of a few lines each, so the scroll bar tells roughly how long the
+// list is. Once the document is complete the groups are laid out in turn and lose their
+// containment (see EmitSearchAgain); a group of 25 is laid out well within a slice. A word
+// longer than the window's width is broken at its edge rather than run past it.
 constexpr char kGroupStart[] =
-    R"(<div style=\"content-visibility:auto;contain-intrinsic-size:auto none auto 9000px\">)";
+    R"(<div style=\"content-visibility:auto;contain-intrinsic-size:auto none auto 2250px;overflow-wrap:break-word\">)";
 
 QString EmitWriteMatchedPages(PageContext &ctx) {
     const Names js(ctx);
@@ -479,7 +521,7 @@ QString EmitWriteMatchedPages(PageContext &ctx) {
         R"(@iEnd@=(@MaxResults@==-1||@iEnd@<=@MaxResults@?@iEnd@:@MaxResults@)>100;if(@iElement@)@iElement@.g=@iEnd@;})"
         R"(for(@i@=@iElement@?@iElement@.w:1;@i@<@page@.length;@i@++){if(@MaxResults@!=-1&&@iMatched@>=@MaxResults@)break;)"
         R"(@j@=@page@[@i@][@SortPointer@];if(@page@[@j@][@MatchCount@]>0){@iMatched@++;)"
-        R"(if(@iEnd@&&@iMatched@%100==1)@sOutput@+=@iMatched@>1?"</div>)") + group + QLatin1String(R"(":")") + group +
+        R"(if(@iEnd@&&@iMatched@%25==1)@sOutput@+=@iMatched@>1?"</div>)") + group + QLatin1String(R"(":")") + group +
         js(R"(";@WritePage@(@j@,@iMatched@);})"
         R"(if(@iElement@&&@i@+1<@page@.length&&Date.now()-@iStart@>=@sliceTime@){@iElement@.w=@i@+1;return false;}})"
         R"(if(@iEnd@)@sOutput@+="</div>";return true;)");
@@ -571,7 +613,7 @@ QString EmitSearchAgain(PageContext &ctx) {
     // document is closed, and a new search ends the writing of the old one.
     QString text = helperFunction(ctx, h.writePieces, js("@iElement@,@sText@,@caught@"), js(
         R"(var @i@=0,@iPos@=-1,@iWord@=0,@iQuoteNumber@=16384,@sChar@=@searchState@,@iFound@,@j@,@iEnd@;)"
-        R"(@iEnd@=function(){@iElement@.close();if(@sChar@===@searchState@)@searchState@=null;if(@caught@)@caught@();};)"
+        R"(@iEnd@=function(){@iElement@.close();if(@sChar@===@searchState@)@searchState@=null;@unlockGroups@(@iElement@);if(@caught@)@caught@();};)"
         R"(@iFound@=function(){try{@j@();}catch(@iStart@){if(@sChar@===@searchState@)@searchState@=null;}};)"
         R"(@j@=function(){var @iCurrentPos@;if(@sChar@!==@searchState@){@iElement@.close();return;})"
         R"(if(@i@>=@sText@.length){@iCurrentPos@=@iElement@.getElementsByTagName("*").length;)"
@@ -582,6 +624,17 @@ QString EmitSearchAgain(PageContext &ctx) {
         R"(@later@(@iFound@);};)"
         R"(@iElement@.open();if(@sText@.length>@sliceTime@*4096){@j@();return;})"
         R"(@iElement@.write(@sText@);@iEnd@();)"));
+    // Once the document is complete its groups of entries are laid out one after the other, a
+    // few per task, and then hold no containment: every entry is rendered, so it reaches the
+    // accessibility tree, the page's text and the printer, lines are not cut at a group's edge
+    // and the margins between groups are those between entries. The visitor sees the top of the
+    // results and their count meanwhile. A new search stops it.
+    text += helperFunction(ctx, h.unlockGroups, js("@iElement@"), js(
+        R"(var @caught@={},@i@=0,@j@,@iEnd@;@unlockGroups@.t=@caught@;)"
+        R"(@iEnd@=function(){var @iStart@=Date.now();try{if(@unlockGroups@.t!==@caught@||@searchState@)return;@j@=@iElement@.getElementsByTagName("div");)"
+        R"(while(@i@<@j@.length){if(@j@[@i@].style.contentVisibility){@j@[@i@].style.contentVisibility="";@j@[@i@].style.containIntrinsicSize="";@iElement@.body.offsetHeight;})"
+        R"(@i@++;if(Date.now()-@iStart@>=@sliceTime@/2)break;})"
+        R"(if(@i@<@j@.length)@later@(@iEnd@);}catch(@sText@){}};@later@(@iEnd@);)"));
     text += helperFunction(ctx, h.writeHere, js("@sText@"), js(
         R"(var @iElement@,@sChar@;)"
         R"(if(!@savedPage@&&document.forms["formSearch"]){@savedPage@=document.documentElement;)"
@@ -701,7 +754,7 @@ constexpr int LongestQuery = 1000;
 QString EmitStartSearch(PageContext &ctx) {
     const Names js(ctx);
     const bool wild = ctx.advancedOn(AdvancedSettings::WildcardSearch);
-    QString body = js(R"(var @i@,@sTargetUpper@,@sText@=document.forms["formSearch"];)");
+    QString body = js(R"(var @i@,@j@,@sChar@,@sEncoded@,@iStart@,@iEnd@,@sTargetUpper@,@sText@=document.forms["formSearch"];)");
     if (ctx.g.flags.advancedPageMode) {
         static const char *const fields[10] = {
             "@SearchTitle@=@sText@.FormSearchTitle.checked;",
@@ -732,7 +785,27 @@ QString EmitStartSearch(PageContext &ctx) {
         R"(@Words@=@SearchMode@!=0?@sTargetUpper@.split(" "):[@sTargetUpper@];)"
         R"(@wordPatterns@=[];for(@i@=0;@i@<@Words@.length;@i@++)@wordPatterns@[@i@]=@Words@[@i@].indexOf(" ")<0?null:)"
         R"(new RegExp(@Words@[@i@].replace(/[\\^$.*+?()[\]{}|\/]/g,"\\$&").replace(/ /g,"[\\t-\\r \\u00a0\\u2028\\u2029]+"),"g");)"
-        R"(@matchLengths@=[];@searchState@={n:1,w:0,t:@sTargetUpper@};)");
+        R"(@matchLengths@=[];)");
+    // The patterns of the search on the stored texts (see EmitSearchElement): a word's character
+    // stands for every character that folds to it (a letter for its two cases, "I" for the dotless
+    // "i" too and "S" for the long "s", the only others that fold to ASCII), a blank for a run of
+    // white space. Words that hold "&", a character the index stores as a reference or half of a
+    // surrogate pair, and words of a search without case that hold a character beyond ASCII, are
+    // searched in the decoded texts only.
+    body += js(
+        R"(@rawPatterns@=[];@rawProbes@=[];@spanCache@={};@sText@="";)"
+        R"(for(@i@=0;@i@<@Words@.length;@i@++){@sChar@=@Words@[@i@];if(@sChar@=="")continue;)"
+        R"(if(/[&"<>'\ud800-\udfff]/.test(@sChar@)){@rawPatterns@=null;break;}@sEncoded@="";)"
+        R"(for(@j@=0;@j@<@sChar@.length;@j@++){@iStart@=@sChar@.charAt(@j@);)"
+        R"(if(@iStart@==" "){@sEncoded@+="[\t-\r \u00a0\u2028\u2029]+";@sText@+="\t-\r \u00a0\u2028\u2029";continue;})"
+        R"(if(!@CaseSensitive@){if(@iStart@<" "||@iStart@>"~"){@rawPatterns@=null;break;})"
+        R"(if(@iStart@>="A"&&@iStart@<="Z")@iStart@+=@iStart@.toLowerCase()+(@iStart@=="I"?"\u0131":@iStart@=="S"?"\u017f":"");})"
+        R"(@iStart@=@iStart@.replace(/[\s\S]/g,function(@iEnd@){return "\\u"+(65536+@iEnd@.charCodeAt(0)).toString(16).substring(1);});)"
+        R"(@sEncoded@+="["+@iStart@+"]";@sText@+=@iStart@;})"
+        R"(if(!@rawPatterns@)break;@rawPatterns@[@i@]=new RegExp("&(?:#[0-9]{1,7}|#[xX][0-9a-fA-F]{1,6}|[A-Za-z][A-Za-z0-9]{1,31});|"+@sEncoded@,"g");)"
+        R"(@rawProbes@[@i@]=new RegExp(@sEncoded@+"|&(?!(?:quot|amp|lt|gt|apos);)(?:#[0-9]{1,7}|#[xX][0-9a-fA-F]{1,6}|[A-Za-z][A-Za-z0-9]{1,31});");})"
+        R"(if(@rawPatterns@)@spanOpaque@=new RegExp("[A-Za-z0-9"+@sText@+"]");)"
+        R"(@searchState@={n:1,w:0,t:@sTargetUpper@};)");
     if (wild) body += js("if(@bWildcardError@)@searchState@.n=0;");
     body += js("@busy@(0);@searchRun@(@searchState@);");
     return ctx.function(Role::startsearch, {}, body);

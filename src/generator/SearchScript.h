@@ -19,6 +19,7 @@ struct HelperNames {
     QString caught, savedPage, docType, writeHere, searchAgain;
     QString linkHref, wordPatterns, matchLengths, searchRun, searchState, sliceTime, later, busy,
         busyBar, writePieces;
+    QString rawPatterns, rawProbes, spanCache, spanOpaque, rawSearch, lastText, unlockGroups;
 };
 HelperNames MakeHelperNames(const PageContext &ctx);
 
