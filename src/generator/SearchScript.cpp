@@ -49,7 +49,8 @@ public:
         map_.insert(QStringLiteral("spanOpaque"), h.spanOpaque);
         map_.insert(QStringLiteral("rawSearch"), h.rawSearch);
         map_.insert(QStringLiteral("lastText"), h.lastText);
-        map_.insert(QStringLiteral("unlockGroups"), h.unlockGroups);
+        map_.insert(QStringLiteral("showGroups"), h.showGroups);
+        map_.insert(QStringLiteral("outputParts"), h.outputParts);
     }
 
     QString operator()(const char *text) const { return (*this)(QString::fromUtf8(text)); }
@@ -155,7 +156,8 @@ HelperNames MakeHelperNames(const PageContext &ctx) {
                 QStringLiteral("WritePieces"),  QStringLiteral("RawPatterns"),
                 QStringLiteral("RawProbes"),    QStringLiteral("SpanCache"),
                 QStringLiteral("SpanOpaque"),   QStringLiteral("RawSearch"),
-                QStringLiteral("LastText"),     QStringLiteral("UnlockGroups")};
+                QStringLiteral("LastText"),     QStringLiteral("ShowGroups"),
+                QStringLiteral("OutputParts")};
     }
     // A suffix after "_" cannot give a name of the table: short names have none, and drawn
     // names are as long as the encryption word.
@@ -169,7 +171,8 @@ HelperNames MakeHelperNames(const PageContext &ctx) {
             d(Role::startsearch, "_b"),   d(Role::startsearch, "_p"),  d(Role::WriteHTML, "_w"),
             d(Role::Words, "_r"),         d(Role::Words, "_q"),        d(Role::HTMLEncode, "_s"),
             d(Role::HTMLEncode, "_o"),    d(Role::SearchElement, "_r"),
-            d(Role::SearchElement, "_c"), d(Role::WriteHTML, "_u")};
+            d(Role::SearchElement, "_c"), d(Role::WriteHTML, "_u"),
+            d(Role::WriteHTML, "_o")};
 }
 
 QString EmitIsChar(PageContext &ctx) {
@@ -200,7 +203,7 @@ QString EmitTextHelpers(PageContext &ctx) {
     if (ctx.lineBreaks) text += crlf();
     // A search yields every 25 ms: half of what a task may hold the tab, so a garbage collection
     // or the browser's frame after a slice still leaves the tab answering within 50 ms.
-    text += js(R"(var @sliceTime@=25,@searchState@=null,@busyBar@=null,@wordPatterns@=[],@matchLengths@=[],@sortKeys@=[],@Words@,@sOriginal@,@sTempOutput@,@hndlWindow@,@savedPage@,@docType@,@entityCache@={"&quot;":"\"","&amp;":"&","&lt;":"<","&gt;":">","&apos;":"'"},@rawPatterns@=null,@rawProbes@=[],@spanCache@={},@spanOpaque@=null,@lastText@=[0,0,""];)");
+    text += js(R"(var @sliceTime@=25,@searchState@=null,@busyBar@=null,@wordPatterns@=[],@matchLengths@=[],@sortKeys@=[],@Words@,@sOriginal@,@sTempOutput@,@hndlWindow@,@savedPage@,@docType@,@entityCache@={"&quot;":"\"","&amp;":"&","&lt;":"<","&gt;":">","&apos;":"'"},@rawPatterns@=null,@rawProbes@=[],@spanCache@={},@spanOpaque@=null,@lastText@=[0,0,""],@outputParts@=[];)");
     text += helperFunction(ctx, h.decode, js("@sText@"), js(
         R"(if(@sText@.indexOf("&")<0)return @sText@;)"
         R"(return @sText@.replace(/&(?:#[0-9]{1,7}|#[xX][0-9a-fA-F]{1,6}|[A-Za-z][A-Za-z0-9]{1,31});/g,function(@sChar@){)"
@@ -496,19 +499,27 @@ QString EmitWritePage(PageContext &ctx) {
 
 // The entries in ranked order. Within a search run it writes for one slice of time at most and
 // says whether it is done; the run calls it again for the rest. More than 100 entries are
-// written in groups of 25, each in a "div". While the document is written, a group off screen
-// is neither styled, laid out nor painted: thousands of entries cost the browser little more
-// than their parsing, the tab stays free and the count shows soon. Until it is laid out a group
-// counts as tall as 25 entries of a few lines each, so the scroll bar tells roughly how long the
-// list is. Once the document is complete the groups are laid out in turn and lose their
-// containment (see EmitSearchAgain); a group of 25 is laid out well within a slice. A word
-// longer than the window's width is broken at its edge rather than run past it.
-constexpr char kGroupStart[] =
-    R"(<div style=\"content-visibility:auto;contain-intrinsic-size:auto none auto 2250px;overflow-wrap:break-word\">)";
+// written in groups of 25, each in a "div". The first 100 are shown at once; the groups after
+// them are written hidden, so the browser neither styles nor lays them out while the document is
+// written and the count of results shows soon, and are shown a few at a time once the document
+// is complete (see EmitSearchAgain). Nothing else holds them back: every entry is then laid out,
+// in the accessibility tree and in the page's text, and the margins between groups are those
+// between entries. Each group is a box of its own (an identity transform): when one is shown,
+// the browser does not walk the groups before it again to place them. A word longer than the
+// window's width is broken at its edge rather than run past it.
+//
+// Each entry's text is joined into one string as soon as it is written and set aside in
+// `outputParts`, the document's text in order: the pieces of an entry (quotes cut from a page's
+// decoded text) would otherwise keep whole texts alive until the document is written, and the
+// garbage collector would copy them again and again, holding up the tab for a tenth of a second
+// at a time. Nor is the whole ever joined into one string, whose copying would hold it up too.
+constexpr char kGroupStyle[] = "transform:translate(0);overflow-wrap:break-word";
+constexpr char kHiddenGroupStyle[] = "display:none;transform:translate(0);overflow-wrap:break-word";
 
 QString EmitWriteMatchedPages(PageContext &ctx) {
     const Names js(ctx);
-    const QString group = QString::fromUtf8(kGroupStart);
+    const QString shown = QLatin1String(R"(<div style=\")") + QLatin1String(kGroupStyle) + QLatin1String(R"(\">)");
+    const QString hidden = QLatin1String(R"(<div style=\")") + QLatin1String(kHiddenGroupStyle) + QLatin1String(R"(\">)");
     QString body = js("var @i@,@j@,@iStart@=Date.now(),@iElement@=@searchState@,@iEnd@=@iElement@?@iElement@.g:0;"
                       "if(!@iElement@||@iElement@.w==1){@iMatched@=0;");
     if (ctx.advancedOn(AdvancedSettings::WildcardSearch)) {
@@ -521,10 +532,11 @@ QString EmitWriteMatchedPages(PageContext &ctx) {
         R"(@iEnd@=(@MaxResults@==-1||@iEnd@<=@MaxResults@?@iEnd@:@MaxResults@)>100;if(@iElement@)@iElement@.g=@iEnd@;})"
         R"(for(@i@=@iElement@?@iElement@.w:1;@i@<@page@.length;@i@++){if(@MaxResults@!=-1&&@iMatched@>=@MaxResults@)break;)"
         R"(@j@=@page@[@i@][@SortPointer@];if(@page@[@j@][@MatchCount@]>0){@iMatched@++;)"
-        R"(if(@iEnd@&&@iMatched@%25==1)@sOutput@+=@iMatched@>1?"</div>)") + group + QLatin1String(R"(":")") + group +
-        js(R"(";@WritePage@(@j@,@iMatched@);})"
-        R"(if(@iElement@&&@i@+1<@page@.length&&Date.now()-@iStart@>=@sliceTime@){@iElement@.w=@i@+1;return false;}})"
-        R"(if(@iEnd@)@sOutput@+="</div>";return true;)");
+        R"(if(@iEnd@&&@iMatched@%25==1)@sOutput@+=(@iMatched@>1?"</div>":"")+(@iMatched@>100?")") + hidden +
+        QLatin1String(R"(":")") + shown + QLatin1String(R"(");)") +
+        js(R"(@WritePage@(@j@,@iMatched@);@sOutput@.charCodeAt(0);@outputParts@.push(@sOutput@);@sOutput@="";})"
+           R"(if(@iElement@&&@i@+1<@page@.length&&Date.now()-@iStart@>=@sliceTime@){@iElement@.w=@i@+1;return false;}})"
+           R"(if(@iEnd@)@sOutput@+="</div>";return true;)");
     return ctx.function(Role::WriteMatchedPages, {}, body);
 }
 
@@ -601,39 +613,47 @@ QString EmitSearchAgain(PageContext &ctx) {
     const HelperNames h = MakeHelperNames(ctx);
     // A large results document is written in pieces, one per task, each laid out in its task
     // (reading the body's height), so the task that writes a piece also pays for its layout and
-    // the browser's next frame has little left to do. The pieces start at 16K characters and are
-    // sized after the last one's time, for half a slice a task: the layout of results costs
-    // several times their parsing, and its rate differs much between browsers and machines.
-    // Some browsers parse what was written in tasks of their own, while closing the document
-    // makes them parse all that is left at once. So a document written in pieces is closed only
-    // when the count of its elements has stopped growing (the parser has caught up), or after
-    // some seconds. A document that the browser parses within a slice of time is written and
-    // closed at once. A failure of the first piece reaches the caller (which then writes the
-    // results in place); a later one ends the writing. The search counts as under way until the
-    // document is closed, and a new search ends the writing of the old one.
+    // the browser's next frame has little left to do. The text comes as the parts the search
+    // wrote it in (see EmitWriteMatchedPages), and each piece is taken from them in turn. The
+    // pieces start at 16K characters and are sized after the last full one's time, for half a
+    // slice a task: the layout of results costs several times their parsing, and its rate
+    // differs much between browsers and machines. Some browsers parse what was written in tasks
+    // of their own, while closing the document makes them parse all that is left at once. So a
+    // document written in pieces is closed only when the count of its elements has stopped
+    // growing (the parser has caught up), or after some seconds. A document that the browser
+    // parses within a slice of time is written and closed at once. A failure of the first piece
+    // reaches the caller (which then writes the results in place); a later one ends the writing.
+    // The search counts as under way until the document is closed, and a new search ends the
+    // writing of the old one.
     QString text = helperFunction(ctx, h.writePieces, js("@iElement@,@sText@,@caught@"), js(
-        R"(var @i@=0,@iPos@=-1,@iWord@=0,@iQuoteNumber@=16384,@sChar@=@searchState@,@iFound@,@j@,@iEnd@;)"
-        R"(@iEnd@=function(){@iElement@.close();if(@sChar@===@searchState@)@searchState@=null;@unlockGroups@(@iElement@);if(@caught@)@caught@();};)"
+        R"(var @i@=0,@iPos@=-1,@iWord@=0,@iQuoteNumber@=16384,@sChar@=@searchState@,@iFound@,@j@,@iEnd@,@iPosition@=0,@iStart@=0;)"
+        R"(for(@j@=0;@j@<@sText@.length;@j@++)@iStart@+=@sText@[@j@].length;)"
+        R"(@iEnd@=function(){@iElement@.close();if(@sChar@===@searchState@)@searchState@=null;@showGroups@(@iElement@);if(@caught@)@caught@();};)"
         R"(@iFound@=function(){try{@j@();}catch(@iStart@){if(@sChar@===@searchState@)@searchState@=null;}};)"
-        R"(@j@=function(){var @iCurrentPos@;if(@sChar@!==@searchState@){@iElement@.close();return;})"
-        R"(if(@i@>=@sText@.length){@iCurrentPos@=@iElement@.getElementsByTagName("*").length;)"
+        R"(@j@=function(){var @iCurrentPos@,@sEncoded@,@iFoundElement@;if(@sChar@!==@searchState@){@iElement@.close();return;})"
+        R"(if(@iPosition@>=@sText@.length){@iCurrentPos@=@iElement@.getElementsByTagName("*").length;)"
         R"(if(@iCurrentPos@==@iPos@||++@iWord@>400){@iEnd@();return;}@iPos@=@iCurrentPos@;setTimeout(@iFound@,10);return;})"
-        R"(@iCurrentPos@=Date.now();@iElement@.write(@sText@.substring(@i@,@i@+@iQuoteNumber@));@i@+=@iQuoteNumber@;)"
-        R"(if(@iElement@.body)@iElement@.body.offsetHeight;@iCurrentPos@=Date.now()-@iCurrentPos@;)"
-        R"(@iQuoteNumber@=Math.max(4096,Math.min(2*@iQuoteNumber@,Math.round(@iQuoteNumber@*@sliceTime@/2/Math.max(@iCurrentPos@,1))));)"
+        R"(@iCurrentPos@=Date.now();@sEncoded@="";while(@iPosition@<@sText@.length&&@sEncoded@.length<@iQuoteNumber@){)"
+        R"(@iFoundElement@=@sText@[@iPosition@].substring(@i@,@i@+@iQuoteNumber@-@sEncoded@.length);@sEncoded@+=@iFoundElement@;@i@+=@iFoundElement@.length;)"
+        R"(if(@i@>=@sText@[@iPosition@].length){@iPosition@++;@i@=0;}})"
+        R"(@iElement@.write(@sEncoded@);if(@iElement@.body)@iElement@.body.offsetHeight;@iCurrentPos@=Date.now()-@iCurrentPos@;)"
+        R"(if(@sEncoded@.length==@iQuoteNumber@)@iQuoteNumber@=Math.max(4096,Math.min(2*@iQuoteNumber@,Math.round(@iQuoteNumber@*@sliceTime@/2/Math.max(@iCurrentPos@,1))));)"
         R"(@later@(@iFound@);};)"
-        R"(@iElement@.open();if(@sText@.length>@sliceTime@*4096){@j@();return;})"
-        R"(@iElement@.write(@sText@);@iEnd@();)"));
-    // Once the document is complete its groups of entries are laid out one after the other, a
-    // few per task, and then hold no containment: every entry is rendered, so it reaches the
-    // accessibility tree, the page's text and the printer, lines are not cut at a group's edge
-    // and the margins between groups are those between entries. The visitor sees the top of the
-    // results and their count meanwhile. A new search stops it.
-    text += helperFunction(ctx, h.unlockGroups, js("@iElement@"), js(
-        R"(var @caught@={},@i@=0,@j@,@iEnd@;@unlockGroups@.t=@caught@;)"
-        R"(@iEnd@=function(){var @iStart@=Date.now();try{if(@unlockGroups@.t!==@caught@||@searchState@)return;@j@=@iElement@.getElementsByTagName("div");)"
-        R"(while(@i@<@j@.length){if(@j@[@i@].style.contentVisibility){@j@[@i@].style.contentVisibility="";@j@[@i@].style.containIntrinsicSize="";@iElement@.body.offsetHeight;})"
-        R"(@i@++;if(Date.now()-@iStart@>=@sliceTime@/2)break;})"
+        R"(@iElement@.open();if(@iStart@>@sliceTime@*4096){@j@();return;})"
+        R"(@iElement@.write(@sText@.join(""));@iEnd@();)"));
+    // Once the document is complete its hidden groups of entries are shown in order, as many
+    // per task as are laid out in half a slice (measured on the last ones), until every entry
+    // is laid out. The visitor sees the first hundred results and their count meanwhile. A new
+    // search stops it, and so does a document that no longer holds the groups ("Search Again").
+    text += helperFunction(ctx, h.showGroups, js("@iElement@"), js(
+        R"(var @caught@={},@i@=0,@j@=null,@iQuoteNumber@=1,@iEnd@;@showGroups@.t=@caught@;)"
+        R"(@iEnd@=function(){var @iStart@=Date.now(),@iPos@,@sText@;try{if(@showGroups@.t!==@caught@||@searchState@)return;)"
+        R"(if(!@j@){@j@=[];@sText@=@iElement@.getElementsByTagName("div");for(@iPos@=0;@iPos@<@sText@.length;@iPos@++))"
+        R"(if(@sText@[@iPos@].getAttribute("style")==")") + QLatin1String(kHiddenGroupStyle) + js(R"(")@j@.push(@sText@[@iPos@]);})"
+        R"(if(@i@>=@j@.length||!@iElement@.documentElement.contains(@j@[@i@]))return;)"
+        R"(for(@iPos@=0;@iPos@<@iQuoteNumber@&&@i@<@j@.length;@iPos@++,@i@++)@j@[@i@].style.display="";)"
+        R"(@iElement@.body.offsetHeight;@iPos@=Date.now()-@iStart@;)"
+        R"(@iQuoteNumber@=Math.max(1,Math.min(2*@iQuoteNumber@,Math.floor(@iQuoteNumber@*@sliceTime@/2/Math.max(@iPos@,1))));)"
         R"(if(@i@<@j@.length)@later@(@iEnd@);}catch(@sText@){}};@later@(@iEnd@);)"));
     text += helperFunction(ctx, h.writeHere, js("@sText@"), js(
         R"(var @iElement@,@sChar@;)"
@@ -659,7 +679,7 @@ QString EmitWriteHTML(PageContext &ctx) {
     const Names js(ctx);
     const WizardSettings &w = ctx.g.wizard;
     const QString writeInto = js("@writePieces@(@hndlWindow@.document,@sTempOutput@,");
-    QString body = js("@sTempOutput@=@sOutput@;");
+    QString body = js("var @i@;@outputParts@.push(@sOutput@);@sOutput@=\"\";@sTempOutput@=@outputParts@;@outputParts@=[];");
     if (w.resultsWindow == ResultsWindow::New) {
         const QString features =
             QLatin1String("resizable=") + yesNo(ctx, AdvancedSettings::NewWindowSizeable) +
@@ -678,8 +698,8 @@ QString EmitWriteHTML(PageContext &ctx) {
         if (ctx.advancedOn(AdvancedSettings::CloseWindowLink)) {
             const QString replacement =
                 ctx.advancedOn(AdvancedSettings::SearchAgainLink) ? backLink(ctx, js) : QStringLiteral("\"</p>\"");
-            body += js("@sTempOutput@=@sTempOutput@.split(") + lit(closeLinkText(ctx)) +
-                    QLatin1String(").join(") + replacement + QLatin1String(");");
+            body += js("for(@i@=0;@i@<@sTempOutput@.length;@i@++)@sTempOutput@[@i@]=@sTempOutput@[@i@].split(") +
+                    lit(closeLinkText(ctx)) + QLatin1String(").join(") + replacement + QLatin1String(");");
         }
     } else if (w.resultsWindow == ResultsWindow::Frame) {
         body += js("try{@hndlWindow@=parent.frames[") + lit(w.frameName.trimmed()) +
@@ -774,7 +794,7 @@ QString EmitStartSearch(PageContext &ctx) {
     body += js(
         R"(@sTarget@=String(@sText@.txtSearch.value).replace(/[\x00-\x20\u00a0]+/g," ").replace(/^ | $/g,"");)"
         R"(if(@sTarget@==""||@sTarget@=="*")return;)"
-        R"(@sOutput@="";@i@=@sTarget@.length>)") + QString::number(LongestQuery) +
+        R"(@sOutput@="";@outputParts@=[];@i@=@sTarget@.length>)") + QString::number(LongestQuery) +
         js(R"(;if(@i@){@sTarget@=@sTarget@.substring(0,)") + QString::number(LongestQuery + 1) +
         js(R"();@sTarget@=@sTarget@.lastIndexOf(" ")>0?@sTarget@.substring(0,@sTarget@.lastIndexOf(" ")):@sTarget@.substring(0,)") +
         QString::number(LongestQuery) + js(R"().replace(/[\ud800-\udbff]$/,"");})"

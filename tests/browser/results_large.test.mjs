@@ -2,10 +2,10 @@
 // search in slices as pages carried it before its results document was made to lay out fast
 // (kept in fixtures/search-functions-sliced*.js): the same pages in the same order, the same
 // counts, quotes, highlights and links, the same "No pages matched". Only the groups of entries
-// differ (25 to a group, laid out only on screen while the document is written). Both versions
-// run on one generated index of 400 pages (rare and common words, phrases, wildcards, texts full
-// of references, accented text, every setting of the advanced form) and on the
-// documentation-like site of 10,000 pages of the visitor benchmark (2 to 30 KB of text a page,
+// differ (25 to a group, those past the first hundred shown once the document is written).
+// Both versions run on one generated index of 400 pages (rare and common words, phrases,
+// wildcards, texts full of references, accented text, every setting of the advanced form) and on
+// the documentation-like site of 10,000 pages of the visitor benchmark (2 to 30 KB of text a page,
 // code samples with references on most pages, "the" on every page) in each search mode, and on
 // the index quillapp makes of the Python manual; the first search of each tab is among them.
 // The new functions are made to yield after every millisecond on the small index, so every
@@ -240,7 +240,8 @@ test('results as the search in slices gave them on the Python manual\'s index', 
   assert.ok(groups > 20, `${groups} groups of entries`);
 });
 
-// Once written, every entry is rendered: the accessibility tree holds every result link, the
+// Once written, every entry is rendered (no group is left hidden or to the browser's judgement
+// of what is on screen): the accessibility tree holds every result link, the
 // page's text every entry, and a title of 200 characters without a blank stays within a window
 // 800 pixels wide, broken at its edge, instead of being cut off there.
 test('every entry reaches the accessibility tree and the page\'s text, none cut at 800 px', async () => {
@@ -253,7 +254,7 @@ test('every entry reaches the accessibility tree and the page\'s text, none cut 
   await page.setViewportSize({ width: 800, height: 600 });
   await submitQuery(page, 'the');
   await page.waitForFunction(() => !document.forms.formSearch && document.readyState === 'complete' && oSearchState === null &&
-    ![...document.getElementsByTagName('div')].some((d) => d.style.contentVisibility), null, { timeout: 60000, polling: 50 });
+    ![...document.getElementsByTagName('div')].some((d) => d.style.contentVisibility || d.style.display === 'none'), null, { timeout: 60000, polling: 50 });
   const seen = await page.evaluate((long) => {
     const links = [...document.querySelectorAll('p a[href]')];
     const text = document.body.innerText;

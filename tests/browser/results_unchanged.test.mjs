@@ -50,8 +50,8 @@ const PAGES = [
     `&ampzed; &#x1F600;zed &#0; ${k % 3 ? 'SEARCH &amp; the Search engine' : 'data'}`]),
 ];
 
-// A group of entries as the page writes it (laid out only on screen while it is written, without
-// containment once the document is complete), as one tag.
+// A group of entries as the page writes it (past the first hundred entries hidden while it is
+// written, shown once the document is complete), as one tag.
 const plainGroups = (doc) => doc.replace(/<div style="[^"]*">/g, '<div>');
 
 const QUERIES = [
