@@ -16,11 +16,13 @@ SizeBaseline CalculateBaseSize(const IndexTable &index, const QString &encryptio
         base += r[IndexTable::Url].size() + r[IndexTable::Title].size() +
                 r[IndexTable::Description].size() + 20;
     }
-    base += 6913;  // the search script's fixed part
-    base += 721;   // the form and the page around it
+    // The default page as built, a little under: without its names it holds some 11,700
+    // characters, and the names stand in its script some 1,220 times.
+    base += 10500;  // the search script's fixed part
+    base += 721;    // the form and the page around it
     // The names are made from the word only where the generator takes it; else the short ones.
     const qint64 wordLength = script::ScriptNames::namesFromWord(encryptionWord) ? encryptionWord.size() : 3;
-    base += 800 * wordLength;
+    base += 1150 * wordLength;
 
     SizeBaseline b;
     b.baseSize = qint32(qBound(qint64(INT32_MIN), base, qint64(INT32_MAX)));

@@ -12,7 +12,7 @@ namespace quill::alter {
 
 struct SizeBaseline {
     // Characters of the page without any body: per page its URL, title and description and 20,
-    // a fixed 5987, and 561 times the length of the word the script names are made from.
+    // a fixed 11,221, and 1,150 times the length of the word the script names are made from.
     qint32 baseSize = 0;
     // The bytes of the last generated page as written; -1 before any page was made.
     qint64 pageBytes = -1;

@@ -43,6 +43,14 @@ public:
         map_.insert(QStringLiteral("busy"), h.busy);
         map_.insert(QStringLiteral("busyBar"), h.busyBar);
         map_.insert(QStringLiteral("writePieces"), h.writePieces);
+        map_.insert(QStringLiteral("rawPatterns"), h.rawPatterns);
+        map_.insert(QStringLiteral("rawProbes"), h.rawProbes);
+        map_.insert(QStringLiteral("spanCache"), h.spanCache);
+        map_.insert(QStringLiteral("spanOpaque"), h.spanOpaque);
+        map_.insert(QStringLiteral("rawSearch"), h.rawSearch);
+        map_.insert(QStringLiteral("lastText"), h.lastText);
+        map_.insert(QStringLiteral("showGroups"), h.showGroups);
+        map_.insert(QStringLiteral("outputParts"), h.outputParts);
     }
 
     QString operator()(const char *text) const { return (*this)(QString::fromUtf8(text)); }
@@ -145,7 +153,11 @@ HelperNames MakeHelperNames(const PageContext &ctx) {
                 QStringLiteral("SearchRun"),    QStringLiteral("oSearchState"),
                 QStringLiteral("SliceTime"),    QStringLiteral("RunLater"),
                 QStringLiteral("ShowBusy"),     QStringLiteral("oBusyBar"),
-                QStringLiteral("WritePieces")};
+                QStringLiteral("WritePieces"),  QStringLiteral("RawPatterns"),
+                QStringLiteral("RawProbes"),    QStringLiteral("SpanCache"),
+                QStringLiteral("SpanOpaque"),   QStringLiteral("RawSearch"),
+                QStringLiteral("LastText"),     QStringLiteral("ShowGroups"),
+                QStringLiteral("OutputParts")};
     }
     // A suffix after "_" cannot give a name of the table: short names have none, and drawn
     // names are as long as the encryption word.
@@ -156,7 +168,11 @@ HelperNames MakeHelperNames(const PageContext &ctx) {
             d(Role::WriteHTML, "_h"),     d(Role::startsearch, "_a"),  d(Role::URL, "_h"),
             d(Role::Words, "_p"),         d(Role::MatchPosition, "_l"), d(Role::SearchPage, "_r"),
             d(Role::SearchPage, "_s"),    d(Role::SearchPage, "_m"),   d(Role::startsearch, "_l"),
-            d(Role::startsearch, "_b"),   d(Role::startsearch, "_p"),  d(Role::WriteHTML, "_w")};
+            d(Role::startsearch, "_b"),   d(Role::startsearch, "_p"),  d(Role::WriteHTML, "_w"),
+            d(Role::Words, "_r"),         d(Role::Words, "_q"),        d(Role::HTMLEncode, "_s"),
+            d(Role::HTMLEncode, "_o"),    d(Role::SearchElement, "_r"),
+            d(Role::SearchElement, "_c"), d(Role::WriteHTML, "_u"),
+            d(Role::WriteHTML, "_o")};
 }
 
 QString EmitIsChar(PageContext &ctx) {
@@ -171,9 +187,10 @@ QString EmitIsChar(PageContext &ctx) {
 // every text's length, so a position found in the folded text marks the same characters in
 // the decoded text.
 //
-// Nothing is kept between searches: a tab holding a large index would otherwise carry two more
-// copies of it for as long as it stays open. Each text takes one pass of the browser's own
-// routines where it can: texts without "&" are not decoded, and a text is upper-cased in one
+// Nothing is kept between searches but the last text read: a tab holding a large index would
+// otherwise carry two more copies of it for as long as it stays open. Most texts are never
+// decoded or folded: the search reads them as stored (see EmitSearchElement). Those it cannot,
+// and the texts the results quote, take one pass of the browser's own routines where they can: texts without "&" are not decoded, and a text is upper-cased in one
 // call. "ß", the one letter of the Latin alphabets whose capital is longer, becomes "\x02"
 // first, in the texts and in the query alike: no query holds that character (blanks and
 // control characters are collapsed out of it) and it is no word character, so matches and word
@@ -186,7 +203,7 @@ QString EmitTextHelpers(PageContext &ctx) {
     if (ctx.lineBreaks) text += crlf();
     // A search yields every 25 ms: half of what a task may hold the tab, so a garbage collection
     // or the browser's frame after a slice still leaves the tab answering within 50 ms.
-    text += js(R"(var @sliceTime@=25,@searchState@=null,@busyBar@=null,@wordPatterns@=[],@matchLengths@=[],@sortKeys@=[],@Words@,@sOriginal@,@sTempOutput@,@hndlWindow@,@savedPage@,@docType@,@entityCache@={"&quot;":"\"","&amp;":"&","&lt;":"<","&gt;":">","&apos;":"'"};)");
+    text += js(R"(var @sliceTime@=25,@searchState@=null,@busyBar@=null,@wordPatterns@=[],@matchLengths@=[],@sortKeys@=[],@Words@,@sOriginal@,@sTempOutput@,@hndlWindow@,@savedPage@,@docType@,@entityCache@={"&quot;":"\"","&amp;":"&","&lt;":"<","&gt;":">","&apos;":"'"},@rawPatterns@=null,@rawProbes@=[],@spanCache@={},@spanOpaque@=null,@lastText@=[0,0,""],@outputParts@=[];)");
     text += helperFunction(ctx, h.decode, js("@sText@"), js(
         R"(if(@sText@.indexOf("&")<0)return @sText@;)"
         R"(return @sText@.replace(/&(?:#[0-9]{1,7}|#[xX][0-9a-fA-F]{1,6}|[A-Za-z][A-Za-z0-9]{1,31});/g,function(@sChar@){)"
@@ -202,8 +219,10 @@ QString EmitTextHelpers(PageContext &ctx) {
         R"(return @sText@.replace(/[^\u0149\u01f0\u0390\u03b0\u0587\u1e96-\u1e9a\u1f50-\u1f57\u1f80-\u1fff\ufb00-\ufb17]+|[\s\S]/g,function(@sChar@){)"
         R"(var @sEncoded@=@sChar@.toUpperCase();if(@sEncoded@.length==@sChar@.length)return @sEncoded@;if(@sChar@.length<2)return @sChar@;)"
         R"(return @sChar@.replace(/[\ud800-\udbff][\udc00-\udfff]|[\s\S]/g,function(@sText@){var @sEncoded@=@sText@.toUpperCase();return @sEncoded@.length==@sText@.length?@sEncoded@:@sText@;});});)"));
+    // The last text read stays at hand: the quotes of an entry read the same content in turn.
     text += helperFunction(ctx, h.elementText, js("@i@,@j@"), js(
-        R"(return @decode@(String(@page@[@i@][@j@]));)"));
+        R"(var @sText@=@lastText@;if(@sText@[0]===@i@&&@sText@[1]===@j@)return @sText@[2];)"
+        R"(@sText@[0]=@i@;@sText@[1]=@j@;return @sText@[2]=@decode@(String(@page@[@i@][@j@]));)"));
     text += helperFunction(ctx, h.elementUpper, js("@i@,@j@"), js(
         R"(return @fold@(@elementText@(@i@,@j@));)"));
     return text;
@@ -229,7 +248,35 @@ QString EmitSearchElement(PageContext &ctx) {
     const QString next = js(
         R"(if(@sEncoded@){@sEncoded@.lastIndex=@iCurrentPos@;@iEnd@=@sEncoded@.exec(@sText@);@iPos@=@iEnd@?@iEnd@.index:-1;@iEnd@=@iEnd@?@iEnd@[0].length:0;})"
         R"(else{@iPos@=@sText@.indexOf(@sChar@,@iCurrentPos@);@iEnd@=@sChar@.length;})");
-    return ctx.function(Role::SearchElement, {Role::i, Role::j, Role::sTargetUpper}, js(
+    const HelperNames h = MakeHelperNames(ctx);
+    // The same search on the text as stored, without decoding or folding it: the word's pattern
+    // (see EmitStartSearch) finds the word in any case form, and takes each reference whole, so
+    // a match never starts within one. A reference whose decoded text could be part of a match or
+    // a word (a letter, a digit, a character of the words, white space for a word with a blank)
+    // ends it: the caller then searches the decoded text. Every other reference stands for
+    // characters that are no word characters, as its "&" and ";" are, so matches and their word
+    // edges are those of the decoded text; positions are counted as in the decoded text. A text
+    // that holds neither the word nor a reference of that kind is passed over after one probe.
+    QString text = helperFunction(ctx, h.rawSearch, js("@i@,@j@"), js(
+        R"(var @sText@=String(@page@[@i@][@j@]),@iFound@=true,@iWord@,@iFoundElement@,@iPos@,@iCurrentPos@,@bPreChar@,@bPostChar@,@sChar@,@sEncoded@,@iStart@,@iEnd@,@iPosition@,@iQuoteNumber@,@iElement@=@page@[@i@];)"
+        R"(for(@iWord@=0;@iWord@<@Words@.length;@iWord@++)if(@Words@[@iWord@]!=""&&@rawProbes@[@iWord@].test(@sText@))break;)"
+        R"(@iElement@[@MatchCount@]=0;if(@matchLengths@[@i@])@matchLengths@[@i@]=null;if(@iWord@>=@Words@.length)return true;)"
+        R"(for(@iWord@=0;@iWord@<@Words@.length;@iWord@++){@sChar@=@Words@[@iWord@];if(@sChar@=="")continue;)"
+        R"(@sEncoded@=@rawPatterns@[@iWord@];@iFoundElement@=@iElement@[@MatchCount@];@iCurrentPos@=0;@iPosition@=0;@sEncoded@.lastIndex=0;)"
+        R"(while((@iQuoteNumber@=@sEncoded@.exec(@sText@))!==null){@iPos@=@iQuoteNumber@.index;@iEnd@=@iQuoteNumber@[0];)"
+        R"(if(@sText@.charCodeAt(@iPos@)==38){@iStart@=@spanCache@[@iEnd@];)"
+        R"(if(@iStart@===undefined){@iStart@=@decode@(@iEnd@);@iStart@=@spanOpaque@.test(@iStart@)?-1:@iEnd@.length-@iStart@.length;@spanCache@[@iEnd@]=@iStart@;})"
+        R"(if(@iStart@<0)return false;@iPosition@+=@iStart@;continue;})"
+        R"(@iEnd@=@iEnd@.length;)") +
+        js("@bPreChar@=") + pre + js(R"((@iPos@==@iCurrentPos@?false:@isChar@(@sText@.charAt(@iPos@-1)));)") +
+        js("@bPostChar@=") + post + js(R"(@isChar@(@sText@.charAt(@iPos@+@iEnd@));)") +
+        js(R"(if(!@bPreChar@&&!@bPostChar@){if(@iEnd@!=@sChar@.length)(@matchLengths@[@i@]||(@matchLengths@[@i@]=[]))[@iElement@[@MatchCount@]]=@iEnd@;)"
+           R"(@iElement@[@MatchPosition@+@iElement@[@MatchCount@]]=@iPos@-@iPosition@;@iElement@[@MatchCount@]++;})"
+           R"(@iCurrentPos@=@iPos@+1;while(@iCurrentPos@<@sText@.length&&@isChar@(@sText@.charAt(@iCurrentPos@)))@iCurrentPos@++;@sEncoded@.lastIndex=@iCurrentPos@;})"
+           R"(if(@iElement@[@MatchCount@]==@iFoundElement@)@iFound@=false;})"
+           R"(if(@SearchMode@==2&&!@iFound@)@iElement@[@MatchCount@]=0;return true;)"));
+    return text + ctx.function(Role::SearchElement, {Role::i, Role::j, Role::sTargetUpper}, js(
+        R"(if(@rawPatterns@&&@rawSearch@(@i@,@j@))return;)"
         R"(var @sText@=@CaseSensitive@?@elementText@(@i@,@j@):@elementUpper@(@i@,@j@);)"
         R"(var @iFound@=true,@iWord@,@iFoundElement@,@iPos@,@iCurrentPos@,@bPreChar@,@bPostChar@,@sChar@,@sEncoded@,@iStart@,@iEnd@,@iElement@=@page@[@i@];)"
         R"(@iElement@[@MatchCount@]=0;if(@matchLengths@[@i@])@matchLengths@[@i@]=null;)"
@@ -452,21 +499,27 @@ QString EmitWritePage(PageContext &ctx) {
 
 // The entries in ranked order. Within a search run it writes for one slice of time at most and
 // says whether it is done; the run calls it again for the rest. More than 100 entries are
-// written in groups of 100, each in a "div": the browser lays out a block's children anew
-// whenever one is added, so entries added to a long flat list cost more the longer it grows,
-// and groups keep that cost to the last group's. A group off screen is neither styled, laid out
-// nor painted until the visitor scrolls near it: thousands of entries cost the browser little
-// more than their parsing, and the tab stays free while they are written. Until it is laid out
-// a group counts as tall as a hundred entries of a few lines each (then as tall as it was), so
-// the scroll bar tells roughly how long the list is. The entries stay in the document as they
-// are, for finding in the page, for reading aloud and for printing. A group keeps the margins of
-// its paragraphs within it, so groups stand a paragraph's margin further apart than entries.
-constexpr char kGroupStart[] =
-    R"(<div style=\"content-visibility:auto;contain-intrinsic-size:auto none auto 9000px\">)";
+// written in groups of 25, each in a "div". The first 100 are shown at once; the groups after
+// them are written hidden, so the browser neither styles nor lays them out while the document is
+// written and the count of results shows soon, and are shown a few at a time once the document
+// is complete (see EmitSearchAgain). Nothing else holds them back: every entry is then laid out,
+// in the accessibility tree and in the page's text, and the margins between groups are those
+// between entries. Each group is a box of its own (an identity transform): when one is shown,
+// the browser does not walk the groups before it again to place them. A word longer than the
+// window's width is broken at its edge rather than run past it.
+//
+// Each entry's text is joined into one string as soon as it is written and set aside in
+// `outputParts`, the document's text in order: the pieces of an entry (quotes cut from a page's
+// decoded text) would otherwise keep whole texts alive until the document is written, and the
+// garbage collector would copy them again and again, holding up the tab for a tenth of a second
+// at a time. Nor is the whole ever joined into one string, whose copying would hold it up too.
+constexpr char kGroupStyle[] = "transform:translate(0);overflow-wrap:break-word";
+constexpr char kHiddenGroupStyle[] = "display:none;transform:translate(0);overflow-wrap:break-word";
 
 QString EmitWriteMatchedPages(PageContext &ctx) {
     const Names js(ctx);
-    const QString group = QString::fromUtf8(kGroupStart);
+    const QString shown = QLatin1String(R"(<div style=\")") + QLatin1String(kGroupStyle) + QLatin1String(R"(\">)");
+    const QString hidden = QLatin1String(R"(<div style=\")") + QLatin1String(kHiddenGroupStyle) + QLatin1String(R"(\">)");
     QString body = js("var @i@,@j@,@iStart@=Date.now(),@iElement@=@searchState@,@iEnd@=@iElement@?@iElement@.g:0;"
                       "if(!@iElement@||@iElement@.w==1){@iMatched@=0;");
     if (ctx.advancedOn(AdvancedSettings::WildcardSearch)) {
@@ -479,10 +532,11 @@ QString EmitWriteMatchedPages(PageContext &ctx) {
         R"(@iEnd@=(@MaxResults@==-1||@iEnd@<=@MaxResults@?@iEnd@:@MaxResults@)>100;if(@iElement@)@iElement@.g=@iEnd@;})"
         R"(for(@i@=@iElement@?@iElement@.w:1;@i@<@page@.length;@i@++){if(@MaxResults@!=-1&&@iMatched@>=@MaxResults@)break;)"
         R"(@j@=@page@[@i@][@SortPointer@];if(@page@[@j@][@MatchCount@]>0){@iMatched@++;)"
-        R"(if(@iEnd@&&@iMatched@%100==1)@sOutput@+=@iMatched@>1?"</div>)") + group + QLatin1String(R"(":")") + group +
-        js(R"(";@WritePage@(@j@,@iMatched@);})"
-        R"(if(@iElement@&&@i@+1<@page@.length&&Date.now()-@iStart@>=@sliceTime@){@iElement@.w=@i@+1;return false;}})"
-        R"(if(@iEnd@)@sOutput@+="</div>";return true;)");
+        R"(if(@iEnd@&&@iMatched@%25==1)@sOutput@+=(@iMatched@>1?"</div>":"")+(@iMatched@>100?")") + hidden +
+        QLatin1String(R"(":")") + shown + QLatin1String(R"(");)") +
+        js(R"(@WritePage@(@j@,@iMatched@);@sOutput@.charCodeAt(0);@outputParts@.push(@sOutput@);@sOutput@="";})"
+           R"(if(@iElement@&&@i@+1<@page@.length&&Date.now()-@iStart@>=@sliceTime@){@iElement@.w=@i@+1;return false;}})"
+           R"(if(@iEnd@)@sOutput@+="</div>";return true;)");
     return ctx.function(Role::WriteMatchedPages, {}, body);
 }
 
@@ -559,29 +613,48 @@ QString EmitSearchAgain(PageContext &ctx) {
     const HelperNames h = MakeHelperNames(ctx);
     // A large results document is written in pieces, one per task, each laid out in its task
     // (reading the body's height), so the task that writes a piece also pays for its layout and
-    // the browser's next frame has little left to do. The pieces start at 16K characters and are
-    // sized after the last one's time, for half a slice a task: the layout of results costs
-    // several times their parsing, and its rate differs much between browsers and machines.
-    // Some browsers parse what was written in tasks of their own, while closing the document
-    // makes them parse all that is left at once. So a document written in pieces is closed only
-    // when the count of its elements has stopped growing (the parser has caught up), or after
-    // some seconds. A document that the browser parses within a slice of time is written and
-    // closed at once. A failure of the first piece reaches the caller (which then writes the
-    // results in place); a later one ends the writing. The search counts as under way until the
-    // document is closed, and a new search ends the writing of the old one.
+    // the browser's next frame has little left to do. The text comes as the parts the search
+    // wrote it in (see EmitWriteMatchedPages), and each piece is taken from them in turn. The
+    // pieces start at 16K characters and are sized after the last full one's time, for half a
+    // slice a task: the layout of results costs several times their parsing, and its rate
+    // differs much between browsers and machines. Some browsers parse what was written in tasks
+    // of their own, while closing the document makes them parse all that is left at once. So a
+    // document written in pieces is closed only when the count of its elements has stopped
+    // growing (the parser has caught up), or after some seconds. A document that the browser
+    // parses within a slice of time is written and closed at once. A failure of the first piece
+    // reaches the caller (which then writes the results in place); a later one ends the writing.
+    // The search counts as under way until the document is closed, and a new search ends the
+    // writing of the old one.
     QString text = helperFunction(ctx, h.writePieces, js("@iElement@,@sText@,@caught@"), js(
-        R"(var @i@=0,@iPos@=-1,@iWord@=0,@iQuoteNumber@=16384,@sChar@=@searchState@,@iFound@,@j@,@iEnd@;)"
-        R"(@iEnd@=function(){@iElement@.close();if(@sChar@===@searchState@)@searchState@=null;if(@caught@)@caught@();};)"
+        R"(var @i@=0,@iPos@=-1,@iWord@=0,@iQuoteNumber@=16384,@sChar@=@searchState@,@iFound@,@j@,@iEnd@,@iPosition@=0,@iStart@=0;)"
+        R"(for(@j@=0;@j@<@sText@.length;@j@++)@iStart@+=@sText@[@j@].length;)"
+        R"(@iEnd@=function(){@iElement@.close();if(@sChar@===@searchState@)@searchState@=null;@showGroups@(@iElement@);if(@caught@)@caught@();};)"
         R"(@iFound@=function(){try{@j@();}catch(@iStart@){if(@sChar@===@searchState@)@searchState@=null;}};)"
-        R"(@j@=function(){var @iCurrentPos@;if(@sChar@!==@searchState@){@iElement@.close();return;})"
-        R"(if(@i@>=@sText@.length){@iCurrentPos@=@iElement@.getElementsByTagName("*").length;)"
+        R"(@j@=function(){var @iCurrentPos@,@sEncoded@,@iFoundElement@;if(@sChar@!==@searchState@){@iElement@.close();return;})"
+        R"(if(@iPosition@>=@sText@.length){@iCurrentPos@=@iElement@.getElementsByTagName("*").length;)"
         R"(if(@iCurrentPos@==@iPos@||++@iWord@>400){@iEnd@();return;}@iPos@=@iCurrentPos@;setTimeout(@iFound@,10);return;})"
-        R"(@iCurrentPos@=Date.now();@iElement@.write(@sText@.substring(@i@,@i@+@iQuoteNumber@));@i@+=@iQuoteNumber@;)"
-        R"(if(@iElement@.body)@iElement@.body.offsetHeight;@iCurrentPos@=Date.now()-@iCurrentPos@;)"
-        R"(@iQuoteNumber@=Math.max(4096,Math.min(2*@iQuoteNumber@,Math.round(@iQuoteNumber@*@sliceTime@/2/Math.max(@iCurrentPos@,1))));)"
+        R"(@iCurrentPos@=Date.now();@sEncoded@="";while(@iPosition@<@sText@.length&&@sEncoded@.length<@iQuoteNumber@){)"
+        R"(@iFoundElement@=@sText@[@iPosition@].substring(@i@,@i@+@iQuoteNumber@-@sEncoded@.length);@sEncoded@+=@iFoundElement@;@i@+=@iFoundElement@.length;)"
+        R"(if(@i@>=@sText@[@iPosition@].length){@iPosition@++;@i@=0;}})"
+        R"(@iElement@.write(@sEncoded@);if(@iElement@.body)@iElement@.body.offsetHeight;@iCurrentPos@=Date.now()-@iCurrentPos@;)"
+        R"(if(@sEncoded@.length==@iQuoteNumber@)@iQuoteNumber@=Math.max(4096,Math.min(2*@iQuoteNumber@,Math.round(@iQuoteNumber@*@sliceTime@/2/Math.max(@iCurrentPos@,1))));)"
         R"(@later@(@iFound@);};)"
-        R"(@iElement@.open();if(@sText@.length>@sliceTime@*4096){@j@();return;})"
-        R"(@iElement@.write(@sText@);@iEnd@();)"));
+        R"(@iElement@.open();if(@iStart@>@sliceTime@*4096){@j@();return;})"
+        R"(@iElement@.write(@sText@.join(""));@iEnd@();)"));
+    // Once the document is complete its hidden groups of entries are shown in order, as many
+    // per task as are laid out in half a slice (measured on the last ones), until every entry
+    // is laid out. The visitor sees the first hundred results and their count meanwhile. A new
+    // search stops it, and so does a document that no longer holds the groups ("Search Again").
+    text += helperFunction(ctx, h.showGroups, js("@iElement@"), js(
+        R"(var @caught@={},@i@=0,@j@=null,@iQuoteNumber@=1,@iEnd@;@showGroups@.t=@caught@;)"
+        R"(@iEnd@=function(){var @iStart@=Date.now(),@iPos@,@sText@;try{if(@showGroups@.t!==@caught@||@searchState@)return;)"
+        R"(if(!@j@){@j@=[];@sText@=@iElement@.getElementsByTagName("div");for(@iPos@=0;@iPos@<@sText@.length;@iPos@++))"
+        R"(if(@sText@[@iPos@].getAttribute("style")==")") + QLatin1String(kHiddenGroupStyle) + js(R"(")@j@.push(@sText@[@iPos@]);})"
+        R"(if(@i@>=@j@.length||!@iElement@.documentElement.contains(@j@[@i@]))return;)"
+        R"(for(@iPos@=0;@iPos@<@iQuoteNumber@&&@i@<@j@.length;@iPos@++,@i@++)@j@[@i@].style.display="";)"
+        R"(@iElement@.body.offsetHeight;@iPos@=Date.now()-@iStart@;)"
+        R"(@iQuoteNumber@=Math.max(1,Math.min(2*@iQuoteNumber@,Math.floor(@iQuoteNumber@*@sliceTime@/2/Math.max(@iPos@,1))));)"
+        R"(if(@i@<@j@.length)@later@(@iEnd@);}catch(@sText@){}};@later@(@iEnd@);)"));
     text += helperFunction(ctx, h.writeHere, js("@sText@"), js(
         R"(var @iElement@,@sChar@;)"
         R"(if(!@savedPage@&&document.forms["formSearch"]){@savedPage@=document.documentElement;)"
@@ -606,7 +679,7 @@ QString EmitWriteHTML(PageContext &ctx) {
     const Names js(ctx);
     const WizardSettings &w = ctx.g.wizard;
     const QString writeInto = js("@writePieces@(@hndlWindow@.document,@sTempOutput@,");
-    QString body = js("@sTempOutput@=@sOutput@;");
+    QString body = js("var @i@;@outputParts@.push(@sOutput@);@sOutput@=\"\";@sTempOutput@=@outputParts@;@outputParts@=[];");
     if (w.resultsWindow == ResultsWindow::New) {
         const QString features =
             QLatin1String("resizable=") + yesNo(ctx, AdvancedSettings::NewWindowSizeable) +
@@ -625,8 +698,8 @@ QString EmitWriteHTML(PageContext &ctx) {
         if (ctx.advancedOn(AdvancedSettings::CloseWindowLink)) {
             const QString replacement =
                 ctx.advancedOn(AdvancedSettings::SearchAgainLink) ? backLink(ctx, js) : QStringLiteral("\"</p>\"");
-            body += js("@sTempOutput@=@sTempOutput@.split(") + lit(closeLinkText(ctx)) +
-                    QLatin1String(").join(") + replacement + QLatin1String(");");
+            body += js("for(@i@=0;@i@<@sTempOutput@.length;@i@++)@sTempOutput@[@i@]=@sTempOutput@[@i@].split(") +
+                    lit(closeLinkText(ctx)) + QLatin1String(").join(") + replacement + QLatin1String(");");
         }
     } else if (w.resultsWindow == ResultsWindow::Frame) {
         body += js("try{@hndlWindow@=parent.frames[") + lit(w.frameName.trimmed()) +
@@ -701,7 +774,7 @@ constexpr int LongestQuery = 1000;
 QString EmitStartSearch(PageContext &ctx) {
     const Names js(ctx);
     const bool wild = ctx.advancedOn(AdvancedSettings::WildcardSearch);
-    QString body = js(R"(var @i@,@sTargetUpper@,@sText@=document.forms["formSearch"];)");
+    QString body = js(R"(var @i@,@j@,@sChar@,@sEncoded@,@iStart@,@iEnd@,@sTargetUpper@,@sText@=document.forms["formSearch"];)");
     if (ctx.g.flags.advancedPageMode) {
         static const char *const fields[10] = {
             "@SearchTitle@=@sText@.FormSearchTitle.checked;",
@@ -721,7 +794,7 @@ QString EmitStartSearch(PageContext &ctx) {
     body += js(
         R"(@sTarget@=String(@sText@.txtSearch.value).replace(/[\x00-\x20\u00a0]+/g," ").replace(/^ | $/g,"");)"
         R"(if(@sTarget@==""||@sTarget@=="*")return;)"
-        R"(@sOutput@="";@i@=@sTarget@.length>)") + QString::number(LongestQuery) +
+        R"(@sOutput@="";@outputParts@=[];@i@=@sTarget@.length>)") + QString::number(LongestQuery) +
         js(R"(;if(@i@){@sTarget@=@sTarget@.substring(0,)") + QString::number(LongestQuery + 1) +
         js(R"();@sTarget@=@sTarget@.lastIndexOf(" ")>0?@sTarget@.substring(0,@sTarget@.lastIndexOf(" ")):@sTarget@.substring(0,)") +
         QString::number(LongestQuery) + js(R"().replace(/[\ud800-\udbff]$/,"");})"
@@ -732,7 +805,27 @@ QString EmitStartSearch(PageContext &ctx) {
         R"(@Words@=@SearchMode@!=0?@sTargetUpper@.split(" "):[@sTargetUpper@];)"
         R"(@wordPatterns@=[];for(@i@=0;@i@<@Words@.length;@i@++)@wordPatterns@[@i@]=@Words@[@i@].indexOf(" ")<0?null:)"
         R"(new RegExp(@Words@[@i@].replace(/[\\^$.*+?()[\]{}|\/]/g,"\\$&").replace(/ /g,"[\\t-\\r \\u00a0\\u2028\\u2029]+"),"g");)"
-        R"(@matchLengths@=[];@searchState@={n:1,w:0,t:@sTargetUpper@};)");
+        R"(@matchLengths@=[];)");
+    // The patterns of the search on the stored texts (see EmitSearchElement): a word's character
+    // stands for every character that folds to it (a letter for its two cases, "I" for the dotless
+    // "i" too and "S" for the long "s", the only others that fold to ASCII), a blank for a run of
+    // white space. Words that hold "&", a character the index stores as a reference or half of a
+    // surrogate pair, and words of a search without case that hold a character beyond ASCII, are
+    // searched in the decoded texts only.
+    body += js(
+        R"(@rawPatterns@=[];@rawProbes@=[];@spanCache@={};@sText@="";)"
+        R"(for(@i@=0;@i@<@Words@.length;@i@++){@sChar@=@Words@[@i@];if(@sChar@=="")continue;)"
+        R"(if(/[&"<>'\ud800-\udfff]/.test(@sChar@)){@rawPatterns@=null;break;}@sEncoded@="";)"
+        R"(for(@j@=0;@j@<@sChar@.length;@j@++){@iStart@=@sChar@.charAt(@j@);)"
+        R"(if(@iStart@==" "){@sEncoded@+="[\t-\r \u00a0\u2028\u2029]+";@sText@+="\t-\r \u00a0\u2028\u2029";continue;})"
+        R"(if(!@CaseSensitive@){if(@iStart@<" "||@iStart@>"~"){@rawPatterns@=null;break;})"
+        R"(if(@iStart@>="A"&&@iStart@<="Z")@iStart@+=@iStart@.toLowerCase()+(@iStart@=="I"?"\u0131":@iStart@=="S"?"\u017f":"");})"
+        R"(@iStart@=@iStart@.replace(/[\s\S]/g,function(@iEnd@){return "\\u"+(65536+@iEnd@.charCodeAt(0)).toString(16).substring(1);});)"
+        R"(@sEncoded@+="["+@iStart@+"]";@sText@+=@iStart@;})"
+        R"(if(!@rawPatterns@)break;@rawPatterns@[@i@]=new RegExp("&(?:#[0-9]{1,7}|#[xX][0-9a-fA-F]{1,6}|[A-Za-z][A-Za-z0-9]{1,31});|"+@sEncoded@,"g");)"
+        R"(@rawProbes@[@i@]=new RegExp(@sEncoded@+"|&(?!(?:quot|amp|lt|gt|apos);)(?:#[0-9]{1,7}|#[xX][0-9a-fA-F]{1,6}|[A-Za-z][A-Za-z0-9]{1,31});");})"
+        R"(if(@rawPatterns@)@spanOpaque@=new RegExp("[A-Za-z0-9"+@sText@+"]");)"
+        R"(@searchState@={n:1,w:0,t:@sTargetUpper@};)");
     if (wild) body += js("if(@bWildcardError@)@searchState@.n=0;");
     body += js("@busy@(0);@searchRun@(@searchState@);");
     return ctx.function(Role::startsearch, {}, body);

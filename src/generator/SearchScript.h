@@ -19,6 +19,8 @@ struct HelperNames {
     QString caught, savedPage, docType, writeHere, searchAgain;
     QString linkHref, wordPatterns, matchLengths, searchRun, searchState, sliceTime, later, busy,
         busyBar, writePieces;
+    QString rawPatterns, rawProbes, spanCache, spanOpaque, rawSearch, lastText, showGroups,
+        outputParts;
 };
 HelperNames MakeHelperNames(const PageContext &ctx);
 

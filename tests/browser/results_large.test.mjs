@@ -1,14 +1,15 @@
 // Results of thousands of entries: the page's search functions give exactly the results of the
 // search in slices as pages carried it before its results document was made to lay out fast
 // (kept in fixtures/search-functions-sliced*.js): the same pages in the same order, the same
-// counts, quotes, highlights and links, the same "No pages matched". Only the groups of 100
-// entries differ: they now ask the browser to lay out and paint only what is on screen. Both
-// versions run on one generated index of 400 pages (rare and common words, phrases, wildcards,
-// references, accented text, every setting of the advanced form) and on the documentation-like
-// site of 10,000 pages of the visitor benchmark (2 to 30 KB of text a page, "the" on every
-// page) in each search mode, and on the index quillapp makes of the Python manual. The new
-// functions are made to yield after every millisecond on the small index, so every search runs
-// over many tasks.
+// counts, quotes, highlights and links, the same "No pages matched". Only the groups of entries
+// differ (25 to a group, those past the first hundred shown once the document is written).
+// Both versions run on one generated index of 400 pages (rare and common words, phrases,
+// wildcards, texts full of references, accented text, every setting of the advanced form) and on
+// the documentation-like site of 10,000 pages of the visitor benchmark (2 to 30 KB of text a page,
+// code samples with references on most pages, "the" on every page) in each search mode, and on
+// the index quillapp makes of the Python manual; the first search of each tab is among them.
+// The new functions are made to yield after every millisecond on the small index, so every
+// search runs over many tasks.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -36,7 +37,7 @@ after(async () => {
 
 // A group of entries as the functions kept write it, and as they are written now.
 const KEPT_GROUP = '<div>';
-const GROUP = '<div style="content-visibility:auto;contain-intrinsic-size:auto none auto 9000px">';
+const GROUP = /<div style="[^"]*">/g;
 
 const ADVANCED_PAGE = { advanced: { 41: 'No' }, advancedPage: [1, 1, 1, 1, 1, 1, 1, 1, 1, 1] };
 
@@ -90,15 +91,17 @@ function compare(was, now, queries, settingsList) {
     const query = queries[k % queries.length];
     const settings = settingsList[Math.floor(k / queries.length)];
     const count = (doc.match(/<a href="[^"]*">/g) || []).length - 1;
-    const opened = doc.split(GROUP).length - 1;
-    assert.equal(opened, count > 100 ? Math.ceil(count / 100) : 0, `groups of ${JSON.stringify(query)}: ${count} entries`);
-    assert.equal(doc.split('<div').length - 1, opened, `every group of ${JSON.stringify(query)} lays out on screen only`);
+    const opened = (doc.match(GROUP) || []).length;
+    assert.equal(opened, count > 100 ? Math.ceil(count / 25) : 0, `groups of ${JSON.stringify(query)}: ${count} entries`);
+    assert.equal(doc.split('<div').length - 1, opened, `every group of ${JSON.stringify(query)} is one`);
     groups += opened;
-    const same = doc.split(GROUP).join(KEPT_GROUP);
+    // The kept functions wrote groups of 100 in a plain "div".
+    const same = doc.replace(GROUP, '').replace(/<\/div>/g, '');
+    const kept = was[k].split(KEPT_GROUP).join('').replace(/<\/div>/g, '');
     let at = 0;
-    while (at < was[k].length && same[at] === was[k][at]) at += 1;
-    assert.ok(same === was[k], `results of ${JSON.stringify(query)} with ${JSON.stringify(settings)} differ at ` +
-      `${at}: before ${JSON.stringify(was[k].slice(at - 80, at + 80))}, now ${JSON.stringify(same.slice(at - 80, at + 80))}`);
+    while (at < kept.length && same[at] === kept[at]) at += 1;
+    assert.ok(same === kept, `results of ${JSON.stringify(query)} with ${JSON.stringify(settings)} differ at ` +
+      `${at}: before ${JSON.stringify(kept.slice(at - 80, at + 80))}, now ${JSON.stringify(same.slice(at - 80, at + 80))}`);
     entries += count;
   });
   return { entries, groups };
@@ -111,10 +114,18 @@ const PAGES = [
   ['Extra 1', 'zed.html', 'Zed title', 'zed zed', 'zed zed zed zed zed and a cat, the cat.'],
   ['Extra 2', 'p2.html', 'Two', '', 'zed zed zed zed zed zed zed zed zed; SEARCH the Search engine'],
   ['Extra 3', 'p3.html', 'Three', 'zed', 'concatenate, cat. bobcat catalogue say &quot;hi&quot; &lt;b&gt;now&lt;/b&gt;'],
+  // Texts full of references, as documentation holds them in its code samples, and references
+  // that stand for letters, digits, white space or a word's edge.
+  ...Array.from({ length: 30 }, (_, k) => [`Ref ${k}`, `ref${k}.html`, `if a &lt; b &amp;&amp; the &gt; d: &quot;zed&quot; #${k}`,
+    k % 2 ? 'x &#8212; the&amp;zed &apos;cat&apos;' : '',
+    `if a &lt; b &amp;&amp; c &gt; d: return &quot;the zed&quot; &#8212; &#x2014; the&lt;cat&gt; &#65;zed &#84;he ` +
+    `&notthe; &fjlig;ord zed&#48; the&nbsp;zed &THE; caf&eacute; Stra&szlig;e &#223; ıs ſearch &unknownname; AT&amp;T ` +
+    `&ampzed; &#x1F600;zed &#0; the&#32;zed  the\tzed ${k % 3 ? 'SEARCH &amp; the Search engine' : 'data'}`]),
 ];
 const QUERIES = [
   vocabulary[10], vocabulary[123], 'the', 'search engine', 'Search', 'data*', '*cat', '*ka*', 'ab*cd',
   'zed', 'zed cat', 'Straße', 'café', 'STRASSE', '"hi" <b>now</b>', 'AT&T', 'page site kalomi', 'zzzzzz',
+  'Ahe', 'The', 'zed0', 'the zed', 'fjord', 'is', 'search', 'lt', 'quot', '*zed', 'the*', 'x', '—', 'a < b',
 ];
 const SETTINGS = [
   [0, false, true, true, true, '-1', [1, 1, 1, 1]],
@@ -229,39 +240,46 @@ test('results as the search in slices gave them on the Python manual\'s index', 
   assert.ok(groups > 20, `${groups} groups of entries`);
 });
 
-// The groups off screen are not rendered until the visitor comes near them; every entry can
-// still be reached, found and followed: the last one scrolled to is rendered and its link opens
-// its page.
-test('entries off screen are rendered when scrolled to, and their links work', async () => {
-  const pages = index(1500).map(([title, , ...rest], k) => [title, `target${k + 1}.html`, ...rest]);
+// Once written, every entry is rendered (no group is left hidden or to the browser's judgement
+// of what is on screen): the accessibility tree holds every result link, the
+// page's text every entry, and a title of 200 characters without a blank stays within a window
+// 800 pixels wide, broken at its edge, instead of being cut off there.
+test('every entry reaches the accessibility tree and the page\'s text, none cut at 800 px', async () => {
+  const long = 'W'.repeat(200);
+  const pages = index(400).map(([title, , ...rest], k) => [title, `target${k + 1}.html`, ...rest]);
+  pages[250][2] = long;
   const html = buildPage({ pages, advanced: { 41: 'No' } }, work);
-  const url = server.put('groups.html', html);
-  for (let k = 1; k <= 1500; k++) server.put(`target${k}.html`, `<title>Target ${k}</title>`);
+  const url = server.put('readers.html', html);
   const { page, errors } = await openPage(browser.context, url);
+  await page.setViewportSize({ width: 800, height: 600 });
   await submitQuery(page, 'the');
-  await page.waitForFunction(() => !document.forms.formSearch && document.readyState === 'complete' && oSearchState === null);
-  const seen = await page.evaluate(async () => {
-    // The groups off screen are found so after the next frames.
-    for (let k = 0; k < 3; k++) await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-    const groups = [...document.querySelectorAll('div')];
+  await page.waitForFunction(() => !document.forms.formSearch && document.readyState === 'complete' && oSearchState === null &&
+    ![...document.getElementsByTagName('div')].some((d) => d.style.contentVisibility || d.style.display === 'none'), null, { timeout: 60000, polling: 50 });
+  const seen = await page.evaluate((long) => {
+    const links = [...document.querySelectorAll('p a[href]')];
+    const text = document.body.innerText;
+    const title = links.find((a) => a.textContent === long);
+    const rects = title ? [...title.getClientRects()] : [];
     return {
-      groups: groups.length,
-      first: groups[0].firstElementChild.checkVisibility({ contentVisibilityAuto: true }),
-      last: groups[groups.length - 1].firstElementChild.checkVisibility({ contentVisibilityAuto: true }),
-      entries: document.querySelectorAll('div > p a[href]').length,
+      groups: document.getElementsByTagName('div').length,
+      entries: links.length - 1,
+      numbered: (text.match(/^\d+\. /gm) || []).length,
+      lastTitle: text.includes(links[links.length - 2].textContent),
+      longInText: text.includes(long),
+      width: document.documentElement.scrollWidth,
+      titleLines: rects.length,
+      titleRight: Math.max(...rects.map((r) => r.right)),
     };
-  });
-  assert.ok(seen.groups > 5, `${seen.groups} groups`);
-  assert.equal(seen.first, true);
-  assert.equal(seen.last, false);
-  assert.ok(seen.entries > 500, `${seen.entries} entries`);
-  const last = page.locator('div > p a[href]').last();
-  await last.scrollIntoViewIfNeeded();
-  await page.waitForFunction(() => [...document.querySelectorAll('div')].pop().firstElementChild.checkVisibility({ contentVisibilityAuto: true }),
-    null, { polling: 'raf', timeout: 5000 });
-  const href = await last.getAttribute('href');
-  await Promise.all([page.waitForNavigation({ waitUntil: 'load' }), last.click()]);
-  assert.equal(await page.title(), `Target ${/target(\d+)/.exec(href)[1]}`);
+  }, long);
+  assert.ok(seen.entries > 250 && seen.groups >= 10, `${seen.entries} entries in ${seen.groups} groups`);
+  assert.equal(seen.numbered, seen.entries, 'every entry in the page\'s text');
+  assert.ok(seen.lastTitle && seen.longInText);
+  assert.ok(seen.width <= 800 && seen.titleLines > 1 && seen.titleRight <= 800, JSON.stringify(seen));
+  const cdp = await browser.context.newCDPSession(page);
+  const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+  const linkNodes = nodes.filter((n) => !n.ignored && n.role?.value === 'link');
+  assert.equal(linkNodes.length, seen.entries + 1, 'every result link and "Search Again" in the accessibility tree');
+  await cdp.detach();
   assert.deepEqual(errors, []);
   await page.close();
 });

@@ -4,10 +4,11 @@
 // advanced search page, whose form sets the search mode, the elements searched, case, quotes,
 // match lines, sorting and the number of results); both run on one generated index, rare and
 // common words, phrases, wildcards, references and accented text, with each of those settings.
-// The new functions are made to yield after every millisecond, so every search and every
+// Texts full of references (code samples, and references that stand for letters, digits or a
+// word's edge) are among them, and each set of settings starts in a fresh tab, with its first
+// search. The new functions are made to yield after every millisecond, so every search and every
 // larger results document runs over many tasks. They write more than 100 entries in groups of
-// 100, each in a "div" of its own (laid out only on screen); without those the documents are
-// equal.
+// 25, each in a "div" of its own; without those the documents are equal.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -39,14 +40,24 @@ const PAGES = [
   ['Extra 1', 'zed.html', 'Zed title', 'zed zed', 'zed zed zed zed zed and a cat, the cat.'],
   ['Extra 2', 'p2.html', 'Two', '', 'zed zed zed zed zed zed zed zed zed; SEARCH the Search engine'],
   ['Extra 3', 'p3.html', 'Three', 'zed', 'concatenate, cat. bobcat catalogue say &quot;hi&quot; &lt;b&gt;now&lt;/b&gt;'],
+  // Texts full of references, as documentation holds them in its code samples, and references
+  // that stand for letters, digits or a word's edge (white space as a reference is matched by a
+  // blank since the functions kept were replaced: the results test on large indexes has it).
+  ...Array.from({ length: 30 }, (_, k) => [`Ref ${k}`, `ref${k}.html`, `if a &lt; b &amp;&amp; the &gt; d: &quot;zed&quot; #${k}`,
+    k % 2 ? 'x &#8212; the&amp;zed &apos;cat&apos;' : '',
+    `if a &lt; b &amp;&amp; c &gt; d: return &quot;the zed&quot; &#8212; &#x2014; the&lt;cat&gt; &#65;zed &#84;he ` +
+    `&notthe; &fjlig;ord zed&#48; &THE; caf&eacute; Stra&szlig;e &#223; ıs ſearch &unknownname; AT&amp;T ` +
+    `&ampzed; &#x1F600;zed &#0; ${k % 3 ? 'SEARCH &amp; the Search engine' : 'data'}`]),
 ];
 
-// A group of entries as the page writes it.
-const GROUP = '<div style="content-visibility:auto;contain-intrinsic-size:auto none auto 9000px">';
+// A group of entries as the page writes it (past the first hundred entries hidden while it is
+// written, shown once the document is complete), as one tag.
+const plainGroups = (doc) => doc.replace(/<div style="[^"]*">/g, '<div>');
 
 const QUERIES = [
   vocabulary[10], vocabulary[123], 'the', 'search engine', 'Search', 'data*', '*cat', '*ka*', 'ab*cd',
   'zed', 'zed cat', 'Straße', 'café', 'STRASSE', '"hi" <b>now</b>', 'AT&T', 'page site kalomi', 'zzzzzz',
+  'Ahe', 'The', 'zed0', 'the zed', 'fjord', 'is', 'search', 'lt', 'quot', '*zed', 'the*', 'x', '—', 'a < b',
 ];
 
 // Settings of the form: [search mode, case sensitive, display quotes, match information, sort,
@@ -114,10 +125,10 @@ for (const [name, fixture, functions] of [
       const now = await run(nowUrl, settings, true).then((docs) => docs.map((doc, k) => {
         // One link an entry, and the "Search Again" link.
         const entries = (doc.match(/<a href="[^"]*">/g) || []).length - 1;
-        const plain = doc.split(GROUP).join('<div>');
+        const plain = plainGroups(doc);
         const groups = (plain.match(/<div>/g) || []).length;
-        assert.equal(groups, entries > 100 ? Math.ceil(entries / 100) : 0, `groups of ${JSON.stringify(QUERIES[k])}: ${entries} entries`);
-        if (groups) assert.match(plain, /^(?:(?!<div>)[\s\S])*(?:<div>(?:<p>(?:(?!<\/?div>)[\s\S])*){1,100}<\/div>)+(?:(?!<\/?div>)[\s\S])*$/);
+        assert.equal(groups, entries > 100 ? Math.ceil(entries / 25) : 0, `groups of ${JSON.stringify(QUERIES[k])}: ${entries} entries`);
+        if (groups) assert.match(plain, /^(?:(?!<div>)[\s\S])*(?:<div>(?:<p>(?:(?!<\/?div>)[\s\S])*){1,25}<\/div>)+(?:(?!<\/?div>)[\s\S])*$/);
         grouped += groups;
         return plain.replace(/<\/?div>/g, '');
       }));

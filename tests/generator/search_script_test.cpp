@@ -41,7 +41,7 @@ TEST_F(SearchScriptTest, LineBreaksOnlyBetweenFunctionsAndOnlyWhenAskedFor) {
     EXPECT_EQ(lines.size(), text.count("\r\n"));
     for (const QString &line : lines)
         EXPECT_TRUE(line.startsWith("function ") || line.startsWith("var ")) << qPrintable(line.left(60));
-    EXPECT_EQ(text.count("\r\nfunction "), 27);  // 16 search functions and 11 helpers
+    EXPECT_EQ(text.count("\r\nfunction "), 29);  // 16 search functions and 13 helpers
 
     g().advanced[AdvancedSettings::EncryptScript] = "Yes";
     PageContext joined(g());
@@ -67,7 +67,8 @@ TEST_F(SearchScriptTest, NoPlainNameLeaksUnderTheOtherSchemes) {
              {h.decode, h.fold, h.elementText, h.elementUpper, h.entityCache, h.sortKeys,
               h.caught, h.savedPage, h.docType, h.writeHere, h.searchAgain, h.linkHref,
               h.wordPatterns, h.matchLengths, h.searchRun, h.searchState, h.sliceTime, h.later,
-              h.busy, h.busyBar, h.writePieces})
+              h.busy, h.busyBar, h.writePieces, h.rawPatterns, h.rawProbes, h.spanCache,
+              h.spanOpaque, h.rawSearch, h.lastText, h.showGroups, h.outputParts})
             for (int r = 0; r < script::RoleCount; ++r)
                 EXPECT_NE(helper, ctx.n(Role(r)));
     }

@@ -38,8 +38,8 @@ const manualStart = manualSeed;
 const manualCommon = ['the', 'of', 'and', 'to', 'a', 'in', 'is', 'function', 'value', 'returns', 'module', 'the'];
 const manualWord = () => (manualRnd() < 0.45 ? manualCommon[Math.floor(manualRnd() * manualCommon.length)] : manualVocabulary[Math.floor(manualRnd() * manualVocabulary.length)]);
 
-// 2 to 30 KB of text per page, most pages near the short end as in a manual. The same pages on
-// every call.
+// 2 to 30 KB of text per page, most pages near the short end as in a manual, code samples with
+// "&lt;", "&gt;", "&amp;" and "&quot;" on nine pages in ten. The same pages on every call.
 export function manualIndex(n) {
   manualSeed = manualStart;
   const rows = [];
@@ -53,6 +53,16 @@ export function manualIndex(n) {
       size += sentence.length;
     }
     if (i % 97 === 0) parts.push('say &quot;hi&quot; to AT&amp;T &lt;b&gt; ');
+    // Code samples, as documentation has on nearly every page: the index keeps their "<", ">"
+    // and double quotes as references, and a few pages hold a dash written as a reference.
+    if (i % 10 !== 0) {
+      const lines = 1 + Math.floor(manualRnd() * 4);
+      for (let k = 0; k < lines; k++) {
+        const a = manualVocabulary[Math.floor(manualRnd() * manualVocabulary.length)];
+        const b = manualVocabulary[Math.floor(manualRnd() * manualVocabulary.length)];
+        parts.push(`if ${a} &lt; ${b} &amp;&amp; ${b} &gt; 0: return &quot;${a}&quot;${k % 2 ? ' &#8212; ' : ' '}`);
+      }
+    }
     if (i % 500 === 7) parts.push('zanzibarite ');
     rows.push([`Page ${i}`, `manual/section${i}.html`, `Section ${i}: ${manualWord()} ${manualWord()}`,
       i % 3 ? `${manualWord()} ${manualWord()} ${manualWord()} ${manualWord()}` : '', parts.join('')]);

@@ -3,13 +3,16 @@
 //
 //   QUILL_PAGE_TOOL=build/rel/tests/generator/quill_make_page node tests/browser/bench/visitor_tab.mjs [pages] [rounds] [versions]
 //
-// `versions` is a comma-separated list of "now" and the kept functions: "sliced" (the search in
-// slices, results written as one flat document; fixtures/search-functions-sliced.js) and
-// "before" (before searches ran in slices; fixtures/search-functions-before.js). Default:
-// "sliced,now".
+// `versions` is a comma-separated list of "now" and the kept functions: "grouped" (groups of
+// entries left to the browser's judgement of what is on screen, texts decoded and folded for
+// every search; fixtures/search-functions-grouped.js), "sliced" (the search in slices, results
+// written as one flat document; fixtures/search-functions-sliced.js) and "before" (before
+// searches ran in slices; fixtures/search-functions-before.js). Default: "grouped,now".
 //
 // The index (default 10,000 pages) is documentation-like: 2 to 30 KB of text a page, a common
-// vocabulary, a few stored references, and rare words that stand on a few pages only. The page
+// vocabulary, code samples with stored references on nine pages in ten, and rare words that stand
+// on a few pages only. The first search of a visit to the default page is measured by
+// first_tab.mjs. The page
 // is the advanced search page (the functions kept from before are those of that page), results
 // in the same window; after each search "Search Again" brings the form back, so the script and
 // its heap stay for the visit. Reported per version, medians over alternating rounds:
@@ -35,8 +38,8 @@ import { manualIndex as index, manualVocabulary as vocabulary } from './data.mjs
 
 const pages = Number(process.argv[2]) > 0 ? Number(process.argv[2]) : 10000;
 const ROUNDS = Number(process.argv[3]) > 0 ? Number(process.argv[3]) : 3;
-const VERSIONS = (process.argv[4] || 'sliced,now').split(',');
-const KEPT = { sliced: 'search-functions-sliced.js', before: 'search-functions-before.js' };
+const VERSIONS = (process.argv[4] || 'grouped,now').split(',');
+const KEPT = { grouped: 'search-functions-grouped.js', sliced: 'search-functions-sliced.js', before: 'search-functions-before.js' };
 
 const QUERIES = [
   { q: 'zanzibarite', what: 'rare word' },
