@@ -576,9 +576,10 @@ curl_socket_t openSocketCallback(void *, curlsocktype, curl_sockaddr *address) {
     return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
-// The request is about to go out, once for each time libcurl sends it.
-int aboutToSend(void *self, char *, char *, int, int) {
-    static_cast<CurlHttpClient *>(self)->sending();
+// The request is about to go out, once for each time libcurl sends it, from the local port of
+// its connection (libcurl tells no socket here).
+int aboutToSend(void *self, char *, char *, int, int localPort) {
+    static_cast<CurlHttpClient *>(self)->sending(localPort);
     return CURL_PREREQFUNC_OK;
 }
 
@@ -787,12 +788,10 @@ void CurlHttpClient::start(const QUrl &url) {
 
 void CurlHttpClient::openedConnection(int socket) { session_->earned().opened(socket, transferId_); }
 
-void CurlHttpClient::sending() {
+void CurlHttpClient::sending(int localPort) {
     ++sends_;
     sent_ = true;
-    curl_socket_t socket = CURL_SOCKET_BAD;
-    if (easy_ && curl_easy_getinfo(easy_, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK && socket != CURL_SOCKET_BAD)
-        session_->earned().sending(transferId_, socket);
+    session_->earned().sending(transferId_, localPort);
 }
 
 bool CurlHttpClient::withdrawable() const {

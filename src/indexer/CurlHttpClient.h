@@ -93,8 +93,9 @@ public:
     void openedConnection(int socket);
     // The proxy libcurl took from the environment for this request, as curl's setting gives it.
     void takeProxy(const QString &value);
-    // libcurl is about to send the request, on a connection it opened or used again.
-    void sending();
+    // libcurl is about to send the request, on a connection it opened or used again, from
+    // localPort.
+    void sending(int localPort);
     // Whether bytes came for the running request since this was last asked.
     bool tookBytes() { return std::exchange(tookBytes_, false) && running_; }
     // The server the request's transfer talks to (its address, redirects followed).

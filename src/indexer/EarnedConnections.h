@@ -2,18 +2,21 @@
 //
 // A crawl begins a server with one connection, and with room for one request more (a trial): a
 // server that answers on a new connection while another it answered on is still open, answers a
-// newer connection before an older one it has taken in, or takes several requests at once on one
-// connection (HTTP/2), serves that many at once, and earns them, up to the user's number. A server that does not is never given more than it has shown:
-// - A request waits behind the connections a server serves when an answer on a connection the
-//   server already served comes for a request sent after it (the server took the newer request
-//   on its kept connection and left this one untaken), or when the crawl waits for it, nothing
-//   else to that server runs, and a connection the server answered on lies idle (a server that
-//   serves one kept-alive connection at a time would wait on that one for ever).
+// new connection before one whose request its end took in earlier, or takes several requests at
+// once on one connection (HTTP/2), serves that many at once, and earns them, up to the user's
+// number. A server that does not is never given more than it has shown:
+// - A request waits behind the connections a server serves when the crawl waits for it, the
+//   server has no other request in hand (others may wait, as it does, on connections the server
+//   has not taken), and a connection the server answered on lies idle (a server that serves one
+//   kept-alive connection at a time would wait on that one for ever).
 // - Then the trial is over: the server keeps what it has shown (the connections it answered on
 //   that are still open, at least one), and is tried again only after many answers more.
 // - A request never waits on a connection the server has not taken while one it answers is
 //   free: for each request waiting behind, an idle connection the server answered on is shut, so
 //   the server takes the waiting one. The request was not given up, so the server sees it once.
+//   A connection is idle only when no request runs on it, one used again as well as one opened
+//   for it, and it holds no bytes still to be read: an answer on it is never cut short (libcurl
+//   would ask that request again).
 // - A request waiting behind that has not reached the server (its connection not yet accepted,
 //   or its bytes not yet taken in) can be given up and asked again on a connection the server
 //   serves (the crawl fetches it in its turn), the server never having seen it.
@@ -41,8 +44,9 @@ public:
     void opened(Socket s, quint64 request);
     // libcurl closes connection s.
     void closed(Socket s);
-    // request goes out on connection s (opened for it, or kept from before).
-    void sending(quint64 request, Socket s);
+    // request goes out on its server's connection from localPort (opened for it, or kept from
+    // before and used again).
+    void sending(quint64 request, int localPort);
     // The first bytes of an answer came for request.
     void answerBegan(quint64 request);
     // The answer on connection s says the connection closes after it.
@@ -72,16 +76,17 @@ private:
     struct Request {
         QString server;
         Socket socket = -1;  // its connection, once libcurl has one for it
-        quint64 order = 0;   // when it began, then when it was sent: sent earlier, smaller
         bool sent = false;
+        quint64 takenIn = 0;  // the round in which the server's end was seen to hold all of it
         bool answered = false;
         bool awaited = false;
         bool behind = false;
-        bool freed = false;  // waiting behind, a connection was shut for it
+        // Waiting behind, a connection was shut for it, and the server has taken no other new
+        // connection since.
+        bool freed = false;
     };
     struct Connection {
         QString server;
-        quint64 opened = 0;     // in the order of the requests: opened earlier, smaller
         quint64 usedBy = 0;     // the request on it; 0 when idle
         bool answered = false;  // the server has answered on it
         bool closing = false;   // an answer said it closes
@@ -101,6 +106,8 @@ private:
     // The trial of server is over: it keeps what it has shown.
     void endTrial(Server &server, const QString &key);
     static bool readable(Socket s);
+    // The local port of connection s; 0 when it has none.
+    static int localPort(Socket s);
 
     QHash<quint64, Request> requests_;
     QHash<Socket, Connection> connections_;
