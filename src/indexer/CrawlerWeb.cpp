@@ -46,7 +46,7 @@ void Crawler::FetchAhead(int row) {
         if (kind == PageKind::Html || kind == PageKind::Text) next.append({n, r.address});
     }
     // The row itself, when its fetch ahead is still awaited, is kept.
-    ahead_.fill(next, perHost, [&](int n, const QString &address) {
+    ahead_.fill(next, perHost, row, [&](int n, const QString &address) {
         if (n == row) return queue_.row(n).address == address;
         return n > row && n <= queue_.count() && queue_.row(n).state == CrawlState::ToBeIndexed && queue_.row(n).address == address;
     });

@@ -42,7 +42,7 @@ bool WebPrefetch::holds(int row, const QString &address) const {
     return false;
 }
 
-void WebPrefetch::fill(const QList<Candidate> &candidates, int perHost,
+void WebPrefetch::fill(const QList<Candidate> &candidates, int perHost, int current,
                        const std::function<bool(int, const QString &)> &wanted) {
     perHost_ = qMax(1, perHost);
     for (auto it = fetches_.begin(); it != fetches_.end();) {
@@ -59,7 +59,7 @@ void WebPrefetch::fill(const QList<Candidate> &candidates, int perHost,
         if (holds(c.row, c.address)) continue;
         const QString server = serverOf(c.address);
         int held = 0;
-        for (const Fetch &f : fetches_) held += f.server == server ? 1 : 0;
+        for (const Fetch &f : fetches_) held += f.server == server && f.row != current ? 1 : 0;
         if (held >= perHost_ - 1 || oneAtATime_.contains(server) || !room_(c.address)) continue;
 
         Fetch &f = fetches_.emplace_back(Fetch{c.row, c.address, server, nullptr, 0});
@@ -154,9 +154,9 @@ void WebPrefetch::giveBack(std::shared_ptr<HttpPort> port) {
     if (!port) return;
     port->onStateChanged = nullptr;
     port->cancel();
-    // Kept only as many as fetches ahead may use, so the connections kept open to a server stay
-    // within the user's number; the rest close with their client.
-    if (int(fetches_.size() + idle_.size()) < perHost_ - 1) idle_.append(std::move(port));
+    // Kept only as many as fetches ahead may use (the crawl's own fetch of the row it reads
+    // among them); the rest go with their client.
+    if (int(fetches_.size() + idle_.size()) < perHost_) idle_.append(std::move(port));
 }
 
 void WebPrefetch::drop(std::list<Fetch>::iterator it) {

@@ -61,10 +61,11 @@ public:
 
     // Cancels the fetches whose rows `wanted` no longer accepts (the user skipped the row), then
     // starts fetches of the candidates, in order, while fewer than perHost - 1 fetches to their
-    // server are held (none to a server fetched one page at a time) and the server has room for
-    // one more: the crawl's own fetch is the last connection. perHost 1 fetches nothing ahead and
-    // cancels what is held.
-    void fill(const QList<Candidate> &candidates, int perHost,
+    // server are held for other rows than `current` (none to a server fetched one page at a time)
+    // and the server has room for one more: the crawl's own fetch of the row it reads, held here
+    // or its own, is the last connection. perHost 1 fetches nothing ahead and cancels what is
+    // held.
+    void fill(const QList<Candidate> &candidates, int perHost, int current,
               const std::function<bool(int row, const QString &address)> &wanted);
     // True when a fetch of this row and address is held.
     bool holds(int row, const QString &address) const;
