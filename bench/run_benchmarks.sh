@@ -20,12 +20,19 @@
 #     module): wget -r, then quillapp with 1, 4 and 16 connections, each time against 1
 #     connection's, with the most connections nginx had open at once and the connections it took
 #     in all; the pages written with 1, 4 and 16 connections are compared.
-#  5. A generated site of 500 pages (ONE_PAGES) over the fixture server in its one-connection mode
-#     (one thread serving one kept-alive connection at a time, as Python's plain HTTPServer does),
-#     each answer delayed by 20 ms: quillapp with 1, 4 and 16 connections, each time against 1
-#     connection's, with its listen queue at Python's default (5), at 1, and closing each
-#     connection after 3 answers; and the requests the server had against the pages.
+#  5. A generated site of 500 pages (ONE_PAGES) over servers that serve fewer connections than the
+#     crawl may open, each answer delayed by 20 ms: quillapp with 1, 4, 8 and 16 connections, each
+#     time against 1 connection's, and the requests the server had against the pages. The fixture
+#     server with one thread serving one kept-alive connection at a time (as Python's plain
+#     HTTPServer does) with its listen queue at Python's default (5), at 1, and closing each
+#     connection after 3 answers; with a pool of 2 workers each keeping its connection; with one
+#     thread answering one request per connection (HTTP/1.0, no length) with a listen queue of 1
+#     and 5; the one-connection server at 0.5 s a page over 20 pages; and over a site of 20 pages.
+#     A page waits at most 5 s without a byte (TransferTimeout).
 # The last argument runs only the benchmarks from disk (1, 2) or over the servers (3, 4, 5).
+# CRAWL_LIMIT=<seconds> stops a crawl that takes longer (its figures are then left out).
+# BEFORE=<build folder> runs every crawl over a server with that build's quillapp as well, right
+# after this build's, its figures named with "-before": old and new side by side in one run.
 # KEEP_PAGES=<folder> keeps the pages written over nginx there (nginx-<connections>.html, its port
 # written as PORT), to compare runs of two builds.
 set -uo pipefail
@@ -45,10 +52,15 @@ for tool in /usr/bin/time wget; do
   command -v $tool >/dev/null || { echo "$tool is missing: run with --setup"; exit 1; }
 done
 
+apps=$app
+[ -n "${BEFORE:-}" ] && apps="$app $(cd "$BEFORE" && pwd)/src/app/quillapp"
+# suffix <quillapp>: how the runs of that build are named.
+suffix() { [ "$1" = "$app" ] || echo "-before"; }
+
 work=$(mktemp -d)
+# Every server started here ends with the run, however it ends.
 cleanup() {
-  [ -n "${server:-}" ] && kill "$server" 2>/dev/null
-  [ -n "${nginx:-}" ] && kill "$nginx" 2>/dev/null
+  for pid in ${server:-} ${delay:-} ${nginx:-}; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -63,15 +75,18 @@ config() { sed -e "/^\[SiteToIndex\]/{n;s#.*#$2#}" "$here/../examples/site.qmc" 
 versus_one() {
   awk -v n="$1" -v one="$(cut -d' ' -f1 "$2")" '{ printf "%-10s %6.2f of 1 connection'"'"'s time\n", n, (one > 0 ? $1 / one : 0) }' "$work/$1.time"
 }
-# crawl <name> <bytes of HTML>: one whole run with its time, speed and peak memory.
+# crawl <name> <bytes of HTML> [quillapp]: one whole run with its time, speed and peak memory.
 crawl() {
-  /usr/bin/time -f "%e %M" -o "$work/$1.time" "$app" /O "$work/$1.qmc" /S "$work/$1.html" >"$work/$1.log" 2>&1 \
-    || { echo "$1: quillapp failed: $(tail -1 "$work/$1.log")"; return; }
+  # shellcheck disable=SC2086
+  ${CRAWL_LIMIT:+timeout $CRAWL_LIMIT} /usr/bin/time -f "%e %M" -o "$work/$1.time" "${3:-$app}" /O "$work/$1.qmc" /S "$work/$1.html" \
+    >"$work/$1.log" 2>&1 \
+    || { echo "$1: quillapp failed or was stopped: $(tail -1 "$work/$1.log")"; rm -f "$work/$1.time"; return; }
   read -r secs kb < "$work/$1.time"
   pages=$(sed -n 's/.*[ (]\([0-9]*\) pages indexed.*/\1/p' "$work/$1.log" | head -1)
-  awk -v n="$1" -v s="$secs" -v kb="$kb" -v p="$pages" -v b="$2" -v size="$(stat -c %s "$work/$1.html")" 'BEGIN {
-    printf "%-10s %6.2f s  %5d pages  %6.0f pages/s  %6.1f MB/s of HTML  peak %5.0f MB  page %.1f MB\n",
-           n, s, p, p / s, b / 1e6 / s, kb / 1024, size / 1e6 }'
+  awk -v n="$1" -v s="$secs" -v kb="$kb" -v p="$pages" -v b="$2" -v size="$(stat -c %s "$work/$1.html")" \
+    -v load="$(cut -d' ' -f1 /proc/loadavg)" 'BEGIN {
+    printf "%-10s %6.2f s  %5d pages  %6.0f pages/s  %6.1f MB/s of HTML  peak %5.0f MB  page %.1f MB  load %s\n",
+           n, s, p, p / s, b / 1e6 / s, kb / 1024, size / 1e6, load }'
 }
 sizeof() { find "$1" -name '*.html' -print0 | du -cb --files0-from=- | tail -1 | cut -f1; }
 # versus_floor <name> <folder>: the floor over the folder and the run of <name>.qmc, in turn.
@@ -132,7 +147,7 @@ fi
 echo "== Over a loopback server delaying every answer by 20 ms"
 if [ -d "$docs" ]; then
   /usr/bin/python3 "$here/delay_server.py" --root "$docs" --delay-ms 20 > "$work/port" &
-  server=$!
+  delay=$!
   for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
   port=$(awk '{print $2}' "$work/port")
   start=$(date +%s.%N)
@@ -144,14 +159,18 @@ if [ -d "$docs" ]; then
   # One connection to the server: one page at a time. Then the default number, fetching ahead.
   mkdir -p "$XDG_CONFIG_HOME/Quillmaze"
   for connections in 1 default; do
-    name=http-$connections
-    config $name "http://127.0.0.1:$port/index.html"
-    if [ $connections = default ]; then rm -f "$XDG_CONFIG_HOME/Quillmaze/Quillmaze.ini"
-    else printf '[Options]\nConnectionsPerHost=%s\n' $connections > "$XDG_CONFIG_HOME/Quillmaze/Quillmaze.ini"; fi
-    crawl $name "$(sizeof "$docs")"
-    [ -f "$work/$name.time" ] && awk -v n="$name" -v w="$wsecs" '{ printf "%-10s %6.2f of wget -r'"'"'s time\n", n, $1 / w }' "$work/$name.time"
+    for run in $apps; do
+      name=http-$connections$(suffix "$run")
+      config $name "http://127.0.0.1:$port/index.html"
+      if [ $connections = default ]; then rm -f "$XDG_CONFIG_HOME/Quillmaze/Quillmaze.ini"
+      else printf '[Options]\nConnectionsPerHost=%s\n' $connections > "$XDG_CONFIG_HOME/Quillmaze/Quillmaze.ini"; fi
+      crawl $name "$(sizeof "$docs")" "$run"
+      [ -f "$work/$name.time" ] && awk -v n="$name" -v w="$wsecs" '{ printf "%-10s %6.2f of wget -r'"'"'s time\n", n, $1 / w }' "$work/$name.time"
+    done
   done
   rm -f "$XDG_CONFIG_HOME/Quillmaze/Quillmaze.ini"
+  kill "$delay" 2>/dev/null; wait "$delay" 2>/dev/null
+  delay=""
 else
   echo "HTTP: skipped, $docs is absent (apt-get install python3.11-doc, or run with --setup)"
 fi
@@ -196,54 +215,74 @@ CONF
   wsecs=$(awk -v s="$start" -v e="$end" 'BEGIN { print e - s }')
   mkdir -p "$XDG_CONFIG_HOME/Quillmaze"
   for connections in 1 4 16; do
-    name=nginx-$connections
-    config $name "http://127.0.0.1:$ngport/d0/p0.html"
-    printf '[Options]\nConnectionsPerHost=%s\n' $connections > "$XDG_CONFIG_HOME/Quillmaze/Quillmaze.ini"
-    : > "$work/nginx/access.log"
-    crawl $name "$(sizeof "$work/ngsite")"
-    [ -f "$work/$name.time" ] && awk -v n="$name" -v w="$wsecs" '{ printf "%-10s %6.2f of wget -r'"'"'s time\n", n, $1 / w }' "$work/$name.time"
-    [ -f "$work/$name.time" ] && versus_one "$name" "$work/nginx-1.time"
-    awk '$2 > most { most = $2 } { taken[$1] = 1 } END { n = 0; for (c in taken) n++
-      printf "           nginx had at most %d connections open at once, took %d in all, for %d requests\n", most, n, NR }' \
-      "$work/nginx/access.log"
-    [ -n "${KEEP_PAGES:-}" ] && mkdir -p "$KEEP_PAGES" && sed "s/127\.0\.0\.1:$ngport/127.0.0.1:PORT/g" "$work/$name.html" > "$KEEP_PAGES/$name.html"
+    for run in $apps; do
+      sfx=$(suffix "$run")
+      name=nginx-$connections$sfx
+      config $name "http://127.0.0.1:$ngport/d0/p0.html"
+      printf '[Options]\nConnectionsPerHost=%s\n' $connections > "$XDG_CONFIG_HOME/Quillmaze/Quillmaze.ini"
+      : > "$work/nginx/access.log"
+      crawl $name "$(sizeof "$work/ngsite")" "$run"
+      [ -f "$work/$name.time" ] && awk -v n="$name" -v w="$wsecs" '{ printf "%-10s %6.2f of wget -r'"'"'s time\n", n, $1 / w }' "$work/$name.time"
+      [ -f "$work/$name.time" ] && versus_one "$name" "$work/nginx-1$sfx.time"
+      awk '$2 > most { most = $2 } { taken[$1] = 1 } END { n = 0; for (c in taken) n++
+        printf "           nginx had at most %d connections open at once, took %d in all, for %d requests\n", most, n, NR }' \
+        "$work/nginx/access.log"
+      [ -n "${KEEP_PAGES:-}" ] && mkdir -p "$KEEP_PAGES" && sed "s/127\.0\.0\.1:$ngport/127.0.0.1:PORT/g" "$work/$name.html" > "$KEEP_PAGES/$name.html"
+    done
   done
   rm -f "$XDG_CONFIG_HOME/Quillmaze/Quillmaze.ini"
-  for connections in 4 16; do
-    cmp -s "$work/nginx-1.html" "$work/nginx-$connections.html" && echo "pages written with 1 and $connections connections: identical" \
-      || echo "pages written with 1 and $connections connections: DIFFER"
+  for run in $apps; do
+    sfx=$(suffix "$run")
+    for connections in 4 16; do
+      cmp -s "$work/nginx-1$sfx.html" "$work/nginx-$connections$sfx.html" \
+        && echo "pages written with 1 and $connections connections$sfx: identical" \
+        || echo "pages written with 1 and $connections connections$sfx: DIFFER"
+    done
   done
-  kill "$nginx" 2>/dev/null
+  kill "$nginx" 2>/dev/null; wait "$nginx" 2>/dev/null
   nginx=""
 else
   echo "nginx: skipped, nginx-light or its echo module is absent (run with --setup)"
 fi
 
-echo "== A generated site over a server serving one connection at a time, each answer delayed by 20 ms"
+echo "== Generated sites over servers serving fewer connections than asked, each answer delayed by 20 ms"
 fixture=$here/../tests/indexer/http_fixture_server.py
 onepages=${ONE_PAGES:-500}
 /usr/bin/python3 "$here/make_site.py" "$work/onesite" "$onepages"
+/usr/bin/python3 "$here/make_site.py" "$work/smallsite" 20
 mkdir -p "$XDG_CONFIG_HOME/Quillmaze"
-for variant in "queue-5:--listen-queue 5" "queue-1:--listen-queue 1" "close-3:--close-after 3"; do
-  for connections in 1 4 16; do
-    name=one-${variant%%:*}-$connections
-    rm -f "$work/one.log" "$work/one.port"
-    # A server of its own for each run: its log holds that run's requests alone.
-    # shellcheck disable=SC2086
-    /usr/bin/python3 "$fixture" --root "$work/onesite" --log "$work/one.log" --one-connection --delay-seconds 0.02 \
-      ${variant#*:} > "$work/one.port" &
-    server=$!
-    for _ in $(seq 50); do [ -s "$work/one.port" ] && break; sleep 0.1; done
-    port=$(awk '{print $2}' "$work/one.port")
-    config $name "http://127.0.0.1:$port/d0/p0.html"
-    printf '[Options]\nConnectionsPerHost=%s\n' $connections > "$XDG_CONFIG_HOME/Quillmaze/Quillmaze.ini"
-    crawl $name "$(sizeof "$work/onesite")"
-    [ -f "$work/$name.time" ] && versus_one "$name" "$work/one-${variant%%:*}-1.time"
-    asked=$(wc -l < "$work/one.log")
-    distinct=$(cut -f1 "$work/one.log" | sort -u | wc -l)
-    echo "           $asked requests for $distinct pages of $onepages"
-    kill "$server" 2>/dev/null; wait "$server" 2>/dev/null
-    server=""
+# name:site:pages:delay:server arguments
+for variant in "queue-5:onesite:$onepages:0.02:--one-connection --listen-queue 5" \
+               "queue-1:onesite:$onepages:0.02:--one-connection --listen-queue 1" \
+               "close-3:onesite:$onepages:0.02:--one-connection --close-after 3" \
+               "workers-2:onesite:$onepages:0.02:--workers 2" \
+               "http10-1:onesite:$onepages:0.02:--one-request --listen-queue 1" \
+               "http10-5:onesite:$onepages:0.02:--one-request --listen-queue 5" \
+               "slow:smallsite:20:0.5:--one-connection" \
+               "small:smallsite:20:0.02:--one-connection"; do
+  IFS=: read -r kind site pages delay_s args <<< "$variant"
+  for connections in 1 4 8 16; do
+    for run in $apps; do
+      sfx=$(suffix "$run")
+      name=one-$kind-$connections$sfx
+      rm -f "$work/one.log" "$work/one.port"
+      # A server of its own for each run: its log holds that run's requests alone.
+      # shellcheck disable=SC2086
+      /usr/bin/python3 "$fixture" --root "$work/$site" --log "$work/one.log" --delay-seconds "$delay_s" $args \
+        > "$work/one.port" &
+      server=$!
+      for _ in $(seq 50); do [ -s "$work/one.port" ] && break; sleep 0.1; done
+      port=$(awk '{print $2}' "$work/one.port")
+      config $name "http://127.0.0.1:$port/d0/p0.html"
+      printf '[Options]\nConnectionsPerHost=%s\nTransferTimeout=5\n' $connections > "$XDG_CONFIG_HOME/Quillmaze/Quillmaze.ini"
+      crawl $name "$(sizeof "$work/$site")" "$run"
+      [ -f "$work/$name.time" ] && versus_one "$name" "$work/one-$kind-1$sfx.time"
+      asked=$(wc -l < "$work/one.log")
+      distinct=$(cut -f1 "$work/one.log" | sort -u | wc -l)
+      echo "           $asked requests for $distinct pages of $pages  (load $(cut -d' ' -f1-3 /proc/loadavg))"
+      kill "$server" 2>/dev/null; wait "$server" 2>/dev/null
+      server=""
+    done
   done
 done
 rm -f "$XDG_CONFIG_HOME/Quillmaze/Quillmaze.ini"

@@ -45,7 +45,9 @@ void Crawler::FetchAhead(int row) {
         const PageKind kind = KindOf(r.address);
         if (kind == PageKind::Html || kind == PageKind::Text) next.append({n, r.address});
     }
-    ahead_.fill(next, perHost, [&](int n, const QString &address) {
+    // The row itself, when its fetch ahead is still awaited, is kept.
+    ahead_.fill(next, perHost, row, [&](int n, const QString &address) {
+        if (n == row) return queue_.row(n).address == address;
         return n > row && n <= queue_.count() && queue_.row(n).state == CrawlState::ToBeIndexed && queue_.row(n).address == address;
     });
 }
@@ -70,7 +72,15 @@ bool Crawler::OpenWebPage() {
     // fetch ahead came to nothing usable is fetched now, in its turn.
     WebPrefetch::Taken taken = WebPrefetch::Taken::Again;
     const bool heldAhead = ahead_.holds(row, address);
+    const RunFlags &flags = gl.flags;
+    const auto fetchAhead = [&] {
+        if (flags.indexState == IndexState::Indexing && !flags.stopIndexing && !flags.closing && !flags.restartRequested)
+            FetchAhead(row);
+    };
     if (heldAhead) {
+        // The pages after it go out while it is awaited: answered on a connection the server
+        // serves before it, they show that it waits behind that one.
+        fetchAhead();
         std::shared_ptr<HttpPort> port;
         int state = 0;
         taken = ahead_.take(row, port, state);
@@ -80,11 +90,6 @@ bool Crawler::OpenWebPage() {
             ahead_.giveBack(std::move(replaced));
         }
     }
-    const RunFlags &flags = gl.flags;
-    const auto fetchAhead = [&] {
-        if (flags.indexState == IndexState::Indexing && !flags.stopIndexing && !flags.closing && !flags.restartRequested)
-            FetchAhead(row);
-    };
     // A fetch ahead whose connection broke was the page's first try: the fetch in turn is its
     // one more, within what the first left of the page's deadline, as a page fetched only in
     // turn gets. The pages after it are fetched ahead once its request has gone out, so that a

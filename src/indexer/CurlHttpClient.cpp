@@ -1,12 +1,12 @@
 #include "indexer/CurlHttpClient.h"
 
+#include "indexer/EarnedConnections.h"
 #include "indexer/NameChecks.h"
 
 #include "settings/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QPointer>
@@ -16,11 +16,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <curl/curl.h>
-#include <linux/sockios.h>
 #include <netdb.h>
 #include <optional>
-#include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <utility>
@@ -37,15 +34,6 @@ constexpr qsizetype ShownTargetLength = 200;
 constexpr int NameCheckMs = 10000;
 // How often a request waiting for the resolver looks whether it has answered.
 constexpr int NameCheckPollMs = 10;
-// How long a request waits unanswered on a connection of its own, its server silent to the crawl
-// meanwhile, before the crawl's idle connections to that server are shut, in case it serves one
-// connection at a time.
-constexpr qint64 ShutIdleAfterMs = 500;
-// How many requests a server answers only once the crawl has shut its idle connections to it (and
-// within ShutIdleAfterMs of that), and never one while it keeps another answered connection open,
-// before it is taken to serve one connection at a time.
-constexpr int OneAtATimeAfter = 2;
-
 bool isRedirectStatus(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -279,9 +267,6 @@ public:
         curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
         timer_.setSingleShot(true);
         connect(&timer_, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
-        recheck_.setSingleShot(true);
-        connect(&recheck_, &QTimer::timeout, this, [this] { keepServersReachable(); });
-        clock_.start();
     }
     ~HttpSession() override {
         for (auto it = clients_.begin(); it != clients_.end(); ++it) curl_multi_remove_handle(multi_, it.key());
@@ -372,46 +357,19 @@ public:
             Qt::QueuedConnection);
     }
 
-    // A connection libcurl opened for a client's request (one at a time, its number given).
-    void opened(curl_socket_t s, CurlHttpClient *client, quint64 request) {
-        connections_.insert(s, Connection{client, request, client->server(), clock_.elapsed()});
+    // How many connections the crawl holds to each server, as its answers earned them.
+    EarnedConnections &earned() { return earned_; }
+    // The crawl waits for transfer now: what keeps it waiting behind is seen to at once.
+    void awaited(quint64 transfer) {
+        earned_.awaited(transfer);
+        earned_.review();
     }
-    // The first bytes of an answer came for a client's request on a connection opened for it.
-    // Another connection to its server that has itself been answered and is still open (not
-    // shut, not closed by the server, no answer on it saying it closes, no bytes waiting on it
-    // that could say so) shows that the server serves several connections at once: one that
-    // serves one at a time takes a connection only once the one before is closed. A connection
-    // the server has not answered on proves nothing: it may never have been taken (a listen
-    // queue that overflowed drops its handshake until the client tries again).
-    // An answer that came only once the crawl had shut the idle connections for it, and soon
-    // after, with no such other connection open, is what a server serving one connection at a
-    // time gives: after OneAtATimeAfter of them, and none serving several, the server is taken
-    // for one.
-    void answerBegan(const CurlHttpClient *client, quint64 request) {
-        for (auto it = connections_.begin(); it != connections_.end(); ++it) {
-            Connection &c = *it;
-            if (c.answered || c.client != client || c.request != request) continue;
-            c.answered = true;
-            ServerSeen &seen = servers_[serverKey(c.server)];
-            if (seen.several) continue;
-            bool other = false;
-            for (auto o = connections_.cbegin(); o != connections_.cend() && !other; ++o)
-                other = o.key() != it.key() && o->answered && !o->shut && !o->closing && sameServer(o->server, c.server) &&
-                        !readable(o.key());
-            if (other) {
-                seen.several = true;
-                seen.oneAtATime = false;
-            } else if (c.shutAt >= 0 && clock_.elapsed() - c.shutAt <= ShutIdleAfterMs &&
-                       ++seen.answeredAfterShut >= OneAtATimeAfter) {
-                seen.oneAtATime = true;
-            }
-        }
-    }
-    // The answer to a transfer says its connection closes after it: it no longer counts as open
-    // to its server.
+    // A number for a transfer about to begin, unique within the session.
+    quint64 nextTransfer() { return ++transfers_; }
+    // The answer to a transfer says its connection closes after it.
     void closing(const CURL *easy) {
-        const auto it = connections_.find(socketOf(easy));
-        if (it != connections_.end()) it->closing = true;
+        const curl_socket_t s = socketOf(easy);
+        if (s != CURL_SOCKET_BAD) earned_.closing(s);
     }
     // The connection a transfer uses, while it waits on it; CURL_SOCKET_BAD when none.
     curl_socket_t socketOf(const CURL *easy) const {
@@ -419,39 +377,34 @@ public:
             if (it->easy == easy) return it.key();
         return CURL_SOCKET_BAD;
     }
-    // Whether the server has shown that it serves one connection at a time.
-    bool servesOneAtATime(const QUrl &server) const {
-        const auto it = servers_.constFind(serverKey(server));
-        return it != servers_.constEnd() && it->oneAtATime;
-    }
     // libcurl closes a connection it opened, whichever transfer it was last used by. A request
     // given up before the server's end has taken it in (a connection past the server's listen
     // queue, whose handshake it has not finished) is withdrawn: the connection is reset, where a
     // close would still deliver the request, and the server answer it, once the queue had room.
     static int closeSocket(void *self, curl_socket_t s) {
-        static_cast<HttpSession *>(self)->connections_.remove(s);
-        if (unacknowledged(s) > 0) {
+        static_cast<HttpSession *>(self)->earned_.closed(s);
+        if (!EarnedConnections::acknowledged(s)) {
             const linger reset{1, 0};
             ::setsockopt(s, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
         }
         return ::close(s);
     }
-    // The bytes sent on a connection that the other end has not yet acknowledged.
-    static int unacknowledged(curl_socket_t s) {
-        int bytes = 0;
-        return ::ioctl(s, SIOCOUTQ, &bytes) == 0 ? bytes : 0;
-    }
 
     // What libcurl said to the transfer's add: anything but CURLM_OK and it never runs.
-    CURLMcode add(CURL *easy, CurlHttpClient *client) {
+    CURLMcode add(CURL *easy, CurlHttpClient *client, quint64 transfer, const QUrl &server) {
         clients_.insert(easy, client);
+        earned_.begin(transfer, serverKey(server));
         // A fault made for tests asks a multi handle that is none.
         const CURLMcode added = curl_multi_add_handle(startFaultSlot() == HttpStartFault::Add ? nullptr : multi_, easy);
-        if (added != CURLM_OK) clients_.remove(easy);
+        if (added != CURLM_OK) {
+            clients_.remove(easy);
+            earned_.end(transfer);
+        }
         return added;
     }
-    void remove(CURL *easy) {
+    void remove(CURL *easy, quint64 transfer) {
         clients_.remove(easy);
+        earned_.end(transfer);
         curl_multi_remove_handle(multi_, easy);
     }
 
@@ -479,85 +432,6 @@ private:
         QSocketNotifier *write = nullptr;
         CURL *easy = nullptr;  // the transfer it is watched for
     };
-    // A connection of the crawl's: the request it was opened for and that request's server,
-    // whether that request has had bytes of an answer, whether an answer on it said it closes,
-    // whether it was shut for requests waiting behind it, and when the crawl last shut idle
-    // connections for its request waiting on it.
-    struct Connection {
-        QPointer<CurlHttpClient> client;
-        quint64 request = 0;
-        QUrl server;
-        qint64 openedAt = 0;  // on the session's clock
-        bool answered = false;
-        bool closing = false;
-        bool shut = false;
-        qint64 shutAt = -1;  // on the session's clock; -1: never
-    };
-    // What the crawl has seen of a server: whether it serves several connections at once, or
-    // one at a time, the answers it gave only once idle connections were shut, and when it
-    // last sent the crawl anything (on the session's clock; -1: never).
-    struct ServerSeen {
-        bool several = false;
-        bool oneAtATime = false;
-        int answeredAfterShut = 0;
-        qint64 heardAt = -1;
-    };
-
-    static bool readable(curl_socket_t s) {
-        pollfd p{s, POLLIN, 0};
-        return ::poll(&p, 1, 0) > 0;
-    }
-
-    // A server that serves one connection at a time, waiting on a kept-alive one for its next
-    // request, takes no other connection while the crawl holds one idle: the requests on the
-    // others wait unanswered until they end for their time. So while a request to a server waits
-    // unanswered on a connection opened for it, no idle connection to that server is kept: it is
-    // shut (the server sees it closed; libcurl finds it dead and opens another when it needs one).
-    // A request counts as waiting once its connection has been open ShutIdleAfterMs without an
-    // answer and the server has sent the crawl nothing for as long: a server that takes every
-    // connection answers before that and keeps its own, and one that is busy answering the
-    // crawl's other requests keeps its idle connections, so that answering on a new one while
-    // they are open it shows it serves several. Once it has, its connections are kept as any
-    // other's. To a server taken to serve one connection at a time, a request waits from the
-    // start: it gets to the waiting connection without delay.
-    void keepServersReachable() {
-        QSet<QString> waiting;  // the servers of requests waiting unanswered on connections of their own
-        QList<curl_socket_t> waitingOn;  // those connections
-        qint64 soonest = -1;    // the time until the next request would count as waiting
-        const qint64 now = clock_.elapsed();
-        for (auto it = connections_.cbegin(); it != connections_.cend(); ++it)
-            if (!it->answered && !it->shut && it->client && it->client->waitsForAnswer(it->request) &&
-                watches_.contains(it.key()) && !readable(it.key())) {
-                const QString key = serverKey(it->server);
-                const ServerSeen seen = servers_.value(key);
-                if (seen.several) continue;
-                const qint64 left = seen.oneAtATime ? 0 : std::max(it->openedAt, seen.heardAt) + ShutIdleAfterMs - now;
-                if (left <= 0) {
-                    waiting.insert(key);
-                    waitingOn.append(it.key());
-                } else if (soonest < 0 || left < soonest)
-                    soonest = left;
-            }
-        if (soonest >= 0) recheck_.start(int(soonest) + 1);
-        if (waiting.isEmpty()) return;
-        QSet<QString> shutFor;  // the servers whose idle connections were shut now
-        for (auto it = connections_.begin(); it != connections_.end(); ++it) {
-            Connection &c = *it;
-            // Idle: no transfer of the crawl's uses it.
-            if (c.shut || watches_.contains(it.key())) continue;
-            const QString key = serverKey(c.server);
-            if (!waiting.contains(key)) continue;
-            ::shutdown(it.key(), SHUT_RDWR);
-            c.shut = true;
-            shutFor.insert(key);
-        }
-        // The requests waiting on those servers are answered, if at all, behind the shut.
-        for (const curl_socket_t s : std::as_const(waitingOn)) {
-            const auto c = connections_.find(s);
-            if (c != connections_.end() && shutFor.contains(serverKey(c->server))) c->shutAt = now;
-        }
-    }
-
     static void retire(QSocketNotifier *&n) {
         if (!n) return;
         // It may be the one whose signal is being handled: it goes once that is over.
@@ -620,12 +494,8 @@ private:
         // and that wait is not the page's silence. Once it answers none of them, the page's
         // silence counts again.
         QList<QUrl> heardFrom;
-        const qint64 now = clock_.elapsed();
         for (const QPointer<CurlHttpClient> &c : clients)
-            if (c && c->tookBytes()) {
-                heardFrom.append(c->server());
-                servers_[serverKey(c->server())].heardAt = now;
-            }
+            if (c && c->tookBytes()) heardFrom.append(c->server());
         if (!heardFrom.isEmpty())
             for (const QPointer<CurlHttpClient> &c : clients)
                 if (c && std::any_of(heardFrom.cbegin(), heardFrom.cend(),
@@ -642,7 +512,7 @@ private:
             if (it == clients_.constEnd() || !*it) continue;
             (*it)->transferDone(int(code));
         }
-        keepServersReachable();
+        earned_.review();
     }
 
     CURLM *multi_ = nullptr;
@@ -650,11 +520,9 @@ private:
     CURL *jar_ = nullptr;
     QHash<curl_socket_t, Watch> watches_;
     QHash<CURL *, QPointer<CurlHttpClient>> clients_;
-    QHash<curl_socket_t, Connection> connections_;  // open, by socket
-    QHash<QString, ServerSeen> servers_;  // by serverKey
+    EarnedConnections earned_;
+    quint64 transfers_ = 0;
     QTimer timer_;
-    QTimer recheck_;  // when a request would next count as waiting
-    QElapsedTimer clock_;
     int lookups_ = 0;
     QSet<QString> unresolved_;
     QSet<QString> reached_;
@@ -708,9 +576,10 @@ curl_socket_t openSocketCallback(void *, curlsocktype, curl_sockaddr *address) {
     return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
-// The request is about to go out, once for each time libcurl sends it.
-int aboutToSend(void *self, char *, char *, int, int) {
-    static_cast<CurlHttpClient *>(self)->sending();
+// The request is about to go out, once for each time libcurl sends it, from the local port of
+// its connection (libcurl tells no socket here).
+int aboutToSend(void *self, char *, char *, int, int localPort) {
+    static_cast<CurlHttpClient *>(self)->sending(localPort);
     return CURL_PREREQFUNC_OK;
 }
 
@@ -797,6 +666,7 @@ void CurlHttpClient::turnCame() {
     if (!running_) return;
     end_ = QDeadlineTimer(qint64(deadlineSeconds_) * 1000);
     deadline_.start(int(qMax<qint64>(1, end_.remainingTime())));
+    if (easy_) session_->awaited(transferId_);
     // The resolver asked again about the name is bounded by its own time.
     if (!nameCheck_) heard();
 }
@@ -905,16 +775,36 @@ void CurlHttpClient::start(const QUrl &url) {
     if (timeoutSeconds_ > 0 && !clockHeld_) curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, long(timeoutSeconds_) * 1000);
     heard();
     if (!caFileSlot().isEmpty()) curl_easy_setopt(easy_, CURLOPT_CAINFO, caFileSlot().toLocal8Bit().constData());
-    const CURLMcode added = session_->add(easy_, this);
+    transferId_ = session_->nextTransfer();
+    const CURLMcode added = session_->add(easy_, this, transferId_, url);
     if (added != CURLM_OK) {
         releaseTransfer();
         endBeforeAsking(QStringLiteral("the request cannot be started (%1)").arg(QString::fromUtf8(curl_multi_strerror(added))));
+        return;
     }
+    // Its page's turn has come, unless it is fetched ahead.
+    if (!clockHeld_) session_->awaited(transferId_);
 }
 
-void CurlHttpClient::openedConnection(int socket) { session_->opened(curl_socket_t(socket), this, requestNumber_); }
+void CurlHttpClient::openedConnection(int socket) { session_->earned().opened(socket, transferId_); }
 
-bool CurlHttpClient::serverTakesOneConnection() const { return session_ && session_->servesOneAtATime(firstUrl_); }
+void CurlHttpClient::sending(int localPort) {
+    ++sends_;
+    sent_ = true;
+    session_->earned().sending(transferId_, localPort);
+}
+
+bool CurlHttpClient::withdrawable() const {
+    return running_ && easy_ && session_->earned().behind(transferId_) && !requestSent();
+}
+
+bool roomForRequest(const QString &address) {
+    if (!HttpSession::current()) startHttpSession();
+    const QUrl url(address, QUrl::TolerantMode);
+    const EarnedConnections &earned = HttpSession::current()->earned();
+    const QString server = serverKey(url);
+    return earned.running(server) < earned.allowance(server);
+}
 
 bool CurlHttpClient::requestSent() const {
     // A redirect followed: the server has had a request.
@@ -923,16 +813,12 @@ bool CurlHttpClient::requestSent() const {
     // Sent, but not yet acknowledged by the server's end: the connection may not have been taken
     // in (past a listen queue that was full), and a cancel withdraws the request (closeSocket).
     const curl_socket_t socket = easy_ ? session_->socketOf(easy_) : CURL_SOCKET_BAD;
-    return socket == CURL_SOCKET_BAD || HttpSession::unacknowledged(socket) == 0;
-}
-
-bool CurlHttpClient::waitsForAnswer(quint64 request) const {
-    return running_ && easy_ && requestNumber_ == request && !answerBegan_;
+    return socket == CURL_SOCKET_BAD || EarnedConnections::acknowledged(socket);
 }
 
 void CurlHttpClient::takeAnswerBytes() {
     if (std::exchange(answerBegan_, true)) return;
-    session_->answerBegan(this, requestNumber_);
+    session_->earned().answerBegan(transferId_);
 }
 
 void CurlHttpClient::endBeforeAsking(const QString &reason) {
@@ -964,7 +850,7 @@ void CurlHttpClient::releaseTransfer(bool keepLookup) {
     if (easy_) {
         // Cookies of the answer's head count whether the rest of the answer came or not.
         takeTransferCookies();
-        session_->remove(easy_);
+        session_->remove(easy_, transferId_);
         curl_easy_cleanup(easy_);
         easy_ = nullptr;
     }

@@ -3,10 +3,8 @@
 // responsive and a fetch's wait lets events run as before.
 //
 // Every client of one crawl shares one session (HttpSession): one multi handle, so connections
-// are kept and used again across clients (but none is kept idle to a server while a request to it
-// waits unanswered on a connection opened for it: a server that serves one connection at a time
-// would never take that one; once such a server has shown itself, serverTakesOneConnection says
-// so, and the crawl fetches its pages over one connection), one share handle, so the DNS cache and TLS sessions are
+// are kept and used again across clients, as many to a server as its answers have earned
+// (EarnedConnections), one share handle, so the DNS cache and TLS sessions are
 // the crawl's, not a connection's, and one cookie jar, which each transfer is given as it starts
 // and hands back what its answer did to (a page fetched ahead only once its turn has come). A
 // host name is looked up once in a session, however many clients ask for it at once. libcurl says the same for a name that does not exist
@@ -72,7 +70,7 @@ public:
     bool connectionLost() const override { return connectionLost_; }
     bool refusedForGood() const override { return refusedForGood_; }
     bool retriedOnItsOwn() const override { return retriedOnItsOwn_; }
-    bool serverTakesOneConnection() const override;
+    bool withdrawable() const override;
     bool requestSent() const override;
     void setLastTry() override { nextLastTry_ = true; }
     void setAhead() override { nextAhead_ = true; }
@@ -93,15 +91,11 @@ public:
     void lookupOver(quint64 request);
     // libcurl opened a connection for the running request.
     void openedConnection(int socket);
-    // Whether request is the one running, and no byte of an answer to it has come.
-    bool waitsForAnswer(quint64 request) const;
     // The proxy libcurl took from the environment for this request, as curl's setting gives it.
     void takeProxy(const QString &value);
-    // libcurl is about to send the request, on a connection it opened or used again.
-    void sending() {
-        ++sends_;
-        sent_ = true;
-    }
+    // libcurl is about to send the request, on a connection it opened or used again, from
+    // localPort.
+    void sending(int localPort);
     // Whether bytes came for the running request since this was last asked.
     bool tookBytes() { return std::exchange(tookBytes_, false) && running_; }
     // The server the request's transfer talks to (its address, redirects followed).
@@ -152,6 +146,7 @@ private:
     char errorBuffer_[256] = {};
     bool running_ = false;
     quint64 requestNumber_ = 0;
+    quint64 transferId_ = 0;  // the session's number of the current transfer
     QString headerLines_;
     QUrl firstUrl_;  // as asked, credentials and all
     QUrl finalUrl_;
@@ -205,6 +200,10 @@ private:
     QString proxy_;       // host:port of the proxy the request goes through, if any
     long tunnelCode_ = 0; // the proxy's answer to CONNECT, of a transfer let go
 };
+
+// Whether one more request to address's server may run now in the current session, beside the
+// crawl's that run: as many as the server has shown it answers at once (EarnedConnections).
+bool roomForRequest(const QString &address);
 
 // Starts a fresh session for the crawl about to run: cookies, DNS answers and TLS sessions of an
 // earlier crawl are not carried into it. Requests under way keep the session they began in.

@@ -69,10 +69,9 @@ public:
     // The next request is a page's one more try: asked on a connection of its own, so that
     // libcurl has no reason to ask it a third time. Taken by the next request only.
     virtual void setLastTry() {}
-    // Whether the server of the last request has shown that it serves one connection at a time:
-    // it takes a new connection only once the one before is closed, so its pages are fetched
-    // over one connection.
-    virtual bool serverTakesOneConnection() const { return false; }
+    // Whether the last request, still running, waits behind the connections its server serves
+    // and has not reached it: given up, it can be asked again without the server having seen it.
+    virtual bool withdrawable() const { return false; }
     // Whether the last request has reached its server, or ended: one that has not can be given
     // up without the server ever seeing it.
     virtual bool requestSent() const { return true; }

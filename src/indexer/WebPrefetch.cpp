@@ -10,8 +10,14 @@ namespace quill {
 
 WebPrefetch::WebPrefetch() { setClientMaker(nullptr); }
 
-void WebPrefetch::setClientMaker(ClientMaker maker) {
-    maker_ = maker ? std::move(maker) : [] { return std::make_shared<CurlHttpClient>(); };
+void WebPrefetch::setClientMaker(ClientMaker maker, RoomCheck room) {
+    if (maker) {
+        maker_ = std::move(maker);
+        room_ = room ? std::move(room) : [](const QString &) { return true; };
+    } else {
+        maker_ = [] { return std::make_shared<CurlHttpClient>(); };
+        room_ = room ? std::move(room) : roomForRequest;
+    }
     idle_.clear();
 }
 
@@ -36,7 +42,7 @@ bool WebPrefetch::holds(int row, const QString &address) const {
     return false;
 }
 
-void WebPrefetch::fill(const QList<Candidate> &candidates, int perHost,
+void WebPrefetch::fill(const QList<Candidate> &candidates, int perHost, int current,
                        const std::function<bool(int, const QString &)> &wanted) {
     perHost_ = qMax(1, perHost);
     for (auto it = fetches_.begin(); it != fetches_.end();) {
@@ -48,13 +54,13 @@ void WebPrefetch::fill(const QList<Candidate> &candidates, int perHost,
         idle_.clear();
         return;
     }
-    noteOneConnection();
+    dropWaitingBehind();
     for (const Candidate &c : candidates) {
         if (holds(c.row, c.address)) continue;
         const QString server = serverOf(c.address);
         int held = 0;
-        for (const Fetch &f : fetches_) held += f.server == server ? 1 : 0;
-        if (held >= perHost_ - 1 || oneAtATime_.contains(server) || oneConnection_.contains(server)) continue;
+        for (const Fetch &f : fetches_) held += f.server == server && f.row != current ? 1 : 0;
+        if (held >= perHost_ - 1 || oneAtATime_.contains(server) || !room_(c.address)) continue;
 
         Fetch &f = fetches_.emplace_back(Fetch{c.row, c.address, server, nullptr, 0});
         f.port = idle_.isEmpty() ? maker_() : idle_.takeLast();
@@ -71,20 +77,13 @@ void WebPrefetch::fill(const QList<Candidate> &candidates, int perHost,
         boundRequest(*f.port, false);
         f.port->setAhead();
         f.port->execute(f.address, requestHeaderLine());
-        // Known now to serve one connection at a time: given up before it goes out.
-        if (f.port->serverTakesOneConnection()) {
-            oneConnection_.insert(server);
-            drop(std::prev(fetches_.end()));
-        }
     }
 }
 
-void WebPrefetch::noteOneConnection() {
-    for (const Fetch &f : fetches_)
-        if (f.port->serverTakesOneConnection()) oneConnection_.insert(f.server);
+void WebPrefetch::dropWaitingBehind() {
     for (auto it = fetches_.begin(); it != fetches_.end();) {
         const auto next = std::next(it);
-        if (it->state == 0 && oneConnection_.contains(it->server) && !it->port->requestSent()) drop(it);
+        if (it->state == 0 && it->port->withdrawable()) drop(it);
         it = next;
     }
 }
@@ -92,18 +91,16 @@ void WebPrefetch::noteOneConnection() {
 WebPrefetch::Taken WebPrefetch::take(int row, std::shared_ptr<HttpPort> &port, int &state) {
     lastTried_ = false;
     lastEnd_ = QDeadlineTimer(QDeadlineTimer::Forever);
-    noteOneConnection();
+    dropWaitingBehind();
     {
         const auto it = find(row);
         if (it == fetches_.end()) return Taken::Again;
         // The pages before it are done with: what it waits for from now on is its own.
         it->port->turnCame();
     }
-    // Its server found meanwhile to serve one connection at a time, a request not yet gone out
-    // (its connection not yet taken in) is given up and the page fetched now.
-    const auto unsent = [](const Fetch &f) {
-        return f.state == 0 && f.port->serverTakesOneConnection() && !f.port->requestSent();
-    };
+    // Found meanwhile to wait behind the connections its server serves, a request that has not
+    // reached the server is given up and the page fetched now, on one the server serves.
+    const auto unsent = [](const Fetch &f) { return f.state == 0 && f.port->withdrawable(); };
     const bool ended = waitForFetch([&] {
         const auto it = find(row);
         return it == fetches_.end() || it->state != 0 || unsent(*it);
@@ -115,7 +112,6 @@ WebPrefetch::Taken WebPrefetch::take(int row, std::shared_ptr<HttpPort> &port, i
         return Taken::GivenUp;
     }
     if (unsent(*it)) {
-        oneConnection_.insert(it->server);
         drop(it);
         return Taken::Again;
     }
@@ -130,7 +126,6 @@ WebPrefetch::Taken WebPrefetch::take(int row, std::shared_ptr<HttpPort> &port, i
     ++count.answers;
     if (done.changedCookies()) ++count.changing;
     if (count.answers >= 4 && count.changing * 2 > count.answers) oneAtATime_.insert(it->server);
-    if (done.serverTakesOneConnection()) oneConnection_.insert(it->server);
     if (!asAsked) {
         drop(it);
         return Taken::Again;
@@ -159,9 +154,9 @@ void WebPrefetch::giveBack(std::shared_ptr<HttpPort> port) {
     if (!port) return;
     port->onStateChanged = nullptr;
     port->cancel();
-    // Kept only as many as fetches ahead may use, so the connections kept open to a server stay
-    // within the user's number; the rest close with their client.
-    if (int(fetches_.size() + idle_.size()) < perHost_ - 1) idle_.append(std::move(port));
+    // Kept only as many as fetches ahead may use (the crawl's own fetch of the row it reads
+    // among them); the rest go with their client.
+    if (int(fetches_.size() + idle_.size()) < perHost_) idle_.append(std::move(port));
 }
 
 void WebPrefetch::drop(std::list<Fetch>::iterator it) {
@@ -179,7 +174,6 @@ void WebPrefetch::clear() {
     idle_.clear();
     counts_.clear();
     oneAtATime_.clear();
-    oneConnection_.clear();
     // Nor is a lookup of the resolver's begun for a request given up.
     endNameChecks();
 }

@@ -16,10 +16,10 @@
 //   with it and become the crawl's when it is taken, in the pages' order. A server that changes
 //   its cookies on most answers would have most pages asked twice; its pages are fetched one at
 //   a time from then on.
-// - A server that has shown it serves one connection at a time (it takes a new connection only
-//   once the one before is closed) is fetched over one connection from then on: nothing more is
-//   fetched ahead from it, and the fetches ahead to it whose request has not reached it are given
-//   up, to be fetched in their turn; those the server has are answered as they come.
+// - A server gets no more requests at once than its answers have earned (roomForRequest): one,
+//   and one more on trial, until it shows that it answers more at once. A fetch ahead that waits
+//   behind the connections the server serves, its request not having reached it, is given up
+//   and the page fetched in its turn; one the server has is answered as it comes.
 #pragma once
 
 #include "indexer/HttpPort.h"
@@ -47,20 +47,25 @@ public:
         GivenUp,  // Stop, Back, closing or an error ended the wait; the fetch is cancelled
     };
     using ClientMaker = std::function<std::shared_ptr<HttpPort>()>;
+    // Whether one more request to an address's server may run now.
+    using RoomCheck = std::function<bool(const QString &address)>;
 
     WebPrefetch();
     ~WebPrefetch();
     WebPrefetch(const WebPrefetch &) = delete;
     WebPrefetch &operator=(const WebPrefetch &) = delete;
 
-    // The clients fetches ahead run on: a CurlHttpClient each, unless another maker is set.
-    void setClientMaker(ClientMaker maker);
+    // The clients fetches ahead run on: a CurlHttpClient each, with the room its session gives
+    // each server, unless another maker is set (then with room as perHost alone gives).
+    void setClientMaker(ClientMaker maker, RoomCheck room = {});
 
     // Cancels the fetches whose rows `wanted` no longer accepts (the user skipped the row), then
     // starts fetches of the candidates, in order, while fewer than perHost - 1 fetches to their
-    // server are held (none to a server fetched one page at a time): the crawl's own fetch is
-    // the last connection. perHost 1 fetches nothing ahead and cancels what is held.
-    void fill(const QList<Candidate> &candidates, int perHost,
+    // server are held for other rows than `current` (none to a server fetched one page at a time)
+    // and the server has room for one more: the crawl's own fetch of the row it reads, held here
+    // or its own, is the last connection. perHost 1 fetches nothing ahead and cancels what is
+    // held.
+    void fill(const QList<Candidate> &candidates, int perHost, int current,
               const std::function<bool(int row, const QString &address)> &wanted);
     // True when a fetch of this row and address is held.
     bool holds(int row, const QString &address) const;
@@ -100,12 +105,13 @@ private:
         qint64 leftNs = -1;
     };
     void drop(std::list<Fetch>::iterator it);
-    // Notes the servers that have shown they serve one connection at a time, and gives up the
-    // fetches to them whose request has not reached them.
-    void noteOneConnection();
+    // Gives up the fetches that wait behind the connections their server serves, their request
+    // not having reached it: their pages are fetched in their turn.
+    void dropWaitingBehind();
     std::list<Fetch>::iterator find(int row);
 
     ClientMaker maker_;
+    RoomCheck room_;
     std::list<Fetch> fetches_;
     QList<std::shared_ptr<HttpPort>> idle_;
     // Of each server: the answers fetched ahead that were taken, and those of them that set,
@@ -116,7 +122,6 @@ private:
     };
     QHash<QString, ServerCount> counts_;
     QSet<QString> oneAtATime_;
-    QSet<QString> oneConnection_;  // servers serving one connection at a time
     int perHost_ = 1;
     bool lastTried_ = false;
     QDeadlineTimer lastEnd_{QDeadlineTimer::Forever};

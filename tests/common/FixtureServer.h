@@ -37,6 +37,12 @@ public:
         // Each connection closed after this many answers, the last saying "Connection: close";
         // 0 keeps them open.
         int closeAfter = 0;
+        // A pool of this many threads, each keeping its connection until the client closes it;
+        // the connections past them wait in the listen queue. 0: a thread for each connection.
+        int workers = 0;
+        // One thread answering one request per connection, HTTP/1.0, "Connection: close" and no
+        // length, as a small embedded server does.
+        bool oneRequest = false;
     };
 
     FixtureServer() : FixtureServer(Options{}) {}
@@ -52,10 +58,12 @@ public:
                                QStringLiteral("--delay-seconds"), QString::number(options.delaySeconds),
                                QStringLiteral("--delay-spread"), QString::number(options.delaySpread),
                                QStringLiteral("--listen-queue"), QString::number(options.listenQueue),
-                               QStringLiteral("--close-after"), QString::number(options.closeAfter)});
+                               QStringLiteral("--close-after"), QString::number(options.closeAfter),
+                               QStringLiteral("--workers"), QString::number(options.workers)});
         if (options.oneAtATime) process_.setArguments(process_.arguments() << QStringLiteral("--one-at-a-time"));
         if (options.newestFirst) process_.setArguments(process_.arguments() << QStringLiteral("--newest-first"));
         if (options.oneConnection) process_.setArguments(process_.arguments() << QStringLiteral("--one-connection"));
+        if (options.oneRequest) process_.setArguments(process_.arguments() << QStringLiteral("--one-request"));
         if (options.tls) {
             scheme_ = QStringLiteral("https");
             process_.setArguments(process_.arguments() +

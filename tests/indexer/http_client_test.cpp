@@ -606,3 +606,44 @@ TEST_F(HttpClient, ADocumentWhoseConnectionBrokeIsFetchedOnceMore) {
     EXPECT_EQ(written, fixtureFile.readAll());
     EXPECT_EQ(askedPaths(fixture()).count(QStringLiteral("/flaky-doc/report.pdf")), 2);
 }
+
+// A server whose one thread serves one kept-alive connection at a time: a page is answered on a
+// connection, the next request goes out on that same connection (kept, used again) and gets its
+// head and half its body, then the rest a second later, while the request whose turn has come
+// waits on a new connection the server has not taken. The connection carrying the answer is not
+// shut for the waiting request (its answer would be cut short, and asked again): it is shut once
+// that answer is whole, so the server takes the waiting one. Both are answered whole, each asked
+// once.
+TEST_F(HttpClient, AConnectionCarryingAnAnswerIsNotShutForARequestWaitingBehind) {
+    test::FixtureServer::Options options;
+    options.oneConnection = true;
+    options.slowSeconds = 1;  // between the halves of /stall's body
+    test::FixtureServer site{options};
+    ASSERT_TRUE(site.running());
+    EXPECT_TRUE(fetchWebPage(site.url(QStringLiteral("/about.html"))).fetched());
+
+    CurlHttpClient stalled;
+    stalled.setTransferTimeout(5);
+    stalled.setAhead();
+    stalled.execute(site.url(QStringLiteral("/stall")), requestHeaderLine());
+    // Its head has come on the kept connection; the rest is a second away.
+    ASSERT_TRUE(waitForFetch([&] { return stalled.statusCode() != 0 || !stalled.stillExecuting(); }));
+    CurlHttpClient waiting;
+    waiting.setTransferTimeout(5);
+    waiting.execute(site.url(QStringLiteral("/index.html")), requestHeaderLine());
+    QByteArray stalledBody, waitingBody;
+    ASSERT_TRUE(waitForFetch([&] {
+        stalledBody += stalled.getChunk(1 << 20);
+        waitingBody += waiting.getChunk(1 << 20);
+        return !stalled.stillExecuting() && !waiting.stillExecuting();
+    }));
+    stalledBody += stalled.getChunk(1 << 20);
+    waitingBody += waiting.getChunk(1 << 20);
+    EXPECT_EQ(stalled.connectionError().toStdString(), "");
+    EXPECT_EQ(stalled.statusCode(), 200);
+    EXPECT_EQ(stalledBody.count('x'), 2000);
+    EXPECT_EQ(waiting.connectionError().toStdString(), "");
+    EXPECT_EQ(waiting.statusCode(), 200);
+    EXPECT_FALSE(waitingBody.isEmpty());
+    EXPECT_EQ(askedPaths(site), (QStringList{QStringLiteral("/about.html"), QStringLiteral("/stall"), QStringLiteral("/index.html")}));
+}

@@ -12,7 +12,12 @@ time, as a plain HTTPServer with HTTP/1.1 does: it waits on a kept-alive connect
 request until the client closes it, and accepts the next connection only then. --listen-queue sets
 the queue of connections not yet accepted (Python's default, 5, unless set): past it the kernel
 drops the handshakes of further ones, which the client tries again later. With --close-after N each
-connection is closed after its Nth answer, which says "Connection: close". The most connections open at once and the most requests being answered at once are written,
+connection is closed after its Nth answer, which says "Connection: close". With --workers N a pool of
+N threads serves the connections, each keeping its connection until the client closes it, as a
+server of a few worker threads does: connections past the first N wait in the listen queue until
+a worker is free. With --one-request a single thread serves one request per connection, as a
+small embedded server does: HTTP/1.0, "Connection: close" and no length, the body ending with the
+connection. The most connections open at once and the most requests being answered at once are written,
 as "<connections> <requests>", to the --log file's name with ".peaks" added, whenever one grows,
 and the connections taken in all to its name with ".opened" added.
 
@@ -257,11 +262,19 @@ class Handler(BaseHTTPRequestHandler):
             with open(self.server.log_path, "a", encoding="utf-8") as f:
                 f.write(line)
 
+    def setup(self):
+        super().setup()
+        if self.server.one_request:
+            self.protocol_version = "HTTP/1.0"
+
     def send(self, code, body=b"", ctype="text/html", extra=None, reason=None):
         self.send_response(code, reason)
         if ctype:
             self.send_header("Content-Type", ctype)
-        self.send_header("Content-Length", str(len(body)))
+        if self.server.one_request:
+            self.send_header("Connection", "close")
+        else:
+            self.send_header("Content-Length", str(len(body)))
         for k, v in (extra or {}).items():
             self.send_header(k, v)
         self.end_headers()
@@ -777,15 +790,19 @@ def main():
     ap.add_argument("--one-connection", action="store_true")
     ap.add_argument("--listen-queue", type=int, default=5)
     ap.add_argument("--close-after", type=int, default=0)
+    ap.add_argument("--workers", type=int, default=0)
+    ap.add_argument("--one-request", action="store_true")
     ap.add_argument("--tls-cert")
     ap.add_argument("--tls-key")
     a = ap.parse_args()
-    server = (HTTPServer if a.one_connection else ThreadingHTTPServer)(("127.0.0.1", 0), Handler,
-                                                                       bind_and_activate=False)
+    one_thread = a.one_connection or a.one_request or a.workers > 0
+    server = (HTTPServer if one_thread else ThreadingHTTPServer)(("127.0.0.1", 0), Handler,
+                                                                 bind_and_activate=False)
     server.request_queue_size = max(0, a.listen_queue)
     server.server_bind()
     server.server_activate()
     server.close_after = max(0, a.close_after)
+    server.one_request = a.one_request
     server.daemon_threads = True
     if a.tls_cert:
         ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
@@ -892,8 +909,26 @@ def main():
     # large one could take longer than the fetch deadline a test sets on a busy machine.
     threading.Thread(target=lambda: [bomb(mb) for mb in (64, 2)], daemon=True).start()
     print("PORT %d" % server.server_address[1], flush=True)
+
+    def worker():
+        # Takes the next connection waiting, and serves it until the client closes it.
+        while True:
+            try:
+                request, address = server.get_request()
+            except OSError:
+                continue
+            try:
+                server.finish_request(request, address)
+            except Exception:
+                pass
+            server.shutdown_request(request)
     try:
-        server.serve_forever()
+        if a.workers > 0:
+            for _ in range(a.workers):
+                threading.Thread(target=worker, daemon=True).start()
+            threading.Event().wait()
+        else:
+            server.serve_forever()
     except KeyboardInterrupt:
         pass
 
