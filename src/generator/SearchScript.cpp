@@ -51,6 +51,7 @@ public:
         map_.insert(QStringLiteral("lastText"), h.lastText);
         map_.insert(QStringLiteral("showGroups"), h.showGroups);
         map_.insert(QStringLiteral("outputParts"), h.outputParts);
+        map_.insert(QStringLiteral("outputGroups"), h.outputGroups);
     }
 
     QString operator()(const char *text) const { return (*this)(QString::fromUtf8(text)); }
@@ -157,7 +158,7 @@ HelperNames MakeHelperNames(const PageContext &ctx) {
                 QStringLiteral("RawProbes"),    QStringLiteral("SpanCache"),
                 QStringLiteral("SpanOpaque"),   QStringLiteral("RawSearch"),
                 QStringLiteral("LastText"),     QStringLiteral("ShowGroups"),
-                QStringLiteral("OutputParts")};
+                QStringLiteral("OutputParts"),  QStringLiteral("OutputGroups")};
     }
     // A suffix after "_" cannot give a name of the table: short names have none, and drawn
     // names are as long as the encryption word.
@@ -172,7 +173,7 @@ HelperNames MakeHelperNames(const PageContext &ctx) {
             d(Role::Words, "_r"),         d(Role::Words, "_q"),        d(Role::HTMLEncode, "_s"),
             d(Role::HTMLEncode, "_o"),    d(Role::SearchElement, "_r"),
             d(Role::SearchElement, "_c"), d(Role::WriteHTML, "_u"),
-            d(Role::WriteHTML, "_o")};
+            d(Role::WriteHTML, "_o"),     d(Role::WriteHTML, "_g")};
 }
 
 QString EmitIsChar(PageContext &ctx) {
@@ -203,7 +204,7 @@ QString EmitTextHelpers(PageContext &ctx) {
     if (ctx.lineBreaks) text += crlf();
     // A search yields every 25 ms: half of what a task may hold the tab, so a garbage collection
     // or the browser's frame after a slice still leaves the tab answering within 50 ms.
-    text += js(R"(var @sliceTime@=25,@searchState@=null,@busyBar@=null,@wordPatterns@=[],@matchLengths@=[],@sortKeys@=[],@Words@,@sOriginal@,@sTempOutput@,@hndlWindow@,@savedPage@,@docType@,@entityCache@={"&quot;":"\"","&amp;":"&","&lt;":"<","&gt;":">","&apos;":"'"},@rawPatterns@=null,@rawProbes@=[],@spanCache@={},@spanOpaque@=null,@lastText@=[0,0,""],@outputParts@=[];)");
+    text += js(R"(var @sliceTime@=25,@searchState@=null,@busyBar@=null,@wordPatterns@=[],@matchLengths@=[],@sortKeys@=[],@Words@,@sOriginal@,@sTempOutput@,@hndlWindow@,@savedPage@,@docType@,@entityCache@={"&quot;":"\"","&amp;":"&","&lt;":"<","&gt;":">","&apos;":"'"},@rawPatterns@=null,@rawProbes@=[],@spanCache@={},@spanOpaque@=null,@lastText@=[0,0,""],@outputParts@=[],@outputGroups@=[];)");
     text += helperFunction(ctx, h.decode, js("@sText@"), js(
         R"(if(@sText@.indexOf("&")<0)return @sText@;)"
         R"(return @sText@.replace(/&(?:#[0-9]{1,7}|#[xX][0-9a-fA-F]{1,6}|[A-Za-z][A-Za-z0-9]{1,31});/g,function(@sChar@){)"
@@ -499,27 +500,35 @@ QString EmitWritePage(PageContext &ctx) {
 
 // The entries in ranked order. Within a search run it writes for one slice of time at most and
 // says whether it is done; the run calls it again for the rest. More than 100 entries are
-// written in groups of 25, each in a "div". The first 100 are shown at once; the groups after
-// them are written hidden, so the browser neither styles nor lays them out while the document is
-// written and the count of results shows soon, and are shown a few at a time once the document
-// is complete (see EmitSearchAgain). Nothing else holds them back: every entry is then laid out,
-// in the accessibility tree and in the page's text, and the margins between groups are those
-// between entries. Each group is a box of its own (an identity transform): when one is shown,
-// the browser does not walk the groups before it again to place them. A word longer than the
-// window's width is broken at its edge rather than run past it.
+// written in groups of 25, each in a "div". Only the first 100 go into the document as it is
+// written, followed by an empty hidden "div" that marks where the rest go: a short document is
+// parsed, laid out and closed soon, and the count of results shows with it (closing a long one
+// held up the tab for some tens of milliseconds). The groups after the first 100 are kept aside
+// in `outputGroups`, one string of entries each, and put in place of the mark a few at a time
+// once the document is complete (see EmitSearchAgain); the mark then goes. Nothing else holds
+// them back: every entry is then laid out, in the accessibility tree and in the page's text, and
+// the margins between groups are those between entries. Each group is a box of its own (an
+// identity transform): when one is added, the browser does not walk the groups before it again
+// to place them. A word longer than the window's width is broken at its edge rather than run
+// past it.
 //
 // Each entry's text is joined into one string as soon as it is written and set aside in
-// `outputParts`, the document's text in order: the pieces of an entry (quotes cut from a page's
-// decoded text) would otherwise keep whole texts alive until the document is written, and the
-// garbage collector would copy them again and again, holding up the tab for a tenth of a second
-// at a time. Nor is the whole ever joined into one string, whose copying would hold it up too.
+// `outputParts`, the document's text in order (or its group's string): the pieces of an entry
+// (quotes cut from a page's decoded text) would otherwise keep whole texts alive until the
+// document is written, and the garbage collector would copy them again and again, holding up the
+// tab for a tenth of a second at a time. Nor is the whole ever joined into one string, whose
+// copying would hold it up too.
 constexpr char kGroupStyle[] = "transform:translate(0);overflow-wrap:break-word";
-constexpr char kHiddenGroupStyle[] = "display:none;transform:translate(0);overflow-wrap:break-word";
+constexpr char kGroupsMarkStyle[] = "display:none;transform:translate(0);overflow-wrap:break-word";
+
+// A group's opening tag, as text of a script string.
+QString groupTag(const char *style) {
+    return QLatin1String(R"(<div style=\")") + QLatin1String(style) + QLatin1String(R"(\">)");
+}
 
 QString EmitWriteMatchedPages(PageContext &ctx) {
     const Names js(ctx);
-    const QString shown = QLatin1String(R"(<div style=\")") + QLatin1String(kGroupStyle) + QLatin1String(R"(\">)");
-    const QString hidden = QLatin1String(R"(<div style=\")") + QLatin1String(kHiddenGroupStyle) + QLatin1String(R"(\">)");
+    const QString shown = groupTag(kGroupStyle);
     QString body = js("var @i@,@j@,@iStart@=Date.now(),@iElement@=@searchState@,@iEnd@=@iElement@?@iElement@.g:0;"
                       "if(!@iElement@||@iElement@.w==1){@iMatched@=0;");
     if (ctx.advancedOn(AdvancedSettings::WildcardSearch)) {
@@ -532,11 +541,13 @@ QString EmitWriteMatchedPages(PageContext &ctx) {
         R"(@iEnd@=(@MaxResults@==-1||@iEnd@<=@MaxResults@?@iEnd@:@MaxResults@)>100;if(@iElement@)@iElement@.g=@iEnd@;})"
         R"(for(@i@=@iElement@?@iElement@.w:1;@i@<@page@.length;@i@++){if(@MaxResults@!=-1&&@iMatched@>=@MaxResults@)break;)"
         R"(@j@=@page@[@i@][@SortPointer@];if(@page@[@j@][@MatchCount@]>0){@iMatched@++;)"
-        R"(if(@iEnd@&&@iMatched@%25==1)@sOutput@+=(@iMatched@>1?"</div>":"")+(@iMatched@>100?")") + hidden +
-        QLatin1String(R"(":")") + shown + QLatin1String(R"(");)") +
-        js(R"(@WritePage@(@j@,@iMatched@);@sOutput@.charCodeAt(0);@outputParts@.push(@sOutput@);@sOutput@="";})"
+        R"(if(@iEnd@&&@iMatched@%25==1){if(@iMatched@>100)@outputGroups@.push("");else @sOutput@+=(@iMatched@>1?"</div>":"")+")") +
+        shown + js(R"(";})"
+           R"(@WritePage@(@j@,@iMatched@);@sOutput@.charCodeAt(0);)"
+           R"(if(@iEnd@&&@iMatched@>100)@outputGroups@[@outputGroups@.length-1]+=@sOutput@;else @outputParts@.push(@sOutput@);@sOutput@="";})"
            R"(if(@iElement@&&@i@+1<@page@.length&&Date.now()-@iStart@>=@sliceTime@){@iElement@.w=@i@+1;return false;}})"
-           R"(if(@iEnd@)@sOutput@+="</div>";return true;)");
+           R"(if(@iEnd@)@sOutput@+="</div>"+(@outputGroups@.length?")") + groupTag(kGroupsMarkStyle) +
+        QLatin1String(R"(</div>":"");return true;)");
     return ctx.function(Role::WriteMatchedPages, {}, body);
 }
 
@@ -641,20 +652,24 @@ QString EmitSearchAgain(PageContext &ctx) {
         R"(@later@(@iFound@);};)"
         R"(@iElement@.open();if(@iStart@>@sliceTime@*4096){@j@();return;})"
         R"(@iElement@.write(@sText@.join(""));@iEnd@();)"));
-    // Once the document is complete its hidden groups of entries are shown in order, as many
-    // per task as are laid out in half a slice (measured on the last ones), until every entry
-    // is laid out. The visitor sees the first hundred results and their count meanwhile. A new
-    // search stops it, and so does a document that no longer holds the groups ("Search Again").
+    // Once the document is complete the groups of entries kept aside (see
+    // EmitWriteMatchedPages) go in place of their mark in order, each in its "div", as many per
+    // task as are parsed and laid out in half a slice (measured on the last ones), until every
+    // entry is laid out; then the mark goes. The visitor sees the first hundred results and
+    // their count meanwhile. A new search stops it, and so does a document that no longer holds
+    // the mark ("Search Again").
     text += helperFunction(ctx, h.showGroups, js("@iElement@"), js(
-        R"(var @caught@={},@i@=0,@j@=null,@iQuoteNumber@=1,@iEnd@;@showGroups@.t=@caught@;)"
+        R"(var @caught@={},@sEncoded@=@outputGroups@,@i@=0,@j@=null,@iQuoteNumber@=1,@iEnd@;@showGroups@.t=@caught@;@outputGroups@=[];)"
         R"(@iEnd@=function(){var @iStart@=Date.now(),@iPos@,@sText@;try{if(@showGroups@.t!==@caught@||@searchState@)return;)"
-        R"(if(!@j@){@j@=[];@sText@=@iElement@.getElementsByTagName("div");for(@iPos@=0;@iPos@<@sText@.length;@iPos@++))"
-        R"(if(@sText@[@iPos@].getAttribute("style")==")") + QLatin1String(kHiddenGroupStyle) + js(R"(")@j@.push(@sText@[@iPos@]);})"
-        R"(if(@i@>=@j@.length||!@iElement@.documentElement.contains(@j@[@i@]))return;)"
-        R"(for(@iPos@=0;@iPos@<@iQuoteNumber@&&@i@<@j@.length;@iPos@++,@i@++)@j@[@i@].style.display="";)"
+        R"(if(!@j@){@sText@=@iElement@.getElementsByTagName("div");for(@iPos@=0;@iPos@<@sText@.length&&!@j@;@iPos@++))"
+        R"(if(@sText@[@iPos@].getAttribute("style")==")") + QLatin1String(kGroupsMarkStyle) + js(R"(")@j@=@sText@[@iPos@];})"
+        R"(if(!@j@||!@iElement@.documentElement.contains(@j@))return;)"
+        R"(for(@iPos@=0;@iPos@<@iQuoteNumber@&&@i@<@sEncoded@.length;@iPos@++,@i@++){@j@.insertAdjacentHTML("beforebegin",")") +
+        groupTag(kGroupStyle) + js(R"("+@sEncoded@[@i@]+"</div>");@sEncoded@[@i@]="";})"
+        R"(if(@i@>=@sEncoded@.length)@j@.parentNode.removeChild(@j@);)"
         R"(@iElement@.body.offsetHeight;@iPos@=Date.now()-@iStart@;)"
         R"(@iQuoteNumber@=Math.max(1,Math.min(2*@iQuoteNumber@,Math.floor(@iQuoteNumber@*@sliceTime@/2/Math.max(@iPos@,1))));)"
-        R"(if(@i@<@j@.length)@later@(@iEnd@);}catch(@sText@){}};@later@(@iEnd@);)"));
+        R"(if(@i@<@sEncoded@.length)@later@(@iEnd@);}catch(@sText@){}};if(@sEncoded@.length)@later@(@iEnd@);)"));
     text += helperFunction(ctx, h.writeHere, js("@sText@"), js(
         R"(var @iElement@,@sChar@;)"
         R"(if(!@savedPage@&&document.forms["formSearch"]){@savedPage@=document.documentElement;)"
@@ -794,7 +809,7 @@ QString EmitStartSearch(PageContext &ctx) {
     body += js(
         R"(@sTarget@=String(@sText@.txtSearch.value).replace(/[\x00-\x20\u00a0]+/g," ").replace(/^ | $/g,"");)"
         R"(if(@sTarget@==""||@sTarget@=="*")return;)"
-        R"(@sOutput@="";@outputParts@=[];@i@=@sTarget@.length>)") + QString::number(LongestQuery) +
+        R"(@sOutput@="";@outputParts@=[];@outputGroups@=[];@i@=@sTarget@.length>)") + QString::number(LongestQuery) +
         js(R"(;if(@i@){@sTarget@=@sTarget@.substring(0,)") + QString::number(LongestQuery + 1) +
         js(R"();@sTarget@=@sTarget@.lastIndexOf(" ")>0?@sTarget@.substring(0,@sTarget@.lastIndexOf(" ")):@sTarget@.substring(0,)") +
         QString::number(LongestQuery) + js(R"().replace(/[\ud800-\udbff]$/,"");})"

@@ -20,7 +20,7 @@ struct HelperNames {
     QString linkHref, wordPatterns, matchLengths, searchRun, searchState, sliceTime, later, busy,
         busyBar, writePieces;
     QString rawPatterns, rawProbes, spanCache, spanOpaque, rawSearch, lastText, showGroups,
-        outputParts;
+        outputParts, outputGroups;
 };
 HelperNames MakeHelperNames(const PageContext &ctx);
 

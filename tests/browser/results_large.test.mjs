@@ -2,7 +2,7 @@
 // search in slices as pages carried it before its results document was made to lay out fast
 // (kept in fixtures/search-functions-sliced*.js): the same pages in the same order, the same
 // counts, quotes, highlights and links, the same "No pages matched". Only the groups of entries
-// differ (25 to a group, those past the first hundred shown once the document is written).
+// differ (25 to a group, those past the first hundred added once the document is written).
 // Both versions run on one generated index of 400 pages (rare and common words, phrases,
 // wildcards, texts full of references, accented text, every setting of the advanced form) and on
 // the documentation-like site of 10,000 pages of the visitor benchmark (2 to 30 KB of text a page,
@@ -71,7 +71,8 @@ async function run(url, queries, settingsList, sliced) {
       if (sliced) await page.evaluate(() => { SliceTime = 1; });
       await submitQuery(page, query);
       await page.waitForFunction(() => !document.forms.formSearch && document.readyState === 'complete' &&
-        (typeof oSearchState === 'undefined' || oSearchState === null), null, { timeout: 120000, polling: 50 });
+        (typeof oSearchState === 'undefined' || oSearchState === null) &&
+        ![...document.getElementsByTagName('div')].some((d) => d.style.display === 'none'), null, { timeout: 120000, polling: 50 });
       // The "Search Again" link names the page's own address.
       documents.push((await page.evaluate(() => document.documentElement.outerHTML)).split(url).join('PAGE'));
       await page.evaluate(() => SearchAgain());

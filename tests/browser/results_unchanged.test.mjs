@@ -50,8 +50,8 @@ const PAGES = [
     `&ampzed; &#x1F600;zed &#0; ${k % 3 ? 'SEARCH &amp; the Search engine' : 'data'}`]),
 ];
 
-// A group of entries as the page writes it (past the first hundred entries hidden while it is
-// written, shown once the document is complete), as one tag.
+// A group of entries as the page writes it (past the first hundred entries added once the
+// document is complete, in place of a hidden mark), as one tag.
 const plainGroups = (doc) => doc.replace(/<div style="[^"]*">/g, '<div>');
 
 const QUERIES = [
@@ -98,7 +98,8 @@ async function run(url, settings, sliced) {
     if (sliced) await page.evaluate(() => { SliceTime = 1; });
     await submitQuery(page, query);
     await page.waitForFunction(() => !document.forms.formSearch && document.readyState === 'complete' &&
-      (typeof oSearchState === 'undefined' || oSearchState === null));
+      (typeof oSearchState === 'undefined' || oSearchState === null) &&
+      ![...document.getElementsByTagName('div')].some((d) => d.style.display === 'none'));
     // The "Search Again" link names the page's own address.
     documents.push((await page.evaluate(() => document.documentElement.outerHTML)).split(url).join('PAGE'));
     await page.evaluate(() => SearchAgain());

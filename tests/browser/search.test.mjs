@@ -525,6 +525,39 @@ test('named frame: results go to the frame, or to the search frame when it is mi
   }
 });
 
+// More than 100 results in a window or frame of their own: the groups past the first hundred
+// are added to the results document there, every entry once and in order, and the search page
+// is left as it was.
+test('a long list in a new window or a frame: every group goes into the results document', async () => {
+  const many = Array.from({ length: 180 }, (_, k) => [`Many ${k}`, `many${k}.html`, `Many ${k}`, '', `manyword text ${k}`]);
+  server.put('blank.html', '<html><body>results appear here</body></html>');
+  for (const resultsWindow of ['new', 'frame']) {
+    const search = server.put(`many-${resultsWindow}.html`,
+      buildPage({ pages: many, advanced: { 41: 'No' }, wizard: { resultsWindow, frameName: 'results' } }, work));
+    const url = resultsWindow === 'new' ? search : server.put('many-frames.html',
+      `<html><body><iframe name="search" src="${search}"></iframe><iframe name="results" src="blank.html"></iframe></body></html>`);
+    const { page, errors } = await openPage(browser.context, url);
+    const searchFrame = resultsWindow === 'frame' ? page.frame({ name: 'search' }) : page;
+    await searchFrame.waitForSelector('input[name=txtSearch]');
+    await searchFrame.evaluate(() => { SliceTime = 1; });
+    const popup = resultsWindow === 'new' ? page.waitForEvent('popup') : null;
+    await submitQuery(searchFrame, 'manyword');
+    const target = resultsWindow === 'new' ? await popup : page.frame({ name: 'results' });
+    await target.waitForFunction(() => document.readyState === 'complete' && /180 pages shown/.test(document.body.innerText) &&
+      ![...document.getElementsByTagName('div')].some((d) => d.style.display === 'none'), null, { timeout: 30000, polling: 20 });
+    const seen = await target.evaluate(() => ({
+      numbers: (document.body.innerText.match(/^\d+\. /gm) || []).map((n) => parseInt(n, 10)),
+      groups: document.getElementsByTagName('div').length,
+    }));
+    assert.deepEqual(seen.numbers, Array.from({ length: 180 }, (_, k) => k + 1), resultsWindow);
+    assert.equal(seen.groups, 8, resultsWindow);
+    assert.ok(await searchFrame.$('input[name=txtSearch]'), 'the form stays');
+    assert.equal(await searchFrame.evaluate(() => document.getElementsByTagName('div').length), 0, resultsWindow);
+    assert.deepEqual(errors, [], resultsWindow);
+    await page.close();
+  }
+});
+
 test('hostile queries are shown as text and run nothing', async () => {
   for (const query of ['<img src=x onerror=alert(1)>', '"></b><script>alert(2)</script>', '</title><svg onload=alert(3)>', '&lt;i&gt; &amp;']) {
     const { page, errors, dialogs } = await openPage(browser.context, servePage({}));

@@ -68,7 +68,8 @@ TEST_F(SearchScriptTest, NoPlainNameLeaksUnderTheOtherSchemes) {
               h.caught, h.savedPage, h.docType, h.writeHere, h.searchAgain, h.linkHref,
               h.wordPatterns, h.matchLengths, h.searchRun, h.searchState, h.sliceTime, h.later,
               h.busy, h.busyBar, h.writePieces, h.rawPatterns, h.rawProbes, h.spanCache,
-              h.spanOpaque, h.rawSearch, h.lastText, h.showGroups, h.outputParts})
+              h.spanOpaque, h.rawSearch, h.lastText, h.showGroups, h.outputParts,
+              h.outputGroups})
             for (int r = 0; r < script::RoleCount; ++r)
                 EXPECT_NE(helper, ctx.n(Role(r)));
     }

@@ -2543,10 +2543,11 @@ TEST_F(QuillappRun, SizeTargetsCutToTheLargestLimitThatFits) {
         EXPECT_FALSE(stderrText.contains("Warning")) << stderrText.toStdString();
     }
 
-    // Targets that need a cut, from the smallest there is to one just under the page.
+    // Targets that need a cut, from the smallest that leaves room for some text (a few hundred
+    // bytes over the page without any) to one just under the page.
     static const QRegularExpression note("/M3 (\\d+): each page keeps at most (\\d+) characters of its text, the "
                                          "most for which the page fits \\1 KB\n");
-    for (const qint64 kb : {(smallest + 1023) / 1024, (smallest + plain.size()) / 2048, plain.size() / 1024}) {
+    for (const qint64 kb : {(smallest + 256 + 1023) / 1024, (smallest + plain.size()) / 2048, plain.size() / 1024}) {
         SCOPED_TRACE(kb);
         const QByteArray page = runMany({"/M3", QString::number(kb)});
         const QRegularExpressionMatch cut = note.match(stderrText);

@@ -11,7 +11,7 @@
 // in a fresh tab: open the page, type the query, press Enter. Reported per version and query,
 // medians over alternating rounds: the time from Enter until the results show their count (the
 // count line is in the document and a frame has been painted after it), until every entry is laid
-// out (no group is hidden or left to the browser's judgement of what is on screen), the longest
+// out (no group is left to add or to the browser's judgement of what is on screen), the longest
 // main-thread task (long-task observer) and the tab's longest answer to a trivial script the
 // driver runs every 5 ms (it counts layout, paint and garbage collection too), both from Enter
 // until every entry is laid out.
