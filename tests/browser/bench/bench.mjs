@@ -13,6 +13,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { buildPage, startServer, launchBrowser } from '../lib.mjs';
 import { index } from './data.mjs';
+import { median } from './measure.mjs';
 
 const sizes = process.argv.slice(2).map(Number).filter((n) => n > 0);
 if (sizes.length === 0) sizes.push(1000, 10000);
@@ -36,7 +37,6 @@ const QUERIES = [
 ];
 const label = (q) => JSON.stringify(q.length > 20 ? `${q.slice(0, 8)}... (${q.length})` : q);
 
-const median = (a) => { const s = [...a].sort((x, y) => x - y); return s[Math.floor(s.length / 2)]; };
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quill-bench-'));
 const server = await startServer();

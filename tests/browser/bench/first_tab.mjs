@@ -20,6 +20,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { buildPage, startServer, launchBrowser, withFunctions, here, sleep } from '../lib.mjs';
 import { manualIndex } from './data.mjs';
+import { probe, median } from './measure.mjs';
 
 const pages = Number(process.argv[2]) > 0 ? Number(process.argv[2]) : 10000;
 const ROUNDS = Number(process.argv[3]) > 0 ? Number(process.argv[3]) : 3;
@@ -27,22 +28,6 @@ const VERSIONS = (process.argv[4] || 'grouped,now').split(',');
 const KEPT = { grouped: 'search-functions-grouped-default.js' };
 const QUERIES = ['the', 'quillmazeabsent', 'zanzibarite'];
 
-function probe(cdp) {
-  let running = true;
-  let longest = 0;
-  const loop = (async () => {
-    while (running) {
-      const t = performance.now();
-      await cdp.send('Runtime.evaluate', { expression: '0' });
-      longest = Math.max(longest, performance.now() - t);
-      const rest = 5 - (performance.now() - t);
-      if (rest > 0) await sleep(rest);
-    }
-  })();
-  return { async stop() { running = false; await loop; return longest; } };
-}
-
-const median = (a) => { const s = [...a].sort((x, y) => x - y); return s[Math.floor(s.length / 2)]; };
 const load = () => os.loadavg().map((x) => x.toFixed(1)).join(' ');
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quill-first-'));

@@ -33,8 +33,9 @@
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { buildPage, startServer, launchBrowser, withFunctions, here, sleep } from '../lib.mjs';
+import { buildPage, startServer, launchBrowser, withFunctions, here } from '../lib.mjs';
 import { manualIndex as index, manualVocabulary as vocabulary } from './data.mjs';
+import { probe, median } from './measure.mjs';
 
 const pages = Number(process.argv[2]) > 0 ? Number(process.argv[2]) : 10000;
 const ROUNDS = Number(process.argv[3]) > 0 ? Number(process.argv[3]) : 3;
@@ -49,24 +50,6 @@ const QUERIES = [
   { q: 'quillmazeabsent', what: 'word on no page' },
 ];
 
-// The tab's answers from outside: a trivial script run in the page every 5 ms (or as soon as the
-// last one answered, when that took longer) until stop(), which gives the longest wait.
-function probe(cdp) {
-  let running = true;
-  let longest = 0;
-  const loop = (async () => {
-    while (running) {
-      const t = performance.now();
-      await cdp.send('Runtime.evaluate', { expression: '0' });
-      longest = Math.max(longest, performance.now() - t);
-      const rest = 5 - (performance.now() - t);
-      if (rest > 0) await sleep(rest);
-    }
-  })();
-  return { async stop() { running = false; await loop; return longest; } };
-}
-
-const median = (a) => { const s = [...a].sort((x, y) => x - y); return s[Math.floor(s.length / 2)]; };
 const mb = (bytes) => `${(bytes / 1024 / 1024).toFixed(1)} MB`;
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quill-visitor-'));
