@@ -73,6 +73,21 @@ protected:
             out.append({QString(r.address).remove(server.url(QString())), r.status()});
         return out;
     }
+    // The rows of the crawl just run as {path, status}, each with what `fromRecord` adds from the
+    // title and content of its record, for a row that has one (n counts the rows from 1).
+    QList<QStringList> rowsWithRecords(
+        const std::function<void(QStringList &row, int n, const QString &title, const QString &content)> &fromRecord) const {
+        QList<QStringList> out;
+        const CrawlQueue &queue = IndexAdmin().queue();
+        for (int n = 1; n <= queue.count(); ++n) {
+            const QString address = queue.row(n).address;
+            QStringList row = {QString(address).remove(server.url(QString())), queue.row(n).status()};
+            for (const auto &p : g().index.pages)
+                if (p[IndexTable::Url] == address) fromRecord(row, n, p[IndexTable::Title], p[IndexTable::Content]);
+            out.append(row);
+        }
+        return out;
+    }
     QStringList iconKeys() const {
         QStringList out;
         for (const auto &r : IndexAdmin().queue().rows()) out.append(r.iconKey);
@@ -318,24 +333,15 @@ TEST_F(HttpCrawl, AnswersAreReadByTheirContentType) {
             IndexAdmin().Prepare();
             IndexAdmin().StartIndexing();
 
-            QList<QStringList> got;
-            const CrawlQueue &queue = IndexAdmin().queue();
-            for (int n = 1; n <= queue.count(); ++n) {
-                const QString address = queue.row(n).address;
-                QStringList row = {QString(address).remove(server.url(QString())), queue.row(n).status()};
-                for (const auto &p : g().index.pages) {
-                    if (p[IndexTable::Url] != address) continue;
-                    const QString content = p[IndexTable::Content];
-                    const QString &start = expected.value(n - 1).value(3);
-                    // The docx's title is its own property; the start of each text is enough.
-                    row << (row[0].startsWith(QLatin1String("/typed/letter")) ? QString() : p[IndexTable::Title].toString())
-                        << (content.startsWith(start) ? start : content.left(80));
-                    // Nothing of a binary answer's bytes is taken as text.
-                    for (const char *bytes : {"%PDF", "endobj", "pixelword", "IHDR", "zipword", "blobword"})
-                        EXPECT_FALSE(content.contains(QLatin1String(bytes))) << row[0].toStdString() << ": " << bytes;
-                }
-                got.append(row);
-            }
+            const QList<QStringList> got = rowsWithRecords([&](QStringList &row, int n, const QString &title, const QString &content) {
+                const QString &start = expected.value(n - 1).value(3);
+                // The docx's title is its own property; the start of each text is enough.
+                row << (row[0].startsWith(QLatin1String("/typed/letter")) ? QString() : title)
+                    << (content.startsWith(start) ? start : content.left(80));
+                // Nothing of a binary answer's bytes is taken as text.
+                for (const char *bytes : {"%PDF", "endobj", "pixelword", "IHDR", "zipword", "blobword"})
+                    EXPECT_FALSE(content.contains(QLatin1String(bytes))) << row[0].toStdString() << ": " << bytes;
+            });
             EXPECT_EQ(shown(got), shown(expected));
             EXPECT_EQ(g().index.count(), office ? 7 : 4);
             EXPECT_TRUE(QDir(os::WorkFolder()).entryList({QStringLiteral("VBN*")}, QDir::Files).isEmpty());
@@ -390,22 +396,13 @@ TEST_F(HttpCrawl, AnswersAreReadByTheirBytesOrTheirName) {
             IndexAdmin().Prepare();
             IndexAdmin().StartIndexing();
 
-            QList<QStringList> got;
-            const CrawlQueue &queue = IndexAdmin().queue();
-            for (int n = 1; n <= queue.count(); ++n) {
-                const QString address = queue.row(n).address;
-                QStringList row = {QString(address).remove(server.url(QString())), queue.row(n).status()};
-                for (const auto &p : g().index.pages) {
-                    if (p[IndexTable::Url] != address) continue;
-                    const QString content = p[IndexTable::Content];
-                    const QString part = site.expected.value(n - 1).value(2);
-                    row << (content.contains(part) ? part : content.left(80));
-                    // Nothing of a binary answer's bytes is taken as text.
-                    for (const char *bytes : {"%PDF", "endobj", "IHDR", "pixelword", "zipword", "ELF", "elfword", "PK"})
-                        EXPECT_FALSE(content.contains(QLatin1String(bytes))) << row[0].toStdString() << ": " << bytes;
-                }
-                got.append(row);
-            }
+            const QList<QStringList> got = rowsWithRecords([&](QStringList &row, int n, const QString &, const QString &content) {
+                const QString part = site.expected.value(n - 1).value(2);
+                row << (content.contains(part) ? part : content.left(80));
+                // Nothing of a binary answer's bytes is taken as text.
+                for (const char *bytes : {"%PDF", "endobj", "IHDR", "pixelword", "zipword", "ELF", "elfword", "PK"})
+                    EXPECT_FALSE(content.contains(QLatin1String(bytes))) << row[0].toStdString() << ": " << bytes;
+            });
             EXPECT_EQ(shown(got), shown(site.expected));
             EXPECT_TRUE(QDir(os::WorkFolder()).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
         }
