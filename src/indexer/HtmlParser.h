@@ -124,6 +124,7 @@ public:
         contentBuilder_.release();
         tagBuilder_.release();
         recordBuffer_ = QString();
+        ignoredOpen_ = {};
     }
 
     void AppendTag(QStringView text) { tagBuilder_.append(text); }

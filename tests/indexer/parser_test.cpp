@@ -230,7 +230,7 @@ TEST_F(Parser, IgnoredElementsEndWhereABrowserEndsThem) {
         {{"DIV"}, "<div>a<ul><li>b<div>c</div></ul>d</div>kept", "kept"},
         {{"TABLE"}, "<table><tr><td><table><tr><td>in</table>out</td></tr></table>kept", "kept"},
         // A comment inside an ignored paragraph hides its tags.
-        {{"P"}, "<p>a<!-- <div> -->b</p>kept", "kept"},
+        {{"P"}, "<p>a<!-- </p><div> -->b</p>kept", "kept"},
     };
     for (const Case &c : cases) {
         g().ignoredTags = c.ignored;
