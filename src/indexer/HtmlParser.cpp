@@ -91,7 +91,7 @@ QString readValue(QStringView tag, qsizetype i, bool spaceEnds, bool escape) {
     QString value;
     for (; i < tag.size(); ++i) {
         const QChar c = tag[i];
-        if (c == u'"' || c == u'>') break;
+        if (c == u'"') break;
         if (singleQuoted && c == u'\'') break;
         if (spaceEnds && !quoted && c == u' ') break;
         if (c.unicode() < 32) continue;
@@ -176,6 +176,61 @@ inline bool opensTag(const QChar *s, qsizetype p, qsizetype n) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'/' || c == u'!' || c == u'?';
 }
 
+// The white space of HTML: a space, tab, line feed, form feed or carriage return.
+inline bool isHtmlBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r'; }
+
+// Where a tag whose text starts at p (right after its "<") ends: the position of its ">", or n
+// when the text ends first. A tag ends at the first ">" outside a quoted attribute value, as a
+// browser's tokenizer reads it: a quote opens a value only right after an attribute's "=" (blanks
+// between), and the value runs to the next quote of its kind however far that is, so one quote
+// left open takes the page's text into the tag as it does in a browser. Every character is
+// looked at once. Comments, declarations and processing instructions end at their first ">".
+qsizetype tagEndAt(const QChar *s, qsizetype p, qsizetype n) {
+    static constexpr char16_t kEndOrQuote[] = {u'>', u'"', u'\''};
+    const qsizetype first = textScan::findAny<false>(s, p, n, kEndOrQuote);
+    if (first == n || s[first] == u'>') return first;  // no quote before the ">": most tags
+    qsizetype i = p;
+    if (s[i] == u'/') ++i;
+    const auto letter = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    if (i >= n || !letter(s[i].unicode())) {
+        static constexpr char16_t kEnd[] = {u'>'};
+        return textScan::findAny<false>(s, first, n, kEnd);
+    }
+    while (i < n && !isHtmlBlank(s[i].unicode()) && s[i] != u'/' && s[i] != u'>') ++i;  // the name
+    enum { BeforeName, Name, AfterName, BeforeValue, Unquoted } state = BeforeName;
+    for (; i < n; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c == u'>') return i;
+        switch (state) {
+        case BeforeName:
+            // A "=" here begins an attribute's name.
+            if (!isHtmlBlank(c) && c != u'/') state = Name;
+            break;
+        case Name:
+        case AfterName:
+            if (c == u'=') state = BeforeValue;
+            else if (c == u'/') state = BeforeName;
+            else if (isHtmlBlank(c)) state = AfterName;
+            else state = Name;
+            break;
+        case BeforeValue:
+            if (c == u'"' || c == u'\'') {
+                const char16_t quote[] = {c};
+                i = textScan::findAny<false>(s, i + 1, n, quote);
+                if (i == n) return n;
+                state = BeforeName;
+            } else if (!isHtmlBlank(c)) {
+                state = Unquoted;
+            }
+            break;
+        case Unquoted:
+            if (isHtmlBlank(c)) state = BeforeName;
+            break;
+        }
+    }
+    return n;
+}
+
 // The address a refresh META's content leads to, read as a browser reads it ("5; URL=a.html",
 // "0;url='a.html'", "30, b.html"): a number, a ";" or "," and the address, after an optional
 // "URL=" and in optional quotes. A content a browser does not read, but with "URL=" in it, leads
@@ -223,8 +278,6 @@ QStringView refreshTarget(QStringView content) {
     return content.sliced(url);
 }
 
-// The white space of HTML: a space, tab, line feed, form feed or carriage return.
-inline bool isTitleBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r'; }
 
 // Whether a comment's text, as collected, ends with "--" (its end when a ">" follows).
 inline bool endsWithDashes(QStringView t) { return t.size() >= 2 && t[t.size() - 1] == u'-' && t[t.size() - 2] == u'-'; }
@@ -293,17 +346,108 @@ bool inNameList(QStringView name, std::initializer_list<const char *> names) {
     return false;
 }
 
-// The element name an opening tag's text begins with (letters, digits and "-"), or an empty
-// view for a closing tag, a comment or a declaration.
-QStringView openedElement(QStringView tag) {
-    qsizetype i = 0;
-    while (i < tag.size()) {
-        const char16_t c = asciiUpper(tag[i].unicode());
-        if (!((c >= u'A' && c <= u'Z') || (i > 0 && ((c >= u'0' && c <= u'9') || c == u'-')))) break;
-        ++i;
+// What a browser's tree builder knows of an element, for the elements whose end it implies.
+enum ElementFlag : quint32 {
+    Special = 1u << 0,       // a start tag of LI, DD or DT does not close one beyond it
+    ClosesP = 1u << 1,       // its start tag ends an open paragraph
+    Boundary = 1u << 2,      // an end tag does not reach past it (a table, a cell, an object)
+    ListItem = 1u << 3,      // LI
+    DefItem = 1u << 4,       // DD, DT
+    Para = 1u << 5,          // P
+    Heading = 1u << 6,       // H1 to H6
+    Cell = 1u << 7,          // TD, TH
+    Row = 1u << 8,           // TR
+    TableSection = 1u << 9,  // THEAD, TBODY, TFOOT
+    Caption = 1u << 10,
+    Colgroup = 1u << 11,
+    Col = 1u << 12,
+    Table = 1u << 13,
+    Option = 1u << 14,
+    Optgroup = 1u << 15,
+    Select = 1u << 16,
+    SelectCloser = 1u << 17,  // its start tag ends an open SELECT (INPUT, TEXTAREA, ...)
+    ClosesItself = 1u << 18,  // its start tag ends an open one of its name (A, BUTTON, NOBR)
+    Form = 1u << 19,
+    AncestorEnd = 1u << 20,   // its end tag ends whatever is open inside it
+    List = 1u << 21,          // OL, UL: LI's end tag does not reach past it
+    Permeable = 1u << 22,     // ADDRESS, DIV, P: LI, DD and DT start tags look past it
+    Button = 1u << 23,
+    Datalist = 1u << 24,
+};
+constexpr quint32 kTablePart = Cell | Row | TableSection | Caption | Colgroup | Col | Table;
+constexpr quint32 kInSelect = Option | Optgroup | Select;
+
+// An element name packed into one number: up to 15 ASCII characters upper-cased, a byte each;
+// a longer name (a custom element's) is its hash with the top bit set.
+using ElementKey = unsigned __int128;
+ElementKey packName(QStringView name) {
+    ElementKey key = 0;
+    if (name.size() <= 15) {
+        bool ascii = true;
+        for (QChar c : name) {
+            if (c.unicode() >= 128) { ascii = false; break; }
+            key = (key << 8) | asciiUpper(c.unicode());
+        }
+        if (ascii) return key;
     }
+    return ElementKey(qHash(name.toString().toUpper())) | (ElementKey(1) << 127);
+}
+
+struct NamedFlags {
+    const char *name;
+    quint32 flags;
+};
+constexpr quint32 kBlock = Special | ClosesP | AncestorEnd;
+const NamedFlags kElementFlags[] = {
+    {"A", ClosesItself}, {"ADDRESS", kBlock | Permeable}, {"APPLET", Special | Boundary | AncestorEnd},
+    {"ARTICLE", kBlock}, {"ASIDE", kBlock}, {"BLOCKQUOTE", kBlock}, {"BODY", Special},
+    {"BUTTON", Special | AncestorEnd | ClosesItself | Button}, {"CAPTION", Special | Boundary | Caption | AncestorEnd},
+    {"CENTER", kBlock}, {"COL", Col}, {"COLGROUP", Special | Colgroup | AncestorEnd}, {"DATALIST", Datalist},
+    {"DD", kBlock | DefItem}, {"DETAILS", kBlock}, {"DIALOG", ClosesP | AncestorEnd}, {"DIR", kBlock},
+    {"DIV", kBlock | Permeable}, {"DL", kBlock}, {"DT", kBlock | DefItem}, {"FIELDSET", kBlock},
+    {"FIGCAPTION", kBlock}, {"FIGURE", kBlock}, {"FOOTER", kBlock}, {"FORM", kBlock | Form},
+    {"FRAMESET", Special}, {"H1", kBlock | Heading}, {"H2", kBlock | Heading}, {"H3", kBlock | Heading},
+    {"H4", kBlock | Heading}, {"H5", kBlock | Heading}, {"H6", kBlock | Heading}, {"HEAD", Special},
+    {"HEADER", kBlock}, {"HGROUP", kBlock}, {"HR", Special | ClosesP}, {"HTML", Special | Boundary},
+    {"INPUT", Special | SelectCloser}, {"KEYGEN", Special | SelectCloser}, {"LI", kBlock | ListItem},
+    {"LISTING", kBlock}, {"MAIN", kBlock}, {"MARQUEE", Special | Boundary | AncestorEnd}, {"MENU", kBlock},
+    {"NAV", kBlock}, {"NOBR", ClosesItself}, {"OBJECT", Special | Boundary | AncestorEnd},
+    {"OL", kBlock | List}, {"OPTGROUP", Optgroup}, {"OPTION", Option}, {"P", Special | ClosesP | Para | Permeable},
+    {"PLAINTEXT", Special | ClosesP}, {"PRE", kBlock}, {"SEARCH", kBlock}, {"SECTION", kBlock},
+    {"SELECT", Special | Select | SelectCloser | AncestorEnd}, {"SUMMARY", kBlock},
+    {"TABLE", Special | ClosesP | Boundary | Table | AncestorEnd}, {"TBODY", Special | TableSection | AncestorEnd},
+    {"TD", Special | Boundary | Cell | AncestorEnd}, {"TEMPLATE", Special | Boundary | AncestorEnd},
+    {"TEXTAREA", Special | SelectCloser}, {"TFOOT", Special | TableSection | AncestorEnd},
+    {"TH", Special | Boundary | Cell | AncestorEnd}, {"THEAD", Special | TableSection | AncestorEnd},
+    {"TR", Special | Row | AncestorEnd}, {"UL", kBlock | List}, {"XMP", Special | ClosesP},
+};
+
+quint32 elementFlags(ElementKey key) {
+    static const std::vector<std::pair<ElementKey, quint32>> table = [] {
+        std::vector<std::pair<ElementKey, quint32>> t;
+        for (const NamedFlags &e : kElementFlags) t.emplace_back(packName(QString::fromLatin1(e.name)), e.flags);
+        std::sort(t.begin(), t.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        return t;
+    }();
+    const auto it = std::lower_bound(table.begin(), table.end(), key,
+                                     [](const auto &e, ElementKey k) { return e.first < k; });
+    return it != table.end() && it->first == key ? it->second : 0;
+}
+
+// The name a start or end tag's text gives (without the end tag's "/"): from its first letter up
+// to a blank or "/". Empty for a comment, a declaration or a "</" not followed by a letter.
+QStringView tagName(QStringView tag) {
+    if (tag.isEmpty()) return {};
+    const char16_t first = asciiUpper(tag[0].unicode());
+    if (first < u'A' || first > u'Z') return {};
+    qsizetype i = 1;
+    while (i < tag.size() && tag[i].unicode() > u' ' && tag[i] != u'/') ++i;
     return tag.first(i);
 }
+
+// How far up the open elements a browser's rules are followed: deeper than a browser builds its
+// tree, and shallow enough that a page of tags cannot make every tag walk the whole of it.
+constexpr qsizetype kWalkLimit = 512;
 
 }  // namespace
 
@@ -311,16 +455,6 @@ bool IsRawTextElement(QStringView name) {
     // Their text is read up to their first closing tag: what looks like a tag inside them (a
     // "<div>" in a script's string) is text.
     return inNameList(name, {"SCRIPT", "STYLE", "XMP", "IFRAME", "NOEMBED", "NOFRAMES", "NOSCRIPT", "TEXTAREA", "TITLE"});
-}
-
-bool NestsInItself(QStringView name) {
-    if (IsRawTextElement(name)) return false;
-    // An opening tag of one of these inside an open one ends the open one (a new paragraph, list
-    // item, cell or row, a heading in a heading, a link in a link) or is passed over (a form in a
-    // form): the two are never one inside the other.
-    return !inNameList(name, {"P", "LI", "DT", "DD", "OPTION", "OPTGROUP", "TR", "TD", "TH", "THEAD", "TBODY",
-                              "TFOOT", "CAPTION", "COLGROUP", "RB", "RP", "RT", "RTC", "A", "FORM", "BUTTON",
-                              "SELECT", "NOBR", "H1", "H2", "H3", "H4", "H5", "H6"});
 }
 
 ParseSettings ParseSettings::Current() {
@@ -430,7 +564,7 @@ bool HtmlPageParser::ParseHTML(QStringView text, const ParseSettings &settings, 
             break;
         }
         case Tag: {
-            const qsizetype q = textScan::findAny<false>(s, p, n, kTagEnd);
+            const qsizetype q = tagEndAt(s, p, n);
             tagBuilder_.appendBlanked(QStringView(s + p, q - p));
             p = q;
             if (p == n) break;
@@ -448,10 +582,11 @@ bool HtmlPageParser::ParseHTML(QStringView text, const ParseSettings &settings, 
                 parserState = Tag;
             } else if (titleClosed) {
                 // the text of a second title is lost
-            } else if (isTitleBlank(c.unicode())) {
+            } else if (isHtmlBlank(c.unicode())) {
                 // White space in a title is one blank, as a browser shows it: a title over several
                 // lines keeps its words apart.
-                if (!page.title.endsWith(u' ')) page.title += u' ';
+                // A browser's title has no blank at either end.
+                if (!page.title.isEmpty() && !page.title.endsWith(u' ')) page.title += u' ';
             } else if (c.unicode() >= 32) {
                 EscapeChar(c, page.title);
             }
@@ -469,29 +604,50 @@ bool HtmlPageParser::ParseHTML(QStringView text, const ParseSettings &settings, 
             }
             break;
         }
-        case Ignored:
+        case Ignored: {
             p = textScan::findAny<false>(s, p, n, kTagStart);
             if (p == n) break;
             ++p;
+            if (ignoredRaw_ || !rawTextInIgnored_.isEmpty()) {
+                // A script or the like: only its own closing tag ends it, and any "<" may begin it.
+                tagBuilder_.reset();
+                parserState = TagInIgnored;
+                break;
+            }
+            if (!opensTag(s, p, n)) break;
+            if (n - p >= 3 && s[p] == u'!' && s[p + 1] == u'-' && s[p + 2] == u'-') {
+                // A comment: tags written in it open and close nothing. It ends at a ">" after
+                // "--", the dashes of "<!--" counting ("<!-->" is one).
+                qsizetype q = p + 3;
+                while ((q = textScan::findAny<false>(s, q, n, kTagEnd)) < n && !(s[q - 1] == u'-' && s[q - 2] == u'-'))
+                    ++q;
+                p = q == n ? n : q + 1;
+                break;
+            }
+            const qsizetype q = tagEndAt(s, p, n);
+            if (q == n) {
+                p = n;
+                break;
+            }
             tagBuilder_.reset();
-            parserState = TagInIgnored;
+            tagBuilder_.appendBlanked(QStringView(s + p, q - p));
+            copyInto(tagBuilder_, lastTag);
+            rawTag_ = QStringView(s + p, q - p);
+            p = q + 1;
+            TagInIgnoredElement(q);  // a start tag that ends the element is read as any tag
             break;
+        }
         case TagInIgnored: {
-            const qsizetype q = commentInIgnored() ? textScan::findAny<false>(s, p, n, kTagEnd)
-                                                   : textScan::findAny<false>(s, p, n, kTagEdges);
+            const qsizetype q = textScan::findAny<false>(s, p, n, kTagEdges);
             tagBuilder_.append(QStringView(s + p, q - p));
             p = q;
             if (p == n) break;
             const QChar c = s[p++];
-            if (commentInIgnored()) {
-                // Tags written in a comment open and close nothing; it ends at a ">" after "--".
-                if (c == u'<') tagBuilder_.append(c);
-                else if (endsWithDashes(tagBuilder_.view())) parserState = Ignored;
-            } else if (c == u'<') {
+            if (c == u'<') {
                 tagBuilder_.reset();
             } else {
                 copyInto(tagBuilder_, lastTag);
-                TagInIgnoredElement();
+                TagInIgnoredElement(p - 1);
             }
             break;
         }
@@ -500,6 +656,8 @@ bool HtmlPageParser::ParseHTML(QStringView text, const ParseSettings &settings, 
             break;
         }
     }
+
+    if (page.title.endsWith(u' ')) page.title.chop(1);
 
     // The builders keep their storage for the next page.
     // Without the page's content, the text is prepared into a buffer kept from page to page and
@@ -511,26 +669,209 @@ bool HtmlPageParser::ParseHTML(QStringView text, const ParseSettings &settings, 
     return true;
 }
 
-bool HtmlPageParser::commentInIgnored() const {
-    if (!ignoredNests_ || !rawTextInIgnored_.isEmpty()) return false;
-    const QStringView t = tagBuilder_.view();
-    return t.size() >= 3 && t[0] == u'!' && t[1] == u'-' && t[2] == u'-';
-}
-
-void HtmlPageParser::TagInIgnoredElement() {
+void HtmlPageParser::TagInIgnoredElement(qsizetype at) {
     const QStringView t(lastTag);
     parserState = Ignored;
     if (!rawTextInIgnored_.isEmpty()) {
         // Inside a script or the like, only its own closing tag means anything.
         if (namesElement(t, QStringView(rawTextInIgnored_))) rawTextInIgnored_.clear();
-    } else if (namesElement(t, QStringView(closingTag))) {
-        if (--ignoredDepth_ <= 0) parserState = Text;
-    } else if (ignoredNests_) {
-        const QStringView opened = openedElement(t);
-        if (opened.isEmpty()) return;
-        if (namesElement(t, QStringView(closingTag).sliced(1))) ++ignoredDepth_;
-        else if (IsRawTextElement(opened)) rawTextInIgnored_ = u'/' + opened.toString();
+        return;
     }
+    if (ignoredRaw_) {
+        if (namesElement(t, QStringView(closingTag))) parserState = Text;
+        return;
+    }
+    const bool closing = !t.isEmpty() && t[0] == u'/';
+    const QStringView name = tagName(closing ? t.sliced(1) : t);
+    if (name.isEmpty()) return;  // a declaration, "<?...>" or "</ ...>": nothing opens or closes
+    const ElementKey key = packName(name);
+    const quint32 flags = elementFlags(key);
+    // The element's own closing tag ends it and nothing else; any other tag that ends it (the
+    // next list item, the list's end) is then read as any tag.
+    const bool own = key == ignoredOpen_[0].key;
+    Ends ends = Ends::No;
+    if (closing) ends = EndTagInIgnored(key, flags) ? Ends::Yes : Ends::No;
+    else ends = StartTagInIgnored(key, flags, name);
+    if (ends == Ends::No) return;
+    parserState = Text;
+    ignoredOpen_.clear();
+    if (ends == Ends::Yes && !(closing && own)) ProcessTag(at);
+}
+
+// The elements open inside an ignored one are kept as a browser keeps them, for the elements
+// whose end tag HTML lets a page leave out (LI, DD, DT, P, OPTION, TR, TD, TH, THEAD, TBODY, TFOOT,
+// CAPTION, COLGROUP), for those a start tag of their own kind ends (A, BUTTON, NOBR, a heading in a
+// heading) and for the end tags that end what is open inside their element (a list's, a table's, a
+// DIV's, ...): the ignored element ends where a browser's tree builder ends it, and where that
+// would be at a start tag, the tag itself is read as any tag, its text kept and its links followed.
+// What lies outside the ignored element is not known: an end tag of a block, a list or a table
+// part that nothing inside it opened is taken as its parent's, which ends it; other end tags that
+// match nothing inside it are passed over, as a browser passes over stray ones.
+HtmlPageParser::Ends HtmlPageParser::StartTagInIgnored(ElementKey key, quint32 flags, QStringView name) {
+    std::vector<OpenElement> &open = ignoredOpen_;
+    const auto floorOf = [&] { return std::max<qsizetype>(0, qsizetype(open.size()) - kWalkLimit); };
+    // Ends the elements from position i up; true when that takes in the ignored element itself.
+    const auto endFrom = [&](qsizetype i) {
+        if (i == 0) return true;
+        open.resize(size_t(i));
+        return false;
+    };
+    const bool raw = IsRawTextElement(name);
+
+    if (open[0].flags & kInSelect) {
+        // Inside a select a browser keeps only options and groups of them; other tags are
+        // passed over. A select, an input or a text area ends the select.
+        if (flags & SelectCloser) {
+            for (qsizetype i = qsizetype(open.size()) - 1; i >= 0; --i)
+                if ((open[size_t(i)].flags & Select) && endFrom(i))
+                    return (flags & Select) ? Ends::YesAndDropped : Ends::Yes;
+            if (!(open[0].flags & Select)) return (flags & Select) ? Ends::YesAndDropped : Ends::Yes;
+        }
+        static const ElementKey kHr = packName(u"HR");
+        if ((flags & (Option | Optgroup)) || key == kHr) {
+            if ((open.back().flags & Option) && endFrom(qsizetype(open.size()) - 1)) return Ends::Yes;
+            if (!(flags & Option) && (open.back().flags & Optgroup) && endFrom(qsizetype(open.size()) - 1))
+                return Ends::Yes;
+            if (flags & (Option | Optgroup)) open.push_back({key, flags});
+        } else if (raw) {
+            rawTextInIgnored_ = u'/' + name.toString();
+        }
+        return Ends::No;
+    }
+
+    // A list item ends the open one of its kind, unless a list or other block (not a DIV, P or
+    // ADDRESS) opened inside it holds the new one.
+    if (flags & (ListItem | DefItem)) {
+        const quint32 kind = flags & (ListItem | DefItem);
+        for (qsizetype i = qsizetype(open.size()) - 1; i >= floorOf(); --i) {
+            const quint32 f = open[size_t(i)].flags;
+            if (f & kind) {
+                if (endFrom(i)) return Ends::Yes;
+                break;
+            }
+            if ((f & Special) && !(f & Permeable)) break;
+        }
+    }
+    // A block ends the open paragraph, unless a table, a cell or a button holds the block.
+    if (flags & ClosesP) {
+        for (qsizetype i = qsizetype(open.size()) - 1; i >= floorOf(); --i) {
+            const quint32 f = open[size_t(i)].flags;
+            if (f & Para) {
+                if (endFrom(i)) return Ends::Yes;
+                break;
+            }
+            if (f & (Boundary | Button)) break;
+        }
+    }
+    // A heading right in a heading, an option right in an option, and a colgroup's anything but
+    // a column end the open one.
+    const quint32 last = open.back().flags;
+    if (((flags & Heading) && (last & Heading)) || ((flags & (Option | Optgroup)) && (last & Option)) ||
+        ((last & Colgroup) && !(flags & Col))) {
+        if (endFrom(qsizetype(open.size()) - 1)) return Ends::Yes;
+    }
+    // A link in a link, a button in a button.
+    if (flags & ClosesItself) {
+        for (qsizetype i = qsizetype(open.size()) - 1; i >= floorOf(); --i) {
+            if (open[size_t(i)].key == key) {
+                if (endFrom(i)) return Ends::Yes;
+                break;
+            }
+            if (open[size_t(i)].flags & Boundary) break;
+        }
+    }
+    // Table parts: a cell ends the open cell, a row the open row and its cell, a section the open
+    // section; a table in a table (not in a cell) ends it. A table inside a cell holds its own.
+    if (flags & kTablePart) {
+        qsizetype end = -1;
+        for (qsizetype i = qsizetype(open.size()) - 1; i >= floorOf(); --i) {
+            const quint32 f = open[size_t(i)].flags;
+            if (flags & Cell) {
+                if (f & (Cell | Caption)) end = i;
+                else if (f & (Row | TableSection | Table)) break;
+            } else if (flags & Row) {
+                if (f & (Cell | Row | Caption)) end = i;
+                else if (f & (TableSection | Table)) break;
+            } else if (flags & Table) {
+                if (f & (Cell | Caption)) break;
+                if (f & Table) {
+                    end = i;
+                    break;
+                }
+            } else {
+                if (f & (Cell | Row | TableSection | Caption | Colgroup)) end = i;
+                else if (f & Table) break;
+            }
+            if ((f & Boundary) && !(f & kTablePart)) break;
+        }
+        if (end >= 0 && endFrom(end)) return Ends::Yes;
+    }
+    if (flags & SelectCloser) {
+        for (qsizetype i = qsizetype(open.size()) - 1; i >= floorOf(); --i)
+            if (open[size_t(i)].flags & Select) {
+                endFrom(i);  // never the ignored element: that case is above
+                break;
+            }
+    }
+
+    if (raw) {
+        rawTextInIgnored_ = u'/' + name.toString();
+        return Ends::No;
+    }
+    if (IsVoidElement(name)) return Ends::No;
+    // A form in a form is passed over; so is a table part outside any table.
+    if (flags & (Form | Cell | Row | TableSection | Caption | Colgroup)) {
+        const quint32 wanted = (flags & Form) ? Form : quint32(kTablePart);
+        bool within = false;
+        for (qsizetype i = qsizetype(open.size()) - 1; i >= 0 && !within; --i) within = open[size_t(i)].flags & wanted;
+        if ((flags & Form) ? within : !within) return Ends::No;
+    }
+    open.push_back({key, flags});
+    return Ends::No;
+}
+
+bool HtmlPageParser::EndTagInIgnored(ElementKey key, quint32 flags) {
+    std::vector<OpenElement> &open = ignoredOpen_;
+    const qsizetype top = qsizetype(open.size()) - 1;
+    const auto endFrom = [&](qsizetype i) {
+        if (i == 0) return true;
+        open.resize(size_t(i));
+        return false;
+    };
+    if (open[0].flags & kInSelect) {
+        if (flags & Option) return (open[size_t(top)].flags & Option) && endFrom(top);
+        if (flags & Optgroup) {
+            if (top >= 1 && (open[size_t(top)].flags & Option) && (open[size_t(top - 1)].flags & Optgroup))
+                return endFrom(top - 1);
+            return (open[size_t(top)].flags & Optgroup) && endFrom(top);
+        }
+        if (flags & Select) {
+            for (qsizetype i = top; i >= 0; --i)
+                if (open[size_t(i)].flags & Select) return endFrom(i);
+            return true;  // the select the option is in
+        }
+        return (flags & Datalist) && (open[0].flags & Option);
+    }
+    if (flags & (Option | Optgroup)) return open[size_t(top)].key == key && endFrom(top);
+
+    // The nearest open element of the name ends, with all opened inside it, unless an element
+    // that bounds the end tag's reach comes first.
+    const qsizetype floor = std::max<qsizetype>(0, top + 1 - kWalkLimit);
+    for (qsizetype i = top; i >= floor; --i) {
+        const OpenElement &e = open[size_t(i)];
+        if (e.key == key || ((flags & Heading) && (e.flags & Heading))) return endFrom(i);
+        if (!(flags & Special)) {
+            if (e.flags & Special) return false;  // a stray end tag of an inline element
+        } else if (flags & kTablePart) {
+            if (e.flags & Table) return false;
+        } else if ((e.flags & Boundary) || ((flags & ListItem) && (e.flags & List)) ||
+                   ((flags & Para) && (e.flags & Button))) {
+            return false;
+        }
+    }
+    // Nothing inside the ignored element is of the name: a block's, a list's or a table part's
+    // end tag is its parent's.
+    return floor == 0 && (flags & AncestorEnd);
 }
 
 void HtmlPageParser::ProcessTag(qsizetype at) {
@@ -556,9 +897,11 @@ void HtmlPageParser::ProcessTag(qsizetype at) {
         if (IsVoidElement(e)) continue;
         parserState = Ignored;
         closingTag = u'/' + e;
-        ignoredNests_ = NestsInItself(e);
-        ignoredDepth_ = 1;
+        ignoredRaw_ = IsRawTextElement(e);
         rawTextInIgnored_.clear();
+        ignoredOpen_.clear();
+        const ElementKey key = packName(e);
+        ignoredOpen_.push_back({key, elementFlags(key)});
         return;
     }
 

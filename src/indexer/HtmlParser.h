@@ -46,9 +46,6 @@ bool IsVoidElement(QStringView name);
 // Whether an element of this name (any case) holds text only, up to its first closing tag
 // (SCRIPT, STYLE, TEXTAREA, ...).
 bool IsRawTextElement(QStringView name);
-// Whether an element of this name (any case) can hold another of its name (DIV, SPAN, TABLE, ...),
-// so that its end is the closing tag that matches its opening tag, not the first of its name.
-bool NestsInItself(QStringView name);
 
 // What the parser reads of the settings, taken once on the crawl's thread.
 struct ParseSettings {
@@ -127,6 +124,7 @@ public:
         contentBuilder_.release();
         tagBuilder_.release();
         recordBuffer_ = QString();
+        ignoredOpen_ = {};
     }
 
     void AppendTag(QStringView text) { tagBuilder_.append(text); }
@@ -136,11 +134,15 @@ public:
 
 private:
     void ProcessTag(qsizetype at);
-    // The tag just closed (lastTag) inside an ignored element: its end, another of its name
-    // opening inside it, or a script or the like whose text holds no tags.
-    void TagInIgnoredElement();
-    // Whether the tag being collected inside an ignored element that nests is a comment.
-    bool commentInIgnored() const;
+    // The tag just closed (lastTag, its ">" at `at`) inside an ignored element: an element
+    // opening or closing inside it, its own end, a tag that ends it as a browser ends it (a
+    // start tag that does is then read as any tag), or a script or the like whose text holds
+    // no tags.
+    void TagInIgnoredElement(qsizetype at);
+    // A start or end tag of the element `key` inside an ignored element: whether it ends it.
+    enum class Ends : quint8 { No, Yes, YesAndDropped };
+    Ends StartTagInIgnored(unsigned __int128 key, quint32 flags, QStringView name);
+    bool EndTagInIgnored(unsigned __int128 key, quint32 flags);
     void ProcessMeta(qsizetype at);
     // The content attribute's value, escaped; `asWritten`: with the characters below code 32
     // of the page's text left out, rather than each read as a space.
@@ -177,9 +179,15 @@ private:
     QString metaText;
     QString cleaned_;
     QString rawTextInIgnored_;  // "/" and the name of a script or the like open inside it
+    // The elements open inside an ignored one, as a browser keeps them: the ignored element
+    // first, then each element opened inside it and not yet ended.
+    struct OpenElement {
+        unsigned __int128 key;  // its name, packed
+        quint32 flags;          // what kind of element it is
+    };
+    std::vector<OpenElement> ignoredOpen_;
+    bool ignoredRaw_ = false;   // the ignored element's text holds no tags (a script, a style)
     int parserState = 1;
-    int ignoredDepth_ = 0;      // elements of the ignored name open, itself included
-    bool ignoredNests_ = false; // the ignored element can hold others of its name
     bool titleClosed = false;
 };
 

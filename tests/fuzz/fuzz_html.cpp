@@ -16,8 +16,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     gl.fileTypes.officeExtensions = QStringLiteral("pdf doc");
     gl.fileTypes.imageExtensions = QStringLiteral("jpg");
     gl.fileTypes.indexHtmlFiles = gl.fileTypes.indexTextFiles = true;
-    // SCRIPT ends at its first closing tag, DIV at the one that matches it.
-    gl.ignoredTags = {QStringLiteral("SCRIPT"), QStringLiteral("STYLE"), QStringLiteral("DIV"), QString()};
+    // SCRIPT ends at its first closing tag, DIV at the one that matches it, LI, TD and OPTION
+    // where a browser ends them when the page leaves their end tags out.
+    gl.ignoredTags = {QStringLiteral("SCRIPT"), QStringLiteral("STYLE"), QStringLiteral("DIV"),
+                      QStringLiteral("LI"), QStringLiteral("TD"), QStringLiteral("OPTION"), QString()};
     gl.advanced[AdvancedSettings::FollowOptionValues] = QStringLiteral("Yes");  // OPTION values are links too
     gl.flags.batchRun = true;
     gl.ports.events = std::make_shared<test::CountingPump>();

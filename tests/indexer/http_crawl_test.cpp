@@ -632,6 +632,31 @@ TEST_F(HttpCrawl, APageIsAskedAtMostTwiceWhoeverAsksAgain) {
     setOption(QStringLiteral("ConnectionsPerHost"), {});
 }
 
+// A jump menu whose options leave out their end tags, with OPTION an ignored element, hides the
+// menu only: the text after it is indexed and its links are followed, whether a page is read on
+// the crawl's thread or fetched and read ahead of its turn.
+TEST_F(HttpCrawl, AnIgnoredOptionEndsAtTheNextOptionAndTheSelectsEnd) {
+    const QList<QStringList> expected = {
+        {"/jump-menu.html", "Indexed", "Jump menu", "Main content Next part"},
+        {"/jump-next.html", "Indexed", "Next part", "Second page text Last part"},
+        {"/jump-last.html", "Indexed", "Last part", "Last page text"},
+    };
+    for (const char *connections : {"1", "4"}) {
+        SCOPED_TRACE(std::string("connections per host: ") + connections);
+        SetUp();
+        g().ignoredTags = {QStringLiteral("OPTION"), QString()};
+        setOption(QStringLiteral("ConnectionsPerHost"), QString::fromLatin1(connections));
+        g().wizard.startAddress = server.url(QStringLiteral("/jump-menu.html"));
+        IndexAdmin().Prepare();
+        IndexAdmin().StartIndexing();
+        const QList<QStringList> got = rowsWithRecords([](QStringList &row, int, const QString &title, const QString &content) {
+            row << title << content.simplified();
+        });
+        EXPECT_EQ(shown(got), shown(expected));
+    }
+    setOption(QStringLiteral("ConnectionsPerHost"), {});
+}
+
 // Pages fetched ahead while the page before them trickles past the deadline: one whose first
 // request the server closed unanswered still gets its second try in its turn, and one that stayed
 // silent ends for the transfer time-out, not for the deadline. Only the time a page's own

@@ -42,7 +42,7 @@ TEST_F(Parser, TextTitleAndTags) {
     const Case cases[] = {
         {"", "", ""},
         {"  one   two  ", "one two ", ""},
-        {"<title>A <b>B</b> C</title>", "B C", "A "},
+        {"<title>A <b>B</b> C</title>", "B C", "A"},
         {"<title>One</title><title>Two</title>Body", "Body", "One"},
         {"<TITLE>x  \"y\"\t&amp;</TITLE>", "", "x &quot;y&quot; &amp;"},
         {"a<!-- x > y -->b", "ab", ""},
@@ -148,13 +148,17 @@ TEST_F(Parser, LessThanThatStartsNoTagIsText) {
 
 // White space in a title is one blank, as a browser shows the title: a title over several lines
 // keeps its words apart; other control characters are dropped.
-TEST_F(Parser, TitleWhiteSpaceIsOneBlank) {
+TEST_F(Parser, TitleWhiteSpaceIsOneBlankNoneAtItsEnds) {
     struct Case { const char *html, *title; };
     const Case cases[] = {
         {"<title>Apache HTTP Server Version 2.4\nDocumentation</title>", "Apache HTTP Server Version 2.4 Documentation"},
         {"<title>Version\r\n2.4</title>", "Version 2.4"},
-        {"<title>\r\n  a\tb\f\fc \x01 d\x02" "e\r\n</title>", " a b c de "},
-        {"<title>one\n<b>two</b></title>", "one "},
+        {"<title>\r\n  a\tb\f\fc \x01 d\x02" "e\r\n</title>", "a b c de"},
+        {"<title>one\n<b>two</b></title>", "one"},
+        // No blank at either end, as a browser's title; a no-break space is no white space.
+        {"<title>\n Quarterly Results\n</title>", "Quarterly Results"},
+        {"<title> &nbsp;x&nbsp; </title>", "&nbsp;x&nbsp;"},
+        {"<title> \t </title>", ""},
     };
     for (const Case &c : cases) {
         EXPECT_TRUE(parse(QString::fromLatin1(c.html)));
@@ -192,6 +196,86 @@ TEST_F(Parser, NestedIgnoredElementsAreLeftOutWhole) {
     }
     parse("<div><div></div><a href=\"hidden.htm\">h</a></div><a href=\"shown.htm\">s</a>");
     EXPECT_EQ(queued(), std::vector<std::string>{"http://site/dir/shown.htm"});
+}
+
+// An ignored element ends where a browser ends it when the page leaves its end tag out: a list
+// item at the next item of its list or the list's end, a paragraph at a block, an option at the
+// next option or the select's end, a cell at the next cell, row or the table's end. An inner list
+// or table of their own kind does not end them, nor does a stray end tag of an inline element or
+// one that a table cell bounds. A start tag that ends one is read as any tag.
+TEST_F(Parser, IgnoredElementsEndWhereABrowserEndsThem) {
+    struct Case { QStringList ignored; const char *html, *content; };
+    const Case cases[] = {
+        {{"LI"}, "<ul><li>Home<li>About</ul><p>lostwordthree</p>", "lostwordthree "},
+        {{"LI"}, "<ol><li>a <ul><li>Sub</li></ul> leakedwordone</li><li>b</ol>after", "after"},
+        {{"LI"}, "<ul><li>a<div>b<li>c</ul>after", "after"},
+        {{"LI"}, "<div><ul><li>a</div>after", "after"},
+        {{"OPTION"}, "<select name=jump><option value=a>One<option value=b>Two</select>"
+                     "<div>Main content</div><h2>Next</h2>", "Main content Next "},
+        {{"OPTION"}, "<select><optgroup label=g><option>One</optgroup><option>Two<b>x</b></select>after", "after"},
+        {{"DD"}, "<dl><dt>Term<dd>Meaning<dt>Second<dd>more</dl>after", "Term Second after"},
+        {{"P"}, "<p>intro<div>kept</div>", "kept "},
+        {{"P"}, "<div><p>a <span>b</span>c</div>kept", "kept"},
+        {{"P"}, "<p>a</span>b</i><ul><li>kept</ul>", "kept "},
+        {{"TD"}, "<table><tr><td><table><tr><td>in</td></tr></table> leakedwordtwo</td><th>kept</table>",
+         "kept "},
+        {{"TD"}, "<table><tr><td>a</div>b<tr><th>kept</table>", "kept "},
+        {{"TD", "TH"}, "<table><tr><td>a<th>b</table>after", "after"},
+        {{"TR"}, "<table><tr><td>a<td>b<tbody><tr><td>c</tbody><caption>kept</table>", "kept "},
+        {{"THEAD"}, "<table><thead><tr><th>head<tbody><tr><td>body</table>", "body "},
+        {{"H2"}, "<h2>a<h3>kept</h3>", "kept "},
+        {{"NAV"}, "<div><nav>menu</div>kept", "kept"},
+        {{"NAV"}, "<nav>menu</span>more</b></nav>kept", "kept"},
+        // Kinds that hold their own: a DIV in a DIV, a table in a table's cell.
+        {{"DIV"}, "<div>a<ul><li>b<div>c</div></ul>d</div>kept", "kept"},
+        {{"TABLE"}, "<table><tr><td><table><tr><td>in</table>out</td></tr></table>kept", "kept"},
+        // A comment inside an ignored paragraph hides its tags.
+        {{"P"}, "<p>a<!-- </p><div> -->b</p>kept", "kept"},
+    };
+    for (const Case &c : cases) {
+        g().ignoredTags = c.ignored;
+        g().ignoredTags.append(QString());
+        EXPECT_TRUE(parse(c.html));
+        EXPECT_EQ(admin.pageContent, QString(c.content)) << c.html;
+    }
+    // The start tag that ends an ignored element is read as any tag: its link is followed; the
+    // ignored element's own links are not.
+    g().ignoredTags = {"LI", "P", ""};
+    parse("<ul><li><a href=\"hidden1.htm\">h</a><li>x</ul><a href=\"shown1.htm\">s</a>"
+          "<p><a href=\"hidden2.htm\">h</a><table><tr><td><a href=\"shown2.htm\">s</a></table>");
+    EXPECT_EQ(queued(), std::vector<std::string>({"http://site/dir/shown1.htm", "http://site/dir/shown2.htm"}));
+}
+
+// A tag ends at the first ">" outside a quoted attribute value, as a browser's tokenizer reads
+// it: a quote opens a value only after an attribute's "=", in or out of an ignored element, and
+// the links and META data read the whole value. A quote left open runs on to the next of its kind.
+TEST_F(Parser, AGreaterThanInAQuotedValueDoesNotEndTheTag) {
+    g().ignoredTags = {"NAV", ""};
+    struct Case { const char *html, *content; };
+    const Case cases[] = {
+        {"<div x-show=\"count > 0\">Badge</div><a title=\"Older >>\" href=\"older.html\">Older</a>", "Badge Older"},
+        {"<button @click='page > 1 ? prev() : 0'>Prev</button>", "Prev"},
+        {"<p class = \"a>b\" data-x='\"'>kept</p>", "kept "},
+        {"<nav><a title=\"1 > 0 </nav>\">x</a>hidden</nav>kept", "kept"},
+        // Not after "=": a quote is part of a name or an unquoted value.
+        {"<b \"x>y\" z", "y&quot; z"},
+        {"<b title=it\"s>y\"", "y&quot;"},
+        {"<!-- a=\"> -->b", "b"},
+        // An open quote takes the text up to the next of its kind into the tag.
+        {"<a href=\"x.html>Next</a> <a href=\"y.html\">Y</a> after", "Y after"},
+        {"before<b title=\"open>after", "before"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_TRUE(parse(c.html));
+        EXPECT_EQ(admin.pageContent, QString(c.content)) << c.html;
+    }
+    admin.queue().clear();
+    parse("<div x-show=\"count > 0\">Badge</div><a title=\"Older >>\" href=\"older.html\">Older</a>"
+          "<nav><a title=\"n > 1\" href=\"menu.html\">m</a></nav>"
+          "<meta name=\"description\" content=\"1 > 0, 'always'\">"
+          "<meta http-equiv=\"refresh\" content=\"5; url='next.html?a>b'\">");
+    EXPECT_EQ(queued(), std::vector<std::string>({"http://site/dir/older.html", "http://site/dir/next.html?a%3Eb"}));
+    EXPECT_EQ(admin.pageDescription, QString("1 &gt; 0, 'always'"));
 }
 
 TEST_F(Parser, ElementsNotIgnoredAreText) {
