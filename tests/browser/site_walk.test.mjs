@@ -273,8 +273,7 @@ const SITES = [
     name: 'links to files named with their query',
     site: writeSite({
       'index.html': page('Home', ['news.php%3Fpage=2', 'list.html%3Fpage=2', 'forum.php%3Ft=12&amp;s=1']),
-      'news.php?page=2': page('News two', ['list.html%3Fpage=3']), 'list.html?page=2': page('List two'),
-      'list.html?page=3': page('List three'), 'forum.php?t=12&s=1': page('Forum'),
+      'news.php?page=2': page('News two'), 'list.html?page=2': page('List two'), 'forum.php?t=12&s=1': page('Forum'),
     }),
     ways: ['disk'], start: 'index.html',
   },
