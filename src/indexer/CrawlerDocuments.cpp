@@ -1,7 +1,8 @@
-// The indexer's document conversion: office, RTF and PDF documents on disk (or downloaded to a
+// The indexer's document conversion: office, RTF and PDF documents on disk (or written to a
 // temporary file named with the address's extension, or with that of the type the answer named
-// or its bytes told, as they tell a file on disk whose name gives no type) become the page text, and their Title and Subject become the page's title and description
-// where the advanced settings ask for it.
+// or its bytes told, as they tell a file on disk whose name gives no type) become the page text,
+// and their Title and Subject become the page's title and description where the advanced
+// settings ask for it.
 #include "indexer/Crawler.h"
 #include "indexer/DocumentText.h"
 #include "indexer/LinkRules.h"

@@ -100,8 +100,8 @@ public:
     bool hasRoom() const;
     // Starts reading the candidate's file as an HTML page with the given settings, and no file
     // larger than maxBytes, once flushed; one read by its bytes is parsed only when they are a
-    // page's (sniffAnswer). False, starting nothing, when the files held would
-    // pass some tens of megabytes (one page is always let start when none is held).
+    // page's (sniffAnswer). False, starting nothing, when the files held would pass some tens of
+    // megabytes (one page is always let start when none is held).
     bool start(const Candidate &candidate, const ParseSettings &settings, qint64 maxBytes);
     // Hands the pages started since the last flush to the threads.
     void flush();
