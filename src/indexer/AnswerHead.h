@@ -99,8 +99,9 @@ AnswerType sniffAnswer(QByteArrayView body);
 
 // The file name an answer gives itself in its Content-Disposition value (RFC 6266), as the server
 // wrote it: filename*= (UTF-8 or ISO-8859-1, escaped) over filename= (a token or quoted string).
-// A name only: any folder part and control character is left out; at most 255 characters; empty
-// when the value names none or cannot be read.
+// An empty parameter, as a ";" at the end leaves, is skipped. A name only: any folder part and
+// control character is left out; at most 255 characters; empty when the value names none or
+// cannot be read.
 QString attachmentName(QByteArrayView contentDisposition);
 
 // Whether bytes read as text: a byte-order mark, or no byte among the first 1445 that text never

@@ -317,6 +317,9 @@ QString attachmentName(QByteArrayView contentDisposition) {
     while (at >= 0 && at < value.size() && value[at] == ';') {
         ++at;
         while (at < value.size() && isBlank(value[at])) ++at;
+        // An empty parameter is skipped, as browsers skip it: download scripts often end the
+        // header with a ";" ("attachment; filename=\"manual.pdf\";").
+        if (at >= value.size() || value[at] == ';') continue;
         const qsizetype nameFrom = at;
         while (at < value.size() && isTokenChar(value[at])) ++at;
         const QByteArray name = value.sliced(nameFrom, at - nameFrom).toByteArray().toLower();

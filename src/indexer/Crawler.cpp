@@ -312,8 +312,10 @@ bool Crawler::IndexCurrentPage() {
     auto fetchAsPage = [&] {
         if (web) return OpenWebPage();
         if (diskBarred) return false;
+        // Judged by the row's address, as the read ahead judges it.
+        const bool byBytes = asHtml && ReadByItsBytes(currentAddress);
         toLocalFile();
-        return ReadLocalPage(asHtml);
+        return ReadLocalPage(asHtml, byBytes);
     };
     if (kind == PageKind::Document) {
         if (web) {
@@ -510,7 +512,7 @@ bool Crawler::SkipRow(int row) {
 
 QString Crawler::DomainFromPath(const QString &address) { return links::DomainFromPath(address); }
 
-bool Crawler::ReadLocalPage(bool asHtml) {
+bool Crawler::ReadLocalPage(bool asHtml, bool byBytes) {
     QString &received = pageText_;
     received.resize(0);  // keeps its storage for the page decoded into it
     pageParsed_ = false;
@@ -542,8 +544,59 @@ bool Crawler::ReadLocalPage(bool asHtml) {
     }
     if (!LocalFileReadable(path, limit)) return false;
     if (!ReadRegularFile(path, limit, &readBuffer_, &failure)) return false;
+    if (byBytes) {
+        const AnswerType type = sniffAnswer(readBuffer_);
+        if (type.reading != AnswerType::Reading::Page) return ReadLocalBytes(type, readBuffer_);
+    }
     DecodePageBytes(readBuffer_, asHtml, {}, received);
     return true;
+}
+
+bool Crawler::ReadByItsBytes(const QString &address) const {
+    if (links::IsWebAddress(address)) return false;
+    // The names of a page's own markup, which a browser opens from disk as a page by the name
+    // alone. Any other name of the HTML list is a script's or a template's, which a mirror
+    // keeps whatever the script answered with.
+    static const QString markup = QStringLiteral("html htm shtml shtm stm xhtml xht xml rss rdf hta htc htt htx");
+    QString ext = withoutDot(links::PageExtension(address));
+    if (ext.isEmpty() && links::EndsWithSlash(paths::StripQuery(address)))
+        ext = withoutDot(os::LastSegmentExtension(g().wizard.defaultFile));  // a folder's page
+    return ext.isEmpty() || !text::ListHasWord(markup, ext, Qt::CaseInsensitive);
+}
+
+bool Crawler::ReadLocalBytes(const AnswerType &type, const QByteArray &bytes) {
+    if (type.reading == AnswerType::Reading::Document && ReadsDocuments(type.extension)) {
+        answeredAs_ = PageKind::Document;
+        return ReadDocumentBytes(bytes, type.extension);
+    }
+    failure = BytesNotIndexed(type);
+    return false;
+}
+
+QString Crawler::BytesNotIndexed(const AnswerType &type) const {
+    if (type.reading != AnswerType::Reading::Document || type.extension.isEmpty())
+        return QStringLiteral("its bytes are %1, which is not indexed").arg(type.mediaType);
+    static const struct {
+        const char *extensions, *what;
+    } kinds[] = {
+        {"pdf", "a PDF document"},
+        {"doc docx dotx docm dotm", "a Word document"},
+        {"xls xlsx xltx xlsm xltm", "an Excel workbook"},
+        {"ppt pptx ppsx potx pptm ppsm potm", "a PowerPoint presentation"},
+        {"odt", "an OpenDocument text"},
+        {"ods", "an OpenDocument spreadsheet"},
+        {"odp", "an OpenDocument presentation"},
+        {"rtf", "an RTF document"},
+    };
+    QString what = QStringLiteral("a .%1 document").arg(type.extension);
+    for (const auto &k : kinds)
+        if (text::ListHasWord(QString::fromLatin1(k.extensions), type.extension, Qt::CaseInsensitive))
+            what = QString::fromLatin1(k.what);
+    // The setting that leaves it out, by the names the Options window shows.
+    const QString setting = g().fileTypes.indexOfficeFiles
+                                ? QStringLiteral("%1 is not in the Application Files list").arg(type.extension)
+                                : QStringLiteral("Application Files are not indexed");
+    return QStringLiteral("its bytes are %1: %2").arg(what, setting);
 }
 
 QString Crawler::LocalPathOf(const QString &address) const {
@@ -598,8 +651,8 @@ void Crawler::ReadAhead(int row, qint64 maxBytes) {
         const CrawlQueue::Row &r = queue_.row(readAheadFrom_);
         if (r.state != CrawlState::ToBeIndexed || links::IsWebAddress(r.address) || KindOf(r.address) != PageKind::Html) continue;
         if (!settings) settings = ParseSettings::Current();
-        if (!readAhead_.start({readAheadFrom_, r.address, LocalPathOf(LocalFileAddress(r.address))}, *settings,
-                              maxBytes))
+        if (!readAhead_.start({readAheadFrom_, r.address, LocalPathOf(LocalFileAddress(r.address)), ReadByItsBytes(r.address)},
+                              *settings, maxBytes))
             break;
     }
     readAhead_.flush();
@@ -611,6 +664,7 @@ bool Crawler::TakeLocalPage(LocalPage &page) {
         failure = page.readFailure;
         return false;
     }
+    if (page.type.reading != AnswerType::Reading::Page) return ReadLocalBytes(page.type, page.bytes);
     // The last page's parse goes back to the threads, which parse into it again.
     readAhead_.recycle(std::move(parsed_));
     parsed_ = std::move(page.parsed);

@@ -82,7 +82,9 @@ public:
     bool OpenWebPage();                          // web page as text (the HTTP side)
     bool OpenWebDocument();                      // web document to a file, then converted
     void DownloadBinaryFile(const QString &file);  // synchronous download of the current row to file
-    bool ReadLocalPage(bool asHtml);             // local file into the page text
+    // Local file into the page text. byBytes: its name gives no type (a script's, or none), so
+    // its bytes tell what it is, as an answer of no type is told (ReadByItsBytes).
+    bool ReadLocalPage(bool asHtml, bool byBytes = false);
     // Office/PDF text of currentAddress; localFile: a file of the site rather than a download.
     bool ConvertDocument(bool localFile = true);
     static QString DomainFromPath(const QString &address);
@@ -228,6 +230,22 @@ private:
     void ReadAhead(int row, qint64 maxBytes);
     // A page read ahead, checked as a page read now would be.
     bool TakeLocalPage(LocalPage &page);
+    // Whether a file on disk that the crawl reads as a page is read by its bytes: its name gives
+    // no type a browser would open it by. A file has no Content-Type; a name with no extension,
+    // or a script's (download.php?id=1 as wget -m saves a download script's answer), says
+    // nothing of what it holds. A page's own markup (.html, .htm, .xhtml, .xml ...) is read as
+    // its name says.
+    bool ReadByItsBytes(const QString &address) const;
+    // The bytes of a file read by them that are no page: a document the readers take goes to its
+    // reader, whose text becomes the page's; anything else says what it is as the failure.
+    bool ReadLocalBytes(const AnswerType &type, const QByteArray &bytes);
+    // A document's bytes, held in memory, through the reader of `extension` (without its dot):
+    // written to the work folder under that extension, converted, removed. True with its text.
+    bool ReadDocumentBytes(const QByteArray &bytes, const QString &extension);
+    // Why bytes told by their signature are not indexed: "its bytes are image/png, which is not
+    // indexed", or for a document the readers leave out, what it is and the setting that leaves
+    // it out ("its bytes are an OpenDocument text: odt is not in the Application Files list").
+    QString BytesNotIndexed(const AnswerType &type) const;
     bool HybridHintWanted() const;
     // Takes a web fetch's outcome as the current page's: its error flags, reason and failure.
     void TakeAnswer(const WebAnswer &answer);

@@ -1,10 +1,12 @@
-// The indexer's document conversion: office, RTF and PDF documents on disk (or downloaded to a
-// temporary file named with the address's extension, or with that of the type the answer named)
-// become the page text, and their Title and Subject become the page's title and description
-// where the advanced settings ask for it.
+// The indexer's document conversion: office, RTF and PDF documents on disk (or written to a
+// temporary file named with the address's extension, or with that of the type the answer named
+// or its bytes told, as they tell a file on disk whose name gives no type) become the page text,
+// and their Title and Subject become the page's title and description where the advanced
+// settings ask for it.
 #include "indexer/Crawler.h"
 #include "indexer/DocumentText.h"
 #include "indexer/LinkRules.h"
+#include "indexer/WebFetch.h"
 #include "settings/Globals.h"
 #include "settings/PathRoutines.h"
 #include "settings/SettingsStore.h"
@@ -40,6 +42,19 @@ bool Crawler::ConvertDocument(bool localFile) {
     if (gl.advanced.isOn(AdvancedSettings::DocumentTitle)) pageTitle = doc.title;
     if (gl.advanced.isOn(AdvancedSettings::DocumentSubject)) pageDescription = doc.description;
     return !received.isEmpty();
+}
+
+bool Crawler::ReadDocumentBytes(const QByteArray &bytes, const QString &extension) {
+    QString unsaved;
+    pageText_ = convertAnsweredDocument(bytes, extension, [&](const QString &path) {
+        const QString address = currentAddress;
+        currentAddress = path;
+        ConvertDocument(false);
+        currentAddress = address;
+        return pageText_;
+    }, &unsaved);
+    if (!unsaved.isEmpty()) failure = unsaved;
+    return !pageText_.isEmpty();
 }
 
 }  // namespace quill

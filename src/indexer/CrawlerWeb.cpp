@@ -141,8 +141,7 @@ bool Crawler::ReadTypedAnswer(const WebAnswer &answer, const AnswerReading &read
     const AnswerType &type = answer.type;
     // A type the crawl does not read is named in the row, as a file type left out is.
     if (reading.kind == PageKind::None) {
-        failure = type.sniffed ? QStringLiteral("the answer names no content type, and its bytes are %1, which is not indexed")
-                                     .arg(type.mediaType)
+        failure = type.sniffed ? QStringLiteral("the answer names no content type, and ") + BytesNotIndexed(type)
                                : QStringLiteral("the content type %1 is not indexed").arg(type.mediaType);
         return false;
     }
@@ -157,16 +156,7 @@ bool Crawler::ReadTypedAnswer(const WebAnswer &answer, const AnswerReading &read
         if (pageText_.isEmpty() && answer.succeeded()) pageFlags.reason = QStringLiteral("the page is empty");
         return !pageText_.isEmpty();
     }
-    QString unsaved;
-    pageText_ = convertAnsweredDocument(answer.bytes, reading.extension, [&](const QString &path) {
-        const QString address = currentAddress;
-        currentAddress = path;
-        ConvertDocument(false);
-        currentAddress = address;
-        return pageText_;
-    }, &unsaved);
-    if (!unsaved.isEmpty()) failure = unsaved;
-    return !pageText_.isEmpty();
+    return ReadDocumentBytes(answer.bytes, reading.extension);
 }
 
 bool Crawler::OpenWebDocument() {

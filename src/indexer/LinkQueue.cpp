@@ -73,7 +73,11 @@ QString Crawler::LinkExtension(const QString &link) const {
     const QString named = links::WithoutSessionId(noQuery);
     if (named.endsWith(u'/') || named.endsWith(u'\\')) return {};
     if (!paths::FileNameFromPath(named).contains(u'.')) return {};
-    QString ext = os::LastSegmentExtension(paths::StripQuery(AddDefaultFile(links::WithoutSessionId(link))));
+    const QString path = paths::StripQuery(AddDefaultFile(links::WithoutSessionId(link)));
+    // A link of a page on disk may name a file whose name holds a "?", escaped: wget -m -k writes
+    // "news.php%3Fpage=2" for the file "news.php?page=2". Its type stands before that "?", as the
+    // crawl reads the file's type (a web address's path says what it says).
+    QString ext = links::IsWebAddress(baseFolder) ? os::LastSegmentExtension(path) : links::PageExtension(path);
     if (ext.startsWith(u'.')) ext.remove(0, 1);
     return ext;
 }

@@ -777,11 +777,21 @@ namespace {
 
 // The address a BASE HREF value names. A web page's base is resolved against the page's own
 // folder as a link of the page is: "/", "sub/", "//host/dir/" and "" name places on the web, not
-// on the disk; "//" names no host, and gives a null string. Any other value is taken as written.
+// on the disk; "//" names no host, and gives a null string. A page on disk resolves a relative
+// value against its folder too, as a browser reads a file's base ("./", "sub/", "../"), its query
+// and fragment no part of the folder; a full path there, a scheme or a drive is taken as written.
 QString baseAddress(QStringView href, const QString &pageFolder, bool &resolved) {
     QString decoded;
     const QString value = DecodedLink(href, decoded).toString();
-    resolved = IsWebAddress(pageFolder) && !IsWebAddress(value) && paths::LinkScheme(value).isEmpty();
+    const bool noScheme = paths::LinkScheme(value).isEmpty();
+    if (!IsWebAddress(pageFolder)) {
+        resolved = noScheme && (value.isEmpty() || !isSeparator(value[0]));
+        if (!resolved) return value;
+        qsizetype end = 0;
+        while (end < value.size() && value[end] != u'?' && value[end] != u'#') ++end;
+        return ResolveRelativePath(value.left(end), pageFolder, IsWindowsLocalPath(pageFolder) ? u'\\' : u'/');
+    }
+    resolved = !IsWebAddress(value) && noScheme;
     if (!resolved) return value;
     if (value.size() >= 2 && isSeparator(value[0]) && isSeparator(value[1]))
         return ResolveNetworkPath(value, pageFolder);

@@ -155,7 +155,8 @@ bool AttributeValueView(QStringView tag, QLatin1StringView name, QStringView &va
 QStringView DecodedLink(QStringView link, QString &storage);
 // The folder that a BASE HREF value makes the base of later links of a page in pageFolder. On a
 // web page a value that is no web address is resolved against the page's folder, as a link of
-// the page is ("/", "sub/", "//host/dir/", "" for the page's own folder); otherwise the value's
+// the page is ("/", "sub/", "//host/dir/", "" for the page's own folder); on a page on disk a
+// relative value is ("./", "sub/", "../"); otherwise (a full path, a scheme, a drive) the value's
 // folder, "error://" when it has no separator.
 QString BaseFolder(QStringView href, const QString &pageFolder);
 // The name of the document an address names, which a link of a query alone ("?page=2") is read

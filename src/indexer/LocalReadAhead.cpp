@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <new>
+#include <utility>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 
@@ -111,6 +112,7 @@ struct LocalReadAhead::Job {
     int row = 0;
     QString address;
     QString path;
+    bool byBytes = false;
     qint64 fileBytes = 0;  // the file's size when it was started
     qint64 maxBytes = 0;
     ParseSettings settings;
@@ -136,6 +138,8 @@ struct LocalReadAhead::Job {
             text = QString();
             parser.ReleaseBuffers();
             p.parsed = ParsedPage();
+            p.bytes = QByteArray();
+            p.type = AnswerType();
             p.exists = true;
             p.read = false;
             p.unreadable = failureText(std::current_exception());
@@ -151,7 +155,10 @@ struct LocalReadAhead::Job {
         if (!p.exists || !p.unreadable.isEmpty()) return;
         p.read = ReadRegularFile(path, maxBytes, &bytes, &p.readFailure,
                                  p.lookedAt ? LookFirst::AlreadyDone : LookFirst::Yes);
-        if (p.read) {
+        if (p.read && byBytes) p.type = sniffAnswer(bytes);
+        if (p.read && p.type.reading != AnswerType::Reading::Page) {
+            p.bytes = std::exchange(bytes, QByteArray());
+        } else if (p.read) {
             DecodePageBytes(bytes, true, {}, text);
             p.read = parser.ParseHTML(text, settings, p.parsed, &cancel, false);
         }
@@ -302,6 +309,7 @@ bool LocalReadAhead::start(const Candidate &candidate, const ParseSettings &sett
     job->row = candidate.row;
     job->address = candidate.address;
     job->path = candidate.path;
+    job->byBytes = candidate.byBytes;
     job->fileBytes = bytes;
     job->maxBytes = maxBytes;
     job->settings = settings;

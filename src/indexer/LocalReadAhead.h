@@ -5,6 +5,7 @@
 // it checks a file it reads itself, and takes the page's steps on its own thread.
 #pragma once
 
+#include "indexer/AnswerHead.h"
 #include "indexer/HtmlParser.h"
 #include "settings/RegularFile.h"
 
@@ -33,6 +34,10 @@ struct LocalPage {
     bool read = false;   // the bytes were read (and parsed)
     QString readFailure;
     ParsedPage parsed;
+    // Of a file read by its bytes (its name gives no type): what they are. Bytes that are no
+    // page are kept here, unparsed, for the crawl to read as what they are.
+    AnswerType type;
+    QByteArray bytes;
 };
 
 // The real paths of folders, each looked up once: a crawl reads many files of one folder. Kept
@@ -79,6 +84,7 @@ public:
         int row;
         QString address;  // as the row holds it
         QString path;     // the local file it names
+        bool byBytes = false;  // its name gives no type: its bytes tell whether it is a page
     };
 
     LocalReadAhead();
@@ -93,8 +99,9 @@ public:
     // Whether another page may be started: fewer than several pages per thread are held.
     bool hasRoom() const;
     // Starts reading the candidate's file as an HTML page with the given settings, and no file
-    // larger than maxBytes, once flushed. False, starting nothing, when the files held would
-    // pass some tens of megabytes (one page is always let start when none is held).
+    // larger than maxBytes, once flushed; one read by its bytes is parsed only when they are a
+    // page's (sniffAnswer). False, starting nothing, when the files held would pass some tens of
+    // megabytes (one page is always let start when none is held).
     bool start(const Candidate &candidate, const ParseSettings &settings, qint64 maxBytes);
     // Hands the pages started since the last flush to the threads.
     void flush();

@@ -149,7 +149,7 @@ const SITES = [
     config: { fileTypes: { office: 'pdf doc docx xls rtf' } },
     differ: [
       ['walk', 'untyped/files/photo', BECAUSE.answerBytes], ['walk', 'untyped/files/bundle', BECAUSE.answerBytes],
-      ['walk', 'untyped/files/program', BECAUSE.answerBytes],
+      ['walk', 'untyped/files/program', BECAUSE.answerBytes], ['walk', 'untyped/files/draft', BECAUSE.type],
     ],
   },
   {
@@ -269,6 +269,15 @@ const SITES = [
     ways: ['http', 'disk'], start: 'index.html',
   },
   {
+    // wget -m -k links a file saved under its query, with its "?" escaped.
+    name: 'links to files named with their query',
+    site: writeSite({
+      'index.html': page('Home', ['news.php%3Fpage=2', 'list.html%3Fpage=2', 'forum.php%3Ft=12&amp;s=1']),
+      'news.php?page=2': page('News two'), 'list.html?page=2': page('List two'), 'forum.php?t=12&s=1': page('Forum'),
+    }),
+    ways: ['disk'], start: 'index.html',
+  },
+  {
     // A blog as wget -m saves it: page two of a folder beside the folder's default file.
     name: 'folder pages with a query on disk',
     site: writeSite({
@@ -277,6 +286,20 @@ const SITES = [
     }),
     ways: ['disk'], start: 'index.html',
     differ: [['crawl', 'blog/index.html?paged=2', BECAUSE.wholeName]],
+  },
+  {
+    // A <base href> that is no whole address is read against the page's own address, on disk too.
+    name: 'relative bases',
+    site: writeSite({
+      'index.html': page('Home', ['a/one.html', 'b/two.html', 'c/three.html', 'd/four.html', 'e/f/five.html']),
+      'a/one.html': page('One', ['x.html']).replace('<head>', '<head><base href="./">'), 'a/x.html': page('X'),
+      'b/two.html': page('Two', ['y.html']).replace('<head>', '<head><base href="sub/">'), 'b/sub/y.html': page('Y'),
+      'c/three.html': page('Three', ['z.html']).replace('<head>', '<head><base href="sub2/">'), 'c/sub2/z.html': page('Z'),
+      'd/four.html': page('Four', ['w.html']).replace('<head>', '<head><base href="./sub3/index.htm">'),
+      'd/sub3/w.html': page('W'),
+      'e/f/five.html': page('Five', ['v.html']).replace('<head>', '<head><base href="../">'), 'e/v.html': page('V'),
+    }),
+    ways: ['disk', 'http'], start: 'index.html',
   },
   {
     // On disk a link beginning with "/" is read against the folder of the page that holds it.

@@ -7,6 +7,7 @@
 #include "IndexerTestSupport.h"
 #include "TestFiles.h"
 #include "indexer/LinkRules.h"
+#include "settings/OsWrappers.h"
 #include "settings/RegularFile.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -909,6 +911,147 @@ TEST_F(Crawl, AFileNamedWithItsQueryIsThePage) {
             EXPECT_EQ(rows, expectedRows);
             EXPECT_EQ(links, expectedLinks);
         }
+    }
+}
+
+// wget -m -k writes a link to a file saved under its query, whose answer was no HTML page, with
+// the "?" escaped ("news.php%3Fpage=2" for the file "news.php?page=2"): the link names that file,
+// of the type before its "?" (.php, .html), and is read; where no such file is, the link still
+// gets its row.
+TEST_F(Crawl, ALinkWithAnEscapedQueryNamesTheFileThatHoldsIt) {
+    const TempSite site;
+    site.write("index.html", "<title>Home</title><a href=\"news.php%3Fpage=2\">n</a> "
+                             "<a href=\"list.html%3Fpage=2\">l</a> <a href=\"forum.php%3Ft=12&amp;s=1\">f</a> "
+                             "<a href=\"gone.php%3Fpage=9\">g</a>");
+    site.write("news.php?page=2", "<title>News two</title>newsword");
+    site.write("list.html?page=2", "<title>List two</title>listword");
+    site.write("forum.php?t=12&s=1", "<title>Forum</title>forumword");
+    for (const bool ahead : {true, false}) {
+        SCOPED_TRACE(ahead ? "read ahead" : "read in turn");
+        const auto [rows, links] = crawlFromDisk(site.root, site.root + "index.html", ahead, true);
+        EXPECT_EQ(rows, Lines({"$DIR/ | Indexed", "$DIR/news.php%3Fpage=2 | Indexed", "$DIR/list.html%3Fpage=2 | Indexed",
+                               "$DIR/forum.php%3Ft=12&s=1 | Indexed", "$DIR/gone.php%3Fpage=9 | Error Opening Page"}));
+        EXPECT_EQ(links, Lines({"index.html | Home", "news.php%3Fpage=2 | News two", "list.html%3Fpage=2 | List two",
+                                "forum.php%3Ft=12&s=1 | Forum"}));
+    }
+}
+
+// A file on disk has no Content-Type: one whose name gives no type, with no extension or a
+// script's (download.php?id=1, as wget -m saves a download script's answers), is read by its
+// bytes as an answer of no type is. A PDF or an office document goes to its reader, a page or a
+// text is read as today, links and all; a picture, an archive, a program and a document the
+// readers leave out end with their row, and nothing of their bytes is indexed. A page's own
+// markup (.htm) is read as its name says, a control character and all.
+TEST_F(Crawl, AFileWhoseNameGivesNoTypeIsReadByItsBytes) {
+    const auto fixture = [](const char *name) {
+        QFile f(QStringLiteral(QUILL_TEST_DIR "/") + QLatin1String(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const TempSite site;
+    ASSERT_TRUE(QDir(site.root).mkpath("files"));
+    const char *const noOffice = "Error Opening Page (its bytes are %1: Application Files are not indexed)";
+    const struct {
+        const char *file;
+        QByteArray bytes;
+        const char *status;  // with office files indexed
+        const char *document;  // what a document is, which without them its row names; else null
+        const char *word;    // a word of its record
+    } files[] = {
+        {"download.php?id=1", fixture("http_site/report.pdf"), "Indexed", "a PDF document", "Quarterly"},
+        {"download.php?id=6", QByteArray("PK\x03\x04\x14\0\0\0\0\0", 10) + QByteArray(40, '\0') + "zipword",
+         "Error Opening Page (its bytes are application/zip, which is not indexed)", nullptr, nullptr},
+        {"files/report", fixture("fixtures/docs/paper.pdf"), "Indexed", "a PDF document", "Hello"},
+        {"files/letter", fixture("fixtures/docs/report.docx"), "Indexed", "a Word document", "Header"},
+        {"files/draft", fixture("fixtures/docs/notes.odt"),
+         "Error Opening Page (its bytes are an OpenDocument text: odt is not in the Application Files list)",
+         "an OpenDocument text", nullptr},
+        {"files/photo", QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x01", 20) + "pixelword",
+         "Error Opening Page (its bytes are image/png, which is not indexed)", nullptr, nullptr},
+        {"files/program", QByteArray("\x7F" "ELF\x02\x01\x01\0\0\0", 10) + " elfword",
+         "Error Opening Page (its bytes are application/octet-stream, which is not indexed)", nullptr, nullptr},
+        {"files/notes", "Plain notes words", "Indexed", nullptr, "notes"},
+        {"page.php", "<title>Php page</title>phpword <a href=\"more\">m</a>", "Indexed", nullptr, "phpword"},
+        // Bytes that would be no text by their look, in a file named as a page.
+        {"dos.htm", "dosword <b>bold</b>\r\n\x1A", "Indexed", nullptr, "dosword"},
+        {"more", "<html><title>More</title>moreword</html>", "Indexed", nullptr, "moreword"},  // linked by page.php
+    };
+    QByteArray home = "<title>Home</title>";
+    for (const auto &f : files) {
+        ASSERT_FALSE(f.bytes.isEmpty()) << f.file;
+        site.write(QString::fromUtf8(f.file), f.bytes);
+        if (QByteArrayView(f.file) != "more") home += QByteArray("<a href=\"") + f.file + "\">x</a> ";
+    }
+    site.write("index.html", home);
+    for (const bool office : {true, false}) {
+        for (const bool ahead : {true, false}) {
+            SCOPED_TRACE(std::string(office ? "office files indexed, " : "office files not indexed, ") +
+                         (ahead ? "read ahead" : "read in turn"));
+            pump = test::resetIndexerGlobals();
+            g().fileTypes.officeExtensions = QStringLiteral("pdf doc docx");
+            g().fileTypes.indexOfficeFiles = office;
+            g().wizard.startAddress = site.root + "index.html";
+            g().wizard.excludeList.clear();
+            admin.readAhead = ahead;
+            run();
+            Lines expected = {"$DIR/ | Indexed"}, expectedWords = {"index.html | Home"};
+            for (const auto &f : files) {
+                const bool read = f.word && (office || !f.document);
+                const QString status = office || !f.document ? QString::fromUtf8(f.status) : QString::fromUtf8(noOffice).arg(f.document);
+                expected.push_back("$DIR/" + std::string(f.file) + " | " + status.toStdString());
+                if (read) expectedWords.push_back(QString::fromUtf8(f.file).replace("?", "%3F").toStdString() + " | " + f.word);
+            }
+            Lines got, words;
+            for (const auto &r : admin.queue().rows())
+                got.push_back(QString(r.address).replace(site.root, "$DIR/").toStdString() + " | " + r.status().toStdString());
+            EXPECT_EQ(got, expected);
+            for (const auto &p : g().index.pages) {
+                const QString url = p[IndexTable::Url].toString(), text = p[IndexTable::Content].toString();
+                for (const char *bytes : {"%PDF", "endobj", "PK", "IHDR", "pixelword", "zipword", "ELF", "elfword"})
+                    EXPECT_FALSE(text.contains(QLatin1String(bytes))) << url.toStdString() << ": " << bytes;
+                QString word = QStringLiteral("Home"), shown = p[IndexTable::Title].toString();
+                if (url != QLatin1String("index.html")) {
+                    const auto f = std::find_if(std::begin(files), std::end(files), [&](const auto &f) {
+                        return QString::fromUtf8(f.file).replace("?", "%3F") == url;
+                    });
+                    word = f == std::end(files) ? QString() : QString::fromUtf8(f->word);
+                    shown = text;
+                }
+                words.push_back(url.toStdString() + " | " + (!word.isEmpty() && shown.contains(word) ? word : shown.left(40)).toStdString());
+            }
+            EXPECT_EQ(words, expectedWords);
+            EXPECT_TRUE(QDir(os::WorkFolder()).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
+        }
+    }
+}
+
+// A <base href> that is no whole address, on a page on disk, is read against the page's own
+// folder, as over the web and as a browser reads a file's base: the links under it are followed.
+TEST_F(Crawl, ARelativeBaseOnDiskIsReadAgainstThePagesFolder) {
+    const TempSite site;
+    const struct {
+        const char *page, *base, *link, *target;
+    } cases[] = {
+        {"a/one.html", "./", "x.html", "a/x.html"},
+        {"b/two.html", "sub/", "y.html", "b/sub/y.html"},
+        {"c/three.html", "sub2/", "z.html", "c/sub2/z.html"},
+        {"d/four.html", "./sub3/index.htm", "w.html", "d/sub3/w.html"},
+        {"e/f/five.html", "../", "v.html", "e/v.html"},
+    };
+    QByteArray home = "<title>Home</title>";
+    Lines expected = {"$DIR/ | Indexed"};
+    for (const auto &c : cases) {
+        for (const char *file : {c.page, c.target}) ASSERT_TRUE(QDir(site.root).mkpath(QFileInfo(file).path()));
+        home += QByteArray("<a href=\"") + c.page + "\">x</a> ";
+        site.write(QString::fromUtf8(c.page),
+                   QByteArray("<html><head><base href=\"") + c.base + "\"><title>B</title></head><a href=\"" + c.link + "\">l</a>");
+        site.write(QString::fromUtf8(c.target), "<title>T</title>target");
+        expected.push_back("$DIR/" + std::string(c.page) + " | Indexed");
+    }
+    for (const auto &c : cases) expected.push_back("$DIR/" + std::string(c.target) + " | Indexed");
+    site.write("index.html", home);
+    for (const bool ahead : {true, false}) {
+        SCOPED_TRACE(ahead ? "read ahead" : "read in turn");
+        EXPECT_EQ(crawlFromDisk(site.root, site.root + "index.html", ahead, true).rows, expected);
     }
 }
 

@@ -374,6 +374,9 @@ TEST_F(HttpCrawl, AnswersAreReadByTheirBytesOrTheirName) {
           {"/untyped/files/memo", "Indexed", "costs 5"},
           {"/untyped/files/program", untyped("application/octet-stream")},
           {"/untyped/files/notes", "Indexed", "Untyped notes words"},
+          // A document the readers leave out is named with the setting that leaves it out.
+          {"/untyped/files/draft", "Error Opening Page (the answer names no content type, and its bytes are an "
+                                   "OpenDocument text: odt is not in the Application Files list)"},
           {"/untyped/files/unknown", "Indexed", "Hello PDF world"}}},
         {"/named/index.html",
          {{"/named/", "Indexed", "Answers read by the name"},
@@ -381,7 +384,8 @@ TEST_F(HttpCrawl, AnswersAreReadByTheirBytesOrTheirName) {
           {"/named/download.php?id=3", "Indexed", report},
           {"/named/download.php?id=4", "Indexed", "Header One First section body."},
           {"/named/download.php?id=5", "Indexed", "attachword Ann"},
-          {"/named/download.php?id=6", "Error Opening Page (the content type application/octet-stream is not indexed)"}}},
+          {"/named/download.php?id=6", "Error Opening Page (the content type application/octet-stream is not indexed)"},
+          {"/named/download.php?id=7", "Indexed", "Hello PDF world"}}},
     };
     for (const auto &site : sites) {
         for (const char *connections : {"1", "4"}) {

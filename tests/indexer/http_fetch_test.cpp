@@ -329,6 +329,12 @@ TEST(AnswerSniffing, FileNameOfAnAttachment) {
         {"attachment; filename=\"fallback.bin\"; filename*=UTF-8''r%C3%A9sum%C3%A9.docx", "r\xC3\xA9sum\xC3\xA9.docx"},
         {"attachment; filename*=utf-8''r%C3%A9sum%C3%A9.docx; filename=\"fallback.bin\"", "r\xC3\xA9sum\xC3\xA9.docx"},
         {"attachment; filename*=iso-8859-1'en'%A3%20rates.txt", "\xC2\xA3 rates.txt"},
+        // An empty parameter is skipped: a ";" at the end, as download scripts write the header.
+        {"attachment; filename=\"manual.pdf\";", "manual.pdf"},
+        {"attachment; filename=manual.pdf;", "manual.pdf"},
+        {"attachment;filename=\"manual.pdf\"; ", "manual.pdf"},
+        {"attachment; ; filename=\"a.pdf\";; filename*=UTF-8''b.pdf ;", "b.pdf"},
+        {"attachment;", ""},
         // An extended name that cannot be read leaves the plain one.
         {"attachment; filename*=UTF-8''bad%ZZ.pdf; filename=\"good.pdf\"", "good.pdf"},
         {"attachment; filename*=UTF-8''bad%FF.pdf; filename=\"good.pdf\"", "good.pdf"},

@@ -208,6 +208,7 @@ TYPED.update({
     "/untyped/files/memo": (None, fixture_bytes("fixtures", "docs", "letter.rtf")),
     "/untyped/files/program": (None, ELF_BYTES),
     "/untyped/files/notes": (None, b"Untyped notes words, plain text"),
+    "/untyped/files/draft": (None, fixture_bytes("fixtures", "docs", "notes.odt")),
     "/untyped/files/unknown": ("unknown/unknown", fixture_bytes("fixtures", "docs", "paper.pdf")),
 })
 
@@ -225,6 +226,9 @@ TYPED.update({
                                  {"Content-Disposition": 'attachment; filename="../../etc/places.csv"'}),
     "/named/download.php?id=6": ("application/octet-stream", zip_bytes(),
                                  {"Content-Disposition": 'attachment; filename="bundle.zip"'}),
+    # A header ended with a ";", as PHP scripts often write it.
+    "/named/download.php?id=7": ("application/octet-stream", fixture_bytes("fixtures", "docs", "paper.pdf"),
+                                 {"Content-Disposition": "attachment; filename=manual.pdf;"}),
 })
 
 DIGEST_USER, DIGEST_PASSWORD, DIGEST_REALM, DIGEST_NONCE = "me", "secret", "fixture", "6b1e9d3c0f"

@@ -274,8 +274,9 @@ TEST(LinkRules, ResolveNetworkPath) {
 
 // A BASE HREF makes the folder later links resolve against, and names the document a link of a
 // query alone is read against. On a web page it is read as a browser reads it, against the
-// page's own folder, and a value without a path keeps the page's own document ("own.html");
-// elsewhere its own folder and name.
+// page's own folder, and a value without a path keeps the page's own document ("own.html"); on
+// disk a relative value is read against the page's folder too; a full path or a scheme names its
+// own folder and name.
 TEST(LinkRules, BaseFolder) {
     struct Case { const char *href, *page, *folder, *name; };
     const Case cases[] = {
@@ -294,10 +295,20 @@ TEST(LinkRules, BaseFolder) {
         {"#top", "http://site/dir/", "http://site/dir/", "own.html"},
         {" sub&#x2F;x&#9;y/ ", "http://site/dir/", "http://site/dir/sub/xy/", ""},
         {"//", "http://site/dir/", "http://site/dir/", "own.html"},
-        // Off the web, or a scheme of its own: the value's folder and name, as written.
-        {"sub/", "/srv/site/", "sub/", ""},
+        // On disk a relative value is read against the page's folder, as over file:// ...
+        {"sub/", "/srv/site/", "/srv/site/sub/", ""},
+        {"./", "/srv/site/", "/srv/site/", ""},
+        {"../", "/srv/site/sub/", "/srv/site/", ""},
+        {"./sub3/index.htm", "/srv/site/", "/srv/site/sub3/", "index.htm"},
+        {"nothing", "/srv/site/", "/srv/site/", "nothing"},
+        {"", "/srv/site/", "/srv/site/", "own.html"},
+        {"sub/x.html?q=a/b#c/d", "/srv/site/", "/srv/site/sub/", "x.html"},
+        {"sub/", "file:///srv/site/", "file:///srv/site/sub/", ""},
+        {"..\\up\\", "C:\\site\\a\\", "C:\\site\\up\\", ""},
+        // ... while a full path, a drive or a scheme of its own names its folder and name.
         {"/srv/other/page.html", "/srv/site/", "/srv/other/", "page.html"},
-        {"nothing", "/srv/site/", "error://", ""},
+        {"C:\\other\\p.htm", "C:\\site\\", "C:\\other\\", "p.htm"},
+        {"file:///srv/other/", "/srv/site/", "file:///srv/other/", ""},
         {"ftp://host/dir/f", "http://site/", "ftp://host/dir/", "f"},
     };
     for (const Case &c : cases) {

@@ -353,13 +353,13 @@ TEST_F(Parser, LinksOfEveryKind) {
     admin.queue().clear();
     parse("<option value=\"/opt2.htm\">");
     EXPECT_TRUE(queued().empty());
-    // A BASE value without a separator is a name in the page's folder, as a browser reads it;
-    // on a page that is no web page it leaves no usable folder.
+    // A BASE value without a separator is a name in the page's folder, as a browser reads it,
+    // on a web page and on a page on disk alike.
     parse("<base href=\"nothing\">");
     EXPECT_EQ(admin.baseFolder, QString("http://site/dir/"));
     admin.baseFolder = "/site/dir/";
     admin.ParseHTML("<base href=\"nothing\">");
-    EXPECT_EQ(admin.baseFolder, QString("error://"));
+    EXPECT_EQ(admin.baseFolder, QString("/site/dir/"));
 }
 
 TEST_F(Parser, ALinkRepeatedInThePageIsTakenOncePerFolder) {
