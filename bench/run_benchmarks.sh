@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Crawl benchmarks: prints figures, passes or fails nothing.
-#   bench/run_benchmarks.sh [--setup] <build folder> [disk|http]
+#   bench/run_benchmarks.sh [--setup] <build folder> [disk|http|proxy]
 # The build folder holds a Release build made with -DQUILL_BENCHMARKS=ON. --setup first installs
 # what the benchmarks read or compare against (the Python 3.11 documentation, wget, GNU time).
 #  1. The Python 3.11 documentation from disk: a plain read and minimal tokenizer of its files
