@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Crawl benchmarks: prints figures, passes or fails nothing.
-#   bench/run_benchmarks.sh [--setup] <build folder> [disk|http]
+#   bench/run_benchmarks.sh [--setup] <build folder> [disk|http|proxy]
 # The build folder holds a Release build made with -DQUILL_BENCHMARKS=ON. --setup first installs
 # what the benchmarks read or compare against (the Python 3.11 documentation, wget, GNU time).
 #  1. The Python 3.11 documentation from disk: a plain read and minimal tokenizer of its files
@@ -29,7 +29,12 @@
 #     thread answering one request per connection (HTTP/1.0, no length) with a listen queue of 1
 #     and 5; the one-connection server at 0.5 s a page over 20 pages; and over a site of 20 pages.
 #     A page waits at most 5 s without a byte (TransferTimeout).
-# The last argument runs only the benchmarks from disk (1, 2) or over the servers (3, 4, 5).
+#  6. Through a proxy: a generated site of 300 pages over a threaded server answering each request
+#     60 ms late (delay_server.py), at 4 connections, directly and with http_proxy naming a
+#     tinyproxy on the same machine, in turn PROXY_ROUNDS times (2 unless set): each time, the
+#     proxied run against the direct one.
+# The last argument runs only the benchmarks from disk (1, 2), over the servers (3, 4, 5, 6) or
+# through the proxy (6).
 # CRAWL_LIMIT=<seconds> stops a crawl that takes longer (its figures are then left out).
 # BEFORE=<build folder> runs every crawl over a server with that build's quillapp as well, right
 # after this build's, its figures named with "-before": old and new side by side in one run.
@@ -40,7 +45,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 if [ "${1:-}" = "--setup" ]; then
   shift
   SUDO=""; [ "$(id -u)" != 0 ] && SUDO="sudo"
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq python3.11-doc wget time nginx-light \
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq python3.11-doc wget time nginx-light tinyproxy \
     libnginx-mod-http-echo >/dev/null
 fi
 build=${1:?usage: run_benchmarks.sh [--setup] <build folder>}
@@ -60,7 +65,7 @@ suffix() { [ "$1" = "$app" ] || echo "-before"; }
 work=$(mktemp -d)
 # Every server started here ends with the run, however it ends.
 cleanup() {
-  for pid in ${server:-} ${delay:-} ${nginx:-}; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
+  for pid in ${server:-} ${delay:-} ${nginx:-} ${proxy:-}; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -115,7 +120,7 @@ versus_floor() {
     "$work/$1.pairs"
 }
 
-if [ "$only" != http ]; then
+if [ "$only" != http ] && [ "$only" != proxy ]; then
 echo "== From disk"
 if [ -d "$docs" ]; then
   "$build/bench/read_baseline" "$docs"
@@ -143,6 +148,7 @@ done
 [ -d "$docs" ] && versus_floor docs "$docs"
 fi
 [ "$only" = disk ] && exit 0
+if [ "$only" != proxy ]; then
 
 echo "== Over a loopback server delaying every answer by 20 ms"
 if [ -d "$docs" ]; then
@@ -286,3 +292,44 @@ for variant in "queue-5:onesite:$onepages:0.02:--one-connection --listen-queue 5
   done
 done
 rm -f "$XDG_CONFIG_HOME/Quillmaze/Quillmaze.ini"
+fi
+
+echo "== A 300-page site over a threaded server answering in 60 ms, 4 connections, direct and through tinyproxy"
+if [ -x /usr/bin/tinyproxy ]; then
+  /usr/bin/python3 "$here/make_site.py" "$work/proxysite" 300
+  /usr/bin/python3 "$here/delay_server.py" --root "$work/proxysite" --delay-ms 60 > "$work/proxy-origin.port" &
+  delay=$!
+  for _ in $(seq 50); do [ -s "$work/proxy-origin.port" ] && break; sleep 0.1; done
+  port=$(awk '{print $2}' "$work/proxy-origin.port")
+  pport=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  mkdir -p "$work/tinyproxy"
+  printf 'Port %s\nListen 127.0.0.1\nTimeout 60\nMaxClients 100\nAllow 127.0.0.1\nLogFile "%s"\nPidFile "%s"\n' \
+    "$pport" "$work/tinyproxy/tinyproxy.log" "$work/tinyproxy/tinyproxy.pid" > "$work/tinyproxy/tinyproxy.conf"
+  /usr/bin/tinyproxy -d -c "$work/tinyproxy/tinyproxy.conf" > "$work/tinyproxy/out" 2>&1 &
+  proxy=$!
+  for _ in $(seq 50); do (echo > "/dev/tcp/127.0.0.1/$pport") 2>/dev/null && break; sleep 0.1; done
+  mkdir -p "$XDG_CONFIG_HOME/Quillmaze"
+  printf '[Options]\nConnectionsPerHost=4\n' > "$XDG_CONFIG_HOME/Quillmaze/Quillmaze.ini"
+  for round in $(seq "${PROXY_ROUNDS:-2}"); do
+    for run in $apps; do
+      sfx=$(suffix "$run")
+      for way in direct proxied; do
+        name=$way-$round$sfx
+        config $name "http://127.0.0.1:$port/d0/p0.html"
+        if [ $way = proxied ]; then
+          http_proxy=http://127.0.0.1:$pport no_proxy= NO_PROXY= crawl $name "$(sizeof "$work/proxysite")" "$run"
+        else
+          http_proxy= crawl $name "$(sizeof "$work/proxysite")" "$run"
+        fi
+      done
+      [ -f "$work/direct-$round$sfx.time" ] && [ -f "$work/proxied-$round$sfx.time" ] && \
+        awk -v n="proxied-$round$sfx" -v d="$(cut -d' ' -f1 "$work/direct-$round$sfx.time")" \
+          '{ printf "%-10s %6.2f of the direct run'"'"'s time\n", n, (d > 0 ? $1 / d : 0) }' "$work/proxied-$round$sfx.time"
+    done
+  done
+  rm -f "$XDG_CONFIG_HOME/Quillmaze/Quillmaze.ini"
+  kill "$proxy" "$delay" 2>/dev/null; wait "$proxy" "$delay" 2>/dev/null
+  proxy=""; delay=""
+else
+  echo "proxy: skipped, tinyproxy is absent (apt-get install tinyproxy)"
+fi

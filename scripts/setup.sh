@@ -34,7 +34,7 @@ apt_get() {
 
 packages=(build-essential cmake qt6-base-dev libgl-dev libzip-dev zlib1g-dev libcurl4-openssl-dev libcurl4-doc pkg-config poppler-utils catdoc unrtf python3)
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(libgtest-dev googletest chromium nodejs npm python3-docx python3-openpyxl python3-odf python3-xlwt clang xvfb binutils nginx-light openssl strace
+  packages+=(libgtest-dev googletest chromium nodejs npm python3-docx python3-openpyxl python3-odf python3-xlwt clang xvfb binutils nginx-light openssl strace tinyproxy
     qt6-base-private-dev python3.11-doc)
 fi
 

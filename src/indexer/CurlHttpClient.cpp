@@ -635,6 +635,7 @@ void CurlHttpClient::execute(const QString &address, const QString &headerLines)
 
     retriedOnItsOwn_ = false;
     sent_ = false;
+    reachedWhenSent_ = false;
     changedCookies_ = false;
     lastTry_ = std::exchange(nextLastTry_, false);
     cookiesHeld_ = clockHeld_ = std::exchange(nextAhead_, false);
@@ -786,12 +787,20 @@ void CurlHttpClient::start(const QUrl &url) {
     if (!clockHeld_) session_->awaited(transferId_);
 }
 
-void CurlHttpClient::openedConnection(int socket) { session_->earned().opened(socket, transferId_); }
+void CurlHttpClient::openedConnection(int socket) { session_->earned().opened(socket, transferId_, forwarded()); }
 
 void CurlHttpClient::sending(int localPort) {
     ++sends_;
     sent_ = true;
-    session_->earned().sending(transferId_, localPort);
+    // Over TLS the server finished the handshake, so it serves the connection; a proxy that
+    // forwards the request may read it before it acknowledges it.
+    reachedWhenSent_ = forwarded() || isSecure(finalUrl_);
+    session_->earned().sending(transferId_, localPort, reachedWhenSent_);
+}
+
+bool CurlHttpClient::forwarded() const {
+    // libcurl asks an http proxy for a plain http page itself, and tunnels https through it.
+    return !proxy_.isEmpty() && !socksProxy_ && !isSecure(finalUrl_);
 }
 
 bool CurlHttpClient::withdrawable() const {
@@ -810,6 +819,7 @@ bool CurlHttpClient::requestSent() const {
     // A redirect followed: the server has had a request.
     if (!running_ || redirectsLeft_ < MaxRedirects) return true;
     if (!sent_) return false;
+    if (reachedWhenSent_) return true;
     // Sent, but not yet acknowledged by the server's end: the connection may not have been taken
     // in (past a listen queue that was full), and a cancel withdraws the request (closeSocket).
     const curl_socket_t socket = easy_ ? session_->socketOf(easy_) : CURL_SOCKET_BAD;

@@ -117,6 +117,8 @@ private:
     void failRequest(const QString &reason, bool byBody);
     // Ends the request as having had no usable answer from the server.
     void endWithoutAnswer(const QString &reason, bool lost);
+    // Whether the request goes to a proxy that asks the server for it, not through a tunnel.
+    bool forwarded() const;
     // Ends a request that could not be started, with reason, once the caller waits.
     void endBeforeAsking(const QString &reason);
     // Ends the request with the reason a libcurl error code and its message give.
@@ -191,6 +193,9 @@ private:
     bool lastTry_ = false;
     int sends_ = 0;  // times libcurl sent the current transfer's request
     bool sent_ = false;  // a request of the current execute went out
+    // The last of them went over TLS or to a proxy that forwards it: it has reached the server
+    // (or the proxy), whatever its acknowledgement says.
+    bool reachedWhenSent_ = false;
     bool retriedOnItsOwn_ = false;
     QString proxyHost_;   // the proxy's host name, as the environment gives it
     bool socksProxy_ = false;

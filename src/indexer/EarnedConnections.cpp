@@ -34,11 +34,12 @@ void EarnedConnections::end(quint64 request) {
     requests_.erase(it);
 }
 
-void EarnedConnections::opened(Socket s, quint64 request) {
+void EarnedConnections::opened(Socket s, quint64 request, bool forwarded) {
     const auto r = requests_.find(request);
     if (r == requests_.end()) return;
     connections_.insert(s, Connection{r->server, request});
     r->socket = s;
+    r->forwarded = forwarded;
 }
 
 void EarnedConnections::closed(Socket s) { connections_.remove(s); }
@@ -52,10 +53,11 @@ int EarnedConnections::localPort(Socket s) {
     return 0;
 }
 
-void EarnedConnections::sending(quint64 request, int port) {
+void EarnedConnections::sending(quint64 request, int port, bool reached) {
     const auto r = requests_.find(request);
     if (r == requests_.end()) return;
     r->sent = true;
+    r->reached = reached;
     // A connection used again carries the request as well as one opened for it: what runs on it
     // is known, so it is never taken for idle while an answer comes on it.
     for (auto c = connections_.begin(); c != connections_.end(); ++c) {
@@ -156,9 +158,10 @@ void EarnedConnections::review() {
     // answered on lies idle and it has no other request in hand: none waits on a connection it
     // answered on, nor for libcurl to give it one (which may be the idle one). Nothing newer can
     // show that it waits, and a server keeping that idle connection would never take it. Others
-    // waiting on connections the server has not taken wait as this one does.
+    // waiting on connections the server has not taken wait as this one does. One the server has
+    // (over TLS), or a proxy forwards, waits for its answer, not for a connection of the crawl's.
     for (auto r = requests_.begin(); r != requests_.end(); ++r) {
-        if (!r->awaited || r->answered || r->behind) continue;
+        if (!r->awaited || r->answered || r->behind || r->forwarded || r->reached) continue;
         // One libcurl has not yet given a connection may well be given the idle one.
         const auto rc = connections_.constFind(r->socket);
         if (rc == connections_.constEnd() || rc->answered) continue;
@@ -169,9 +172,11 @@ void EarnedConnections::review() {
             return oc == connections_.constEnd() || oc->answered;
         });
         if (inHand) continue;
-        const bool idleAnswered = std::any_of(connections_.cbegin(), connections_.cend(), [&](const Connection &c) {
-            return c.server == key && c.answered && !c.closing && !c.shut && c.usedBy == 0;
-        });
+        // One the server closed after its answer without a word (bytes to read: its end) keeps
+        // nothing waiting, and could not be shut for it.
+        bool idleAnswered = false;
+        for (auto c = connections_.cbegin(); c != connections_.cend() && !idleAnswered; ++c)
+            idleAnswered = c->server == key && c->answered && !c->closing && !c->shut && c->usedBy == 0 && !readable(c.key());
         if (!idleAnswered) continue;
         r->behind = true;
         endTrial(servers_[key], key);

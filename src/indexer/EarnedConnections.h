@@ -20,6 +20,16 @@
 // - A request waiting behind that has not reached the server (its connection not yet accepted,
 //   or its bytes not yet taken in) can be given up and asked again on a connection the server
 //   serves (the crawl fetches it in its turn), the server never having seen it.
+// - A request sent over TLS has reached the server, which finished the handshake of its
+//   connection and so serves it: it never waits behind. Nor does one handed to a proxy that asks
+//   the server for it (plain http through an http proxy): the crawl's connections go to the
+//   proxy, which takes every one and forwards each request on connections of its own, so none the
+//   crawl keeps can hold it back, and one the proxy took has reached it, whatever the proxy's
+//   acknowledgement says (it may read the bytes before it acknowledges them). A proxy that closes
+//   each connection after its answer without a word (tinyproxy) leaves the crawl no connection
+//   kept: the answers that come on several connections at once, and those that overtake
+//   requests sent before them, earn connections there as they do directly. A connection the
+//   server or proxy closed is never taken for one it keeps.
 // Nothing here is timed: only the order of the answers and what the connections show count.
 //
 // The session feeds it what libcurl does: transfers begun and ended, connections opened and
@@ -40,13 +50,14 @@ public:
     void begin(quint64 request, const QString &server);
     // It ended or was given up.
     void end(quint64 request);
-    // libcurl opened connection s for request.
-    void opened(Socket s, quint64 request);
+    // libcurl opened connection s for request; forwarded: to a proxy that asks the server for it
+    // (plain http through an http proxy), not through a tunnel to the server.
+    void opened(Socket s, quint64 request, bool forwarded = false);
     // libcurl closes connection s.
     void closed(Socket s);
     // request goes out on its server's connection from localPort (opened for it, or kept from
-    // before and used again).
-    void sending(quint64 request, int localPort);
+    // before and used again); reached: the server, or a proxy that asks it, has it once it is sent.
+    void sending(quint64 request, int localPort, bool reached = false);
     // The first bytes of an answer came for request.
     void answerBegan(quint64 request);
     // The answer on connection s says the connection closes after it.
@@ -77,6 +88,8 @@ private:
         QString server;
         Socket socket = -1;  // its connection, once libcurl has one for it
         bool sent = false;
+        bool forwarded = false;  // to a proxy that asks the server for it
+        bool reached = false;    // sent, the server (or a proxy that asks it) has it
         quint64 takenIn = 0;  // the round in which the server's end was seen to hold all of it
         bool answered = false;
         bool awaited = false;

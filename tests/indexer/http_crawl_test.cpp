@@ -7,6 +7,7 @@
 #include "DescriptorLister.h"
 #include "FixtureServer.h"
 #include "NginxServer.h"
+#include "TinyProxy.h"
 #include "indexer/Crawler.h"
 #include "indexer/CurlHttpClient.h"
 #include "indexer/HttpControl.h"
@@ -949,6 +950,47 @@ TEST_F(HttpCrawl, ASlowServerTakingEveryConnectionIsStillFetchedAhead) {
         if (path.startsWith(QStringLiteral("/gen/")) && stem.toInt() >= 5 && busy > 0) ++aheadOfTheirTurn;
     }
     EXPECT_GT(aheadOfTheirTurn, 0);
+    setOption(QStringLiteral("ConnectionsPerHost"), {});
+}
+
+// A crawl through a real proxy (tinyproxy, from http_proxy and https_proxy), to a server that
+// takes every connection and answers each request 100 ms late, plainly and over TLS in a CONNECT
+// tunnel. The connections go to the proxy, which closes each after its answer without a word
+// (plain http): a crawl took those closed ones for kept connections keeping the page it waited
+// for behind them, and kept to one connection. At 1, 4 and 16 connections the rows are those of
+// one connection and every page is asked once at the server; at 4 the server answers several
+// requests at once, through the proxy as directly.
+TEST_F(HttpCrawl, ACrawlThroughAProxyEarnsItsConnectionsAndAsksEachPageOnce) {
+    constexpr int Pages = 40;
+    QList<QStringList> expected;
+    for (int n = 0; n < Pages; ++n) expected.append({QStringLiteral("/gen/%1.html").arg(n), QStringLiteral("Indexed"), QString()});
+    setHttpCaFile(QStringLiteral(QUILL_TEST_DIR "/tls/fixture-cert.pem"));
+    for (const bool tls : {false, true}) {
+        for (const char *connections : {"1", "4", "16"}) {
+            SCOPED_TRACE(std::string(tls ? "https" : "http") + ", connections per host: " + connections);
+            test::FixtureServer::Options options;
+            options.generatedPages = Pages;
+            options.delaySeconds = 0.1;
+            options.tls = tls;
+            test::FixtureServer site{options};
+            ASSERT_TRUE(site.running());
+            test::TinyProxy proxy({site.port()});
+            if (!proxy.running()) GTEST_SKIP() << proxy.whyNot().toStdString();
+            const test::ProxyEnvironment environment(proxy.address());
+            const CrawlRun run = crawl(site, QStringLiteral("/gen/0.html"), connections, 5);
+            EXPECT_EQ(shown(run.rows), shown(expected));
+            for (const QStringList &r : expected) EXPECT_EQ(run.asked.value(r[0]), 1) << r[0].toStdString();
+            EXPECT_EQ(site.requests().size(), Pages);
+            if (QByteArray(connections) == "4") {
+                // Requests that came while the server answered another: with one connection
+                // none; with four earned, most (a crawl kept to one had 1 to 4 of 40).
+                int whileBusy = 0;
+                for (const auto &[path, busy] : site.busyOnArrival()) whileBusy += busy > 0 ? 1 : 0;
+                EXPECT_GE(whileBusy, Pages / 4);
+            }
+        }
+    }
+    setHttpCaFile({});
     setOption(QStringLiteral("ConnectionsPerHost"), {});
 }
 
