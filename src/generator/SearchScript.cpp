@@ -258,6 +258,16 @@ QString EmitSearchElement(PageContext &ctx) {
     // characters that are no word characters, as its "&" and ";" are, so matches and their word
     // edges are those of the decoded text; positions are counted as in the decoded text. A text
     // that holds neither the word nor a reference of that kind is passed over after one probe.
+    //
+    // Both searches tell a word's edges by one rule: isChar of the character as the decoding
+    // search reads it, upper-cased in a search without case. Upper-cased, the dotless "i" and the
+    // long "s" are "I" and "S", letters of their words; so here a character beyond ASCII is
+    // folded before it is tested (a character of ASCII folds to a word character only if it is
+    // one). The same holds for what a reference stands for.
+    const auto wordChar = [&](const char *at) {
+        return js("(@iStart@=@sText@.charAt(") + js(at) +
+               js(R"(),@isChar@(@iStart@)||!@CaseSensitive@&&@iStart@>"~"&&@isChar@(@fold@(@iStart@))))");
+    };
     QString text = helperFunction(ctx, h.rawSearch, js("@i@,@j@"), js(
         R"(var @sText@=String(@page@[@i@][@j@]),@iFound@=true,@iWord@,@iFoundElement@,@iPos@,@iCurrentPos@,@bPreChar@,@bPostChar@,@sChar@,@sEncoded@,@iStart@,@iEnd@,@iPosition@,@iQuoteNumber@,@iElement@=@page@[@i@];)"
         R"(for(@iWord@=0;@iWord@<@Words@.length;@iWord@++)if(@Words@[@iWord@]!=""&&@rawProbes@[@iWord@].test(@sText@))break;)"
@@ -266,14 +276,15 @@ QString EmitSearchElement(PageContext &ctx) {
         R"(@sEncoded@=@rawPatterns@[@iWord@];@iFoundElement@=@iElement@[@MatchCount@];@iCurrentPos@=0;@iPosition@=0;@sEncoded@.lastIndex=0;)"
         R"(while((@iQuoteNumber@=@sEncoded@.exec(@sText@))!==null){@iPos@=@iQuoteNumber@.index;@iEnd@=@iQuoteNumber@[0];)"
         R"(if(@sText@.charCodeAt(@iPos@)==38){@iStart@=@spanCache@[@iEnd@];)"
-        R"(if(@iStart@===undefined){@iStart@=@decode@(@iEnd@);@iStart@=@spanOpaque@.test(@iStart@)?-1:@iEnd@.length-@iStart@.length;@spanCache@[@iEnd@]=@iStart@;})"
+        R"(if(@iStart@===undefined){@iStart@=@decode@(@iEnd@);@iStart@=@spanOpaque@.test(@CaseSensitive@?@iStart@:@fold@(@iStart@))?-1:@iEnd@.length-@iStart@.length;@spanCache@[@iEnd@]=@iStart@;})"
         R"(if(@iStart@<0)return false;@iPosition@+=@iStart@;continue;})"
         R"(@iEnd@=@iEnd@.length;)") +
-        js("@bPreChar@=") + pre + js(R"((@iPos@==@iCurrentPos@?false:@isChar@(@sText@.charAt(@iPos@-1)));)") +
-        js("@bPostChar@=") + post + js(R"(@isChar@(@sText@.charAt(@iPos@+@iEnd@));)") +
+        js("@bPreChar@=") + pre + js(R"((@iPos@==@iCurrentPos@?false:)") + wordChar("@iPos@-1") + js(");") +
+        js("@bPostChar@=") + post + wordChar("@iPos@+@iEnd@") + js(";") +
         js(R"(if(!@bPreChar@&&!@bPostChar@){if(@iEnd@!=@sChar@.length)(@matchLengths@[@i@]||(@matchLengths@[@i@]=[]))[@iElement@[@MatchCount@]]=@iEnd@;)"
            R"(@iElement@[@MatchPosition@+@iElement@[@MatchCount@]]=@iPos@-@iPosition@;@iElement@[@MatchCount@]++;})"
-           R"(@iCurrentPos@=@iPos@+1;while(@iCurrentPos@<@sText@.length&&@isChar@(@sText@.charAt(@iCurrentPos@)))@iCurrentPos@++;@sEncoded@.lastIndex=@iCurrentPos@;})"
+           R"(@iCurrentPos@=@iPos@+1;while(@iCurrentPos@<@sText@.length&&)") + wordChar("@iCurrentPos@") +
+        js(R"()@iCurrentPos@++;@sEncoded@.lastIndex=@iCurrentPos@;})"
            R"(if(@iElement@[@MatchCount@]==@iFoundElement@)@iFound@=false;})"
            R"(if(@SearchMode@==2&&!@iFound@)@iElement@[@MatchCount@]=0;return true;)"));
     return text + ctx.function(Role::SearchElement, {Role::i, Role::j, Role::sTargetUpper}, js(
@@ -824,9 +835,10 @@ QString EmitStartSearch(PageContext &ctx) {
     // The patterns of the search on the stored texts (see EmitSearchElement): a word's character
     // stands for every character that folds to it (a letter for its two cases, "I" for the dotless
     // "i" too and "S" for the long "s", the only others that fold to ASCII), a blank for a run of
-    // white space. Words that hold "&", a character the index stores as a reference or half of a
-    // surrogate pair, and words of a search without case that hold a character beyond ASCII, are
-    // searched in the decoded texts only.
+    // white space. A reference that stands for a word character once folded, or for a character
+    // of the words, sends the text to the decoding search. Words that hold "&", a character the
+    // index stores as a reference or half of a surrogate pair, and words of a search without case
+    // that hold a character beyond ASCII, are searched in the decoded texts only.
     body += js(
         R"(@rawPatterns@=[];@rawProbes@=[];@spanCache@={};@sText@="";)"
         R"(for(@i@=0;@i@<@Words@.length;@i@++){@sChar@=@Words@[@i@];if(@sChar@=="")continue;)"

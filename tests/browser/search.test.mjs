@@ -238,6 +238,42 @@ test('accented text keeps its highlights', async () => {
   ]);
 });
 
+// The dotless "i" of Turkish and the long "s" of old German are letters of their words, as their
+// capitals "I" and "S" are: a word is whole only where they end too. A page that also holds a
+// reference standing for a letter or a digit (Page 6) answers as one without.
+const DOTLESS = [
+  ['Page 1', 'd1.html', 'One', '', 'Yeni yapı ve kapı.'],
+  ['Page 2', 'd2.html', 'Two', '', 'Bunu yap ve kap.'],
+  ['Page 3', 'd3.html', 'Three', '', 'Altın tarım yapılandırma.'],
+  ['Page 4', 'd4.html', 'Four', '', 'Bilgisayarı açın. Kitapı okuyun.'],
+  ['Page 5', 'd5.html', 'Five', '', 'Die Meſſe iſt groß.'],
+  ['Page 6', 'd6.html', 'Six', '', 'Yeni yapı ve kapı, &#48; yap&#305;.'],
+];
+
+test('the dotless i and the long s are letters of their words', async () => {
+  await runTable({ pages: DOTLESS }, [
+    { query: 'yap', entries: ['1. Two <d2.html> | ".. Bunu [yap] ve kap. .." | d2.html - 1 match'], end: shown(1) },
+    { query: 'kap', entries: ['1. Two <d2.html> | ".. Bunu yap ve [kap]. .." | d2.html - 1 match'], end: shown(1) },
+    ...['alt', 'kitap', 'n', 'i', 'me', 'ss'].map((query) => ({ query, entries: [], end: NONE })),
+    { query: 'kapi', entries: [
+      '1. One <d1.html> | ".. Yeni yapı ve [kapı]. .." | d1.html - 1 match',
+      '2. Six <d6.html> | ".. Yeni yapı ve [kapı], 0 yapı. .." | d6.html - 1 match',
+    ] },
+    { query: 'YAPI', entries: [
+      '1. Six <d6.html> | ".. Yeni [yapı] ve kapı, 0 yapı. .." | ".. Yeni yapı ve kapı, 0 [yapı]. .." | d6.html - 2 matches',
+      '2. One <d1.html> | ".. Yeni [yapı] ve kapı. .." | d1.html - 1 match',
+    ] },
+    { query: 'bilgisayari', entries: ['1. Four <d4.html> | ".. [Bilgisayarı] açın. Kitapı okuyun. .." | d4.html - 1 match'] },
+    { query: 'messe ist', entries: ['1. Five <d5.html> | ".. Die [Meſſe iſt] groß. .." | d5.html - 1 match'] },
+    { query: 'yap*', entries: [
+      '1. Six <d6.html> | ".. Yeni [yap]ı ve kapı, 0 yapı. .." | ".. Yeni yapı ve kapı, 0 [yap]ı. .." | d6.html - 2 matches',
+      '2. One <d1.html> | ".. Yeni [yap]ı ve kapı. .." | d1.html - 1 match',
+      '3. Two <d2.html> | ".. Bunu [yap] ve kap. .." | d2.html - 1 match',
+      '4. Three <d3.html> | ".. Altın tarım [yap]ılandırma. .." | d3.html - 1 match',
+    ] },
+  ]);
+});
+
 test('the naming schemes give the same results', async () => {
   for (const advanced of [{ 41: 'No' }, { 41: 'Yes', 42: 'quillsearch' }]) {
     const url = servePage({ advanced, seed: 7 });
