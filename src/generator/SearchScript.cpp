@@ -515,16 +515,16 @@ QString EmitWritePage(PageContext &ctx) {
 // written, followed by an empty hidden "div" that marks where the rest go: a short document is
 // parsed, laid out and closed soon, and the count of results shows with it (closing a long one
 // held up the tab for some tens of milliseconds). The groups after the first 100 are kept aside
-// in `outputGroups`, one string of entries each, and put in place of the mark a few at a time
-// once the document is complete (see EmitSearchAgain); the mark then goes. Nothing else holds
-// them back: every entry is then laid out, in the accessibility tree and in the page's text, and
-// the margins between groups are those between entries. Each group is a box of its own (an
-// identity transform): when one is added, the browser does not walk the groups before it again
-// to place them. A word longer than the window's width is broken at its edge rather than run
-// past it.
+// in `outputGroups`, one list of entries' strings each, and put in place of the mark a few
+// entries at a time once the document is complete (see EmitSearchAgain); the mark then goes.
+// Nothing else holds them back: every entry is then laid out, in the accessibility tree and in
+// the page's text, and the margins between groups are those between entries. Each group is a box of
+// its own (an identity transform): when one is added, the browser does not walk the groups before
+// it again to place them. A word longer than the window's width is broken at its edge rather than
+// run past it.
 //
 // Each entry's text is joined into one string as soon as it is written and set aside in
-// `outputParts`, the document's text in order (or its group's string): the pieces of an entry
+// `outputParts`, the document's text in order (or its group's list): the pieces of an entry
 // (quotes cut from a page's decoded text) would otherwise keep whole texts alive until the
 // document is written, and the garbage collector would copy them again and again, holding up the
 // tab for a tenth of a second at a time. Nor is the whole ever joined into one string, whose
@@ -552,10 +552,10 @@ QString EmitWriteMatchedPages(PageContext &ctx) {
         R"(@iEnd@=(@MaxResults@==-1||@iEnd@<=@MaxResults@?@iEnd@:@MaxResults@)>100;if(@iElement@)@iElement@.g=@iEnd@;})"
         R"(for(@i@=@iElement@?@iElement@.w:1;@i@<@page@.length;@i@++){if(@MaxResults@!=-1&&@iMatched@>=@MaxResults@)break;)"
         R"(@j@=@page@[@i@][@SortPointer@];if(@page@[@j@][@MatchCount@]>0){@iMatched@++;)"
-        R"(if(@iEnd@&&@iMatched@%25==1){if(@iMatched@>100)@outputGroups@.push("");else @sOutput@+=(@iMatched@>1?"</div>":"")+")") +
+        R"(if(@iEnd@&&@iMatched@%25==1){if(@iMatched@>100)@outputGroups@.push([]);else @sOutput@+=(@iMatched@>1?"</div>":"")+")") +
         shown + js(R"(";})"
            R"(@WritePage@(@j@,@iMatched@);@sOutput@.charCodeAt(0);)"
-           R"(if(@iEnd@&&@iMatched@>100)@outputGroups@[@outputGroups@.length-1]+=@sOutput@;else @outputParts@.push(@sOutput@);@sOutput@="";})"
+           R"(if(@iEnd@&&@iMatched@>100)@outputGroups@[@outputGroups@.length-1].push(@sOutput@);else @outputParts@.push(@sOutput@);@sOutput@="";})"
            R"(if(@iElement@&&@i@+1<@page@.length&&Date.now()-@iStart@>=@sliceTime@){@iElement@.w=@i@+1;return false;}})"
            R"(if(@iEnd@)@sOutput@+="</div>"+(@outputGroups@.length?")") + groupTag(kGroupsMarkStyle) +
         QLatin1String(R"(</div>":"");return true;)");
@@ -642,8 +642,10 @@ QString EmitSearchAgain(PageContext &ctx) {
     // differs much between browsers and machines. Some browsers parse what was written in tasks
     // of their own, while closing the document makes them parse all that is left at once. So a
     // document written in pieces is closed only when the count of its elements has stopped
-    // growing (the parser has caught up), or after some seconds. A document that the browser
-    // parses within a slice of time is written and closed at once. A failure of the first piece
+    // growing (the parser has caught up), or after some seconds. Only a document of one piece is
+    // written and closed at once: closing a longer one in the task that wrote it would lay out the
+    // new document there too (some tens of milliseconds for the first hundred entries). A failure
+    // of the first piece
     // reaches the caller (which then writes the results in place); a later one ends the writing.
     // The search counts as under way until the document is closed, and a new search ends the
     // writing of the old one.
@@ -661,22 +663,28 @@ QString EmitSearchAgain(PageContext &ctx) {
         R"(@iElement@.write(@sEncoded@);if(@iElement@.body)@iElement@.body.offsetHeight;@iCurrentPos@=Date.now()-@iCurrentPos@;)"
         R"(if(@sEncoded@.length==@iQuoteNumber@)@iQuoteNumber@=Math.max(4096,Math.min(2*@iQuoteNumber@,Math.round(@iQuoteNumber@*@sliceTime@/2/Math.max(@iCurrentPos@,1))));)"
         R"(@later@(@iFound@);};)"
-        R"(@iElement@.open();if(@iStart@>@sliceTime@*4096){@j@();return;})"
+        R"(@iElement@.open();if(@iStart@>@iQuoteNumber@){@j@();return;})"
         R"(@iElement@.write(@sText@.join(""));@iEnd@();)"));
-    // Once the document is complete the groups of entries kept aside (see
-    // EmitWriteMatchedPages) go in place of their mark in order, each in its "div", as many per
-    // task as are parsed and laid out in half a slice (measured on the last ones), until every
-    // entry is laid out; then the mark goes. The visitor sees the first hundred results and
-    // their count meanwhile. A new search stops it, and so does a document that no longer holds
-    // the mark ("Search Again").
+    // Once the document is complete the groups of entries kept aside (see EmitWriteMatchedPages) go
+    // in place of their mark in order, each in its "div", as many entries per task as are parsed
+    // and laid out in half a slice (measured on the last ones), until every entry is laid out; then
+    // the mark goes. A group's "div" may so be filled over several tasks: laying out a whole group
+    // of 25 at once could hold the tab for 20-40 ms on a busy machine, and a collection of garbage
+    // in the same task then took it past 50. The visitor sees the first hundred results and their
+    // count meanwhile. A new search stops it, and so does a document that no longer holds the mark
+    // ("Search Again").
     text += helperFunction(ctx, h.showGroups, js("@iElement@"), js(
-        R"(var @caught@={},@sEncoded@=@outputGroups@,@i@=0,@j@=null,@iQuoteNumber@=1,@iEnd@;@showGroups@.t=@caught@;@outputGroups@=[];)"
-        R"(@iEnd@=function(){var @iStart@=Date.now(),@iPos@,@sText@;try{if(@showGroups@.t!==@caught@||@searchState@)return;)"
+        R"(var @caught@={},@sEncoded@=@outputGroups@,@i@=0,@iWord@=0,@j@=null,@iFoundElement@=null,@iQuoteNumber@=4,@iEnd@;@showGroups@.t=@caught@;@outputGroups@=[];)"
+        R"(@iEnd@=function(){var @iStart@=Date.now(),@iPos@=0,@sText@,@iCurrentPos@;try{if(@showGroups@.t!==@caught@||@searchState@)return;)"
         R"(if(!@j@){@sText@=@iElement@.getElementsByTagName("div");for(@iPos@=0;@iPos@<@sText@.length&&!@j@;@iPos@++))"
-        R"(if(@sText@[@iPos@].getAttribute("style")==")") + QLatin1String(kGroupsMarkStyle) + js(R"(")@j@=@sText@[@iPos@];})"
+        R"(if(@sText@[@iPos@].getAttribute("style")==")") + QLatin1String(kGroupsMarkStyle) + js(R"(")@j@=@sText@[@iPos@];@iPos@=0;})"
         R"(if(!@j@||!@iElement@.documentElement.contains(@j@))return;)"
-        R"(for(@iPos@=0;@iPos@<@iQuoteNumber@&&@i@<@sEncoded@.length;@iPos@++,@i@++){@j@.insertAdjacentHTML("beforebegin",")") +
-        groupTag(kGroupStyle) + js(R"("+@sEncoded@[@i@]+"</div>");@sEncoded@[@i@]="";})"
+        R"(while(@iPos@<@iQuoteNumber@&&@i@<@sEncoded@.length){@sText@=@sEncoded@[@i@];)"
+        R"(if(!@iWord@){@j@.insertAdjacentHTML("beforebegin",")") + groupTag(kGroupStyle) + js(R"(</div>");@iFoundElement@=@j@.previousSibling;})"
+        R"(@iCurrentPos@=Math.min(@sText@.length,@iWord@+@iQuoteNumber@-@iPos@);)"
+        R"(@iFoundElement@.insertAdjacentHTML("beforeend",@sText@.slice(@iWord@,@iCurrentPos@).join(""));)"
+        R"(for(;@iWord@<@iCurrentPos@;@iWord@++,@iPos@++)@sText@[@iWord@]="";)"
+        R"(if(@iWord@>=@sText@.length){@sEncoded@[@i@]=null;@i@++;@iWord@=0;}})"
         R"(if(@i@>=@sEncoded@.length)@j@.parentNode.removeChild(@j@);)"
         R"(@iElement@.body.offsetHeight;@iPos@=Date.now()-@iStart@;)"
         R"(@iQuoteNumber@=Math.max(1,Math.min(2*@iQuoteNumber@,Math.floor(@iQuoteNumber@*@sliceTime@/2/Math.max(@iPos@,1))));)"

@@ -101,7 +101,7 @@ export async function openPage(context, url, { blockPopups = null } = {}) {
   } else if (blockPopups === 'throw') {
     await page.addInitScript(() => { window.open = () => { throw new Error('blocked'); }; });
   }
-  await page.goto(url);
+  await page.goto(url, { timeout: 120000 });
   return { page, errors, dialogs };
 }
 

@@ -662,6 +662,41 @@ TEST_F(MainWindowTest, ADoubleClickOnFinishKeepsTheBuiltPage) {
     EXPECT_EQ(g().wizard.startAddress, "");
 }
 
+// Preview and View HTML start a program and return at once. A double-click, and a click that
+// follows at once, starts the browser or viewer once; a click once the double-click interval has
+// passed starts it again, and each button keeps its own count.
+TEST_F(MainWindowTest, ADoubleClickOnPreviewOrViewHtmlOpensOnce) {
+    click("cmdNext");
+    typeInto(child<QComboBox>("w2cmb")->lineEdit(), site());
+    click("cmdFinish");
+    ASSERT_EQ(page(), WizardPage::Finished) << messages->texts().join('|').toStdString();
+    auto shell = std::make_shared<test::RecordingShellPort>();
+    g().ports.shell = shell;
+    QWindow *w = window->windowHandle();
+    const auto at = [&](const char *name) {
+        auto *b = child<QPushButton>(name);
+        return w->mapFromGlobal(b->mapToGlobal(b->rect().center()));
+    };
+    const QString preview = os::WorkFolder() + "search.html", html = os::WorkFolder() + "search.txt";
+    const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    const auto opened = [&] { return shell->opened.join(" | ").toStdString(); };
+    for (const auto &[button, other, file, otherFile] :
+         {std::tuple{"cmdPreviewXP", "cmdViewHTMLXP", preview, html}, std::tuple{"cmdViewHTMLXP", "cmdPreviewXP", html, preview}}) {
+        SCOPED_TRACE(button);
+        QTest::qWait(interval + 20);
+        shell->opened.clear();
+        QTest::mouseDClick(w, Qt::LeftButton, {}, at(button));
+        EXPECT_EQ(opened(), file.toStdString());
+        QTest::mouseClick(w, Qt::LeftButton, {}, at(button));
+        EXPECT_EQ(opened(), file.toStdString());
+        QTest::mouseClick(w, Qt::LeftButton, {}, at(other));
+        EXPECT_EQ(opened(), (file + " | " + otherFile).toStdString());
+        QTest::qWait(interval + 20);
+        QTest::mouseClick(w, Qt::LeftButton, {}, at(button));
+        EXPECT_EQ(opened(), (file + " | " + otherFile + " | " + file).toStdString());
+    }
+}
+
 // Alt with a letter that no enabled control takes (the mnemonic of a disabled button, a key of
 // another page, a letter nothing has) types nothing into the field that has the focus, and moves
 // no step. An enabled mnemonic still presses its button, and AltGr as Ctrl+Alt still types.

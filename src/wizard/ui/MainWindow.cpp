@@ -176,6 +176,12 @@ void MainWindow::act(const std::function<void()> &f, WhileWorking whileWorking) 
     refresh();
 }
 
+void MainWindow::openOnce(QElapsedTimer &last, const std::function<void()> &open) {
+    if (last.isValid() && last.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval()) return;
+    open();
+    last.start();
+}
+
 // ---- menus ----
 
 void MainWindow::buildMenus() {
@@ -215,9 +221,11 @@ void MainWindow::buildMenus() {
         act([this] { searchOutputs::SaveSearchEngine(showTip); });
     });
     previewAction_ = tools->addAction(QStringLiteral("&Preview"), this, [this] {
-        act([this] { searchOutputs::PreviewSearchEngine(showTip); });
+        act([this] { openOnce(previewOpened_, [this] { searchOutputs::PreviewSearchEngine(showTip); }); });
     });
-    viewHtmlAction_ = tools->addAction(QStringLiteral("&View HTML"), this, [this] { act(searchOutputs::ViewSearchEngineHTML); });
+    viewHtmlAction_ = tools->addAction(QStringLiteral("&View HTML"), this, [this] {
+        act([this] { openOnce(viewHtmlOpened_, searchOutputs::ViewSearchEngineHTML); });
+    });
     tools->addSeparator();
     advancedSearchPage_ = tools->addAction(QStringLiteral("&Create Advanced Search Page..."));
     advancedSearchPage_->setObjectName(QStringLiteral("mnuSearchEngineCreateAdvancedSearchPage"));
@@ -455,8 +463,12 @@ void MainWindow::buildShortcuts() {
     add(QKeySequence(Qt::ALT | Qt::Key_S), create, [this] { if (skip_->isEnabled()) main_->pressStop(); },
         WhileWorking::OnTheCrawl);
     add(QKeySequence(Qt::ALT | Qt::Key_S), finished, [this] { if (save_->isEnabled()) searchOutputs::SaveSearchEngine(showTip); });
-    add(QKeySequence(Qt::ALT | Qt::Key_P), finished, [this] { if (preview_->isEnabled()) searchOutputs::PreviewSearchEngine(showTip); });
-    add(QKeySequence(Qt::ALT | Qt::Key_V), finished, [this] { if (viewHtml_->isEnabled()) searchOutputs::ViewSearchEngineHTML(); });
+    add(QKeySequence(Qt::ALT | Qt::Key_P), finished, [this] {
+        if (preview_->isEnabled()) openOnce(previewOpened_, [this] { searchOutputs::PreviewSearchEngine(showTip); });
+    });
+    add(QKeySequence(Qt::ALT | Qt::Key_V), finished, [this] {
+        if (viewHtml_->isEnabled()) openOnce(viewHtmlOpened_, searchOutputs::ViewSearchEngineHTML);
+    });
     add(QKeySequence(Qt::ALT | Qt::Key_H), std::nullopt, [this] { pageCommands::HelpOnThisPage(main_->page()); });
     add(QKeySequence(Qt::ALT | Qt::Key_Right), std::nullopt, [this] { if (main_->buttons.next) main_->pressNext(); });
     add(QKeySequence(Qt::ALT | Qt::Key_Left), std::nullopt, [this] { if (back_->isEnabled()) main_->pressBack(); },

@@ -103,6 +103,11 @@ private:
     // unless it is one that acts on a crawl (Stop, Back) and a crawl is under way.
     enum class WhileWorking { Refused, OnTheCrawl };
     void act(const std::function<void()> &f, WhileWorking whileWorking = WhileWorking::Refused);
+    // Preview and View HTML start a program and return at once, so the second click of a
+    // double-click (or a held key's repeat) would start it again: a press that comes within the
+    // double-click interval of the end of the last one that opened is taken for part of it.
+    // `last` is that command's own clock. Called within a press (act).
+    static void openOnce(QElapsedTimer &last, const std::function<void()> &open);
     void refreshLists();
     void progressContextMenu(const QPoint &at);
     // Typing or pasting in the quote box chooses "Limit Quotes" and marks the page for rebuild.
@@ -117,6 +122,7 @@ private:
     // Whether the Finish button, when it could last be pressed, read Restart, and since when.
     bool finishRestarts_ = false;
     QElapsedTimer restartShown_;
+    QElapsedTimer previewOpened_, viewHtmlOpened_;
     QStringList shownPageList_, shownExcludeList_;
 
     QStackedWidget *pages_ = nullptr;
