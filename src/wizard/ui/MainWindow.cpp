@@ -182,6 +182,12 @@ void MainWindow::openOnce(QElapsedTimer &last, const std::function<void()> &open
     last.start();
 }
 
+void MainWindow::previewOnce() {
+    openOnce(previewOpened_, [this] { searchOutputs::PreviewSearchEngine(showTip); });
+}
+
+void MainWindow::viewHtmlOnce() { openOnce(viewHtmlOpened_, searchOutputs::ViewSearchEngineHTML); }
+
 // ---- menus ----
 
 void MainWindow::buildMenus() {
@@ -221,10 +227,10 @@ void MainWindow::buildMenus() {
         act([this] { searchOutputs::SaveSearchEngine(showTip); });
     });
     previewAction_ = tools->addAction(QStringLiteral("&Preview"), this, [this] {
-        act([this] { openOnce(previewOpened_, [this] { searchOutputs::PreviewSearchEngine(showTip); }); });
+        act([this] { previewOnce(); });
     });
     viewHtmlAction_ = tools->addAction(QStringLiteral("&View HTML"), this, [this] {
-        act([this] { openOnce(viewHtmlOpened_, searchOutputs::ViewSearchEngineHTML); });
+        act([this] { viewHtmlOnce(); });
     });
     tools->addSeparator();
     advancedSearchPage_ = tools->addAction(QStringLiteral("&Create Advanced Search Page..."));
@@ -464,10 +470,10 @@ void MainWindow::buildShortcuts() {
         WhileWorking::OnTheCrawl);
     add(QKeySequence(Qt::ALT | Qt::Key_S), finished, [this] { if (save_->isEnabled()) searchOutputs::SaveSearchEngine(showTip); });
     add(QKeySequence(Qt::ALT | Qt::Key_P), finished, [this] {
-        if (preview_->isEnabled()) openOnce(previewOpened_, [this] { searchOutputs::PreviewSearchEngine(showTip); });
+        if (preview_->isEnabled()) previewOnce();
     });
     add(QKeySequence(Qt::ALT | Qt::Key_V), finished, [this] {
-        if (viewHtml_->isEnabled()) openOnce(viewHtmlOpened_, searchOutputs::ViewSearchEngineHTML);
+        if (viewHtml_->isEnabled()) viewHtmlOnce();
     });
     add(QKeySequence(Qt::ALT | Qt::Key_H), std::nullopt, [this] { pageCommands::HelpOnThisPage(main_->page()); });
     add(QKeySequence(Qt::ALT | Qt::Key_Right), std::nullopt, [this] { if (main_->buttons.next) main_->pressNext(); });

@@ -108,6 +108,9 @@ private:
     // double-click interval of the end of the last one that opened is taken for part of it.
     // `last` is that command's own clock. Called within a press (act).
     static void openOnce(QElapsedTimer &last, const std::function<void()> &open);
+    // Preview and View HTML as the button, the menu item and the key each start them.
+    void previewOnce();
+    void viewHtmlOnce();
     void refreshLists();
     void progressContextMenu(const QPoint &at);
     // Typing or pasting in the quote box chooses "Limit Quotes" and marks the page for rebuild.

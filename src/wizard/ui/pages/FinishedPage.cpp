@@ -60,11 +60,8 @@ QWidget *MainWindow::buildFinishedPage() {
     preview_ = button(QStringLiteral("Preview"), QStringLiteral("cmdPreviewXP"));
     viewHtml_ = button(QStringLiteral("View HTML"), QStringLiteral("cmdViewHTMLXP"));
     connect(save_, &QPushButton::clicked, this, [this] { saveAction_->setEnabled(true), act([this] { searchOutputs::SaveSearchEngine(showTip); }); });
-    connect(preview_, &QPushButton::clicked, this, [this] {
-        act([this] { openOnce(previewOpened_, [this] { searchOutputs::PreviewSearchEngine(showTip); }); });
-    });
-    connect(viewHtml_, &QPushButton::clicked, this,
-            [this] { act([this] { openOnce(viewHtmlOpened_, searchOutputs::ViewSearchEngineHTML); }); });
+    connect(preview_, &QPushButton::clicked, this, [this] { act([this] { previewOnce(); }); });
+    connect(viewHtml_, &QPushButton::clicked, this, [this] { act([this] { viewHtmlOnce(); }); });
     const std::array<std::pair<QPushButton *, QString>, 3> rows{
         std::pair{save_, QStringLiteral("Save the search engine to your website's folder.")},
         std::pair{preview_, QStringLiteral("Preview the search engine in your browser.")},
