@@ -645,10 +645,9 @@ QString EmitSearchAgain(PageContext &ctx) {
     // growing (the parser has caught up), or after some seconds. Only a document of one piece is
     // written and closed at once: closing a longer one in the task that wrote it would lay out the
     // new document there too (some tens of milliseconds for the first hundred entries). A failure
-    // of the first piece
-    // reaches the caller (which then writes the results in place); a later one ends the writing.
-    // The search counts as under way until the document is closed, and a new search ends the
-    // writing of the old one.
+    // of the first piece reaches the caller (which then writes the results in place); a later one
+    // ends the writing. The search counts as under way until the document is closed, and a new
+    // search ends the writing of the old one.
     QString text = helperFunction(ctx, h.writePieces, js("@iElement@,@sText@,@caught@"), js(
         R"(var @i@=0,@iPos@=-1,@iWord@=0,@iQuoteNumber@=16384,@sChar@=@searchState@,@iFound@,@j@,@iEnd@,@iPosition@=0,@iStart@=0;)"
         R"(for(@j@=0;@j@<@sText@.length;@j@++)@iStart@+=@sText@[@j@].length;)"
