@@ -202,9 +202,10 @@ QString EmitTextHelpers(PageContext &ctx) {
     const HelperNames h = MakeHelperNames(ctx);
     QString text;
     if (ctx.lineBreaks) text += crlf();
-    // A search yields every 25 ms: half of what a task may hold the tab, so a garbage collection
-    // or the browser's frame after a slice still leaves the tab answering within 50 ms.
-    text += js(R"(var @sliceTime@=25,@searchState@=null,@busyBar@=null,@wordPatterns@=[],@matchLengths@=[],@sortKeys@=[],@Words@,@sOriginal@,@sTempOutput@,@hndlWindow@,@savedPage@,@docType@,@entityCache@={"&quot;":"\"","&amp;":"&","&lt;":"<","&gt;":">","&apos;":"'"},@rawPatterns@=null,@rawProbes@=[],@spanCache@={},@spanOpaque@=null,@lastText@=[0,0,""],@outputParts@=[],@outputGroups@=[];)");
+    // A search yields every 15 ms. A slice ends once the page under way is done, some 20 ms in at
+    // most, which leaves room within the 50 ms a task may hold the tab for a collection of the
+    // young garbage (10-30 ms on a busy machine) and for the browser's next frame.
+    text += js(R"(var @sliceTime@=15,@searchState@=null,@busyBar@=null,@wordPatterns@=[],@matchLengths@=[],@sortKeys@=[],@Words@,@sOriginal@,@sTempOutput@,@hndlWindow@,@savedPage@,@docType@,@entityCache@={"&quot;":"\"","&amp;":"&","&lt;":"<","&gt;":">","&apos;":"'"},@rawPatterns@=null,@rawProbes@=[],@spanCache@={},@spanOpaque@=null,@lastText@=[0,0,""],@outputParts@=[],@outputGroups@=[];)");
     text += helperFunction(ctx, h.decode, js("@sText@"), js(
         R"(if(@sText@.indexOf("&")<0)return @sText@;)"
         R"(return @sText@.replace(/&(?:#[0-9]{1,7}|#[xX][0-9a-fA-F]{1,6}|[A-Za-z][A-Za-z0-9]{1,31});/g,function(@sChar@){)"
@@ -515,8 +516,11 @@ QString EmitWritePage(PageContext &ctx) {
 // written, followed by an empty hidden "div" that marks where the rest go: a short document is
 // parsed, laid out and closed soon, and the count of results shows with it (closing a long one
 // held up the tab for some tens of milliseconds). The groups after the first 100 are kept aside
-// in `outputGroups`, one list of entries' strings each, and put in place of the mark a few
-// entries at a time once the document is complete (see EmitSearchAgain); the mark then goes.
+// in `outputGroups`, one list of pages each, and their entries are written and put in place of
+// the mark a few at a time once the document is complete (see EmitSearchAgain); the mark then
+// goes. An entry is so written only when it goes into the document: ten thousand entries' text
+// held from the search until then is young memory that every collection of the garbage copies,
+// and on a large index those collections took 30-50 ms each, one task at a time.
 // Nothing else holds them back: every entry is then laid out, in the accessibility tree and in
 // the page's text, and the margins between groups are those between entries. Each group is a box of
 // its own (an identity transform): when one is added, the browser does not walk the groups before
@@ -524,7 +528,7 @@ QString EmitWritePage(PageContext &ctx) {
 // run past it.
 //
 // Each entry's text is joined into one string as soon as it is written and set aside in
-// `outputParts`, the document's text in order (or its group's list): the pieces of an entry
+// `outputParts`, the document's text in order: the pieces of an entry
 // (quotes cut from a page's decoded text) would otherwise keep whole texts alive until the
 // document is written, and the garbage collector would copy them again and again, holding up the
 // tab for a tenth of a second at a time. Nor is the whole ever joined into one string, whose
@@ -552,10 +556,10 @@ QString EmitWriteMatchedPages(PageContext &ctx) {
         R"(@iEnd@=(@MaxResults@==-1||@iEnd@<=@MaxResults@?@iEnd@:@MaxResults@)>100;if(@iElement@)@iElement@.g=@iEnd@;})"
         R"(for(@i@=@iElement@?@iElement@.w:1;@i@<@page@.length;@i@++){if(@MaxResults@!=-1&&@iMatched@>=@MaxResults@)break;)"
         R"(@j@=@page@[@i@][@SortPointer@];if(@page@[@j@][@MatchCount@]>0){@iMatched@++;)"
-        R"(if(@iEnd@&&@iMatched@%25==1){if(@iMatched@>100)@outputGroups@.push([]);else @sOutput@+=(@iMatched@>1?"</div>":"")+")") +
-        shown + js(R"(";})"
-           R"(@WritePage@(@j@,@iMatched@);@sOutput@.charCodeAt(0);)"
-           R"(if(@iEnd@&&@iMatched@>100)@outputGroups@[@outputGroups@.length-1].push(@sOutput@);else @outputParts@.push(@sOutput@);@sOutput@="";})"
+        R"(if(@iEnd@&&@iMatched@>100){if(@iMatched@%25==1)@outputGroups@.push([]);@outputGroups@[@outputGroups@.length-1].push(@j@);}else{)"
+        R"(if(@iEnd@&&@iMatched@%25==1)@sOutput@+=(@iMatched@>1?"</div>":"")+")") +
+        shown + js(R"(";)"
+           R"(@WritePage@(@j@,@iMatched@);@sOutput@.charCodeAt(0);@outputParts@.push(@sOutput@);@sOutput@="";}})"
            R"(if(@iElement@&&@i@+1<@page@.length&&Date.now()-@iStart@>=@sliceTime@){@iElement@.w=@i@+1;return false;}})"
            R"(if(@iEnd@)@sOutput@+="</div>"+(@outputGroups@.length?")") + groupTag(kGroupsMarkStyle) +
         QLatin1String(R"(</div>":"");return true;)");
@@ -664,16 +668,18 @@ QString EmitSearchAgain(PageContext &ctx) {
         R"(@later@(@iFound@);};)"
         R"(@iElement@.open();if(@iStart@>@iQuoteNumber@){@j@();return;})"
         R"(@iElement@.write(@sText@.join(""));@iEnd@();)"));
-    // Once the document is complete the groups of entries kept aside (see EmitWriteMatchedPages) go
-    // in place of their mark in order, each in its "div", as many entries per task as are parsed
-    // and laid out in half a slice (measured on the last ones), until every entry is laid out; then
-    // the mark goes. A group's "div" may so be filled over several tasks: laying out a whole group
-    // of 25 at once could hold the tab for 20-40 ms on a busy machine, and a collection of garbage
-    // in the same task then took it past 50. The visitor sees the first hundred results and their
-    // count meanwhile. A new search stops it, and so does a document that no longer holds the mark
-    // ("Search Again").
+    // Once the document is complete the groups of pages kept aside (see EmitWriteMatchedPages) go
+    // in place of their mark in order, each in its "div": their entries are written there and
+    // then, numbered on from 101, as many per task as are written, parsed and laid out in half a
+    // slice (measured on the last ones), until every entry is laid out; then the mark goes. A
+    // group's "div" may so be filled over several tasks: laying out a whole group of 25 at once
+    // could hold the tab for 20-40 ms on a busy machine, and a collection of garbage in the same
+    // task then took it past 50. The visitor sees the first hundred results and their count
+    // meanwhile. The entries are written from what the search left (its matches, the query and
+    // the options read when it started), which stays as it is until the next search: a new search
+    // stops this at once, and so does a document that no longer holds the mark ("Search Again").
     text += helperFunction(ctx, h.showGroups, js("@iElement@"), js(
-        R"(var @caught@={},@sEncoded@=@outputGroups@,@i@=0,@iWord@=0,@j@=null,@iFoundElement@=null,@iQuoteNumber@=4,@iEnd@;@showGroups@.t=@caught@;@outputGroups@=[];)"
+        R"(var @caught@={},@sEncoded@=@outputGroups@,@i@=0,@iWord@=0,@j@=null,@iFoundElement@=null,@iQuoteNumber@=4,@iEnd@,@iPosition@=100;@showGroups@.t=@caught@;@outputGroups@=[];)"
         R"(@iEnd@=function(){var @iStart@=Date.now(),@iPos@=0,@sText@,@iCurrentPos@;try{if(@showGroups@.t!==@caught@||@searchState@)return;)"
         R"(if(!@j@){@sText@=@iElement@.getElementsByTagName("div");for(@iPos@=0;@iPos@<@sText@.length&&!@j@;@iPos@++))"
         R"(if(@sText@[@iPos@].getAttribute("style")==")") + QLatin1String(kGroupsMarkStyle) + js(R"(")@j@=@sText@[@iPos@];@iPos@=0;})"
@@ -681,8 +687,8 @@ QString EmitSearchAgain(PageContext &ctx) {
         R"(while(@iPos@<@iQuoteNumber@&&@i@<@sEncoded@.length){@sText@=@sEncoded@[@i@];)"
         R"(if(!@iWord@){@j@.insertAdjacentHTML("beforebegin",")") + groupTag(kGroupStyle) + js(R"(</div>");@iFoundElement@=@j@.previousSibling;})"
         R"(@iCurrentPos@=Math.min(@sText@.length,@iWord@+@iQuoteNumber@-@iPos@);)"
-        R"(@iFoundElement@.insertAdjacentHTML("beforeend",@sText@.slice(@iWord@,@iCurrentPos@).join(""));)"
-        R"(for(;@iWord@<@iCurrentPos@;@iWord@++,@iPos@++)@sText@[@iWord@]="";)"
+        R"(@sOutput@="";for(;@iWord@<@iCurrentPos@;@iWord@++,@iPos@++)@WritePage@(@sText@[@iWord@],++@iPosition@);)"
+        R"(@iFoundElement@.insertAdjacentHTML("beforeend",@sOutput@);@sOutput@="";)"
         R"(if(@iWord@>=@sText@.length){@sEncoded@[@i@]=null;@i@++;@iWord@=0;}})"
         R"(if(@i@>=@sEncoded@.length)@j@.parentNode.removeChild(@j@);)"
         R"(@iElement@.body.offsetHeight;@iPos@=Date.now()-@iStart@;)"
@@ -761,7 +767,7 @@ QString EmitCheckWildcard(PageContext &ctx) {
         R"(if(@iWildcard@==-3||@iWildcard@==-5)@sTarget@=@sTarget@.substring(0,@sTarget@.length-1);)"));
 }
 
-// A search runs in slices of a few tens of milliseconds, each a task of its own, so the
+// A search runs in slices of some milliseconds, each a task of its own, so the
 // visitor's tab stays responsive on a large index: the pages are searched, ranked and their
 // entries written slice by slice, and the results document is written at the end. While it
 // runs the page shows a progress bar beside the button, which is disabled, and a busy cursor.
