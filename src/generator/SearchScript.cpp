@@ -677,7 +677,8 @@ QString EmitSearchAgain(PageContext &ctx) {
     // task then took it past 50. The visitor sees the first hundred results and their count
     // meanwhile. The entries are written from what the search left (its matches, the query and
     // the options read when it started), which stays as it is until the next search: a new search
-    // stops this at once, and so does a document that no longer holds the mark ("Search Again").
+    // stops this at once, even one that fails before it writes anything, and so does a document
+    // that no longer holds the mark ("Search Again").
     text += helperFunction(ctx, h.showGroups, js("@iElement@"), js(
         R"(var @caught@={},@sEncoded@=@outputGroups@,@i@=0,@iWord@=0,@j@=null,@iFoundElement@=null,@iQuoteNumber@=4,@iEnd@,@iPosition@=100;@showGroups@.t=@caught@;@outputGroups@=[];)"
         R"(@iEnd@=function(){var @iStart@=Date.now(),@iPos@=0,@sText@,@iCurrentPos@;try{if(@showGroups@.t!==@caught@||@searchState@)return;)"
@@ -833,7 +834,7 @@ QString EmitStartSearch(PageContext &ctx) {
     body += js(
         R"(@sTarget@=String(@sText@.txtSearch.value).replace(/[\x00-\x20\u00a0]+/g," ").replace(/^ | $/g,"");)"
         R"(if(@sTarget@==""||@sTarget@=="*")return;)"
-        R"(@sOutput@="";@outputParts@=[];@outputGroups@=[];@i@=@sTarget@.length>)") + QString::number(LongestQuery) +
+        R"(@sOutput@="";@outputParts@=[];@outputGroups@=[];@showGroups@.t=null;@i@=@sTarget@.length>)") + QString::number(LongestQuery) +
         js(R"(;if(@i@){@sTarget@=@sTarget@.substring(0,)") + QString::number(LongestQuery + 1) +
         js(R"();@sTarget@=@sTarget@.lastIndexOf(" ")>0?@sTarget@.substring(0,@sTarget@.lastIndexOf(" ")):@sTarget@.substring(0,)") +
         QString::number(LongestQuery) + js(R"().replace(/[\ud800-\udbff]$/,"");})"

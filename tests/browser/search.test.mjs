@@ -594,6 +594,46 @@ test('a long list in a new window or a frame: every group goes into the results 
   }
 });
 
+// The entries past the first hundred are written as they go into the results document, from
+// what the search left. In a window of its own the search page stays, and a new search there ends
+// the adding of the old list at once, even one that fails at its first page: no entry is then
+// written from the new query (here it would bold one letter of "manyword").
+test('a new search stops the groups of the old list, even one that fails at once', async () => {
+  const many = Array.from({ length: 180 }, (_, k) => [`Many ${k}`, `many${k}.html`, `Many ${k}`, '', `manyword text ${k}`]);
+  const { page, errors } = await openPage(browser.context, server.put('many-stop.html',
+    buildPage({ pages: many, advanced: { 41: 'No' }, wizard: { resultsWindow: 'new' } }, work)));
+  await page.waitForSelector('input[name=txtSearch]');
+  await page.evaluate(() => { SliceTime = 1; });
+  const popup = page.waitForEvent('popup');
+  await submitQuery(page, 'manyword');
+  const results = await popup;
+  // As soon as the results document is complete with groups still to add, in the same task.
+  const shownThen = await page.evaluate(() => new Promise((resolve) => {
+    const check = () => {
+      const doc = hndlWindow && hndlWindow.document;
+      const mark = doc && doc.readyState === 'complete' && [...doc.getElementsByTagName('div')].some((d) => d.style.display === 'none');
+      if (!mark) { setTimeout(check, 0); return; }
+      const shown = (doc.body.innerText.match(/^\d+\. /gm) || []).length;
+      SearchPage = () => { throw new Error('a search that fails'); };
+      document.forms.formSearch.txtSearch.value = 'x';
+      startsearch();
+      resolve(shown);
+    };
+    check();
+  }));
+  assert.ok(shownThen >= 100 && shownThen < 180, `${shownThen} entries when the new search began`);
+  await page.waitForTimeout(500);
+  const after = await results.evaluate(() => ({
+    shown: (document.body.innerText.match(/^\d+\. /gm) || []).length,
+    bold: [...document.getElementsByTagName('b')].map((b) => b.textContent).filter((t) => !/^manyword\.?$/i.test(t)),
+  }));
+  assert.equal(after.shown, shownThen, 'no entry is added once the new search began');
+  assert.deepEqual(after.bold, []);
+  assert.equal(await page.evaluate(() => oSearchState), null, 'the failed search is over');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('hostile queries are shown as text and run nothing', async () => {
   for (const query of ['<img src=x onerror=alert(1)>', '"></b><script>alert(2)</script>', '</title><svg onload=alert(3)>', '&lt;i&gt; &amp;']) {
     const { page, errors, dialogs } = await openPage(browser.context, servePage({}));
