@@ -83,6 +83,28 @@ export async function launchBrowser(device = {}, args = []) {
   };
 }
 
+// What most browser test files share: a work folder named from `prefix`, the static server and
+// Chromium, opened before the file's tests (`before(async () => ({ work, server, browser } =
+// await openSuite('quill-x-')))`) and closed after them with the folder removed. Whatever was
+// opened is closed again when a later step fails.
+export async function openSuite(prefix) {
+  const suite = { work: fs.mkdtempSync(path.join(os.tmpdir(), prefix)) };
+  try {
+    suite.server = await startServer();
+    suite.browser = await launchBrowser();
+  } catch (e) {
+    await closeSuite(suite);
+    throw e;
+  }
+  return suite;
+}
+
+export async function closeSuite({ work, server, browser } = {}) {
+  await browser?.close();
+  await server?.close();
+  if (work) fs.rmSync(work, { recursive: true, force: true });
+}
+
 // Opens a page and records every script error and dialog on it.
 export async function openPage(context, url, { blockPopups = null } = {}) {
   const page = await context.newPage();

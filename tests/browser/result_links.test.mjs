@@ -3,10 +3,7 @@
 // clicking one runs nothing.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import os from 'node:os';
-import path from 'node:path';
-import { buildPage, startServer, launchBrowser, openPage, submitQuery } from './lib.mjs';
+import { buildPage, openSuite, closeSuite, openPage, submitQuery } from './lib.mjs';
 
 let server;
 let browser;
@@ -21,17 +18,8 @@ const ADDRESSES = [
   'safe.html',
 ];
 
-before(async () => {
-  work = fs.mkdtempSync(path.join(os.tmpdir(), 'quill-links-'));
-  server = await startServer();
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  if (work) fs.rmSync(work, { recursive: true, force: true });
-});
+before(async () => ({ work, server, browser } = await openSuite('quill-links-')));
+after(() => closeSuite({ work, server, browser }));
 
 test('no result link runs script', async () => {
   const pages = ADDRESSES.map((a, i) => [`Page ${i + 1}`, a, `Cat ${i + 1}`, '', 'a cat page']);

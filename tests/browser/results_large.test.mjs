@@ -14,26 +14,16 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import { buildPage, startServer, launchBrowser, openPage, submitQuery, withFunctions, here } from './lib.mjs';
+import { buildPage, openSuite, closeSuite, openPage, submitQuery, withFunctions, here } from './lib.mjs';
 import { index, vocabulary, manualIndex, manualVocabulary } from './bench/data.mjs';
 
 let server;
 let browser;
 let work;
 
-before(async () => {
-  work = fs.mkdtempSync(path.join(os.tmpdir(), 'quill-large-'));
-  server = await startServer();
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  if (work) fs.rmSync(work, { recursive: true, force: true });
-});
+before(async () => ({ work, server, browser } = await openSuite('quill-large-')));
+after(() => closeSuite({ work, server, browser }));
 
 // A group of entries as the functions kept write it, and as they are written now.
 const KEPT_GROUP = '<div>';

@@ -12,26 +12,16 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import { buildPage, startServer, launchBrowser, openPage, submitQuery, withFunctions, here } from './lib.mjs';
+import { buildPage, openSuite, closeSuite, openPage, submitQuery, withFunctions, here } from './lib.mjs';
 import { index, vocabulary } from './bench/data.mjs';
 
 let server;
 let browser;
 let work;
 
-before(async () => {
-  work = fs.mkdtempSync(path.join(os.tmpdir(), 'quill-unchanged-'));
-  server = await startServer();
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  if (work) fs.rmSync(work, { recursive: true, force: true });
-});
+before(async () => ({ work, server, browser } = await openSuite('quill-unchanged-')));
+after(() => closeSuite({ work, server, browser }));
 
 // The generated index (about 1 KB of content a page, "ß", accents and a few references) and a
 // few pages that rank by element and count.

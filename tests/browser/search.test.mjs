@@ -4,9 +4,8 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import { buildPage, startServer, launchBrowser, openPage, submitQuery, readResults, searchOnce } from './lib.mjs';
+import { buildPage, openSuite, closeSuite, launchBrowser, openPage, submitQuery, readResults, searchOnce } from './lib.mjs';
 
 // The index in its stored form: quotes and angle brackets as references, "&" as found.
 const PAGES = [
@@ -24,17 +23,8 @@ let browser;
 let work;
 const built = new Map();
 
-before(async () => {
-  work = fs.mkdtempSync(path.join(os.tmpdir(), 'quill-browser-'));
-  server = await startServer();
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  fs.rmSync(work, { recursive: true, force: true });
-});
+before(async () => ({ work, server, browser } = await openSuite('quill-browser-')));
+after(() => closeSuite({ work, server, browser }));
 
 // Serves the page of a fixture (built once per distinct fixture) and returns its address.
 function servePage(fixture) {

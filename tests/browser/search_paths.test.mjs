@@ -15,10 +15,7 @@
 // reader sees them. The generator is seeded (QUILL_SEED repeats a run).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import os from 'node:os';
-import path from 'node:path';
-import { buildPage, startServer, launchBrowser, openPage } from './lib.mjs';
+import { buildPage, openSuite, closeSuite, openPage } from './lib.mjs';
 
 const SEED = Number(process.env.QUILL_SEED) || 78001;
 
@@ -26,17 +23,8 @@ let server;
 let browser;
 let work;
 
-before(async () => {
-  work = fs.mkdtempSync(path.join(os.tmpdir(), 'quill-paths-'));
-  server = await startServer();
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  if (work) fs.rmSync(work, { recursive: true, force: true });
-});
+before(async () => ({ work, server, browser } = await openSuite('quill-paths-')));
+after(() => closeSuite({ work, server, browser }));
 
 function generator(seed) {
   let s = seed >>> 0;

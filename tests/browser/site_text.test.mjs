@@ -6,26 +6,16 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import { buildPage, startServer, launchBrowser, openPage, submitQuery, readResults, searchOnce,
+import { buildPage, openSuite, closeSuite, openPage, submitQuery, readResults, searchOnce,
   withFunctions, openResult, here } from './lib.mjs';
 
 let server;
 let browser;
 let work;
 
-before(async () => {
-  work = fs.mkdtempSync(path.join(os.tmpdir(), 'quill-site-text-'));
-  server = await startServer();
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  if (work) fs.rmSync(work, { recursive: true, force: true });
-});
+before(async () => ({ work, server, browser } = await openSuite('quill-site-text-')));
+after(() => closeSuite({ work, server, browser }));
 
 // File names that hold a character an address reads as syntax, or cannot hold as it stands.
 const ODD_NAMES = ['hash#tag.html', 'per%cent.html', 'what?.html', 'back\\slash.html', 'a blank.html',
