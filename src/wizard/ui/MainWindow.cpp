@@ -90,6 +90,12 @@ QString stepItemCaption(const QString &caption) {
     return dash > 0 ? caption.left(dash - 1) + u'&' + caption.mid(dash - 1) : caption;
 }
 
+// Whether a press now comes within the double-click interval of `since`, as the second click of
+// a double-click that began there would.
+bool withinADoubleClick(const QElapsedTimer &since) {
+    return since.isValid() && since.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval();
+}
+
 }  // namespace
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
@@ -177,7 +183,7 @@ void MainWindow::act(const std::function<void()> &f, WhileWorking whileWorking) 
 }
 
 void MainWindow::openOnce(QElapsedTimer &last, const std::function<void()> &open) {
-    if (last.isValid() && last.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval()) return;
+    if (withinADoubleClick(last)) return;
     open();
     last.start();
 }
@@ -396,8 +402,7 @@ void MainWindow::buildPages() {
         // and the button reads Restart: it would throw the new page and the settings away. A
         // click that comes within the double-click interval of the button becoming Restart is
         // taken for that second click.
-        if (finishRestarts_ && restartShown_.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval())
-            return;
+        if (finishRestarts_ && withinADoubleClick(restartShown_)) return;
         act([this] { main_->pressFinish(); });
     });
     auto *row = new QHBoxLayout;
