@@ -518,21 +518,20 @@ QString EmitWritePage(PageContext &ctx) {
 // held up the tab for some tens of milliseconds). The groups after the first 100 are kept aside
 // in `outputGroups`, one list of pages each, and their entries are written and put in place of
 // the mark a few at a time once the document is complete (see EmitSearchAgain); the mark then
-// goes. An entry is so written only when it goes into the document: ten thousand entries' text
-// held from the search until then is young memory that every collection of the garbage copies,
-// and on a large index those collections took 30-50 ms each, one task at a time.
-// Nothing else holds them back: every entry is then laid out, in the accessibility tree and in
-// the page's text, and the margins between groups are those between entries. Each group is a box of
-// its own (an identity transform): when one is added, the browser does not walk the groups before
-// it again to place them. A word longer than the window's width is broken at its edge rather than
-// run past it.
+// goes. Nothing else holds them back: every entry is then laid out, in the accessibility tree and
+// in the page's text, and the margins between groups are those between entries. Each group is a
+// box of its own (an identity transform): when one is added, the browser does not walk the groups
+// before it again to place them. A word longer than the window's width is broken at its edge
+// rather than run past it.
 //
-// Each entry's text is joined into one string as soon as it is written and set aside in
-// `outputParts`, the document's text in order: the pieces of an entry
-// (quotes cut from a page's decoded text) would otherwise keep whole texts alive until the
-// document is written, and the garbage collector would copy them again and again, holding up the
-// tab for a tenth of a second at a time. Nor is the whole ever joined into one string, whose
-// copying would hold it up too.
+// An entry past the first 100 is written only when it goes into the document: ten thousand
+// entries' text held from the search until then is young memory that every collection of the
+// garbage copies, and on a large index those collections took 30-50 ms each, one task at a time.
+// Each of the first 100 is joined into one string as soon as it is written and set aside in
+// `outputParts`, the document's text in order: the pieces of an entry (quotes cut from a page's
+// decoded text) would otherwise keep whole texts alive until the document is written, and the
+// garbage collector would copy them again and again, holding up the tab for a tenth of a second
+// at a time. Nor is the whole ever joined into one string, whose copying would hold it up too.
 constexpr char kGroupStyle[] = "transform:translate(0);overflow-wrap:break-word";
 constexpr char kGroupsMarkStyle[] = "display:none;transform:translate(0);overflow-wrap:break-word";
 
